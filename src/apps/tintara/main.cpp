@@ -1,0 +1,15 @@
+#include "mainwindow/ui/frmLumiview.h"
+#include "shell/core/app_state.h"
+#include "shell/io/paths.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Tintara");
+    tintara::InitPaths(tintara::appState().paths);
+    tintara::frmLumiview window;
+    window.show();
+    return app.exec();
+}

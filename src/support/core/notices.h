@@ -1,0 +1,99 @@
+#pragma once
+// The seam between the program's logic and whatever answers the user: the error box, the
+// positioned notice, questions and file dialogs. The desktop program installs an implementation
+// that shows real boxes; tests install a scripted one; the command-line tool one that writes to
+// the error stream. Core code only ever calls the free functions below.
+#include <string>
+#include <vector>
+
+namespace tintara {
+
+// Message-box styles used by the program (OK button with one icon).
+enum MsgStyle : int { kMsgCritical = 16, kMsgExclamation = 48, kMsgInformation = 64 };
+// Button results of a standard message box.
+enum MsgResult : int { kResultOk = 1, kResultCancel = 2, kResultYes = 6, kResultNo = 7 };
+
+struct FileDialogRequest {
+    std::string title;
+    std::string initialPath;   // a folder or a file
+    std::string filter;        // "Setup files (*.ini)|*.ini|All files (*.*)|*.*" style, "|" separated
+    int filterIndex = 1;       // 1-based
+};
+
+struct FileDialogAnswer {
+    bool accepted = false;
+    std::string path;
+    int filterIndex = 1;
+};
+
+class NoticeService {
+public:
+    virtual ~NoticeService() = default;
+    // Modal information box titled "Error Message" with the given text; returns when closed.
+    virtual void showErrorBox(const std::string& text) = 0;
+    // Modal box placed with its top-left corner at (left, top), clamped to the screen, closing
+    // itself after timeoutMs (never when <= 0). Returns the button result.
+    virtual int showPositioned(const std::string& prompt, int style, const std::string& title,
+                               int left, int top, int timeoutMs) = 0;
+    // Ordinary centred questions, title "Information" unless given.
+    virtual bool askYesNo(const std::string& prompt, const std::string& title) = 0;
+    virtual bool askOkCancel(const std::string& prompt, const std::string& title) = 0;
+    virtual FileDialogAnswer openFileDialog(const FileDialogRequest& request) = 0;
+    virtual FileDialogAnswer saveFileDialog(const FileDialogRequest& request) = 0;
+    // The title an empty notice title is replaced with.
+    virtual std::string applicationTitle() const { return "Tintara"; }
+    // The standard message position in pixels (left = screen width in twips / 31 - 130,
+    // top = screen height in twips / 46.5, each rounded); leftOffset replaces the 130.
+    virtual void standardPosition(int& left, int& top, int leftOffset = 130) const;
+};
+
+// The service in use. Without one installed, a service that writes to the error stream and
+// answers "no" / "cancel" is used, so nothing ever blocks.
+NoticeService& notices();
+// Installs a service (not owned); nullptr restores the default. Returns the previous one.
+NoticeService* setNoticeService(NoticeService* service);
+
+// The text of the error box: four labelled lines separated by carriage returns.
+std::string errorReportText(const std::string& moduleName, const std::string& procedureName,
+                            long errorNumber, const std::string& errorDescription);
+
+// Shows the error box for a failed procedure and returns.
+void ReportError(const std::string& moduleName, const std::string& procedureName, long errorNumber,
+                 const std::string& errorDescription);
+
+// Positioned notice. An empty title is replaced by the application title, and title then holds it.
+int MsgBoxPos(const std::string& prompt, int style, std::string& title, int left, int top, int timeoutMs);
+
+// The standard positioned notice: empty title, standard position, the given timeout.
+int ShowNotice(const std::string& prompt, int style = kMsgInformation, int timeoutMs = 4000, int leftOffset = 130);
+
+// Screen geometry for the twips formulas: size in pixels and twips per pixel.
+struct ScreenMetrics {
+    int widthPx = 1024;
+    int heightPx = 768;
+    int twipsPerPixelX = 15;
+    int twipsPerPixelY = 15;
+};
+
+// The standard message position computed from screen metrics.
+void standardMessagePosition(const ScreenMetrics& screen, int& left, int& top, int leftOffset = 130);
+
+// Moves the rectangle (screen pixels) so that it lies on the screen, in the documented order:
+// left, top, then right and bottom, so a box larger than the screen ends flush right/bottom.
+void ClampRectToScreen(int& left, int& top, int& right, int& bottom, const ScreenMetrics& screen);
+
+// Error numbers used by the program's own failures (the way a runtime would number them).
+enum ErrorNumber : long {
+    kErrDivisionByZero = 11,
+    kErrSubscriptOutOfRange = 9,
+    kErrOverflow = 6,
+    kErrFileNotFound = 53,
+    kErrPathNotFound = 76,
+    kErrDiskFull = 61,
+    kErrPermissionDenied = 70,
+    kErrBadFileFormat = 321,
+    kErrOutOfMemory = 7,
+    kErrInvalidProcedureCall = 5,
+};
+
+} // namespace tintara
