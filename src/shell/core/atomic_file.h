@@ -1,0 +1,13 @@
+#pragma once
+// Writing a file the user keeps: the bytes go to a temporary file beside the target, which is
+// flushed and then renamed over it, so a crash or a full disk never leaves a half-written file in
+// place of a good one.
+#include <string>
+
+namespace tintara {
+
+// Returns true on success. On failure the old file (if any) is untouched, the temporary file is
+// removed, and error (when given) says why.
+bool writeFileAtomic(const std::string& path, const std::string& bytes, std::string* error = nullptr);
+
+} // namespace tintara
