@@ -1,6 +1,7 @@
 #pragma once
 // The run-time state the windows share, under the names the rest of the program uses. One
 // instance lives for the whole run (appState()); tests build their own where they can.
+#include "colour/core/colour_groups.h"
 #include "shell/core/numbers.h"
 
 #include <array>
@@ -36,6 +37,10 @@ struct AppState {
     std::vector<ColorValue> MapColors;
     std::vector<std::string> ReportRows;
     std::vector<ColorValue> ReportColors;
+
+    // Reader items of every sort method: left and right border readers.
+    CColorGroupMin objGroupMin;
+    CColorGroupMax objGroupMax;
 
     std::array<int32_t, 10> WhiteBalanceValues{};
     std::string PictureFilePattern;

@@ -1,0 +1,16 @@
+#pragma once
+// One reader's values for one sort method and type: the parameter value of the reader colour
+// under that method and the half of the balance border the type lies on.
+#include <cstdint>
+#include <string>
+
+namespace tintara {
+
+struct CColorItem {
+    std::string TabTag;     // "ind" followed by the method number
+    int16_t GroupItem = 0;  // type 1..6
+    double ParamColor = 0;  // 0 while the reader is empty
+    int16_t TypTab = 1;     // half of the balance border: 1 or 2
+};
+
+} // namespace tintara
