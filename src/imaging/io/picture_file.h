@@ -1,0 +1,38 @@
+#pragma once
+// Reading and writing picture files. Reading understands BMP, JPEG, GIF, ICO and WMF by their
+// content; writing produces BMP, JPEG and GIF, each written to a temporary file and renamed over
+// the target so a failed write never leaves half a picture behind.
+#include <QImage>
+#include <QString>
+
+namespace tintara {
+
+// Largest picture the program takes: the displayed copy at 200 % is four times this, and every
+// tool keeps copies of its own.
+inline constexpr qint64 kMaxPicturePixels = 40'000'000;
+inline constexpr int kMaxPictureSide = 32'000;
+
+struct PictureReadResult {
+    QImage image;        // RGB32, opaque; null on failure
+    QString error;       // the message for the user on failure
+    long errorNumber = 0;
+    bool ok() const { return !image.isNull(); }
+};
+
+// Reads a picture. A WMF is drawn at its stored size converted at dpi.
+PictureReadResult ReadPictureFile(const QString& path, double dpi = 96.0);
+PictureReadResult ReadPictureData(const QByteArray& data, const QString& name, double dpi = 96.0);
+
+// Size the picture would read as, without decoding it where the format allows; invalid on failure.
+QSize PictureFileSize(const QString& path, double dpi = 96.0);
+
+enum class PictureFormat { Bmp, Jpeg, Gif };
+
+// Writes a 24-bit BMP, a JPEG or a GIF (with an exact palette for up to 256 colours). Returns
+// false with a message when the file could not be written; the previous file is then untouched.
+bool WritePictureFile(const QImage& image, const QString& path, PictureFormat format, QString* error = nullptr);
+
+// The message for a picture over the size limit.
+QString tooLargeMessage(const QString& name, qint64 width, qint64 height);
+
+} // namespace tintara
