@@ -38,6 +38,14 @@ void NoticeService::standardPosition(int& left, int& top, int leftOffset) const
     standardMessagePosition(ScreenMetrics{}, left, top, leftOffset);
 }
 
+int NoticeService::showMessage(const std::string& prompt, int style, const std::string& title)
+{
+    int left = 0;
+    int top = 0;
+    standardPosition(left, top);
+    return showPositioned(prompt, style, title.empty() ? applicationTitle() : title, left, top, 0);
+}
+
 NoticeService& notices() { return g_service ? *g_service : streamService(); }
 
 NoticeService* setNoticeService(NoticeService* service)
@@ -65,6 +73,11 @@ int MsgBoxPos(const std::string& prompt, int style, std::string& title, int left
     if (title.empty())
         title = notices().applicationTitle();
     return notices().showPositioned(prompt, style, title, left, top, timeoutMs);
+}
+
+int MsgBox(const std::string& prompt, int style, const std::string& title)
+{
+    return notices().showMessage(prompt, style, title);
 }
 
 int ShowNotice(const std::string& prompt, int style, int timeoutMs, int leftOffset)

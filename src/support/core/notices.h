@@ -40,6 +40,9 @@ public:
     virtual bool askOkCancel(const std::string& prompt, const std::string& title) = 0;
     virtual FileDialogAnswer openFileDialog(const FileDialogRequest& request) = 0;
     virtual FileDialogAnswer saveFileDialog(const FileDialogRequest& request) = 0;
+    // An ordinary centred box with an OK button and one icon; by default shown like a notice at
+    // the standard position without a timeout.
+    virtual int showMessage(const std::string& prompt, int style, const std::string& title);
     // The title an empty notice title is replaced with.
     virtual std::string applicationTitle() const { return "Tintara"; }
     // The standard message position in pixels (left = screen width in twips / 31 - 130,
@@ -63,6 +66,9 @@ void ReportError(const std::string& moduleName, const std::string& procedureName
 
 // Positioned notice. An empty title is replaced by the application title, and title then holds it.
 int MsgBoxPos(const std::string& prompt, int style, std::string& title, int left, int top, int timeoutMs);
+
+// The ordinary centred message box (OK button, the style's icon).
+int MsgBox(const std::string& prompt, int style, const std::string& title = std::string());
 
 // The standard positioned notice: empty title, standard position, the given timeout.
 int ShowNotice(const std::string& prompt, int style = kMsgInformation, int timeoutMs = 4000, int leftOffset = 130);
