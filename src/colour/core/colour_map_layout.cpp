@@ -8,7 +8,7 @@ namespace tintara {
 
 MapPoint MapSquareOrigin(int square)
 {
-    return {(square % kMapColumns) * kMapSquareSize + 1, (square / kMapColumns) * kMapSquareSize + 1};
+    return {MapSquareLeft(square), MapSquareTop(square)};
 }
 
 int MapSquareAt(double x, double y)

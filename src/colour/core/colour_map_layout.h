@@ -1,11 +1,10 @@
 #pragma once
 // Geometry of the targets colour map: 238 squares of 16 pixels, 17 to a row, the number labels
 // above them, the cursor that the arrow keys move and the border line between the two halves.
+#include "imaging/core/modPaint256.h"
+
 namespace tintara {
 
-inline constexpr int kMapSquares = 238;
-inline constexpr int kMapColumns = 17;
-inline constexpr int kMapSquareSize = 16;
 inline constexpr int kMapNumberLabels = 272; // 16 rows of labels, more than the squares need
 inline constexpr int kMapCursorMaxLeft = 256;
 inline constexpr int kMapCursorMaxTop = 240;
