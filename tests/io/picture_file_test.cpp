@@ -1,3 +1,4 @@
+#include "imaging/io/dib_image.h"
 #include "imaging/io/picture_file.h"
 #include "support/wmf_builder.h"
 
@@ -205,4 +206,22 @@ TEST(PictureFile, SizeIsKnownWithoutOpeningTheWholePicture)
     ASSERT_TRUE(WritePictureFile(sample(41, 17), dir.filePath("s.gif"), PictureFormat::Gif));
     EXPECT_EQ(PictureFileSize(dir.filePath("s.gif")), QSize(41, 17));
     EXPECT_FALSE(PictureFileSize(dir.filePath("missing.gif")).isValid());
+}
+
+TEST(PictureFile, PixelBufferRoundTripKeepsEveryPixelAndTheRowOrder)
+{
+    const QImage img = sample(13, 7); // a width whose rows need padding
+    cDIBSection dib;
+    ASSERT_TRUE(DIBFromImage(img, dib));
+    EXPECT_EQ(dib.Width(), 13);
+    EXPECT_EQ(dib.GetPixel(0, 0), rgbColor(qRed(img.pixel(0, 0)), qGreen(img.pixel(0, 0)), qBlue(img.pixel(0, 0))));
+    // The top-left pixel is the first pixel of the last storage row, blue first.
+    const uint8_t* top = dib.StorageRow(6);
+    EXPECT_EQ(top[0], qBlue(img.pixel(0, 0)));
+    EXPECT_EQ(top[2], qRed(img.pixel(0, 0)));
+    EXPECT_EQ(maxChannelDiff(ImageFromDIB(dib), img), 0);
+
+    EXPECT_FALSE(DIBFromImage(QImage(), dib));
+    EXPECT_TRUE(dib.IsEmpty());
+    EXPECT_TRUE(ImageFromDIB(dib).isNull());
 }
