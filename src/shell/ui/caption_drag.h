@@ -1,0 +1,27 @@
+#pragma once
+// Moving a borderless window by pressing the left button on one of its surfaces. The window
+// system moves it where it can; elsewhere the window follows the mouse until the button is let go.
+#include <QObject>
+#include <QPoint>
+
+class QWidget;
+
+namespace tintara {
+
+class CaptionDrag : public QObject {
+    Q_OBJECT
+public:
+    // Installs a drag on surface (owned by surface) that moves surface's window.
+    static void install(QWidget* surface);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    explicit CaptionDrag(QWidget* surface);
+    QWidget* surface_;
+    bool dragging_ = false;
+    QPoint offset_;
+};
+
+} // namespace tintara

@@ -1,0 +1,62 @@
+#pragma once
+// The common look and handling of the program's small tool windows: borderless and top-most,
+// a blue title strip with the title in white, "Minimize" and "Exit" picture buttons at its right,
+// Esc minimising, dragging by the strip or any free surface. A tool window is loaded when it is
+// created and unloaded when it closes; meanwhile the window registry finds it by its key.
+#include <QWidget>
+#include <string>
+
+class QFrame;
+class QLabel;
+class QToolButton;
+
+namespace tintara {
+
+class ToolWindow : public QWidget {
+    Q_OBJECT
+public:
+    // key: the window key, which gives the caption; title: the text of the title strip.
+    ToolWindow(const std::string& key, const QString& title, QWidget* parent = nullptr);
+    ~ToolWindow() override;
+
+    const std::string& key() const { return key_; }
+    // The area below the title strip where the window puts its controls.
+    QWidget* body() const { return body_; }
+    QLabel* titleLabel() const { return lblMira_; }
+    QToolButton* cmdCancel() const { return cmdCancel_; }
+    QToolButton* cmdQuit() const { return cmdQuit_; }
+
+    // Places the window, puts it into the top-most layer and shows it (not modal).
+    void load();
+    // Saves the settings and unloads the window.
+    void unload();
+
+    // Makes a press of the left button on surface move the window.
+    void makeDraggable(QWidget* surface);
+
+public slots:
+    void cmdCancel_Click();
+    void cmdQuit_Click();
+
+protected:
+    // Writes the window's settings; runs before minimising and before unloading.
+    virtual void saveSettings() {}
+    // Puts the window where it belongs; runs at load. Centred on the screen unless overridden.
+    virtual void placeWindow();
+    // Runs once when the window unloads, before it is destroyed.
+    virtual void formUnload() {}
+
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    std::string key_;
+    QFrame* shape1_ = nullptr;
+    QLabel* lblMira_ = nullptr;
+    QToolButton* cmdCancel_ = nullptr;
+    QToolButton* cmdQuit_ = nullptr;
+    QWidget* body_ = nullptr;
+    bool unloaded_ = false;
+};
+
+} // namespace tintara
