@@ -10,6 +10,13 @@ namespace tintara {
 
 TargetEditor::TargetEditor(AppState& state) : state_(state), table_(state), marks_(state) {}
 
+void TargetEditor::notify()
+{
+    links_->changed();
+    if (observer_)
+        observer_();
+}
+
 ColorValue TargetEditor::sampleSlot(int slot) const
 {
     const PixelSource* picture = links_->picture();
@@ -39,7 +46,7 @@ void TargetEditor::ViewlblCalculate(int slot)
     (void)slot; // numbers are the ordinals of the visible slots and are drawn from the table
     if (mode == kModeClear)
         UndDrawLineSelect();
-    links_->changed();
+    notify();
 }
 
 void TargetEditor::ClearSquare_Lbl_Recount(int slot)
@@ -93,31 +100,31 @@ void TargetEditor::ClearColorSquareAll()
         links_->resetAfterClearAll();
         links_->reselectSortTab();
     }
-    links_->changed();
+    notify();
 }
 
 void TargetEditor::DelShapeRGB(int typeIndex)
 {
     marks_.clear(typeIndex);
-    links_->changed();
+    notify();
 }
 
 void TargetEditor::DelShapeRGBAll()
 {
     marks_.clearAll();
-    links_->changed();
+    notify();
 }
 
 void TargetEditor::DrawLineSelect(int slot)
 {
     crossHair_ = table_.isSlot(slot) ? slot : 0;
-    links_->changed();
+    notify();
 }
 
 void TargetEditor::UndDrawLineSelect()
 {
     crossHair_ = 0;
-    links_->changed();
+    notify();
 }
 
 bool TargetEditor::FindTargetPnt(ColorValue colour)
@@ -137,7 +144,7 @@ bool TargetEditor::FindTargetPnt(ColorValue colour)
         highlighted_.insert(activeTarget_);
         DrawLineSelect(activeTarget_);
     }
-    links_->changed();
+    notify();
     return true;
 }
 
@@ -152,7 +159,7 @@ int TargetEditor::HighlightColour(ColorValue colour)
         DrawLineSelect(slot);
         number = table_.numberOf(slot);
     }
-    links_->changed();
+    notify();
     return number;
 }
 
@@ -161,7 +168,7 @@ void TargetEditor::SetTargetMarkColours(int option)
     colours_ = TargetMarkingColours(option);
     for (int number = 1; number <= table_.liveCount(); ++number)
         links_->showMapNumber(number, colours_.mapNumber);
-    links_->changed();
+    notify();
 }
 
 int TargetEditor::ShowPointerReadout(double x, double y)
@@ -188,7 +195,7 @@ void TargetEditor::StartTargetDrag(int slot, double x, double y)
     UndDrawLineSelect();
     dragTarget_ = true;
     activeTarget_ = slot;
-    links_->changed();
+    notify();
 }
 
 ColorValue TargetEditor::GetPrumerRGB_WriteSquare(int slot, bool isNew)
@@ -218,7 +225,7 @@ void TargetEditor::LblRadiusValidate(int diameter)
     for (int slot = 1; slot <= table_.slotCount(); ++slot)
         if (table_.isVisible(slot))
             GetPrumerRGB_WriteSquare(slot, false);
-    links_->changed();
+    notify();
 }
 
 void TargetEditor::mousePress(int button, double x, double y)
@@ -275,7 +282,7 @@ void TargetEditor::mousePress(int button, double x, double y)
             if (colour >= 1)
                 links_->whiteBalancePick(colour);
         }
-        links_->changed();
+        notify();
     }
 
     if (mode == kModeFind && table_.isVisible(activeTarget_))
@@ -284,7 +291,7 @@ void TargetEditor::mousePress(int button, double x, double y)
     if (mode == kModeSelect) {
         selection_.press(x, y);
         selectionShown_ = true;
-        links_->changed();
+        notify();
     }
 }
 
@@ -295,7 +302,7 @@ void TargetEditor::mouseMove(int buttons, double x, double y)
 
     if (mode == kModeSelect && (buttons & kLeftButton) && (selection_.drawing() || selection_.moving())) {
         selection_.drag(x, y);
-        links_->changed();
+        notify();
     }
 
     if (dragTarget_) {
@@ -313,7 +320,7 @@ void TargetEditor::mouseMove(int buttons, double x, double y)
         if (state_.SortMethod != 0)
             links_->rebuildMap();
         dragTarget_ = false;
-        links_->changed();
+        notify();
     }
 
     ShowPointerReadout(x, y);
@@ -326,13 +333,13 @@ void TargetEditor::mouseRelease(int button, double x, double y)
         return;
     }
     selection_.release();
-    links_->changed();
+    notify();
 }
 
 void TargetEditor::hideSelection()
 {
     selectionShown_ = false;
-    links_->changed();
+    notify();
 }
 
 int TargetEditor::pointerPicture() const

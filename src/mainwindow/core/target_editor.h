@@ -9,6 +9,7 @@
 #include "mainwindow/core/target_marks.h"
 #include "mainwindow/core/target_table.h"
 
+#include <functional>
 #include <set>
 
 namespace tintara {
@@ -71,6 +72,8 @@ public:
 
     void setLinks(TargetEditorLinks* links) { links_ = links ? links : &noLinks_; }
     TargetEditorLinks& links() { return *links_; }
+    // Called whenever what is drawn has changed (the picture's target layer repaints).
+    void setObserver(std::function<void()> observer) { observer_ = std::move(observer); }
 
     TargetTable& table() { return table_; }
     const TargetTable& table() const { return table_; }
@@ -131,10 +134,12 @@ public:
 private:
     ColorValue sampleSlot(int slot) const;
     void storeTargetColour(int index, ColorValue colour, bool paint);
+    void notify();
 
     AppState& state_;
     TargetEditorLinks noLinks_;
     TargetEditorLinks* links_ = &noLinks_;
+    std::function<void()> observer_;
     TargetTable table_;
     ResultMarks marks_;
     SelectionRect selection_;
