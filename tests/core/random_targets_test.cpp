@@ -49,4 +49,8 @@ TEST(RandomTargets, StoredCount)
     EXPECT_EQ(RandomTargetCount("150"), 150);
     EXPECT_EQ(RandomTargetCount(""), 100);
     EXPECT_EQ(RandomTargetCount("0"), 100);
+    EXPECT_EQ(RandomCountAtLoad("").text, "10");
+    EXPECT_TRUE(RandomCountAtLoad("-4").writeBack);
+    EXPECT_EQ(RandomCountAtLoad("169").text, "169");
+    EXPECT_FALSE(RandomCountAtLoad("169").writeBack);
 }

@@ -52,4 +52,11 @@ int RandomTargetCount(std::string_view stored)
     return n == 0 ? 100 : static_cast<int>(n);
 }
 
+RandomWindowCount RandomCountAtLoad(std::string_view stored)
+{
+    if (stored.empty() || leadingNumber(stored) <= 0)
+        return {"10", true};
+    return {std::string(stored), false};
+}
+
 } // namespace tintara

@@ -218,6 +218,7 @@ ColorValue TargetEditor::GetPrumerRGB_WriteSquare(int slot, bool isNew)
 
 void TargetEditor::LblRadiusValidate(int diameter)
 {
+    links_->showMethodDiameter(diameter);
     DelShapeRGBAll();
     state_.ParamValues.assign(1, 0.0);
     state_.TargetRecords.assign(1, std::string());
@@ -360,6 +361,12 @@ int TargetEditor::pointerPicture() const
     default:
         return 0;
     }
+}
+
+TargetEditor& targetEditor()
+{
+    static TargetEditor editor;
+    return editor;
 }
 
 } // namespace tintara

@@ -60,6 +60,8 @@ public:
     // Mode 6: the white balance window is open and takes the picked colour.
     virtual bool whiteBalanceOpen() { return false; }
     virtual void whiteBalancePick(ColorValue colour) { (void)colour; }
+    // The Sort methods window's diameter label of the current method shows d.
+    virtual void showMethodDiameter(int diameter) { (void)diameter; }
     // Shows the colour map's cursor on square k (1-based).
     virtual void showMapSquare(int square) { (void)square; }
     // The targets' look changed: redraw.
@@ -155,5 +157,8 @@ private:
     double whiteX_ = 0, whiteY_ = 0;
     bool selectionShown_ = false;
 };
+
+// The targets of the main picture, shared by every window that reaches them.
+TargetEditor& targetEditor();
 
 } // namespace tintara
