@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 
 using namespace tintara;
@@ -350,4 +351,50 @@ TEST(cDIBSectionSave, ReductionsLeaveOnlyTableColours)
     EXPECT_TRUE(samePixels(diffused, expected));
     EXPECT_EQ(sixteenColours.Palette()->Count(), 16);
     EXPECT_EQ(sixteenColours.Reduced(), nullptr);
+}
+
+namespace {
+// The diffusion as defined: column by column, each column from storage row 0 upward, the
+// shares added straight into the source.
+void applyPaletteByColumns(cDIBSection& source, cDIBSection& destination, const cPalette& palette)
+{
+    const int w = source.Width(), h = source.Height(), n = 3 * (w - 1);
+    for (int x = 0; x < w; ++x)
+        for (int y = 0; y < h; ++y) {
+            uint8_t* p = source.StorageRow(y) + 3 * x;
+            uint8_t* q = destination.StorageRow(y) + 3 * x;
+            const int k = palette.ClosestIndex(p[2], p[1], p[0]);
+            q[0] = static_cast<uint8_t>(palette.Blue(k));
+            q[1] = static_cast<uint8_t>(palette.Green(k));
+            q[2] = static_cast<uint8_t>(palette.Red(k));
+            const int e[3] = {p[0] - q[0], p[1] - q[1], p[2] - q[2]};
+            if (std::abs(e[0]) + std::abs(e[1]) + std::abs(e[2]) <= 3)
+                continue;
+            for (int c = 0; c < 3; ++c) {
+                if (3 * x < n - 3)
+                    p[3 + c] = static_cast<uint8_t>(clampChannel(p[3 + c] + e[c] * 7 / 16));
+                if (y < h - 1 && 3 * x > 0 && 3 * x < n)
+                    p[source.BytesPerScanLine() + c] =
+                        static_cast<uint8_t>(clampChannel(p[source.BytesPerScanLine() + c] + e[c] * 4 / 16));
+            }
+        }
+    std::memcpy(source.DIBSectionBitsPtr(), destination.DIBSectionBitsPtr(),
+                static_cast<size_t>(source.BytesPerScanLine()) * h);
+}
+} // namespace
+
+TEST(cColourReduceDIB, ApplyPaletteMatchesTheColumnOrderOnWidePictures)
+{
+    cPalette sixteen, halftone;
+    sixteen.Create16Colour();
+    halftone.CreateHalfTone();
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        const int w = 250 + static_cast<int>(seed) * 67, h = 3 + static_cast<int>(seed);
+        const cPalette& palette = seed % 2 ? sixteen : halftone;
+        cDIBSection expected = randomPicture(w, h, seed), actual = expected;
+        cDIBSection scratch1 = uniformPicture(w, h, 0), scratch2 = scratch1;
+        applyPaletteByColumns(expected, scratch1, palette);
+        cColourReduceDIB::ApplyPalette(actual, scratch2, palette, true);
+        ASSERT_TRUE(samePixels(expected, actual)) << seed;
+    }
 }

@@ -1,6 +1,9 @@
 #include "imaging/core/cPalette.h"
 #include "imaging/core/modPaint256.h"
 #include "imaging/core/cDIBSection.h"
+#include "imaging/core/palette_lookup.h"
+
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -121,4 +124,26 @@ TEST(modPaint256, DrawSquareRectThickPen)
     EXPECT_EQ(dib.GetPixel(3, 3), rgbColor(0, 0, 255));
     EXPECT_EQ(dib.GetPixel(8, 8), rgbColor(255, 0, 0));
     EXPECT_EQ(dib.GetPixel(9, 9), 0);
+}
+
+TEST(PaletteLookup, AgreesWithClosestIndex)
+{
+    cPalette sixteen, halftone, odd;
+    sixteen.Create16Colour();
+    halftone.CreateHalfTone();
+    for (int i = 0; i < 40; ++i) // duplicates and close neighbours test the tie rule
+        odd.Add((i * 37) % 256, (i * 91) % 256 / 2 * 2, i % 3 == 0 ? 100 : 101);
+    std::mt19937 rng(1);
+    for (const cPalette* p : {&sixteen, &halftone, &odd}) {
+        const PaletteLookup lookup(*p);
+        for (int n = 0; n < 40000; ++n) {
+            const int r = static_cast<int>(rng() % 256), g = static_cast<int>(rng() % 256), b = static_cast<int>(rng() % 256);
+            ASSERT_EQ(lookup.ClosestIndex(r, g, b), p->ClosestIndex(r, g, b)) << r << "," << g << "," << b;
+        }
+        for (int v : {0, 7, 8, 31, 32, 63, 64, 96, 127, 128, 160, 191, 192, 224, 255})
+            for (int w : {0, 64, 128, 255})
+                ASSERT_EQ(lookup.ClosestIndex(v, w, v), p->ClosestIndex(v, w, v));
+    }
+    cPalette empty;
+    EXPECT_EQ(PaletteLookup(empty).ClosestIndex(1, 2, 3), 0);
 }

@@ -22,6 +22,40 @@ void ConvolveColumnsPlain(const cDIBSection& image, cDIBSection& work, const Con
 
 namespace {
 
+// The loops below work in fixed blocks so that the compiler turns each block into vector
+// instructions without a run-time check; the rest of a row is done one byte at a time.
+constexpr int kBlock = 16;
+
+void addWeighted(int32_t* __restrict sums, const uint8_t* __restrict src, int32_t weight, int n)
+{
+    int i = 0;
+    for (; i + kBlock <= n; i += kBlock)
+        for (int j = 0; j < kBlock; ++j)
+            sums[i + j] += weight * src[i + j];
+    for (; i < n; ++i)
+        sums[i] += weight * src[i];
+}
+
+void addBytes(int32_t* __restrict sums, const uint8_t* __restrict src, int n)
+{
+    int i = 0;
+    for (; i + kBlock <= n; i += kBlock)
+        for (int j = 0; j < kBlock; ++j)
+            sums[i + j] += src[i + j];
+    for (; i < n; ++i)
+        sums[i] += src[i];
+}
+
+void addSums(int32_t* __restrict sums, const int32_t* __restrict more, int n)
+{
+    int i = 0;
+    for (; i + kBlock <= n; i += kBlock)
+        for (int j = 0; j < kBlock; ++j)
+            sums[i + j] += more[i + j];
+    for (; i < n; ++i)
+        sums[i] += more[i];
+}
+
 struct Tap {
     int dy;
     int offset; // bytes
@@ -56,20 +90,17 @@ void boxColumns(const cDIBSection& image, cDIBSection& work, int r, const Result
     const int from = b0 - 3 * r, to = b1 + 3 * r;
     std::vector<int32_t> columnSums(static_cast<size_t>(to - from));
     int32_t* sums = columnSums.data() - from;
+    std::vector<int32_t> rowSums(static_cast<size_t>(b1 - b0));
     for (int y = r; y < image.Height() - r; ++y) {
         std::fill(columnSums.begin(), columnSums.end(), 0);
-        for (int dy = -r; dy <= r; ++dy) {
-            const uint8_t* src = image.StorageRow(y + dy);
-            for (int i = from; i < to; ++i)
-                sums[i] += src[i];
-        }
-        uint8_t* out = work.StorageRow(y);
-        for (int i = b0; i < b1; ++i) {
-            int32_t s = 0;
-            for (int dx = -r; dx <= r; ++dx)
-                s += sums[i + 3 * dx];
-            out[i] = table(s);
-        }
+        for (int dy = -r; dy <= r; ++dy)
+            addBytes(sums + from, image.StorageRow(y + dy) + from, to - from);
+        std::fill(rowSums.begin(), rowSums.end(), 0);
+        for (int dx = -r; dx <= r; ++dx)
+            addSums(rowSums.data(), sums + b0 + 3 * dx, b1 - b0);
+        uint8_t* out = work.StorageRow(y) + b0;
+        for (int i = 0; i < b1 - b0; ++i)
+            out[i] = table(rowSums[static_cast<size_t>(i)]);
     }
 }
 
@@ -94,11 +125,8 @@ void ConvolveColumns(const cDIBSection& image, cDIBSection& work, const Convolut
     std::vector<int32_t> sums(static_cast<size_t>(n));
     for (int y = r; y < image.Height() - r; ++y) {
         std::fill(sums.begin(), sums.end(), 0);
-        for (const Tap& tap : taps) {
-            const uint8_t* src = image.StorageRow(y + tap.dy) + b0 + tap.offset;
-            for (int i = 0; i < n; ++i)
-                sums[static_cast<size_t>(i)] += tap.weight * src[i];
-        }
+        for (const Tap& tap : taps)
+            addWeighted(sums.data(), image.StorageRow(y + tap.dy) + b0 + tap.offset, tap.weight, n);
         uint8_t* out = work.StorageRow(y) + b0;
         for (int i = 0; i < n; ++i)
             out[i] = table(sums[static_cast<size_t>(i)]);
