@@ -20,6 +20,11 @@ public:
         notices.push_back(prompt);
         return kResultOk;
     }
+    int showMessage(const std::string& prompt, int, const std::string&) override
+    {
+        messages.push_back(prompt);
+        return kResultOk;
+    }
     bool askYesNo(const std::string& prompt, const std::string&) override
     {
         questions.push_back(prompt);
@@ -35,6 +40,7 @@ public:
 
     std::vector<std::string> errors;
     std::vector<std::string> notices;
+    std::vector<std::string> messages;
     std::vector<std::string> questions;
     bool answerYes = false;
     FileDialogAnswer fileAnswer;

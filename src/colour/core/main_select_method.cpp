@@ -1,0 +1,40 @@
+#include "colour/core/main_select_method.h"
+
+#include "colour/core/colour_measures.h"
+#include "colour/core/sort_methods.h"
+#include "colour/core/target_records.h"
+#include "support/core/notices.h"
+
+#include <exception>
+
+namespace tintara {
+
+bool MainSelectMethod(int displayFlag, const SelectMethodHooks& hooks, AppState& state)
+{
+    const int method = state.SortMethod;
+    SortLists lists;
+    long number = 0;
+    std::string description;
+    try {
+        BuildSortLists(state.TargetColors, method, BalanceBorder(method), lists, hooks.pumpEvents);
+    } catch (const ColourMathError& e) {
+        number = e.number();
+        description = e.what();
+    } catch (const std::exception& e) {
+        number = kErrInvalidProcedureCall;
+        description = e.what();
+    }
+    state.ParamValues = std::move(lists.ParamValues);
+    state.TargetRecords = std::move(lists.TargetRecords);
+    if (number != 0) {
+        ReportError("frmPnt", "MainSelectMethod", number, description);
+        return false;
+    }
+    state.SortedValues = std::move(lists.SortedValues);
+    const bool reported = MainBuildHTMLFile(methodSortField(method), displayFlag, hooks.map, state);
+    if (hooks.afterReport)
+        hooks.afterReport();
+    return reported;
+}
+
+} // namespace tintara
