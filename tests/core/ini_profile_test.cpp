@@ -143,6 +143,21 @@ TEST(IniProfile, CreatesFileAndFolder)
     EXPECT_EQ(GetPrivateProfileString("border", "CDTEXTBORDSETTING_IND2", "0.0", 5, path), "0.5");
 }
 
+TEST(IniProfile, SeveralKeysInOneWrite)
+{
+    TempFolder dir;
+    const std::string path = dir.file("setup.ini");
+    TempFolder::write(path, "[COLOR]\r\nRGB_MIN_0_ind2=1\r\n");
+    EXPECT_TRUE(WritePrivateProfileStrings({{"TARGET", "ZOOM_PIC", "100"}, {"COLOR", "RGB_MIN_0_ind2", "2"},
+                                            {"COLOR", "RGB_MAX_0_ind2", "3"}},
+                                           path));
+    EXPECT_EQ(TempFolder::read(path),
+              "[COLOR]\r\nRGB_MIN_0_ind2=2\r\nRGB_MAX_0_ind2=3\r\n\r\n[TARGET]\r\nZOOM_PIC=100\r\n");
+    // One refused key refuses them all.
+    EXPECT_FALSE(WritePrivateProfileStrings({{"TARGET", "ZOOM_PIC", "50"}, {"COLOR", "bad=key", "1"}}, path));
+    EXPECT_EQ(GetPrivateProfileString("TARGET", "ZOOM_PIC", "", 10, path), "100");
+}
+
 TEST(IniProfile, RefusedWritesLeaveTheFileAlone)
 {
     TempFolder dir;

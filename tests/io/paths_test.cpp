@@ -45,3 +45,13 @@ TEST(InitPaths, OldProfileReplacesTheNewOneOnce)
     qunsetenv("XDG_CONFIG_HOME");
     qunsetenv("XDG_DATA_HOME");
 }
+
+TEST(InitPaths, SettingsFileLivesInTheConfigurationFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
+    EXPECT_EQ(settingsFilePath(), (dir.path() + "/Lumidot/settings.ini").toStdString());
+    qunsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(settingsFilePath(), (QDir::homePath() + "/.config/Lumidot/settings.ini").toStdString());
+}

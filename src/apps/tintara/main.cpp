@@ -1,5 +1,6 @@
 #include "mainwindow/ui/frmLumiview.h"
 #include "shell/core/app_state.h"
+#include "shell/core/file_settings_store.h"
 #include "shell/io/paths.h"
 
 #include <QApplication>
@@ -9,6 +10,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tintara");
     tintara::InitPaths(tintara::appState().paths);
+    tintara::FileSettingsStore settingsFile(tintara::settingsFilePath());
+    tintara::setSettingsStore(&settingsFile);
     tintara::frmLumiview window;
     window.show();
     return app.exec();

@@ -18,7 +18,7 @@ bool fail(std::string* error, const std::string& what, int code)
 }
 } // namespace
 
-bool writeFileAtomic(const std::string& path, const std::string& bytes, std::string* error)
+bool writeFileAtomic(const std::string& path, const std::string& bytes, std::string* error, bool durable)
 {
     std::string temp = path + ".tmpXXXXXX";
     const int fd = mkstemp(temp.data());
@@ -37,7 +37,7 @@ bool writeFileAtomic(const std::string& path, const std::string& bytes, std::str
         }
         written += static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0 && errno != EINVAL) {
+    if (durable && ::fsync(fd) != 0 && errno != EINVAL) {
         const int code = errno;
         ::close(fd);
         ::unlink(temp.c_str());

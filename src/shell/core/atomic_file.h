@@ -7,7 +7,10 @@
 namespace tintara {
 
 // Returns true on success. On failure the old file (if any) is untouched, the temporary file is
-// removed, and error (when given) says why.
-bool writeFileAtomic(const std::string& path, const std::string& bytes, std::string* error = nullptr);
+// removed, and error (when given) says why. Without durable the data is not forced to the disk
+// before the rename (for files rewritten many times in a row); a crash still leaves the old file
+// or the new one.
+bool writeFileAtomic(const std::string& path, const std::string& bytes, std::string* error = nullptr,
+                     bool durable = true);
 
 } // namespace tintara

@@ -263,8 +263,14 @@ std::string GetPrivateProfileString(const std::string& section, const std::strin
 bool WritePrivateProfileString(const std::string& section, const std::string& key, const std::string& value,
                                const std::string& path)
 {
-    if (!IniDocument::canWrite(section, key, value))
-        return false;
+    return WritePrivateProfileStrings({{section, key, value}}, path);
+}
+
+bool WritePrivateProfileStrings(const std::vector<ProfileWrite>& writes, const std::string& path)
+{
+    for (const ProfileWrite& w : writes)
+        if (!IniDocument::canWrite(w.section, w.key, w.value))
+            return false;
     const std::optional<std::string> bytes = ReadKeptFile(path);
     if (!bytes) {
         // A file that exists but cannot be read (too large, not a regular file) is left alone.
@@ -273,7 +279,10 @@ bool WritePrivateProfileString(const std::string& section, const std::string& ke
             return false;
     }
     IniDocument doc = IniDocument::parse(bytes ? std::string_view(*bytes) : std::string_view());
-    if (!doc.setValue(section, key, value) && bytes)
+    bool changed = false;
+    for (const ProfileWrite& w : writes)
+        changed = doc.setValue(w.section, w.key, w.value) || changed;
+    if (!changed && bytes)
         return true; // already so on disk
     return WriteKeptFile(path, doc.text());
 }

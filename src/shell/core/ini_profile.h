@@ -65,6 +65,15 @@ std::string GetPrivateProfileString(const std::string& section, const std::strin
 bool WritePrivateProfileString(const std::string& section, const std::string& key, const std::string& value,
                                const std::string& path);
 
+// Several keys in one replacement of the file, in order; all or nothing. For writers of whole
+// setup files, which would otherwise replace the file once per key.
+struct ProfileWrite {
+    std::string section;
+    std::string key;
+    std::string value;
+};
+bool WritePrivateProfileStrings(const std::vector<ProfileWrite>& writes, const std::string& path);
+
 // The keys of a section in file order; empty when the file or section is missing.
 std::vector<std::string> GetPrivateProfileKeys(const std::string& section, const std::string& path);
 

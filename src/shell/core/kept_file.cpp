@@ -32,7 +32,7 @@ std::optional<std::string> ReadKeptFile(const std::string& path, std::uintmax_t 
     return bytes;
 }
 
-bool WriteKeptFile(const std::string& path, const std::string& bytes)
+bool WriteKeptFile(const std::string& path, const std::string& bytes, bool durable)
 {
     if (path.empty())
         return false;
@@ -59,7 +59,7 @@ bool WriteKeptFile(const std::string& path, const std::string& bytes)
         if (ec)
             return false;
     }
-    if (!writeFileAtomic(target.string(), bytes))
+    if (!writeFileAtomic(target.string(), bytes, nullptr, durable))
         return false;
     if (permissions != fs::perms::unknown)
         fs::permissions(target, permissions, ec);

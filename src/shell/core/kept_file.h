@@ -18,7 +18,7 @@ std::optional<std::string> ReadKeptFile(const std::string& path, std::uintmax_t 
 // Replaces (or creates) the file with bytes, creating missing folders. Returns false and leaves
 // the old file as it was when the folder cannot be made, the file is read-only or the disk is
 // full. A symbolic link is followed, so the link stays and its target gets the new content; the
-// old file's permissions carry over.
-bool WriteKeptFile(const std::string& path, const std::string& bytes);
+// old file's permissions carry over. durable forces the data to the disk before the rename.
+bool WriteKeptFile(const std::string& path, const std::string& bytes, bool durable = true);
 
 } // namespace tintara

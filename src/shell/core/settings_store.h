@@ -16,6 +16,10 @@ public:
     virtual ~SettingsStore() = default;
     virtual std::string get(const std::string& section, const std::string& key) const = 0;
     virtual void set(const std::string& section, const std::string& key, const std::string& value) = 0;
+    // Between these, a store that writes through may hold its writes back and write once at the
+    // end; callers that set many keys in a row use SettingsBatch. Pairs may nest.
+    virtual void beginBatch() {}
+    virtual void endBatch() {}
 
     // Shorthands for the two sections.
     std::string dia(const std::string& key) const { return get(kDiaSection, key); }
@@ -40,6 +44,18 @@ public:
 
 private:
     std::map<std::pair<std::string, std::string>, std::string> values_;
+};
+
+// Holds a store's writes back for its lifetime.
+class SettingsBatch {
+public:
+    explicit SettingsBatch(SettingsStore& store) : store_(store) { store_.beginBatch(); }
+    ~SettingsBatch() { store_.endBatch(); }
+    SettingsBatch(const SettingsBatch&) = delete;
+    SettingsBatch& operator=(const SettingsBatch&) = delete;
+
+private:
+    SettingsStore& store_;
 };
 
 // The store in use; a memory store until the program installs its file-backed one.

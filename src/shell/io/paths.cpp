@@ -13,13 +13,17 @@ QString withoutTrailingSeparator(QString path)
         path.chop(1);
     return path;
 }
+
+QString configFolder()
+{
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    return config.isEmpty() ? QDir::homePath() + "/.config" : config;
+}
 } // namespace
 
 void InitPaths(AppPaths& paths)
 {
-    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (config.isEmpty())
-        config = QDir::homePath() + "/.config";
+    const QString config = configFolder();
     QString data = qEnvironmentVariable("XDG_DATA_HOME");
     if (data.isEmpty())
         data = QDir::homePath() + "/.local/share";
@@ -43,6 +47,11 @@ void InitPaths(AppPaths& paths)
         }
     }
     paths.IniPath = profile.toStdString();
+}
+
+std::string settingsFilePath()
+{
+    return QDir::cleanPath(configFolder() + "/Lumidot/settings.ini").toStdString();
 }
 
 } // namespace tintara

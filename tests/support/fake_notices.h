@@ -1,0 +1,129 @@
+#pragma once
+// A scripted stand-in for the boxes and dialogs that answer the user. It records everything that
+// was shown and answers as the test scripted it, so nothing ever waits for a person:
+//
+//     tintara::testing::ScopedFakeNotices ui;      // installed until the end of the scope
+//     ui.answers = {true};                          // the next question is answered Yes
+//     ui.openAnswers.push_back({true, "/tmp/a.ini", 1});
+//     ... run the code ...
+//     EXPECT_EQ(ui.lastNotice().prompt, "Save picture complete");
+//
+// Unscripted questions are answered with defaultAnswer, unscripted dialogs are cancelled and
+// positioned notices return kResultOk.
+#include "support/core/notices.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace tintara::testing {
+
+struct ShownNotice {
+    std::string prompt;
+    int style = 0;
+    std::string title;
+    int left = 0;
+    int top = 0;
+    int timeoutMs = 0;
+};
+
+struct AskedQuestion {
+    enum Kind { YesNo, OkCancel };
+    Kind kind = YesNo;
+    std::string prompt;
+    std::string title;
+};
+
+class FakeNotices : public NoticeService {
+public:
+    // What was shown, in order.
+    std::vector<std::string> errors;
+    std::vector<ShownNotice> notices;
+    std::vector<AskedQuestion> questions;
+    std::vector<FileDialogRequest> openRequests;
+    std::vector<FileDialogRequest> saveRequests;
+
+    // The script, used up from the front.
+    std::deque<bool> answers;
+    bool defaultAnswer = false;
+    std::deque<int> noticeResults;
+    std::deque<FileDialogAnswer> openAnswers;
+    std::deque<FileDialogAnswer> saveAnswers;
+
+    // The screen the standard position is computed for.
+    ScreenMetrics screen{1024, 768, 15, 15};
+    std::string title = "Tintara";
+
+    void showErrorBox(const std::string& text) override { errors.push_back(text); }
+    int showPositioned(const std::string& prompt, int style, const std::string& boxTitle, int left, int top,
+                       int timeoutMs) override
+    {
+        notices.push_back({prompt, style, boxTitle, left, top, timeoutMs});
+        return take(noticeResults, static_cast<int>(kResultOk));
+    }
+    bool askYesNo(const std::string& prompt, const std::string& boxTitle) override
+    {
+        questions.push_back({AskedQuestion::YesNo, prompt, boxTitle});
+        return take(answers, defaultAnswer);
+    }
+    bool askOkCancel(const std::string& prompt, const std::string& boxTitle) override
+    {
+        questions.push_back({AskedQuestion::OkCancel, prompt, boxTitle});
+        return take(answers, defaultAnswer);
+    }
+    FileDialogAnswer openFileDialog(const FileDialogRequest& request) override
+    {
+        openRequests.push_back(request);
+        return take(openAnswers, FileDialogAnswer{});
+    }
+    FileDialogAnswer saveFileDialog(const FileDialogRequest& request) override
+    {
+        saveRequests.push_back(request);
+        return take(saveAnswers, FileDialogAnswer{});
+    }
+    std::string applicationTitle() const override { return title; }
+    void standardPosition(int& left, int& top, int leftOffset = 130) const override
+    {
+        standardMessagePosition(screen, left, top, leftOffset);
+    }
+
+    // Conveniences for the usual checks.
+    std::string lastError() const { return errors.empty() ? std::string() : errors.back(); }
+    ShownNotice lastNotice() const { return notices.empty() ? ShownNotice{} : notices.back(); }
+    std::vector<std::string> noticePrompts() const
+    {
+        std::vector<std::string> prompts;
+        for (const auto& n : notices)
+            prompts.push_back(n.prompt);
+        return prompts;
+    }
+    bool nothingShown() const
+    {
+        return errors.empty() && notices.empty() && questions.empty() && openRequests.empty() && saveRequests.empty();
+    }
+
+private:
+    template <typename T, typename D>
+    static T take(std::deque<T>& script, D fallback)
+    {
+        if (script.empty())
+            return T(fallback);
+        T next = script.front();
+        script.pop_front();
+        return next;
+    }
+};
+
+// Installs itself as the notice service for its lifetime and puts the previous one back.
+class ScopedFakeNotices : public FakeNotices {
+public:
+    ScopedFakeNotices() : previous_(setNoticeService(this)) {}
+    ~ScopedFakeNotices() override { setNoticeService(previous_); }
+    ScopedFakeNotices(const ScopedFakeNotices&) = delete;
+    ScopedFakeNotices& operator=(const ScopedFakeNotices&) = delete;
+
+private:
+    NoticeService* previous_;
+};
+
+} // namespace tintara::testing
