@@ -4,6 +4,7 @@
 #include "colour/core/sort_methods.h"
 #include "colour/core/target_records.h"
 #include "support/core/notices.h"
+#include "support/core/report_map.h"
 
 #include <exception>
 
@@ -31,7 +32,9 @@ bool MainSelectMethod(int displayFlag, const SelectMethodHooks& hooks, AppState&
         return false;
     }
     state.SortedValues = std::move(lists.SortedValues);
-    const bool reported = MainBuildHTMLFile(methodSortField(method), displayFlag, hooks.map, state);
+    PaintedReportMap unseen(nullptr, state.MapColors); // MapColors follows the order even with no map shown
+    const bool reported =
+        MainBuildHTMLFile(methodSortField(method), displayFlag, hooks.map ? hooks.map : &unseen, state);
     if (hooks.afterReport)
         hooks.afterReport();
     return reported;

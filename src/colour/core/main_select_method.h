@@ -10,7 +10,8 @@ namespace tintara {
 
 struct SelectMethodHooks {
     std::function<void()> pumpEvents;      // lets pending window events run between targets
-    ReportMap* map = nullptr;              // the colour map the report paints
+    ReportMap* map = nullptr;              // the colour map the report paints; without one only
+                                           // MapColors follows
     std::function<void()> afterReport;     // the map cursor step and the HTML view refresh
 };
 
