@@ -161,6 +161,28 @@ TYPED_TEST(DetectionRun, StopDuringTheScanLeavesNoResults)
     EXPECT_EQ(d.Results().size(), 2u);
 }
 
+TYPED_TEST(DetectionRun, EscDuringTheMergeKeepsTheGroupsAndAddsNoResults)
+{
+    this->make(40, 40);
+    paintDisc(this->picture, 10, 10, 9);
+    paintDisc(this->picture, 30, 30, 9);
+    TypeParam d(this->picture, this->host);
+    d.settings = DetectionSettings{kRangeLow, kRangeHigh, 3, 4, 10, 3, 27, false, false};
+    d.RequestEsc(); // an Esc from before the run is forgotten when it starts
+    this->host.onEvents = [&] {
+        if (this->host.events == 14 * 14 + 2) // the scan checks once per grid point
+            d.RequestEsc();
+    };
+    d.StartDetection();
+    EXPECT_TRUE(this->host.logged("stop button")); // the scan was complete
+    EXPECT_TRUE(d.Results().empty());
+    EXPECT_EQ(d.MarkerCount(), 0);
+    int groups = 0;
+    for (const std::string& g : d.GroupTexts())
+        groups += g.empty() ? 0 : 1;
+    EXPECT_GE(groups, 2);
+}
+
 TYPED_TEST(DetectionRun, ClearDetectionRemovesMarkersAndResults)
 {
     this->make(40, 40);
