@@ -170,7 +170,7 @@ TYPED_TEST(DetectionRun, EscDuringTheMergeKeepsTheGroupsAndAddsNoResults)
     d.settings = DetectionSettings{kRangeLow, kRangeHigh, 3, 4, 10, 3, 27, false, false};
     d.RequestEsc(); // an Esc from before the run is forgotten when it starts
     this->host.onEvents = [&] {
-        if (this->host.events == 14 * 14 + 2) // the scan checks once per grid point
+        if (this->host.logged("stop button")) // the scan is over
             d.RequestEsc();
     };
     d.StartDetection();
