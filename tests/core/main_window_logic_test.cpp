@@ -1,3 +1,4 @@
+#include "mainwindow/core/auto_detect_prep.h"
 #include "mainwindow/core/menu_model.h"
 #include "mainwindow/core/picture_layout.h"
 #include "mainwindow/core/tool_buttons.h"
@@ -179,4 +180,18 @@ TEST(PictureArea, ArrowKeysAndCentring)
     EXPECT_EQ(CentredTopTwips(11520, 8265), 1627);
     EXPECT_EQ(CentredTopTwips(16200, 8265), 3967);
     EXPECT_EQ(CentredLeftTwips(15360, 3000, 10590), 810);
+}
+
+TEST(AutoDetectWorkingPicture, SizeRule)
+{
+    EXPECT_EQ(AutoDetectScale(650), 1.0);
+    EXPECT_EQ(AutoDetectScale(700), 1.0);
+    EXPECT_EQ(AutoDetectScale(600), 1.0);
+    EXPECT_EQ(AutoDetectScale(800), 0.75);   // 600
+    EXPECT_EQ(AutoDetectScale(1000), 0.5);   // 750 is not narrower than 700; 500 is
+    EXPECT_EQ(AutoDetectScale(4000), 0.25);  // 1000 still wide: the last try stays
+    EXPECT_EQ(AutoDetectScale(500), 1.25);   // 625
+    EXPECT_EQ(AutoDetectScale(400), 1.75);   // 500, 600 not wider, 700
+    EXPECT_EQ(AutoDetectScale(100), 2.0);
+    EXPECT_EQ(ScaledSide(701, 0.5), 350);    // 350.5 to even
 }

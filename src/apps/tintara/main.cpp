@@ -1,8 +1,7 @@
-#include "mainwindow/ui/frmLumiview.h"
-#include "shell/core/app_state.h"
 #include "shell/core/file_settings_store.h"
 #include "shell/io/paths.h"
 #include "shell/io/qt_pause_hooks.h"
+#include "shell/ui/startup.h"
 #include "support/ui/qt_notice_service.h"
 
 #include <QApplication>
@@ -14,10 +13,10 @@ int main(int argc, char** argv)
     tintara::QtNoticeService noticeBoxes;
     tintara::setNoticeService(&noticeBoxes);
     tintara::installQtPauseHooks();
-    tintara::InitPaths(tintara::appState().paths);
     tintara::FileSettingsStore settingsFile(tintara::settingsFilePath());
     tintara::setSettingsStore(&settingsFile);
-    tintara::frmLumiview window;
-    window.show();
+    tintara::Program program;
+    if (!tintara::Main(program))
+        return 0;
     return app.exec();
 }

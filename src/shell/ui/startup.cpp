@@ -1,0 +1,48 @@
+#include "shell/ui/startup.h"
+
+#include "colour/core/mSelCOL.h"
+#include "shell/core/app_state.h"
+#include "shell/io/paths.h"
+#include "shell/ui/frmAbout.h"
+#include "support/core/notices.h"
+
+#include <QApplication>
+#include <exception>
+
+namespace tintara {
+
+bool Main(Program& program, const StartupOptions& options)
+{
+    try {
+        program.objLumiview = std::make_unique<frmLumiview>();
+        program.instance = std::make_unique<SingleInstance>(options.lockPath);
+        if (!program.instance->tryAcquire()) {
+            ShowNotice(kAlreadyRunning, kMsgInformation, 4000);
+            program.objLumiview.reset();
+            return false;
+        }
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        AppState& state = appState();
+        InitPaths(state.paths);
+        InitColorItems(state.objGroupMin, state.objGroupMax);
+        {
+            frmAbout splash;
+            splash.NotClose = false;
+            if (options.showSplash)
+                options.showSplash(splash);
+            else
+                splash.exec();
+        }
+        program.objLumiview->formLoad();
+        program.objLumiview->show();
+        program.objLumiview->activateWindow();
+        QApplication::restoreOverrideCursor();
+    } catch (const std::exception& e) {
+        while (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+        ReportError("modGLB", "Main", kErrInvalidProcedureCall, e.what());
+    }
+    return true;
+}
+
+} // namespace tintara
