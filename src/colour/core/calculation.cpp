@@ -41,7 +41,8 @@ int SelectUnCalculate(const CalculationInput& in, const std::array<TypeRange, 6>
     const bool byPosition = in.method >= 3 && in.method <= 5;
     int count = 0;
     int position = 0;
-    for (const CalcTarget& target : in.targets) {
+    for (size_t t = 0; t < in.targets.size(); ++t) {
+        const CalcTarget& target = in.targets[t];
         const ColorValue colour = targetColour(target.colour);
         int index = -1;
         if (byPosition) {
@@ -72,7 +73,7 @@ int SelectUnCalculate(const CalculationInput& in, const std::array<TypeRange, 6>
             pool.useUp(index);
         ++count;
         marks.push_back({kUnclassifiedIndex, count, target.left, target.top, in.diameter, markColour,
-                         GetNomSquare(markColour, mapCopy)});
+                         GetNomSquare(markColour, mapCopy), static_cast<int>(t)});
     }
     return count;
 }
@@ -87,13 +88,14 @@ void CountTypes(const CalculationInput& in, const std::vector<std::string>& reco
         const TypeRange range = ComputeTypeRange(in.method, i + 1, in.readers, min, max);
         std::vector<ColorValue> mapCopy = mapColors;
         int count = 0;
-        for (const CalcTarget& target : in.targets) {
+        for (size_t t = 0; t < in.targets.size(); ++t) {
+            const CalcTarget& target = in.targets[t];
             const ColorValue colour = targetColour(target.colour);
             if (!TargetInType(in.method, range, colour, pool))
                 continue;
             ++count;
-            result.marks.push_back(
-                {i, count, target.left, target.top, in.diameter, colour, GetNomSquare(colour, mapCopy)});
+            result.marks.push_back({i, count, target.left, target.top, in.diameter, colour,
+                                    GetNomSquare(colour, mapCopy), static_cast<int>(t)});
         }
         result.counts[static_cast<size_t>(i)] = intText(count);
         result.total += count;

@@ -36,6 +36,7 @@ struct CalcMark {
     double diameter = 0;
     ColorValue colour = 0;
     int square = 0;
+    int target = -1; // index of the target in CalculationInput::targets
 };
 
 struct CalculationInput {
