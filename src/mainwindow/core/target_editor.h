@@ -114,6 +114,7 @@ public:
 
     // What is drawn.
     int activeTarget() const { return activeTarget_; }
+    void setActiveTarget(int slot) { activeTarget_ = table_.isSlot(slot) ? slot : 0; }
     bool dragging() const { return dragTarget_; }
     int movedEntry() const { return movedEntry_; }
     bool crossHairShown() const { return crossHair_ > 0; }
