@@ -1,5 +1,6 @@
 #include "mainwindow/ui/frmLumiview.h"
 
+#include "colour/ui/colour_windows.h"
 #include "imaging/io/dib_image.h"
 #include "mainwindow/core/picture_layout.h"
 #include "mainwindow/core/target_size.h"
@@ -35,14 +36,18 @@
 namespace tintara {
 
 // The targets' view of the main window.
-class frmLumiview::Links : public TargetEditorLinks {
+class frmLumiview::Links : public SortWindowLinks {
 public:
     explicit Links(frmLumiview& window) : window_(window) {}
     const PixelSource* picture() override
     {
         return window_.displayedPixels_.IsEmpty() ? nullptr : &window_.displayedPixels_;
     }
-    int methodDiameter() override { return window_.diameter_; }
+    int methodDiameter() override
+    {
+        const int shown = SortWindowLinks::methodDiameter();
+        return shown >= 0 ? shown : window_.diameter_;
+    }
     int markingOption() override { return settings().dia("cdCheckSetting") == "1" ? 1 : 0; }
     void targetInserted() override
     {
@@ -62,7 +67,11 @@ frmLumiview::frmLumiview(QWidget* parent) : QWidget(parent)
     resize(TwipsToPixelsX(10590), TwipsToPixelsY(8265));
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-    editor_ = std::make_unique<TargetEditor>(appState());
+    editor_ = &targetEditor();
+    // One main window per run: its targets start empty.
+    editor_->UnloadCaclulate();
+    editor_->marks().clearAll();
+    editor_->mode = 2;
     links_ = std::make_unique<Links>(*this);
     editor_->setLinks(links_.get());
     buildControls();
@@ -76,6 +85,8 @@ frmLumiview::frmLumiview(QWidget* parent) : QWidget(parent)
 frmLumiview::~frmLumiview()
 {
     UnregisterWindow(this);
+    if (&editor_->links() == links_.get())
+        editor_->setLinks(nullptr);
     if (tray_)
         tray_->hide();
 }
@@ -224,6 +235,12 @@ void frmLumiview::placeReadout()
     const int shapeWidth = TwipsToPixelsX(1380);
     Shape1->setGeometry(width() - shapeWidth - TwipsToPixelsX(1845) - 2, 0, shapeWidth + 4, 38);
     Shape1->lower();
+}
+
+void frmLumiview::setToolEnabled(int index, bool enabled)
+{
+    strip_.setEnabled(index, enabled);
+    applyStrip();
 }
 
 void frmLumiview::applyStrip()

@@ -101,6 +101,10 @@ public:
     bool OpenPicture(int typeLoad, int loadResult, const std::string& path);
     bool LoadProcess(int typeLoad, int loadResult, const std::string& path);
     void ZoomIt(double z, bool keepZoomWindow);
+    // Clears every target and lets the Zoom button work again.
+    void clearAllTargets();
+    // Enables or disables one tool button (the Calculate button follows the sort method).
+    void setToolEnabled(int index, bool enabled);
     void RedrawForm();
     void ArrangeScrollBars();
     void scrollKey(int key);
@@ -146,7 +150,6 @@ private:
     void loadWindowPosition();
     void closingSteps();
     void ResetSelectionBuffer();
-    void clearAllTargets();
     bool askClearAllTargets();
     void showPictureHelp();
     void showAbout();
@@ -183,7 +186,7 @@ private:
     int buffTop_ = 0;
     cDIBSection displayedPixels_;
 
-    std::unique_ptr<TargetEditor> editor_;
+    TargetEditor* editor_ = nullptr; // the program's targets, shared with the tool windows
     std::unique_ptr<Links> links_;
     ToolStrip strip_;
     bool m_booPictureLoaded = false;

@@ -60,6 +60,8 @@ TargetLayer::TargetLayer(TargetEditor& editor, QWidget* parent) : QWidget(parent
     updatePointer();
 }
 
+TargetLayer::~TargetLayer() { editor_.setObserver(nullptr); }
+
 int TargetLayer::labelHeight() const
 {
     return QFontMetrics(numberFont_).height();

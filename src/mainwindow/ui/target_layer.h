@@ -12,6 +12,7 @@ class TargetLayer : public QWidget {
     Q_OBJECT
 public:
     explicit TargetLayer(TargetEditor& editor, QWidget* parent = nullptr);
+    ~TargetLayer() override;
 
     TargetEditor& editor() { return editor_; }
 

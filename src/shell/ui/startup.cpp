@@ -1,6 +1,7 @@
 #include "shell/ui/startup.h"
 
 #include "colour/core/mSelCOL.h"
+#include "colour/ui/target_windows.h"
 #include "shell/core/app_state.h"
 #include "shell/io/paths.h"
 #include "shell/ui/frmAbout.h"
@@ -15,6 +16,7 @@ bool Main(Program& program, const StartupOptions& options)
 {
     try {
         program.objLumiview = std::make_unique<frmLumiview>();
+        InstallTargetWindows(*program.objLumiview);
         program.instance = std::make_unique<SingleInstance>(options.lockPath);
         if (!program.instance->tryAcquire()) {
             ShowNotice(kAlreadyRunning, kMsgInformation, 4000);
