@@ -133,7 +133,7 @@ frmPnt::frmPnt(QWidget* parent) : ToolWindow("objPnt", "Targets colour", parent)
     cmdUnsort->setToolTip("Unsort method");
     for (QLabel* l : {lblHue, lblRGB, lblH}) {
         l->setFrameShape(QFrame::Box);
-        l->setMinimumWidth(56);
+        l->setMinimumWidth(72);
     }
     auto* values = new QHBoxLayout(Frame1);
     values->setContentsMargins(4, 2, 4, 2);
