@@ -1,7 +1,29 @@
-#include <cstdio>
+#include "batch/io/batch_runner.h"
 
-int main()
+#include <QGuiApplication>
+#include <QtGlobal>
+
+#include <cstdlib>
+#include <iostream>
+
+namespace {
+// Qt's own notes about the session it runs in mean nothing to a user of this tool; they are
+// shown only when asked for.
+void quietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
-    std::fprintf(stderr, "tintara-batch: not available yet\n");
-    return 2;
+    if (type == QtFatalMsg || qEnvironmentVariableIsSet("TINTARA_BATCH_QT_MESSAGES"))
+        std::cerr << message.toStdString() << "\n";
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qInstallMessageHandler(quietQtMessages);
+    // Pictures are decoded and drawn with Qt Gui; no display is needed.
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    std::vector<std::string> args(argv + 1, argv + argc);
+    int qtArgc = 1;
+    QGuiApplication app(qtArgc, argv);
+    return tintara::RunBatchCommandLine(args, std::cout, std::cerr);
 }

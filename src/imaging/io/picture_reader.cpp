@@ -56,6 +56,8 @@ PictureReadResult readRaster(const QByteArray& data, const QString& name)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, QFileInfo(name).suffix().toLower().toLatin1());
+    // A picture saved under the wrong extension is still read by what it holds.
+    reader.setDecideFormatFromContent(true);
     const QSize size = reader.size();
     if (size.isValid() && !withinLimits(size.width(), size.height()))
         return failure(kErrOutOfMemory, tooLargeMessage(name, size.width(), size.height()));
@@ -140,6 +142,7 @@ QSize PictureFileSize(const QString& path, double dpi)
     const QByteArray head = file.peek(64);
     if (!LooksLikeWmf(head.toStdString())) {
         QImageReader reader(&file, QFileInfo(path).suffix().toLower().toLatin1());
+        reader.setDecideFormatFromContent(true);
         const QSize size = reader.size();
         if (size.isValid())
             return size;

@@ -2,6 +2,7 @@
 // by key and launching auto-detection.
 #include "imaging/io/picture_file.h"
 #include "mainwindow/core/auto_detect_prep.h"
+#include "mainwindow/io/auto_detect_picture.h"
 #include "mainwindow/ui/frmLumiview.h"
 #include "mainwindow/ui/picture_box.h"
 #include "mainwindow/ui/target_layer.h"
@@ -28,16 +29,6 @@ public:
     BusyCursor(const BusyCursor&) = delete;
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
-
-QImage stretched(const QImage& source, int width, int height)
-{
-    QImage out(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
-    out.fill(Qt::white);
-    QPainter p(&out);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(out.rect(), source);
-    return out;
-}
 
 } // namespace
 
@@ -208,13 +199,7 @@ void frmLumiview::OpenAutoDetect()
         if (area) {
             written = WritePictureFile(picBuff_, workingPath, PictureFormat::Bmp, &error);
         } else if (!picMasc_.isNull()) {
-            picAuto = stretched(picMasc_, picMasc_.width(), picMasc_.height());
-            const double factor = AutoDetectScale(picMasc_.width());
-            for (double f : AutoDetectScaleTries(picMasc_.width())) {
-                picAuto = stretched(picMasc_, ScaledSide(picMasc_.width(), f), ScaledSide(picMasc_.height(), f));
-                if (f == factor)
-                    break;
-            }
+            picAuto = AutoDetectWorkingPicture(picMasc_);
             written = WritePictureFile(picAuto, workingPath, PictureFormat::Bmp, &error);
         }
         if (!written && !error.isEmpty())
