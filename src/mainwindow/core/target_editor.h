@@ -124,7 +124,11 @@ public:
     bool whiteCircleShown() const { return whiteCircle_; }
     double whiteCircleX() const { return whiteX_; }
     double whiteCircleY() const { return whiteY_; }
-    void hideWhiteCircle() { whiteCircle_ = false; }
+    void hideWhiteCircle()
+    {
+        whiteCircle_ = false;
+        notify();
+    }
     bool selectionShown() const { return selectionShown_; }
     void hideSelection();
     // Pointer picture of the image list for the mode, 0 for the standard arrow.

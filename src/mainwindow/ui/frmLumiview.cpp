@@ -54,6 +54,12 @@ public:
         window_.strip_.targetsInserted();
         window_.applyStrip();
     }
+    bool whiteBalanceOpen() override { return window_.hooks.whiteBalanceOpen && window_.hooks.whiteBalanceOpen(); }
+    void whiteBalancePick(ColorValue colour) override
+    {
+        if (window_.hooks.whiteBalancePick)
+            window_.hooks.whiteBalancePick(colour);
+    }
 
 private:
     frmLumiview& window_;

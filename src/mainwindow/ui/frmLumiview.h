@@ -68,6 +68,9 @@ struct LumiviewHooks {
     std::function<QWidget*(const AutoDetectRequest&)> makeAutoDetect;
     // Ends the program at once (menu "E&xit"); the default leaves the event loop.
     std::function<void()> endProgram;
+    // The white balance window: whether it takes a colour picked on the picture, and the pick.
+    std::function<bool()> whiteBalanceOpen;
+    std::function<void(ColorValue)> whiteBalancePick;
 };
 
 class frmLumiview : public QWidget {
@@ -105,6 +108,9 @@ public:
     void clearAllTargets();
     // Enables or disables one tool button (the Calculate button follows the sort method).
     void setToolEnabled(int index, bool enabled);
+    // Reads a picture file into the shown picture, the full-size copy or both; false, with the
+    // reason in error, when it cannot be read (nothing changes then).
+    bool ReloadPicture(const std::string& path, bool shown, bool original, std::string* error = nullptr);
     void RedrawForm();
     void ArrangeScrollBars();
     void scrollKey(int key);

@@ -247,6 +247,23 @@ void frmLumiview::ZoomIt(double z, bool keepZoomWindow)
     }
 }
 
+bool frmLumiview::ReloadPicture(const std::string& path, bool shown, bool original, std::string* error)
+{
+    const PictureReadResult picture = ReadPictureFile(QString::fromStdString(path));
+    if (!picture.ok()) {
+        if (error)
+            *error = picture.error.toStdString();
+        return false;
+    }
+    if (original)
+        picMasc_ = picture.image;
+    if (shown) {
+        setDisplayed(picture.image);
+        ArrangeScrollBars();
+    }
+    return true;
+}
+
 void frmLumiview::RedrawForm()
 {
     try {

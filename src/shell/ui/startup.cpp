@@ -6,6 +6,7 @@
 #include "shell/io/paths.h"
 #include "shell/ui/frmAbout.h"
 #include "support/core/notices.h"
+#include "whitebalance/ui/white_balance_install.h"
 
 #include <QApplication>
 #include <exception>
@@ -17,6 +18,7 @@ bool Main(Program& program, const StartupOptions& options)
     try {
         program.objLumiview = std::make_unique<frmLumiview>();
         InstallTargetWindows(*program.objLumiview);
+        InstallWhiteBalanceWindow(*program.objLumiview);
         program.instance = std::make_unique<SingleInstance>(options.lockPath);
         if (!program.instance->tryAcquire()) {
             ShowNotice(kAlreadyRunning, kMsgInformation, 4000);

@@ -1,0 +1,32 @@
+#include "whitebalance/ui/white_balance_install.h"
+
+#include "mainwindow/ui/frmLumiview.h"
+#include "shell/ui/modKillProc.h"
+#include "shell/ui/window_factory.h"
+#include "whitebalance/ui/frmWhiteBalance.h"
+
+#include <QPointer>
+
+namespace tintara {
+
+namespace {
+
+frmWhiteBalance* openWindow() { return qobject_cast<frmWhiteBalance*>(FindWindowByKey("frmWhiteBalance")); }
+
+} // namespace
+
+void InstallWhiteBalanceWindow(frmLumiview& main)
+{
+    QPointer<frmLumiview> window(&main);
+    RegisterWindowMaker("frmWhiteBalance", [window]() -> QWidget* { return new frmWhiteBalance(window.data()); });
+    main.hooks.whiteBalanceOpen = [] {
+        const frmWhiteBalance* w = openWindow();
+        return w && w->acceptsPick();
+    };
+    main.hooks.whiteBalancePick = [](ColorValue colour) {
+        if (frmWhiteBalance* w = openWindow())
+            w->pickWhite(colour);
+    };
+}
+
+} // namespace tintara
