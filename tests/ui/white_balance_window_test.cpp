@@ -1,6 +1,10 @@
 #include "whitebalance/ui/frmWhiteBalance.h"
 #include "whitebalance/ui/white_balance_install.h"
 
+#include "colour/core/mSelCOL.h"
+#include "colour/ui/colour_windows.h"
+#include "colour/ui/frmColor.h"
+#include "colour/ui/target_windows.h"
 #include "imaging/io/picture_file.h"
 #include "mainwindow/ui/frmLumiview.h"
 #include "shell/core/app_state.h"
@@ -19,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -87,7 +92,9 @@ struct WhiteBalanceWindow : ::testing::Test {
         delete window();
         setModalRunner(nullptr);
         main.reset();
-        RegisterWindowMaker("frmWhiteBalance", nullptr);
+        for (const char* key : {"frmWhiteBalance", "objColor", "objPnt", "frmDiametr", "frmRandom", "frmZoom"})
+            RegisterWindowMaker(key, nullptr);
+        colourWindowHooks() = ColourWindowHooks{};
         setSettingsStore(previousStore);
         appState().paths = previousPaths;
         appState().ZoomLevel = previousZoom;
@@ -353,4 +360,28 @@ TEST_F(WhiteBalanceWindow, EscClosesAndPicksNeedTheWindow)
     main->targets().mode = kModeWhiteBalance;
     pick(2);
     EXPECT_FALSE(main->targets().whiteCircleShown());
+}
+
+TEST_F(WhiteBalanceWindow, SelectingShowsTheSortMethodsWindowAgainAtFullSize)
+{
+    AppState& state = appState();
+    InitColorItems(state.objGroupMin, state.objGroupMax);
+    InstallTargetWindows(*main);
+    auto* sort = new frmColor;
+    sort->load();
+    sort->selectMethod(3);
+    ASSERT_EQ(state.SortMethod, 3);
+    state.ZoomLevel = 6;
+    sort->model().zoomLabel(3) = "50";
+
+    frmWhiteBalance* w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->fraPicture->title(), "Original picture, size: 50%");
+    pick(2);
+    w->cmdOK->click();
+    EXPECT_EQ(window(), nullptr);
+    EXPECT_EQ(state.ZoomLevel, 4);
+    EXPECT_EQ(sort->model().zoomLabel(3), "100");
+    EXPECT_EQ(sort->TabStrip1->currentIndex(), sort->tabOfMethod(0));
+    delete sort;
 }

@@ -1,5 +1,7 @@
 #include "whitebalance/ui/frmWhiteBalance.h"
 
+#include "colour/ui/colour_windows.h"
+#include "colour/ui/frmColor.h"
 #include "imaging/io/picture_file.h"
 #include "mainwindow/core/zoom.h"
 #include "mainwindow/ui/frmLumiview.h"
@@ -73,12 +75,6 @@ QSize previewPixels(const QImage& picture)
 }
 
 } // namespace
-
-WhiteBalanceHooks& whiteBalanceHooks()
-{
-    static WhiteBalanceHooks hooks;
-    return hooks;
-}
 
 frmWhiteBalance::frmWhiteBalance(frmLumiview* main, QWidget* parent)
     : ToolWindow("frmWhiteBalance", "White balance", parent), main_(main), panel_(appState())
@@ -509,8 +505,16 @@ bool frmWhiteBalance::ApplyToMainPicture()
 
 void frmWhiteBalance::refreshSortDisplay()
 {
-    if (whiteBalanceHooks().showUnsortedTab)
-        whiteBalanceHooks().showUnsortedTab();
+    // The Sort methods window shows its unsorted tab once, as after a new picture, and the sort
+    // method stays what it was.
+    frmColor* sort = objColor();
+    if (!sort)
+        return;
+    AppState& state = appState();
+    const int kept = state.SortMethod;
+    sort->ChangeTrip(true);
+    sort->selectMethod(0);
+    state.SortMethod = kept;
 }
 
 void frmWhiteBalance::cmdUndo_Click()

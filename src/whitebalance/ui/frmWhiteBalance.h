@@ -126,12 +126,4 @@ private:
     bool unloadedSteps_ = false;
 };
 
-// The places where the rest of the program joins in; each does nothing until filled.
-struct WhiteBalanceHooks {
-    // The Sort methods window shows its unsorted tab once (as after a new picture) and keeps the
-    // current sort method.
-    std::function<void()> showUnsortedTab;
-};
-WhiteBalanceHooks& whiteBalanceHooks();
-
 } // namespace tintara
