@@ -264,12 +264,6 @@ void frmWhiteBalance::placeWindow()
          (area.height() - frameGeometry().height()) / 2);
 }
 
-void frmWhiteBalance::saveSettings()
-{
-    for (int i = 0; i < 3; ++i)
-        settings().setDia(WhiteBalanceSettingKey(i), intText(panel_.sliderValues()[static_cast<size_t>(i)]));
-}
-
 void frmWhiteBalance::formUnload()
 {
     if (unloadedSteps_)

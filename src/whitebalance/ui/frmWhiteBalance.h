@@ -93,7 +93,6 @@ public slots:
 
 protected:
     void placeWindow() override;
-    void saveSettings() override;
     void formUnload() override;
     void keyPressEvent(QKeyEvent* event) override;
 
