@@ -63,12 +63,12 @@ TEST(MainMenu, ItemsInOrderWithSaveDisabled)
 TEST(MainMenu, RecentEntriesNeverRepeatAFileName)
 {
     EXPECT_EQ(recentCaptions("/a/one.bmp", "/b/two.jpg", "/c/three.gif"),
-              (std::vector<std::string>{"keyFile1=1) ...\\one.bmp", "keyFile2=2) ...\\two.jpg", "keyFile3=3) ...\\three.gif"}));
+              (std::vector<std::string>{"keyFile1=1) .../one.bmp", "keyFile2=2) .../two.jpg", "keyFile3=3) .../three.gif"}));
     // Same file name in another folder, any case: left out.
-    EXPECT_EQ(recentCaptions("/a/one.bmp", "/b/ONE.bmp", "/c/one.BMP"), (std::vector<std::string>{"keyFile1=1) ...\\one.bmp"}));
+    EXPECT_EQ(recentCaptions("/a/one.bmp", "/b/ONE.bmp", "/c/one.BMP"), (std::vector<std::string>{"keyFile1=1) .../one.bmp"}));
     EXPECT_EQ(recentCaptions("/a/one.bmp", "/b/two.bmp", "/c/Two.bmp"),
-              (std::vector<std::string>{"keyFile1=1) ...\\one.bmp", "keyFile2=2) ...\\two.bmp"}));
-    EXPECT_EQ(recentCaptions("", "C:\\pics\\x.gif", ""), (std::vector<std::string>{"keyFile2=2) ...\\x.gif"}));
+              (std::vector<std::string>{"keyFile1=1) .../one.bmp", "keyFile2=2) .../two.bmp"}));
+    EXPECT_EQ(recentCaptions("", "C:\\pics\\x.gif", ""), (std::vector<std::string>{"keyFile2=2) .../x.gif"}));
     // The separator comes only with a recent entry.
     int separators = 0;
     for (const MenuItem& item : BuildMenuItems("", "", "/p/q.bmp"))

@@ -238,7 +238,7 @@ TEST_F(MainWindow, RecentPicturesInTheMenu)
     store.setDia("cdOpenAsFile2Setting", b);
     store.setDia("cdOpenAsFile3Setting", c);
     w->BuildMenu();
-    EXPECT_EQ(recentMenu(), (std::vector<std::string>{"keyFile1=1) ...\\one.bmp", "keyFile3=3) ...\\two.bmp"}));
+    EXPECT_EQ(recentMenu(), (std::vector<std::string>{"keyFile1=1) .../one.bmp", "keyFile3=3) .../two.bmp"}));
 
     // Opening entry 3 asks nothing, makes it the newest and rebuilds the menu.
     w->menuClick("keyFile3");
@@ -247,7 +247,7 @@ TEST_F(MainWindow, RecentPicturesInTheMenu)
     EXPECT_EQ(store.dia("cdOpenAsFile1Setting"), c);
     EXPECT_EQ(store.dia("cdOpenAsFile2Setting"), a);
     EXPECT_EQ(store.dia("cdOpenAsFile3Setting"), b);
-    EXPECT_EQ(recentMenu(), (std::vector<std::string>{"keyFile1=1) ...\\two.bmp", "keyFile2=2) ...\\one.bmp"}));
+    EXPECT_EQ(recentMenu(), (std::vector<std::string>{"keyFile1=1) .../two.bmp", "keyFile2=2) .../one.bmp"}));
     EXPECT_TRUE(w->menuItem("keySavePic")->isEnabled());
 }
 

@@ -365,3 +365,19 @@ TEST_F(SortWindows, ClearAllEmptiesTheMapAndReturnsToUnsorted)
     EXPECT_EQ(map->lblMethod->text(), "Unsort");
     EXPECT_EQ(colour->lblMethod->text(), "Unsort");
 }
+
+TEST_F(SortWindows, TheMapUnderTheSortWindowMovesWhenItGrows)
+{
+    chooseTab(0);
+    colour->show();
+    map->show();
+    map->move(colour->x(), colour->y() + colour->frameGeometry().height());
+    chooseTab(3); // the readers make the window taller
+    colour->resize(colour->width(), colour->height() + 120);
+    EXPECT_EQ(map->y(), colour->y() + colour->frameGeometry().height());
+
+    map->move(map->x() + 40, map->y()); // moved away by the user: it stays
+    const QPoint kept = map->pos();
+    colour->resize(colour->width(), colour->height() - 60);
+    EXPECT_EQ(map->pos(), kept);
+}

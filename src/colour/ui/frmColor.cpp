@@ -20,6 +20,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QResizeEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -278,6 +279,20 @@ void frmColor::buildReaders(QWidget* parent)
             connect(pic, &ReaderPicture::clicked, this, [this, i] { MoveUkazatel(i); });
         grid->addWidget(frame, i / 2, i % 2);
     }
+}
+
+void frmColor::resizeEvent(QResizeEvent* event)
+{
+    ToolWindow::resizeEvent(event);
+    // The readers of a sort method make the window taller than the unsorted view; the colour map
+    // placed under it moves along so that it never covers them. A map the user moved elsewhere
+    // stays where it is.
+    frmPnt* map = objPnt();
+    if (!map || event->oldSize().height() < 0)
+        return;
+    const int oldBottom = y() + frameGeometry().height() - height() + event->oldSize().height();
+    if (map->x() == x() && map->y() == oldBottom)
+        map->move(x(), y() + frameGeometry().height());
 }
 
 void frmColor::placeWindow()

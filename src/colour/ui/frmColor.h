@@ -110,6 +110,7 @@ public:
 protected:
     void placeWindow() override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void formUnload() override;
 
 private:

@@ -25,7 +25,7 @@ std::string RecentFileName(const std::string& path)
 
 std::string RecentCaption(int number, const std::string& path)
 {
-    return std::to_string(number) + ") ...\\" + RecentFileName(path);
+    return std::to_string(number) + ") .../" + RecentFileName(path);
 }
 
 std::vector<MenuItem> BuildMenuItems(const std::string& recent1, const std::string& recent2, const std::string& recent3)
