@@ -102,7 +102,8 @@ int BrightnessOffset(int slider) { return slider - 100; }
 
 std::string BrightnessLabel(int slider) { return std::to_string(BrightnessOffset(slider)) + " [R]"; }
 
-void PrepareDetectionPicture(const cDIBSection& source, const AutoDetectSettings& s, cDIBSection& display)
+void PrepareDetectionPicture(const cDIBSection& source, const AutoDetectSettings& s, cDIBSection& display,
+                             ProgressSink* owner)
 {
     display.Create(source.Width(), source.Height());
     cBrightnessContrast adjust;
@@ -120,8 +121,29 @@ void PrepareDetectionPicture(const cDIBSection& source, const AutoDetectSettings
         cDIBSectionSave save;
         save.ColourDepth(r.depth);
         save.ReductionMethod(r.method);
-        save.Convert(display);
+        save.Convert(display, owner);
     }
+}
+
+namespace {
+const char* trueFalse(bool value) { return value ? "True" : "False"; }
+} // namespace
+
+void StoreAutoDetectSettings(SettingsStore& store, const AutoDetectSettings& s)
+{
+    SettingsBatch batch(store);
+    store.setDia("cdColorMinObject", std::to_string(s.etalon0));
+    store.setDia("cdColorMaxObject", std::to_string(s.etalon1));
+    store.setDia("cdContrastObject", std::to_string(s.contrastSlider));
+    store.setDia("cdBrightnessObject", std::to_string(s.brightnessSlider));
+    store.setDia("cdGreyScale", trueFalse(s.greyScale));
+    store.setDia("cdWB", trueFalse(s.reduce16));
+    store.setDia("cdWB16", trueFalse(s.reduceBlackWhite));
+    store.setDia("cdWB256", trueFalse(s.reduceHalftone));
+    store.setDia("cdStepObject", std::to_string(s.step));
+    store.setDia("cdSizeObject", std::to_string(s.radiusMax));
+    store.setDia("cdSizeObject_Min", std::to_string(s.radiusMin));
+    store.setDia("cdColorMaxObject", std::to_string(s.etalon1));
 }
 
 } // namespace tintara

@@ -3,6 +3,7 @@
 // file, and the preparation of the picture the detection examines: contrast and brightness from
 // the slider positions, then grey scale and the palette reductions.
 #include "imaging/core/cDIBSection.h"
+#include "imaging/core/progress.h"
 #include "shell/core/settings_store.h"
 
 #include <string>
@@ -43,6 +44,11 @@ std::string BrightnessLabel(int slider);
 
 // The display buffer from the source buffer: contrast and brightness, then grey scale, then the
 // reductions that are set, 16 colours before black and white before halftone.
-void PrepareDetectionPicture(const cDIBSection& source, const AutoDetectSettings& s, cDIBSection& display);
+void PrepareDetectionPicture(const cDIBSection& source, const AutoDetectSettings& s, cDIBSection& display,
+                             ProgressSink* owner = nullptr);
+
+// Stores every setting under its key, as the window does while remembering; the Max colour is
+// written twice, last, as it always has been.
+void StoreAutoDetectSettings(SettingsStore& store, const AutoDetectSettings& s);
 
 } // namespace tintara

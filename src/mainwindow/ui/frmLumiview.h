@@ -96,6 +96,12 @@ public:
     void AkceCommand(int index);
     void LoadForm(const std::string& key);
     void OpenAutoDetect();
+    // The detection window's transfer: one target added at (x, y) on the displayed picture and
+    // sampled (returns the target slots in use afterwards), and the insert mode afterwards.
+    int AddDetectedTarget(int x, int y);
+    void EndTargetTransfer();
+    // The size of the scaled copy last handed to a detection window.
+    QSize picAutoSize() const { return picAutoSize_; }
     const ToolStrip& toolStrip() const { return strip_; }
     QToolButton* chkCommand(int index) const { return chkCommand_[static_cast<size_t>(index)]; }
     int m_intAkce() const { return strip_.mode(); }
@@ -188,6 +194,7 @@ private:
 
     QImage picMasc_;
     QImage picBuff_;
+    QSize picAutoSize_;
     int buffLeft_ = 0;
     int buffTop_ = 0;
     cDIBSection displayedPixels_;

@@ -201,6 +201,7 @@ void frmLumiview::OpenAutoDetect()
         } else if (!picMasc_.isNull()) {
             picAuto = AutoDetectWorkingPicture(picMasc_);
             written = WritePictureFile(picAuto, workingPath, PictureFormat::Bmp, &error);
+            picAutoSize_ = picAuto.size();
         }
         if (!written && !error.isEmpty())
             ReportError("frmLumiview", "OpenAutoDetect", kErrPermissionDenied, error.toStdString());

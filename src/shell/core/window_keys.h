@@ -8,7 +8,7 @@
 namespace tintara {
 
 // Window show commands.
-enum ShowCommand : int { kSwHide = 0, kSwShow = 5, kSwMinimize = 6 };
+enum ShowCommand : int { kSwHide = 0, kSwNormal = 1, kSwShow = 5, kSwMinimize = 6 };
 
 // The caption of a window key, or the empty text for a key the program does not know.
 std::string WindowCaption(std::string_view key);

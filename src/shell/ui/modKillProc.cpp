@@ -36,6 +36,9 @@ void apply(QWidget* window, int command)
     case kSwMinimize:
         window->showMinimized();
         break;
+    case kSwNormal:
+        window->showNormal();
+        break;
     default:
         break;
     }

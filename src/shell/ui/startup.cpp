@@ -2,6 +2,7 @@
 
 #include "colour/core/mSelCOL.h"
 #include "colour/ui/target_windows.h"
+#include "imaging/ui/autodetect_install.h"
 #include "shell/core/app_state.h"
 #include "shell/io/paths.h"
 #include "shell/ui/frmAbout.h"
@@ -19,6 +20,7 @@ bool Main(Program& program, const StartupOptions& options)
         program.objLumiview = std::make_unique<frmLumiview>();
         InstallTargetWindows(*program.objLumiview);
         InstallWhiteBalanceWindow(*program.objLumiview);
+        InstallAutoDetectWindow(*program.objLumiview);
         program.instance = std::make_unique<SingleInstance>(options.lockPath);
         if (!program.instance->tryAcquire()) {
             ShowNotice(kAlreadyRunning, kMsgInformation, 4000);

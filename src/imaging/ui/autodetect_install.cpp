@@ -1,0 +1,59 @@
+#include "imaging/ui/autodetect_install.h"
+
+#include "colour/core/sort_methods.h"
+#include "colour/ui/colour_windows.h"
+#include "colour/ui/frmColor.h"
+#include "imaging/core/autodetect_setup.h"
+#include "imaging/ui/frmAutoDetect.h"
+#include "mainwindow/ui/frmLumiview.h"
+#include "shell/core/app_state.h"
+#include "shell/core/window_keys.h"
+#include "support/core/notices.h"
+#include "support/core/setup_dialog.h"
+
+#include <QPointer>
+
+namespace tintara {
+
+frmAutoDetect* MakeAutoDetectWindow(frmLumiview* main, const AutoDetectRequest& request)
+{
+    auto* window = new frmAutoDetect(main);
+    window->PicWidth = request.PicWidth;
+    window->PicHeight = request.PicHeight;
+    window->KoefWidth = static_cast<float>(request.KoefWidth);
+    window->KoefHeight = static_cast<float>(request.KoefHeight);
+    window->TypType = request.TypType;
+    window->MyFormName = request.MyFormName;
+    window->SoursFileName = request.SoursFileName;
+    window->load();
+    return window;
+}
+
+void InstallAutoDetectWindow(frmLumiview& main)
+{
+    QPointer<frmLumiview> owner(&main);
+    main.hooks.makeAutoDetect = [owner](const AutoDetectRequest& request) -> QWidget* {
+        return MakeAutoDetectWindow(owner.data(), request);
+    };
+
+    AutoDetectLinks& links = autoDetectLinks();
+    links.sortTabCaption = [] {
+        if (frmColor* sort = objColor())
+            return sort->tabCaption();
+        return std::string(sortMethodInfo(appState().SortMethod).caption);
+    };
+    links.selectUnsortTab = [] {
+        if (frmColor* sort = objColor())
+            sort->selectMethod(0);
+    };
+
+    SetupFileRoutes& routes = setupFileRoutes();
+    routes.writeAutoDetect = [](const std::string& file) {
+        std::string error;
+        if (!WriteAutoDetectSetup(file, settings(), &error))
+            ReportError(kAutoDetectName, "cmdSave_Click", kErrPermissionDenied, error);
+    };
+    routes.readAutoDetect = [](const std::string& file) { ReadAutoDetectSetup(file, settings()); };
+}
+
+} // namespace tintara
