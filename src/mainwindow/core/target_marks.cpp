@@ -57,6 +57,7 @@ void ResultMarks::clear(int typeIndex)
     if (typeIndex < 0 || typeIndex >= kTypeIndexCount)
         return;
     marks_[static_cast<size_t>(typeIndex)].clear();
+    hidden_[static_cast<size_t>(typeIndex)] = false;
     state_.TypeMarkCount[static_cast<size_t>(typeIndex) + 1].assign(1, 0);
 }
 
@@ -64,6 +65,17 @@ void ResultMarks::clearAll()
 {
     for (int t = 0; t < kTypeIndexCount; ++t)
         clear(t);
+}
+
+void ResultMarks::setShown(int typeIndex, bool shown)
+{
+    if (typeIndex >= 0 && typeIndex < kTypeIndexCount)
+        hidden_[static_cast<size_t>(typeIndex)] = !shown;
+}
+
+bool ResultMarks::shown(int typeIndex) const
+{
+    return typeIndex >= 0 && typeIndex < kTypeIndexCount && !hidden_[static_cast<size_t>(typeIndex)];
 }
 
 bool ResultMarks::empty() const

@@ -60,9 +60,14 @@ public:
     const std::vector<ResultMark>& of(int typeIndex) const { return marks_.at(static_cast<size_t>(typeIndex)); }
     bool empty() const;
 
+    // Whether the marks of a type are shown on the screen; new marks of a cleared type are.
+    void setShown(int typeIndex, bool shown);
+    bool shown(int typeIndex) const;
+
 private:
     AppState& state_;
     std::array<std::vector<ResultMark>, kTypeIndexCount> marks_;
+    std::array<bool, kTypeIndexCount> hidden_{};
 };
 
 } // namespace tintara

@@ -61,9 +61,8 @@ struct LumiviewHooks {
     // The Sort methods window's diameter and zoom labels of the current method.
     std::function<void(int diameter)> showDiameterLabel;
     std::function<void(const std::string& zoomText)> showZoomLabel;
-    // Random targets (tool button 11) and the plain picture's "Save as...".
+    // Random targets (tool button 11).
     std::function<void()> randomTargets;
-    std::function<void(int kind)> saveWorkFile;
     // Makes an auto-detect window for the request (not shown); nullptr when there is none.
     std::function<QWidget*(const AutoDetectRequest&)> makeAutoDetect;
     // Ends the program at once (menu "E&xit"); the default leaves the event loop.
@@ -120,6 +119,9 @@ public:
     void RedrawForm();
     void ArrangeScrollBars();
     void scrollKey(int key);
+
+    // Saves the displayed picture: kind 1 with the results drawn in, kind 2 plain.
+    void SaveWorkFile(int kind);
 
     // The tool windows follow the program's activation: one tick of the 5 ms timer.
     void timerTick();

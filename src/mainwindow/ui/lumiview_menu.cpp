@@ -1,6 +1,7 @@
 // The main window's menu: building it from the recent pictures and answering its items.
 #include "mainwindow/core/menu_model.h"
 #include "mainwindow/ui/frmLumiview.h"
+#include "mainwindow/io/picture_saver.h"
 #include "mainwindow/ui/help_window.h"
 #include "mainwindow/ui/tool_icons.h"
 #include "shell/core/modGLB.h"
@@ -85,8 +86,7 @@ void frmLumiview::menuClick(const std::string& key)
         if (key == "keyWorkOpen") {
             OpenPicture(1, true, "");
         } else if (key == "keySavePic") {
-            if (hooks.saveWorkFile)
-                hooks.saveWorkFile(2);
+            SaveWorkFile(kSavePlain);
         } else if (key == "keyFile1" || key == "keyFile2" || key == "keyFile3") {
             const std::string path = settings().dia("cdOpenAs" + key.substr(3) + "Setting");
             for (QPointer<QWidget>& w : frmAuto)

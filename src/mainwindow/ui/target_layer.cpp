@@ -98,6 +98,8 @@ void TargetLayer::paintEvent(QPaintEvent*)
     }
 
     for (int type = 0; type < kTypeIndexCount; ++type) {
+        if (!editor_.marks().shown(type))
+            continue;
         p.setPen(QPen(toQColor(ResultMarkBorder(type)), 1));
         for (const ResultMark& m : editor_.marks().of(type)) {
             p.setBrush(toQColor(m.fill));

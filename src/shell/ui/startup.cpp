@@ -1,6 +1,7 @@
 #include "shell/ui/startup.h"
 
 #include "colour/core/mSelCOL.h"
+#include "colour/ui/calculate_windows.h"
 #include "colour/ui/target_windows.h"
 #include "imaging/ui/autodetect_install.h"
 #include "shell/core/app_state.h"
@@ -21,6 +22,7 @@ bool Main(Program& program, const StartupOptions& options)
         InstallTargetWindows(*program.objLumiview);
         InstallWhiteBalanceWindow(*program.objLumiview);
         InstallAutoDetectWindow(*program.objLumiview);
+        InstallCalculateWindows(*program.objLumiview);
         program.instance = std::make_unique<SingleInstance>(options.lockPath);
         if (!program.instance->tryAcquire()) {
             ShowNotice(kAlreadyRunning, kMsgInformation, 4000);

@@ -1,0 +1,75 @@
+#include "colour/ui/calculate_links.h"
+
+#include "colour/core/main_select_method.h"
+#include "mainwindow/core/target_sampling.h"
+#include "shell/core/settings_store.h"
+
+namespace tintara {
+
+CalculateLinks& calculateLinks()
+{
+    static CalculateLinks links;
+    return links;
+}
+
+TargetEditor& calculationTargets()
+{
+    if (calculateLinks().targets)
+        if (TargetEditor* editor = calculateLinks().targets())
+            return *editor;
+    return targetEditor();
+}
+
+int LabelColourFlag() { return leadingInteger(settings().dia("cdCheckSetting")) == 1 ? 1 : 0; }
+
+void RebuildReport(int flag)
+{
+    if (calculateLinks().rebuildReport)
+        calculateLinks().rebuildReport(flag);
+    else
+        MainSelectMethod(flag);
+}
+
+void RefreshColourMapForCalculation()
+{
+    if (calculateLinks().refreshColourMap) {
+        calculateLinks().refreshColourMap();
+        return;
+    }
+    TargetEditor& editor = calculationTargets();
+    AppState& state = appState();
+    editor.DelShapeRGBAll();
+    if (calculateLinks().showMapMarks)
+        calculateLinks().showMapMarks({});
+    if (state.TargetSlots == 0)
+        return;
+    if (const PixelSource* picture = editor.links().picture())
+        ReadTargetColours(state, editor.table(), *picture);
+    if (state.SortMethod != 0)
+        RebuildReport(LabelColourFlag());
+}
+
+CalculationInput CalculationInputOfTargets(TargetEditor& editor, int method, const ReaderColours& readers,
+                                           const std::array<bool, 7>& visible)
+{
+    CalculationInput in;
+    const TargetTable& table = editor.table();
+    in.method = method;
+    in.diameter = table.templateDiameter();
+    in.readers = readers;
+    in.visible = visible;
+    in.liveTargets = table.liveCount();
+    const PixelSource* picture = editor.links().picture();
+    for (int slot = 1; slot <= table.slotCount(); ++slot) {
+        if (!table.isVisible(slot))
+            continue;
+        const TargetSlot& s = table.slot(slot);
+        ColorValue colour = picture ? SampleTarget(table, *picture, slot) : kUnsetColor;
+        if (colour == kUnsetColor)
+            colour = kUnsetColor - 1;
+        in.targets.push_back({s.left, s.top, colour});
+    }
+    return in;
+}
+
+} // namespace tintara

@@ -1,0 +1,10 @@
+#pragma once
+// Puts the Calculate and HTML view windows into the program: their makers under the window keys,
+// and the places where the main window and these windows reach each other.
+namespace tintara {
+
+class frmLumiview;
+
+void InstallCalculateWindows(frmLumiview& main);
+
+} // namespace tintara

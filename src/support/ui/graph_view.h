@@ -1,0 +1,42 @@
+#pragma once
+// The graph of one value per target: two-dimensional bars (chart type 1) or a three-dimensional
+// area (chart type 4). The three-dimensional chart needs an OpenGL context; where none can be
+// made (no display, the offscreen platform, a driver that refuses) a flat area chart stands in.
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+class QStackedLayout;
+
+namespace tintara {
+
+// Whether an OpenGL context can be created and made current here.
+bool OpenGLAvailable();
+
+class GraphView : public QWidget {
+    Q_OBJECT
+public:
+    explicit GraphView(QWidget* parent = nullptr);
+
+    // One bar per value, labelled 1..n; an empty list gives an empty chart (no columns).
+    void setValues(const std::vector<double>& values);
+    const std::vector<double>& values() const { return values_; }
+    void setChartType(int type);
+    int chartType() const { return type_; }
+    // Whether the three-dimensional area is drawn in 3D (false when the flat stand-in is used).
+    bool threeDimensional() const { return threeD_ != nullptr; }
+    // How many columns the chart shows.
+    int columnCount() const { return static_cast<int>(values_.size()); }
+
+private:
+    void rebuild();
+
+    std::vector<double> values_;
+    int type_ = 1;
+    QStackedLayout* stack_ = nullptr;
+    QWidget* chart2D_ = nullptr;
+    QWidget* threeD_ = nullptr;
+};
+
+} // namespace tintara
