@@ -38,5 +38,6 @@ MapPoint MapBorderLinePlace(int square);
 
 // A type mark on the colour map: 1 pixel right of and 11 below the square's number label.
 MapPoint MapTypeMarkPlace(int label);
+inline constexpr int kMapTypeMarkSize = 6;
 
 } // namespace tintara

@@ -32,10 +32,14 @@ void RebuildReport(int flag)
 
 void RefreshColourMapForCalculation()
 {
-    if (calculateLinks().refreshColourMap) {
+    if (calculateLinks().refreshColourMap)
         calculateLinks().refreshColourMap();
-        return;
-    }
+    else
+        RereadAndSortTargets();
+}
+
+void RereadAndSortTargets()
+{
     TargetEditor& editor = calculationTargets();
     AppState& state = appState();
     editor.DelShapeRGBAll();

@@ -40,9 +40,11 @@ CalculateLinks& calculateLinks();
 
 TargetEditor& calculationTargets();
 
-// The colour map's refresh: through the link, or re-reading the target colours from the picture
-// and sorting them again.
+// The colour map's refresh: through the link, or RereadAndSortTargets.
 void RefreshColourMapForCalculation();
+// Without the colour map: the marks go, the target colours are read again from the picture and
+// sorted for the current method.
+void RereadAndSortTargets();
 
 // "cdCheckSetting": 1 light labels, otherwise 0.
 int LabelColourFlag();

@@ -1,15 +1,89 @@
 #include "colour/ui/calculate_windows.h"
 
 #include "colour/ui/calculate_links.h"
+#include "colour/ui/colour_windows.h"
 #include "colour/ui/frmCalculate.h"
+#include "colour/ui/frmColor.h"
+#include "colour/ui/frmPnt.h"
+#include "mainwindow/core/target_marks.h"
 #include "mainwindow/ui/frmLumiview.h"
 #include "mainwindow/ui/picture_box.h"
 #include "shell/ui/window_factory.h"
 #include "support/ui/frmViewHTML.h"
 
+#include <QLabel>
 #include <QPointer>
 
 namespace tintara {
+
+namespace {
+
+void linkSortWindows(CalculateLinks& links)
+{
+    links.readers = [] { return objColor() ? objColor()->model().readerColours() : ReaderColours{}; };
+    links.methodCaption = [] { return objColor() ? objColor()->tabCaption() : std::string(); };
+    links.scoreLabel = [](int method) -> std::string* {
+        return objColor() ? &objColor()->model().scoreLabel(method) : nullptr;
+    };
+    links.placeBorderMarker = [](int square) {
+        if (frmColor* sort = objColor())
+            sort->SetBorder(square);
+    };
+    links.refreshColourMap = [] {
+        frmPnt* map = objPnt();
+        if (!map) {
+            RereadAndSortTargets();
+            return;
+        }
+        map->picPal2->typeMarks.clear();
+        map->cmdRefresh_Click();
+    };
+    links.showMapMarks = [](const std::vector<CalcMark>& marks) {
+        frmPnt* map = objPnt();
+        if (!map)
+            return;
+        map->picPal2->typeMarks.clear();
+        for (const CalcMark& mark : marks)
+            if (mark.square > 0)
+                map->picPal2->typeMarks.push_back({mark.square, kTypeFillColours[static_cast<size_t>(mark.typeIndex)],
+                                                   ResultMarkBorder(mark.typeIndex)});
+        map->picPal2->update();
+    };
+    links.showBorderLabel = [](const std::string& text) {
+        if (frmPnt* map = objPnt())
+            map->lblH->setText(QString::fromStdString(text));
+    };
+    links.rebuildReport = [](int) { RebuildColourMap(); };
+
+    ColourWindowHooks& hooks = colourWindowHooks();
+    hooks.calculateOpen = [] { return CalculateWindow() != nullptr; };
+    hooks.calculateShown = [] {
+        const frmCalculate* calculate = CalculateWindow();
+        return calculate && calculate->isVisible() && !calculate->isMinimized();
+    };
+    hooks.calculateMethodCaption = [](const std::string& caption) {
+        if (frmCalculate* calculate = CalculateWindow())
+            calculate->setMethodCaption(caption);
+    };
+    hooks.calculateReloadScore = [] {
+        if (frmCalculate* calculate = CalculateWindow())
+            calculate->BuldScore();
+    };
+    hooks.calculateStart = [] {
+        if (frmCalculate* calculate = CalculateWindow())
+            calculate->cmdOkRGB_Click();
+    };
+    hooks.htmlViewShown = [] {
+        const frmViewHTML* view = HtmlViewWindow();
+        return view && view->ShowForm;
+    };
+    hooks.htmlViewRefresh = [] {
+        if (frmViewHTML* view = HtmlViewWindow())
+            view->reportRebuilt();
+    };
+}
+
+} // namespace
 
 void InstallCalculateWindows(frmLumiview& main)
 {
@@ -44,6 +118,7 @@ void InstallCalculateWindows(frmLumiview& main)
         if (window)
             window->picMain()->update();
     };
+    linkSortWindows(links);
 }
 
 } // namespace tintara

@@ -79,6 +79,13 @@ void MapPicture::paintEvent(QPaintEvent*)
         p.setPen(qcolour(numberColour[static_cast<size_t>(b)]));
         p.drawText(QRect(at.x - 7, at.y + 1, 14, 9), Qt::AlignCenter, QString::number(b));
     }
+    for (const TypeMark& mark : typeMarks) {
+        const MapPoint at = MapTypeMarkPlace(mark.square);
+        p.setPen(qcolour(mark.border));
+        p.setBrush(qcolour(mark.fill));
+        p.drawEllipse(QRect(at.x, at.y, kMapTypeMarkSize, kMapTypeMarkSize));
+    }
+    p.setBrush(Qt::NoBrush);
     if (borderShown) {
         p.setPen(QPen(Qt::white, 3));
         p.drawLine(borderPlace.x, borderPlace.y, borderPlace.x, borderPlace.y + kMapSquareSize - 2);

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 class QGroupBox;
 class QLabel;
@@ -36,6 +37,14 @@ public:
     ColorValue cursorColour = 0x0000FF;
     bool borderShown = false;
     MapPoint borderPlace;
+
+    // The calculation's type marks: a small circle of the type's colour on a target's square.
+    struct TypeMark {
+        int square = 0; // 1-based
+        ColorValue fill = 0;
+        ColorValue border = 0;
+    };
+    std::vector<TypeMark> typeMarks;
 
 signals:
     void pressed(int button, double x, double y);

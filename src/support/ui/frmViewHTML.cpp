@@ -371,13 +371,16 @@ void frmViewHTML::cmdMinimize_Click()
     LayoutWindow();
 }
 
+// The page follows the window's height; the window's own layout places the rest, so the view may
+// shrink below its share rather than push the window beyond the height asked for.
 void frmViewHTML::LayoutWindow()
 {
     const HtmlViewLayout l = LayoutHtmlView(height(), height() * TwipsPerPixelY());
     const int view = std::max(60, TwipsToPixelsY(l.viewHeight));
-    DHTMLEdit1->setMinimumHeight(view);
+    DHTMLEdit1->setMinimumHeight(60);
     DHTMLEdit1->setMaximumHeight(view);
-    MSChart1->setMinimumHeight(view - Text2->sizeHint().height());
+    MSChart1->setMinimumHeight(60);
+    MSChart1->setMaximumHeight(view);
 }
 
 void frmViewHTML::formUnload()

@@ -12,6 +12,8 @@
 #include <QOpenGLContext>
 #include <QStackedLayout>
 #include <QValueAxis>
+#include <QtDataVisualization/Q3DCamera>
+#include <QtDataVisualization/Q3DScene>
 #include <QtDataVisualization/Q3DSurface>
 #include <QtDataVisualization/QSurface3DSeries>
 #include <QtDataVisualization/QSurfaceDataProxy>
@@ -89,6 +91,7 @@ void GraphView::rebuild()
         surface->addSeries(series);
         surface->axisX()->setTitle("Target (ID)");
         surface->axisX()->setTitleVisible(true);
+        surface->scene()->activeCamera()->setCameraPreset(Q3DCamera::CameraPresetIsometricRightHigh);
         threeD_ = QWidget::createWindowContainer(surface, this);
         stack_->addWidget(threeD_);
         stack_->setCurrentWidget(threeD_);
