@@ -8,6 +8,7 @@
 #include <filesystem>
 
 using namespace tintara;
+using tintara::testing::ScopedFakeNotices;
 using tintara::testkit::ColourModelTest;
 
 TEST(GetNomSquare, EachSquareIsTakenOnce)
@@ -63,7 +64,7 @@ TEST(BuildResult, PercentagesRoundHalfToEvenAndWeightsReadAsNumbers)
 
 TEST(BuildResult, WritesBothFilesIntoTheTemporaryFolder)
 {
-    testkit::RecordingNotices notices;
+    ScopedFakeNotices notices;
     const auto dir = std::filesystem::temp_directory_path() / "tintara_build_result_test";
     std::filesystem::create_directories(dir);
     AppState state;
@@ -139,7 +140,7 @@ TEST_F(CalculateTest, RefusesWithoutReadersOrMethod)
     in.method = 0;
     in.readers = readers;
     EXPECT_FALSE(Calculate(in, hooks, state).completed);
-    EXPECT_EQ(notices.notices.back(), "Please select sort method and repeat action.");
+    EXPECT_EQ(notices.lastNotice().prompt, "Please select sort method and repeat action.");
 }
 
 TEST_F(CalculateTest, DivisionErrorIsReportedAndKeepsEarlierCounts)

@@ -3,8 +3,8 @@
 #include "colour/core/mSelCOL.h"
 #include "colour/core/sort_methods.h"
 #include "colour/core/type_test.h"
-#include "recording_notices.h"
 #include "shell/core/settings_store.h"
+#include "support/fake_notices.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ protected:
     }
 
     MemorySettingsStore store;
-    RecordingNotices notices;
+    tintara::testing::ScopedFakeNotices notices;
     AppState state;
     ReaderColours readers;
 

@@ -1,6 +1,6 @@
 #include "colour/core/detect_rgb_color.h"
 
-#include "recording_notices.h"
+#include "support/fake_notices.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <utility>
 
 using namespace tintara;
+using tintara::testing::ScopedFakeNotices;
 
 namespace {
 
@@ -105,7 +106,7 @@ TEST(DetectRGBColor, RealPositionsAreRoundedHalfToEvenOnce)
 
 TEST(DetectRGBColor, EmptySampleGivesBlackAndRedrawsWithoutReport)
 {
-    testkit::RecordingNotices recorder;
+    ScopedFakeNotices recorder;
     int busy = 0, normal = 0, redraw = 0;
     DetectRGBHooks hooks{[&] { ++busy; }, [&] { ++normal; }, [&] { ++redraw; }};
     FunctionPicture picture(10, 10, [](int, int) { return rgbColor(9, 9, 9); });
@@ -123,7 +124,7 @@ TEST(DetectRGBColor, EmptySampleGivesBlackAndRedrawsWithoutReport)
 
 TEST(DetectRGBColor, SecondFailureIsReportedAndGivesBlack)
 {
-    testkit::RecordingNotices recorder;
+    ScopedFakeNotices recorder;
     int redraw = 0;
     DetectRGBHooks hooks{{}, {}, [&] { ++redraw; }};
     FunctionPicture picture(10, 10, [](int x, int) -> ColorValue {

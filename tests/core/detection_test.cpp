@@ -1,7 +1,7 @@
 #include "imaging/core/detection_grid.h"
 #include "imaging/core/detection_text.h"
 #include "core/detection_test_support.h"
-#include "support/core/notices.h"
+#include "support/fake_notices.h"
 
 #include <gtest/gtest.h>
 
@@ -36,20 +36,6 @@ struct DetectionRun : ::testing::Test {
         detection->StartDetection();
         return *detection;
     }
-};
-
-struct RecordingNotices : NoticeService {
-    std::vector<std::string> shown;
-    void showErrorBox(const std::string& t) override { shown.push_back(t); }
-    int showPositioned(const std::string& p, int, const std::string&, int, int, int) override
-    {
-        shown.push_back(p);
-        return kResultOk;
-    }
-    bool askYesNo(const std::string&, const std::string&) override { return false; }
-    bool askOkCancel(const std::string&, const std::string&) override { return false; }
-    FileDialogAnswer openFileDialog(const FileDialogRequest&) override { return {}; }
-    FileDialogAnswer saveFileDialog(const FileDialogRequest&) override { return {}; }
 };
 
 using Implementations = ::testing::Types<TextGroupDetection, GridGroupDetection>;
@@ -122,8 +108,7 @@ TYPED_TEST(DetectionRun, LargeRegionsAreErodedAndSplit)
 
 TYPED_TEST(DetectionRun, EqualRadiiOnlyShowTheNotice)
 {
-    RecordingNotices notices;
-    NoticeService* previous = setNoticeService(&notices);
+    ScopedFakeNotices notices;
     this->make(20, 20);
     paintDisc(this->picture, 10, 10, 5);
     TypeParam d(this->picture, this->host);
@@ -131,8 +116,8 @@ TYPED_TEST(DetectionRun, EqualRadiiOnlyShowTheNotice)
     d.settings.etalon0 = kRangeLow;
     d.settings.etalon1 = kRangeHigh;
     d.StartDetection();
-    setNoticeService(previous);
-    EXPECT_EQ(notices.shown, std::vector<std::string>{"Please define MAX and MIN size edges and repeat action."});
+    EXPECT_TRUE(notices.errors.empty());
+    EXPECT_EQ(notices.noticePrompts(), std::vector<std::string>{"Please define MAX and MIN size edges and repeat action."});
     EXPECT_TRUE(this->host.log.empty());
     EXPECT_TRUE(d.Results().empty());
 }

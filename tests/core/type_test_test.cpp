@@ -81,11 +81,11 @@ TEST_F(TypeTest, HalfDefinedTypeStopsWithAWarning)
     readers.left[2] = kRed;
     EXPECT_TRUE(RevizeEtal(readers));
     ASSERT_EQ(notices.messages.size(), 1u);
-    EXPECT_EQ(notices.messages[0], "Not selected 3 - Right border reader.");
+    EXPECT_EQ(notices.messages[0].prompt, "Not selected 3 - Right border reader.");
     readers.left[2] = kUnsetColor;
     readers.right[4] = kRed;
     EXPECT_TRUE(RevizeEtal(readers));
-    EXPECT_EQ(notices.messages[1], "Not selected 5 - Left border reader.");
+    EXPECT_EQ(notices.messages[1].prompt, "Not selected 5 - Left border reader.");
     SetTypTab(state.objGroupMin, state.objGroupMax, "ind9", 1, 2);
     SetTypTypeBorder(false, 9, readers, 0, state.objGroupMin, state.objGroupMax);
     EXPECT_EQ(GetTypTab(state.objGroupMin, "ind9", 1), 2); // nothing changed
@@ -175,7 +175,7 @@ TEST_F(TypeTest, NoReadersDefinedAsksForColours)
     EXPECT_TRUE(notices.notices.empty());
     EXPECT_TRUE(NoReadersDefined(true, 9, readers, state.objGroupMin));
     ASSERT_EQ(notices.notices.size(), 1u);
-    EXPECT_EQ(notices.notices[0], "Please select colours or load etalon file and repeat action.");
+    EXPECT_EQ(notices.notices[0].prompt, "Please select colours or load etalon file and repeat action.");
     SetParamMin(state.objGroupMin, "ind9", 4, 0.25); // a value from a setup file is enough
     EXPECT_FALSE(NoReadersDefined(true, 9, readers, state.objGroupMin));
 }

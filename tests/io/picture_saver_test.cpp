@@ -2,50 +2,17 @@
 
 #include "mainwindow/core/picture_save_names.h"
 #include "shell/core/settings_store.h"
-#include "support/core/notices.h"
+#include "support/fake_notices.h"
 #include "support/temp_folder.h"
 
 #include <QImageReader>
 #include <gtest/gtest.h>
 
 using namespace tintara;
+using tintara::testing::ScopedFakeNotices;
 using tintara::testing::TempFolder;
 
 namespace {
-
-// Answers the save dialog as the test says and records every box.
-class SaveDialogNotices : public NoticeService {
-public:
-    SaveDialogNotices() { previous_ = setNoticeService(this); }
-    ~SaveDialogNotices() override { setNoticeService(previous_); }
-    SaveDialogNotices(const SaveDialogNotices&) = delete;
-    SaveDialogNotices& operator=(const SaveDialogNotices&) = delete;
-
-    void showErrorBox(const std::string& text) override { errors.push_back(text); }
-    int showPositioned(const std::string& prompt, int, const std::string&, int, int, int) override
-    {
-        shown.push_back(prompt);
-        return kResultOk;
-    }
-    bool askYesNo(const std::string&, const std::string&) override { return false; }
-    bool askOkCancel(const std::string&, const std::string&) override { return false; }
-    FileDialogAnswer openFileDialog(const FileDialogRequest&) override { return {}; }
-    FileDialogAnswer saveFileDialog(const FileDialogRequest& request) override
-    {
-        requests.push_back(request);
-        return answer;
-    }
-
-    void choose(const std::string& path, int filterIndex) { answer = {true, path, filterIndex}; }
-
-    FileDialogAnswer answer;
-    std::vector<FileDialogRequest> requests;
-    std::vector<std::string> errors;
-    std::vector<std::string> shown;
-
-private:
-    NoticeService* previous_ = nullptr;
-};
 
 class PictureSaverTest : public ::testing::Test {
 protected:
@@ -71,7 +38,7 @@ protected:
     MemorySettingsStore store;
     AppState state;
     TempFolder temp, programFolder, target;
-    SaveDialogNotices dialogs;
+    ScopedFakeNotices dialogs;
     QImage picture{300, 200, QImage::Format_RGB32};
     int zoomMinimised = 0;
 
@@ -86,7 +53,7 @@ TEST_F(PictureSaverTest, CancelWritesAndShowsNothing)
     const size_t before = store.size();
     EXPECT_FALSE(saver().SavePictureBmp(kSavePlain, picture));
     EXPECT_EQ(target.entryCount(), 0u);
-    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_TRUE(dialogs.notices.empty());
     EXPECT_TRUE(dialogs.errors.empty());
     EXPECT_EQ(store.size(), before);
     EXPECT_EQ(store.dia("cdSaveMainPicSetting"), target.file("old.jpg"));
@@ -99,19 +66,19 @@ TEST_F(PictureSaverTest, DialogStartsWhereTheLastSaveOfItsKindWent)
     store.setDia("cdSaveMainPicSetting", target.file("old.gif"));
     store.setDia("cdSaveMainPicIndexSetting", "3");
     saver().SavePictureBmp(kSavePlain, picture);
-    ASSERT_EQ(dialogs.requests.size(), 1u);
-    EXPECT_EQ(dialogs.requests[0].initialPath, target.file("untitled"));
-    EXPECT_EQ(dialogs.requests[0].filterIndex, 3);
-    EXPECT_EQ(dialogs.requests[0].filter,
+    ASSERT_EQ(dialogs.saveRequests.size(), 1u);
+    EXPECT_EQ(dialogs.saveRequests[0].initialPath, target.file("untitled"));
+    EXPECT_EQ(dialogs.saveRequests[0].filterIndex, 3);
+    EXPECT_EQ(dialogs.saveRequests[0].filter,
               "Bitmaps (*.bmp)|*.bmp|JPEG Files (*.jpg)|*.jpg|GIF Files (*.gif)|*.gif|");
 
     // The first annotated save starts in the program folder with BMP, and remembers that at once.
     saver().SavePictureBmp(kSaveAnnotated, picture);
-    ASSERT_EQ(dialogs.requests.size(), 2u);
-    const std::string start = dialogs.requests[1].initialPath;
+    ASSERT_EQ(dialogs.saveRequests.size(), 2u);
+    const std::string start = dialogs.saveRequests[1].initialPath;
     EXPECT_EQ(start.rfind(state.paths.ProgramPath + "/", 0), 0u) << start;
     EXPECT_EQ(start.substr(start.size() - 5), "D1530");
-    EXPECT_EQ(dialogs.requests[1].filterIndex, 1);
+    EXPECT_EQ(dialogs.saveRequests[1].filterIndex, 1);
     EXPECT_EQ(store.dia("cdSaveAsDirResSetting"), state.paths.ProgramPath);
     EXPECT_EQ(store.dia("cdSaveAsIndexSetting"), "1");
 }
@@ -131,8 +98,8 @@ TEST_F(PictureSaverTest, EachFormatWritesOneFileAndRemembersIt)
         TempFolder tmpFolder; // a folder with "tmp" in its name is not touched by the naming
         const std::string folder = (tmpFolder.path() / "tmp").string();
         std::filesystem::create_directories(folder);
-        dialogs.choose(folder + "/" + c.name, c.filter);
-        dialogs.shown.clear();
+        dialogs.saveAnswers.push_back({true, folder + "/" + c.name, c.filter});
+        dialogs.notices.clear();
         ASSERT_TRUE(saver().SavePictureBmp(kSaveAnnotated, picture)) << c.name;
 
         const std::string written = folder + "/" + c.written;
@@ -149,7 +116,7 @@ TEST_F(PictureSaverTest, EachFormatWritesOneFileAndRemembersIt)
         EXPECT_EQ(store.dia("cdSaveAsDirResSetting"), folder + "/" + c.name);
         EXPECT_EQ(store.dia("cdSaveAsIndexSetting"), std::to_string(c.filter));
         EXPECT_EQ(store.dia("cdOpenAsFile1Setting"), written);
-        EXPECT_EQ(dialogs.shown, std::vector<std::string>{"Save picture complete"});
+        EXPECT_EQ(dialogs.noticePrompts(), std::vector<std::string>{"Save picture complete"});
     }
     EXPECT_EQ(zoomMinimised, 3);
     EXPECT_TRUE(dialogs.errors.empty());
@@ -159,7 +126,7 @@ TEST_F(PictureSaverTest, UsersFileUnderTheTemporaryNameIsKept)
 {
     const std::string keep = target.file("cellstmp.bmp");
     TempFolder::write(keep, "the user's own file");
-    dialogs.choose(target.file("cells.jpg"), kSaveJpeg);
+    dialogs.saveAnswers.push_back({true, target.file("cells.jpg"), kSaveJpeg});
     ASSERT_TRUE(saver().SavePictureBmp(kSavePlain, picture));
     EXPECT_EQ(TempFolder::read(keep), "the user's own file");
     EXPECT_EQ(QImageReader(QString::fromStdString(target.file("cells.jpg"))).format(), "jpeg");
@@ -169,12 +136,12 @@ TEST_F(PictureSaverTest, FailedWriteIsReportedNotAnnouncedAsSaved)
 {
     store.setDia("cdOpenAsFile1Setting", "/earlier.bmp");
     for (int filter : {kSaveBmp, kSaveGif}) {
-        dialogs.choose(target.file("missing/cells.gif"), filter);
+        dialogs.saveAnswers.push_back({true, target.file("missing/cells.gif"), filter});
         EXPECT_FALSE(saver().SavePictureBmp(kSavePlain, picture));
     }
     ASSERT_EQ(dialogs.errors.size(), 2u);
     EXPECT_NE(dialogs.errors[0].find("SavePictureBmp"), std::string::npos);
-    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_TRUE(dialogs.notices.empty());
     EXPECT_EQ(store.dia("cdOpenAsFile1Setting"), "/earlier.bmp");
     EXPECT_EQ(zoomMinimised, 0);
     EXPECT_EQ(target.entryCount(), 0u);
@@ -191,13 +158,13 @@ TEST_F(PictureSaverTest, SaveWorkFileAnnotatesOnlyTheResultPicture)
     store.setDia("cdCheckSaveHistoskore", "1");
     TempFolder::write(state.paths.TempPath + "/histosc.txt", " Positive:\t100%\r\n Score   :\t200\r\n");
 
-    dialogs.choose(target.file("plain.bmp"), kSaveBmp);
+    dialogs.saveAnswers.push_back({true, target.file("plain.bmp"), kSaveBmp});
     saver().SaveWorkFile(kSavePlain, picture, table, marks);
     const QImage plain(QString::fromStdString(target.file("plain.bmp")));
     ASSERT_FALSE(plain.isNull());
     EXPECT_EQ(plain.convertToFormat(QImage::Format_RGB32), picture);
 
-    dialogs.choose(target.file("result.bmp"), kSaveBmp);
+    dialogs.saveAnswers.push_back({true, target.file("result.bmp"), kSaveBmp});
     saver().SaveWorkFile(kSaveAnnotated, picture, table, marks);
     const QImage result(QString::fromStdString(target.file("result.bmp")));
     ASSERT_FALSE(result.isNull());

@@ -39,6 +39,7 @@ public:
     // What was shown, in order.
     std::vector<std::string> errors;
     std::vector<ShownNotice> notices;
+    std::vector<ShownNotice> messages; // the ordinary centred boxes, which also count as notices
     std::vector<AskedQuestion> questions;
     std::vector<FileDialogRequest> openRequests;
     std::vector<FileDialogRequest> saveRequests;
@@ -60,6 +61,11 @@ public:
     {
         notices.push_back({prompt, style, boxTitle, left, top, timeoutMs});
         return take(noticeResults, static_cast<int>(kResultOk));
+    }
+    int showMessage(const std::string& prompt, int style, const std::string& boxTitle) override
+    {
+        messages.push_back({prompt, style, boxTitle});
+        return NoticeService::showMessage(prompt, style, boxTitle);
     }
     bool askYesNo(const std::string& prompt, const std::string& boxTitle) override
     {
@@ -90,12 +96,13 @@ public:
     // Conveniences for the usual checks.
     std::string lastError() const { return errors.empty() ? std::string() : errors.back(); }
     ShownNotice lastNotice() const { return notices.empty() ? ShownNotice{} : notices.back(); }
-    std::vector<std::string> noticePrompts() const
+    std::vector<std::string> noticePrompts() const { return promptsOf(notices); }
+    bool sawNotice(const std::string& prompt) const
     {
-        std::vector<std::string> prompts;
         for (const auto& n : notices)
-            prompts.push_back(n.prompt);
-        return prompts;
+            if (n.prompt == prompt)
+                return true;
+        return false;
     }
     bool nothingShown() const
     {
@@ -103,6 +110,13 @@ public:
     }
 
 private:
+    static std::vector<std::string> promptsOf(const std::vector<ShownNotice>& shown)
+    {
+        std::vector<std::string> prompts;
+        for (const auto& n : shown)
+            prompts.push_back(n.prompt);
+        return prompts;
+    }
     template <typename T, typename D>
     static T take(std::deque<T>& script, D fallback)
     {

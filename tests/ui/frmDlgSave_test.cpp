@@ -1,7 +1,7 @@
 #include "support/ui/frmDlgSave.h"
 
-#include "scripted_notices.h"
 #include "shell/core/settings_store.h"
+#include "support/fake_notices.h"
 #include "temp_dir.h"
 
 #include <QFile>
@@ -18,13 +18,13 @@
 
 using namespace tintara;
 using tintara::test::ProgramFolder;
-using tintara::test::ScriptedNotices;
+using tintara::testing::ScopedFakeNotices;
 
 namespace {
 
 struct SetupDialogWindow : ::testing::Test {
     ProgramFolder program;
-    ScriptedNotices notices;
+    ScopedFakeNotices notices;
     MemorySettingsStore store;
     SettingsStore* previousStore = nullptr;
     SetupFileRoutes previousRoutes;
@@ -94,9 +94,9 @@ TEST_F(SetupDialogWindow, ConfirmingAddsIniAndRunsTheWriter)
     EXPECT_TRUE(QFile::exists(QString::fromStdString(file)));
     EXPECT_EQ(d->result(), QDialog::Accepted);
     EXPECT_FALSE(d->ActCancel);
-    ASSERT_FALSE(notices.shown.empty());
-    EXPECT_EQ(notices.shown.back().prompt, "Save setup file complete.");
-    EXPECT_EQ(notices.shown.back().timeoutMs, 1000);
+    ASSERT_FALSE(notices.notices.empty());
+    EXPECT_EQ(notices.notices.back().prompt, "Save setup file complete.");
+    EXPECT_EQ(notices.notices.back().timeoutMs, 1000);
 }
 
 TEST_F(SetupDialogWindow, BlankNameIsRefusedAndTheDialogStays)
@@ -104,7 +104,7 @@ TEST_F(SetupDialogWindow, BlankNameIsRefusedAndTheDialogStays)
     auto d = dialog(kSaveSortMethod, folder("Red"));
     d->txtFile->setText("   ");
     d->cmdSave_Click();
-    EXPECT_TRUE(notices.sawPrompt("Please insert file name..."));
+    EXPECT_TRUE(notices.sawNotice("Please insert file name..."));
     EXPECT_TRUE(calls.empty());
 }
 
@@ -115,7 +115,7 @@ TEST_F(SetupDialogWindow, OpeningAMissingNameCreatesItAndRunsBothReaders)
     d->cmdSave_Click();
     const std::string file = program.path() + "/SaveSetup/fresh.ini";
     EXPECT_EQ(calls, (std::vector<std::string>{"readSort " + file, "readAuto " + file}));
-    EXPECT_TRUE(notices.sawPrompt("Open setup file complete."));
+    EXPECT_TRUE(notices.sawNotice("Open setup file complete."));
 }
 
 TEST_F(SetupDialogWindow, DoubleClickConfirmsWithThatFile)
@@ -149,11 +149,11 @@ TEST_F(SetupDialogWindow, StandardOpenRouteStartsInTheProgramFolderAndOpensOnReq
 {
     auto d = dialog(kOpenSortMethod, folder(""));
     const std::string chosen = program.path() + "/elsewhere.ini";
-    notices.fileAnswers.push_back(chosen);
+    notices.openAnswers.push_back({true, chosen, 1});
     d->cmdDir_Click();
-    ASSERT_EQ(notices.fileRequests.size(), 1u);
-    EXPECT_EQ(notices.fileRequests[0].initialPath, program.path());
-    EXPECT_EQ(notices.fileRequests[0].filter, "*.ini|*.ini");
+    ASSERT_EQ(notices.openRequests.size(), 1u);
+    EXPECT_EQ(notices.openRequests[0].initialPath, program.path());
+    EXPECT_EQ(notices.openRequests[0].filter, "*.ini|*.ini");
     EXPECT_EQ(d->txtFile1->text().toStdString(), chosen);
     EXPECT_EQ(store.dia("cdOpenAsDirNetSetting"), chosen);
     EXPECT_TRUE(calls.empty()); // not read yet
@@ -161,7 +161,7 @@ TEST_F(SetupDialogWindow, StandardOpenRouteStartsInTheProgramFolderAndOpensOnReq
     sortFileFound = false; // the reader reports a missing file: the dialog stays open
     d->cmdOpen_Click();
     EXPECT_EQ(calls, (std::vector<std::string>{"readSort " + chosen}));
-    EXPECT_FALSE(notices.sawPrompt("Open setup file complete."));
+    EXPECT_FALSE(notices.sawNotice("Open setup file complete."));
 
     sortFileFound = true;
     calls.clear();
@@ -176,16 +176,16 @@ TEST_F(SetupDialogWindow, StandardSaveRouteWritesAtOnceAndRemembersTheFile)
     auto d = dialog(kSaveSortMethod, folder("Red"));
     EXPECT_EQ(d->txtFile1->text().toStdString(), program.path() + "/sets/old.ini");
     const std::string chosen = program.path() + "/sets/new.ini";
-    notices.fileAnswers.push_back(chosen);
+    notices.saveAnswers.push_back({true, chosen, 1});
     d->cmdDir_Click();
-    EXPECT_EQ(notices.fileRequests[0].initialPath, program.path() + "/sets/");
+    EXPECT_EQ(notices.saveRequests[0].initialPath, program.path() + "/sets/");
     EXPECT_TRUE(QFileInfo(QString::fromStdString(program.path() + "/sets")).isDir());
     EXPECT_EQ(calls, (std::vector<std::string>{"writeSort " + chosen}));
     EXPECT_EQ(store.dia("cdOpenAsDirNetSetting"), chosen);
-    EXPECT_TRUE(notices.sawPrompt("Save setup file complete."));
+    EXPECT_TRUE(notices.sawNotice("Save setup file complete."));
 
     auto none = dialog(kSaveSortMethod, folder("Red"));
-    notices.fileAnswers.push_back(""); // cancelled
+    notices.saveAnswers.push_back({}); // cancelled
     calls.clear();
     none->cmdDir_Click();
     EXPECT_TRUE(calls.empty());
@@ -195,6 +195,6 @@ TEST_F(SetupDialogWindow, OpenButtonWithoutAFileAsksForOne)
 {
     auto d = dialog(kOpenSortMethod, folder(""));
     d->cmdOpen_Click();
-    EXPECT_TRUE(notices.sawPrompt("Please insert file name from CommonDialog..."));
+    EXPECT_TRUE(notices.sawNotice("Please insert file name from CommonDialog..."));
     EXPECT_TRUE(calls.empty());
 }

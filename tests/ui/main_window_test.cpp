@@ -1,4 +1,3 @@
-#include "core/recording_notices.h"
 #include "imaging/io/picture_file.h"
 #include "mainwindow/ui/frmLumiview.h"
 #include "mainwindow/ui/picture_box.h"
@@ -8,6 +7,7 @@
 #include "shell/ui/modKillProc.h"
 #include "shell/ui/tool_window.h"
 #include "shell/ui/window_factory.h"
+#include "support/fake_notices.h"
 
 #include <QAction>
 #include <QFile>
@@ -21,7 +21,7 @@
 #include <gtest/gtest.h>
 
 using namespace tintara;
-using tintara::testkit::RecordingNotices;
+using tintara::testing::ScopedFakeNotices;
 
 namespace {
 
@@ -40,7 +40,7 @@ struct MainWindow : ::testing::Test {
     MemorySettingsStore store;
     SettingsStore* previousStore = nullptr;
     AppPaths previousPaths;
-    RecordingNotices notices;
+    ScopedFakeNotices notices;
     std::unique_ptr<frmLumiview> w;
     std::string browserAnswer;
     int browserCalls = 0;
@@ -328,7 +328,7 @@ TEST_F(MainWindow, AutoDetectWorkingPictureIsScaledIntoRange)
     EXPECT_EQ(seen.MyFormName, "frmAuto_4");
     w->OpenAutoDetect();
     ASSERT_FALSE(notices.notices.empty());
-    EXPECT_EQ(notices.notices.back(), "Sorry, I Am Don't Open Next Window!");
+    EXPECT_EQ(notices.lastNotice().prompt, "Sorry, I Am Don't Open Next Window!");
     EXPECT_EQ(w->m_intAkce(), 2);
     for (auto& place : w->frmAuto)
         if (place)

@@ -2,9 +2,9 @@
 #include "mainwindow/ui/frmRandom.h"
 
 #include "mainwindow/core/target_editor.h"
-#include "scripted_notices.h"
 #include "shell/core/modGLB.h"
 #include "shell/core/settings_store.h"
+#include "support/fake_notices.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 using namespace tintara;
-using tintara::test::ScriptedNotices;
+using tintara::testing::ScopedFakeNotices;
 
 namespace {
 
@@ -34,7 +34,7 @@ struct FlatLinks : TargetEditorLinks {
 struct SmallWindows : ::testing::Test {
     MemorySettingsStore store;
     SettingsStore* previous = nullptr;
-    ScriptedNotices notices;
+    ScopedFakeNotices notices;
     FlatLinks links;
     void SetUp() override
     {
@@ -97,7 +97,7 @@ TEST_F(SmallWindows, VisibleNeedsATarget)
     store.setDia("cdCheckSetting", "1");
     frmDiametr w;
     EXPECT_FALSE(w.Check1->isChecked());
-    EXPECT_TRUE(notices.sawPrompt("Do not successful, place insert at least one target!"));
+    EXPECT_TRUE(notices.sawNotice("Do not successful, place insert at least one target!"));
 
     targetEditor().AddCalculate(20, 20);
     QTest::mouseClick(w.Check1, Qt::LeftButton);

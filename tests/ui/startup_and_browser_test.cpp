@@ -1,4 +1,3 @@
-#include "core/recording_notices.h"
 #include "imaging/io/picture_file.h"
 #include "shell/core/app_state.h"
 #include "shell/core/settings_store.h"
@@ -6,6 +5,7 @@
 #include "shell/ui/frmAbout.h"
 #include "shell/ui/modKillProc.h"
 #include "shell/ui/startup.h"
+#include "support/fake_notices.h"
 #include "support/ui/frmFileDir.h"
 
 #include <QComboBox>
@@ -18,7 +18,7 @@
 #include <gtest/gtest.h>
 
 using namespace tintara;
-using tintara::testkit::RecordingNotices;
+using tintara::testing::ScopedFakeNotices;
 
 TEST(Splash, ClosesItselfAfterFortyTicksAndTheAboutBoxDoesNot)
 {
@@ -52,14 +52,14 @@ TEST(Startup, SecondCopyIsRefusedWithANotice)
     const QString lock = dir.filePath("Tintara.lock");
     SingleInstance first(lock);
     ASSERT_TRUE(first.tryAcquire());
-    RecordingNotices notices;
+    ScopedFakeNotices notices;
     Program program;
     StartupOptions options;
     options.lockPath = lock;
     options.showSplash = [](frmAbout&) { ADD_FAILURE() << "no splash for a second copy"; };
     EXPECT_FALSE(Main(program, options));
     ASSERT_EQ(notices.notices.size(), 1u);
-    EXPECT_EQ(notices.notices[0], "Sorry, this program is already running!");
+    EXPECT_EQ(notices.notices[0].prompt, "Sorry, this program is already running!");
     EXPECT_FALSE(program.objLumiview);
 }
 
