@@ -15,6 +15,7 @@
 #include "shell/ui/twips.h"
 #include "shell/ui/window_factory.h"
 #include "support/core/notices.h"
+#include "support/ui/busy_cursor.h"
 #include "support/ui/frmFileDir.h"
 
 #include <QAction>
@@ -31,14 +32,6 @@
 namespace tintara {
 
 namespace {
-
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 double screenDpi()
 {

@@ -11,26 +11,13 @@
 #include "shell/ui/tool_window.h"
 #include "shell/ui/window_factory.h"
 #include "support/core/notices.h"
+#include "support/ui/busy_cursor.h"
 
-#include <QApplication>
 #include <QPainter>
 #include <QToolButton>
 #include <exception>
 
 namespace tintara {
-
-namespace {
-
-// Hourglass for the life of the object.
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
-} // namespace
 
 void frmLumiview::setCommandValue(int index, int value)
 {

@@ -11,9 +11,9 @@
 #include "support/core/html_report.h"
 #include "support/core/html_view_model.h"
 #include "support/core/notices.h"
+#include "support/ui/busy_cursor.h"
 #include "support/ui/graph_view.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QFile>
@@ -33,14 +33,6 @@
 namespace tintara {
 
 namespace {
-
-class HourGlass {
-public:
-    HourGlass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~HourGlass() { QApplication::restoreOverrideCursor(); }
-    HourGlass(const HourGlass&) = delete;
-    HourGlass& operator=(const HourGlass&) = delete;
-};
 
 QString storedBorder()
 {
@@ -261,7 +253,7 @@ void frmViewHTML::TabStrip2_Click(int index)
 {
     if (index < 0)
         return;
-    HourGlass busy;
+    BusyCursor busy;
     if (index == 0) {
         Frame1->show();
         Frame2->hide();

@@ -11,6 +11,7 @@
 #include "shell/ui/twips.h"
 #include "support/core/notices.h"
 #include "support/core/setup_dialog.h"
+#include "support/ui/busy_cursor.h"
 #include "support/ui/frmDlgSave.h"
 #include "support/ui/modal_runner.h"
 #include "whitebalance/core/white_balance_setup.h"
@@ -35,14 +36,6 @@
 namespace tintara {
 
 namespace {
-
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 QString colourStyle(ColorValue colour)
 {
