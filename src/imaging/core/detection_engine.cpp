@@ -102,6 +102,20 @@ bool ObjectDetection::CheckForStop()
     return esc_ || stop_;
 }
 
+bool ObjectDetection::SplitStopped()
+{
+    if (!CheckForStop())
+        return false;
+    host_.refreshPicture();
+    host_.setBusyPointer(false);
+    return true;
+}
+
+long ObjectDetection::SplitTrim(long last) const
+{
+    return roundHalfEven((last - CountMax()) / 2.0);
+}
+
 void ObjectDetection::ProgressZero()
 {
     host_.setProgressValue(0);

@@ -71,6 +71,12 @@ protected:
 
     // Lets events run; true when Esc or the stop button was pressed.
     bool CheckForStop();
+    // CheckForStop for the filter and split step, which on a stop redraws the picture and puts
+    // the pointer back before giving up.
+    bool SplitStopped();
+    // When eroding a too large group leaves nothing, its points r .. last - r - 1 are kept,
+    // where last is the index of its last point; this gives r.
+    long SplitTrim(long last) const;
     bool StopFlag() const { return stop_; }
     void ClearStopFlag() { stop_ = false; }
 

@@ -270,11 +270,8 @@ void GridGroupDetection::FilterAndSplitGroups(bool drawMarkers)
         split = false;
         const size_t last = groups_.size() - 1;
         for (size_t k = 1; k <= last; ++k) {
-            if (CheckForStop()) {
-                host_.refreshPicture();
-                host_.setBusyPointer(false);
+            if (SplitStopped())
                 return;
-            }
             if (groups_[k].empty() || static_cast<long>(groups_[k].points.size()) - 1 <= countMax)
                 continue;
             const std::vector<DetectionPoint> points = std::move(groups_[k].points);
@@ -288,7 +285,7 @@ void GridGroupDetection::FilterAndSplitGroups(bool drawMarkers)
             }
             if (interior.empty()) {
                 const long n = static_cast<long>(points.size()) - 1;
-                const long r = roundHalfEven((n - countMax) / 2.0);
+                const long r = SplitTrim(n);
                 for (long i = r; i <= n - r - 1; ++i)
                     interior.push_back(points[static_cast<size_t>(i)]);
             }
@@ -307,11 +304,8 @@ void GridGroupDetection::FilterAndSplitGroups(bool drawMarkers)
                 Group& piece = pieces_[i];
                 if (piece.empty())
                     continue;
-                if (CheckForStop()) {
-                    host_.refreshPicture();
-                    host_.setBusyPointer(false);
+                if (SplitStopped())
                     return;
-                }
                 if (Debugging()) {
                     for (const DetectionPoint& p : piece.points)
                         host_.drawDot(p.x, p.y, kSplitDot);

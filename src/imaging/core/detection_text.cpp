@@ -214,11 +214,8 @@ void TextGroupDetection::FilterAndSplitGroups(bool drawMarkers)
         split = false;
         const size_t last = groups_.size() - 1;
         for (size_t k = 1; k <= last; ++k) {
-            if (CheckForStop()) {
-                host_.refreshPicture();
-                host_.setBusyPointer(false);
+            if (SplitStopped())
                 return;
-            }
             const std::string group = groups_[k];
             if (group.empty() || PointCount(group) <= countMax)
                 continue;
@@ -233,7 +230,7 @@ void TextGroupDetection::FilterAndSplitGroups(bool drawMarkers)
             }
             if (interior.empty()) {
                 const long n = PointCount(group);
-                const long r = roundHalfEven((n - countMax) / 2.0);
+                const long r = SplitTrim(n);
                 for (long i = r; i <= n - r - 1; ++i)
                     append(interior, points[static_cast<size_t>(i)]);
             }
@@ -251,11 +248,8 @@ void TextGroupDetection::FilterAndSplitGroups(bool drawMarkers)
                 const std::string& piece = pieces_[i];
                 if (piece.empty())
                     continue;
-                if (CheckForStop()) {
-                    host_.refreshPicture();
-                    host_.setBusyPointer(false);
+                if (SplitStopped())
                     return;
-                }
                 if (Debugging()) {
                     for (const std::string& p : allPoints(piece))
                         host_.drawDot(PointColumn(p), PointRow(p), kSplitDot);
