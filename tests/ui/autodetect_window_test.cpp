@@ -11,9 +11,10 @@
 #include "shell/core/app_state.h"
 #include "shell/core/settings_store.h"
 #include "support/core/setup_dialog.h"
-#include "support/fake_notices.h"
 #include "support/ui/frmDlgSave.h"
 #include "support/ui/modal_runner.h"
+
+#include "main_window_sandbox.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,7 +32,6 @@
 #include <cmath>
 
 using namespace tintara;
-using tintara::testing::ScopedFakeNotices;
 
 namespace {
 
@@ -52,26 +52,16 @@ QImage nucleiPicture(int scale)
     return img;
 }
 
-struct AutoDetectWindow : ::testing::Test {
-    QTemporaryDir dir;
-    MemorySettingsStore store;
-    SettingsStore* previousStore = nullptr;
-    AppPaths previousPaths;
+struct AutoDetectWindow : ::testing::Test, tintara::testing::MainWindowSandbox {
     SetupFileRoutes previousRoutes;
     AutoDetectLinks previousLinks;
-    ScopedFakeNotices ui;
     std::unique_ptr<frmLumiview> main;
 
     void SetUp() override
     {
-        previousStore = setSettingsStore(&store);
-        previousPaths = appState().paths;
         previousRoutes = setupFileRoutes();
         previousLinks = autoDetectLinks();
-        appState().paths.TempPath = dir.path().toStdString();
-        appState().paths.WinPath = dir.path().toStdString();
         appState().paths.ProgramPath = dir.filePath("program").toStdString();
-        appState().paths.IniPath = dir.filePath("Tintara.ini").toStdString();
         appState().AutoDetectCount = 0;
         main = std::make_unique<frmLumiview>();
         main->hooks.endProgram = [] {};
@@ -91,8 +81,6 @@ struct AutoDetectWindow : ::testing::Test {
         setModalRunner({});
         autoDetectLinks() = previousLinks;
         setupFileRoutes() = previousRoutes;
-        setSettingsStore(previousStore);
-        appState().paths = previousPaths;
     }
 
     frmAutoDetect* open()

@@ -23,7 +23,7 @@
 #include "shell/ui/modKillProc.h"
 #include "shell/ui/window_factory.h"
 #include "versolin_fixture.h"
-#include "../support/fake_notices.h"
+#include "main_window_sandbox.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -58,23 +58,13 @@ QImage bands()
 // Below the legend and remark boxes of the saved picture.
 const std::vector<TargetCentre> kCentres = {{30, 100}, {90, 100}, {150, 100}, {210, 100}, {15, 100}};
 
-struct CalculateRoad : VersolinRegistryTest {
-    QTemporaryDir dir;
+struct CalculateRoad : VersolinRegistryTest, tintara::testing::MainWindowSandbox {
     QTemporaryDir batchDir;
-    MemorySettingsStore store;
-    SettingsStore* previousStore = nullptr;
-    AppPaths previousPaths;
-    tintara::testing::ScopedFakeNotices ui;
     std::unique_ptr<frmLumiview> w;
 
     void SetUp() override
     {
         VersolinRegistryTest::SetUp();
-        previousStore = setSettingsStore(&store);
-        previousPaths = appState().paths;
-        appState().paths.TempPath = dir.path().toStdString();
-        appState().paths.WinPath = dir.path().toStdString();
-        appState().paths.IniPath = dir.filePath("Tintara.ini").toStdString();
         appState().paths.ProgramPath = dir.path().toStdString();
         appState().ZoomLevel = 4;
         w = std::make_unique<frmLumiview>();
@@ -96,8 +86,6 @@ struct CalculateRoad : VersolinRegistryTest {
             RegisterWindowMaker(key, nullptr);
         colourWindowHooks() = ColourWindowHooks{};
         calculateLinks() = CalculateLinks{};
-        setSettingsStore(previousStore);
-        appState().paths = previousPaths;
         VersolinRegistryTest::TearDown();
     }
 

@@ -7,7 +7,7 @@
 #include "shell/ui/modKillProc.h"
 #include "shell/ui/tool_window.h"
 #include "shell/ui/window_factory.h"
-#include "support/fake_notices.h"
+#include "main_window_sandbox.h"
 
 #include <QAction>
 #include <QFile>
@@ -21,7 +21,6 @@
 #include <gtest/gtest.h>
 
 using namespace tintara;
-using tintara::testing::ScopedFakeNotices;
 
 namespace {
 
@@ -35,23 +34,13 @@ QImage gradient(int w, int h)
 }
 
 // A main window with its own settings, temporary folder and profile.
-struct MainWindow : ::testing::Test {
-    QTemporaryDir dir;
-    MemorySettingsStore store;
-    SettingsStore* previousStore = nullptr;
-    AppPaths previousPaths;
-    ScopedFakeNotices notices;
+struct MainWindow : ::testing::Test, tintara::testing::MainWindowSandbox {
     std::unique_ptr<frmLumiview> w;
     std::string browserAnswer;
     int browserCalls = 0;
 
     void SetUp() override
     {
-        previousStore = setSettingsStore(&store);
-        previousPaths = appState().paths;
-        appState().paths.TempPath = dir.path().toStdString();
-        appState().paths.WinPath = dir.path().toStdString();
-        appState().paths.IniPath = dir.filePath("Tintara.ini").toStdString();
         w = std::make_unique<frmLumiview>();
         w->hooks.pictureBrowser = [this](int, bool) {
             ++browserCalls;
@@ -61,12 +50,7 @@ struct MainWindow : ::testing::Test {
         w->formLoad();
         w->show();
     }
-    void TearDown() override
-    {
-        w.reset();
-        setSettingsStore(previousStore);
-        appState().paths = previousPaths;
-    }
+    void TearDown() override { w.reset(); }
     QString picture(const char* name, int width, int height)
     {
         const QString path = dir.filePath(name);
@@ -166,9 +150,9 @@ TEST_F(MainWindow, ADamagedPictureIsRefusedAndTheOpenOneStays)
     bad.close();
     browserAnswer = dir.filePath("bad.jpg").toStdString();
     EXPECT_FALSE(w->OpenPicture(1, true, ""));
-    ASSERT_EQ(notices.errors.size(), 1u);
-    EXPECT_NE(notices.errors[0].find("LoadProcess"), std::string::npos);
-    EXPECT_NE(notices.errors[0].find("bad.jpg"), std::string::npos);
+    ASSERT_EQ(ui.errors.size(), 1u);
+    EXPECT_NE(ui.errors[0].find("LoadProcess"), std::string::npos);
+    EXPECT_NE(ui.errors[0].find("bad.jpg"), std::string::npos);
     EXPECT_TRUE(w->isVisible()); // the program goes on
     EXPECT_EQ(w->TmpFileName, good);
     EXPECT_EQ(w->originalPicture().size(), QSize(120, 80));
@@ -205,7 +189,7 @@ TEST_F(MainWindow, ToolButtonsCheckOneModeAtATime)
     EXPECT_EQ(w->m_intAkce(), 15);
     // Clearing all targets with none present asks nothing and rests in mode 2.
     w->chkCommand(12)->click();
-    EXPECT_TRUE(notices.questions.empty());
+    EXPECT_TRUE(ui.questions.empty());
     EXPECT_EQ(w->m_intAkce(), 2);
     EXPECT_FALSE(w->chkCommand(12)->isChecked());
 }
@@ -327,8 +311,8 @@ TEST_F(MainWindow, AutoDetectWorkingPictureIsScaledIntoRange)
         w->OpenAutoDetect();
     EXPECT_EQ(seen.MyFormName, "frmAuto_4");
     w->OpenAutoDetect();
-    ASSERT_FALSE(notices.notices.empty());
-    EXPECT_EQ(notices.lastNotice().prompt, "Sorry, I Am Don't Open Next Window!");
+    ASSERT_FALSE(ui.notices.empty());
+    EXPECT_EQ(ui.lastNotice().prompt, "Sorry, I Am Don't Open Next Window!");
     EXPECT_EQ(w->m_intAkce(), 2);
     for (auto& place : w->frmAuto)
         if (place)

@@ -13,7 +13,7 @@
 #include "shell/core/settings_store.h"
 #include "shell/ui/modKillProc.h"
 #include "shell/ui/window_factory.h"
-#include "../support/fake_notices.h"
+#include "main_window_sandbox.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -28,21 +28,11 @@ using namespace tintara;
 
 namespace {
 
-struct TargetWindows : ::testing::Test {
-    QTemporaryDir dir;
-    MemorySettingsStore store;
-    SettingsStore* previousStore = nullptr;
-    AppPaths previousPaths;
-    tintara::testing::ScopedFakeNotices ui;
+struct TargetWindows : ::testing::Test, tintara::testing::MainWindowSandbox {
     std::unique_ptr<frmLumiview> w;
 
     void SetUp() override
     {
-        previousStore = setSettingsStore(&store);
-        previousPaths = appState().paths;
-        appState().paths.TempPath = dir.path().toStdString();
-        appState().paths.WinPath = dir.path().toStdString();
-        appState().paths.IniPath = dir.filePath("Tintara.ini").toStdString();
         appState().paths.ProgramPath = dir.path().toStdString();
         appState().ZoomLevel = 4;
         w = std::make_unique<frmLumiview>();
@@ -66,8 +56,6 @@ struct TargetWindows : ::testing::Test {
         for (const char* key : {"objColor", "objPnt", "frmDiametr", "frmRandom", "frmZoom"})
             RegisterWindowMaker(key, nullptr);
         colourWindowHooks() = ColourWindowHooks{};
-        setSettingsStore(previousStore);
-        appState().paths = previousPaths;
     }
     TargetLayer* layer() const { return w->picMain()->findChild<TargetLayer*>(); }
 };
