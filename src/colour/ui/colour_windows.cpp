@@ -22,6 +22,12 @@ ColourWindowHooks& colourWindowHooks()
     return hooks;
 }
 
+void ReturnToInsertAndMove()
+{
+    if (colourWindowHooks().insertAndMoveMode)
+        colourWindowHooks().insertAndMoveMode();
+}
+
 int MarkingOption() { return leadingInteger(settings().dia("cdCheckSetting")) == 1 ? 1 : 0; }
 
 bool RebuildColourMap()

@@ -36,6 +36,8 @@ struct ColourWindowHooks {
     std::function<std::string()> zoomText;
 };
 ColourWindowHooks& colourWindowHooks();
+// Leaving either window puts the main window back into insert-and-move mode.
+void ReturnToInsertAndMove();
 
 // "cdCheckSetting": 1 draws light yellow targets, anything else black.
 int MarkingOption();

@@ -220,10 +220,7 @@ frmColor::frmColor(QWidget* parent) : ToolWindow("objColor", "Sort methods", par
     connect(cmdRefresh, &QPushButton::clicked, this, &frmColor::cmdRefresh_Click);
     connect(cmdSave, &QPushButton::clicked, this, &frmColor::cmdSave_Click);
     connect(cmdLoad, &QPushButton::clicked, this, [] { LoadEtalon(); });
-    connect(cmdCancel(), &QToolButton::clicked, this, [] {
-        if (colourWindowHooks().insertAndMoveMode)
-            colourWindowHooks().insertAndMoveMode();
-    });
+    connect(cmdCancel(), &QToolButton::clicked, this, [] { ReturnToInsertAndMove(); });
 
     SetupFileRoutes& routes = setupFileRoutes();
     routes.writeSortMethod = [](const std::string& path) {
@@ -708,8 +705,7 @@ void frmColor::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         cmdCancel_Click();
-        if (colourWindowHooks().insertAndMoveMode)
-            colourWindowHooks().insertAndMoveMode();
+        ReturnToInsertAndMove();
         return;
     }
     ToolWindow::keyPressEvent(event);

@@ -175,10 +175,7 @@ frmPnt::frmPnt(QWidget* parent) : ToolWindow("objPnt", "Targets colour", parent)
     connect(picPal2, &MapPicture::keyPressed, this, &frmPnt::mapKey);
     connect(cmdRefresh, &QPushButton::clicked, this, &frmPnt::cmdRefresh_Click);
     connect(cmdUnsort, &QPushButton::clicked, this, &frmPnt::cmdUnsort_Click);
-    connect(cmdCancel(), &QToolButton::clicked, this, [] {
-        if (colourWindowHooks().insertAndMoveMode)
-            colourWindowHooks().insertAndMoveMode();
-    });
+    connect(cmdCancel(), &QToolButton::clicked, this, [] { ReturnToInsertAndMove(); });
 
     SetPalToPics();
     const ColorValue first = state.TargetColors.empty() ? 0 : state.TargetColors.front();
@@ -394,8 +391,7 @@ void frmPnt::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         cmdCancel_Click();
-        if (colourWindowHooks().insertAndMoveMode)
-            colourWindowHooks().insertAndMoveMode();
+        ReturnToInsertAndMove();
         return;
     }
     ToolWindow::keyPressEvent(event);
