@@ -127,15 +127,18 @@ void TargetEditor::UndDrawLineSelect()
     notify();
 }
 
-bool TargetEditor::FindTargetPnt(ColorValue colour)
+int TargetEditor::reportSquareOf(ColorValue colour) const
 {
     const auto& report = state_.ReportColors;
-    int square = 0;
     for (size_t k = 1; k < report.size(); ++k)
-        if (report[k] == colour) {
-            square = static_cast<int>(k);
-            break;
-        }
+        if (report[k] == colour)
+            return static_cast<int>(k);
+    return 0;
+}
+
+bool TargetEditor::FindTargetPnt(ColorValue colour)
+{
+    const int square = reportSquareOf(colour);
     if (square == 0)
         return false;
     links_->showMapSquare(square);
@@ -240,13 +243,7 @@ void TargetEditor::mousePress(int button, double x, double y)
                 continue;
             activeTarget_ = slot;
             const ColorValue colour = sampleSlot(slot);
-            const auto& report = state_.ReportColors;
-            int square = 0;
-            for (size_t k = 1; k < report.size(); ++k)
-                if (report[k] == colour) {
-                    square = static_cast<int>(k);
-                    break;
-                }
+            const int square = reportSquareOf(colour);
             if (square != 0) {
                 // The moved target's own element, whatever order the map shows.
                 storeTargetColour(table_.numberOf(slot) - 1, kUnsetColor - 1, false);

@@ -140,6 +140,8 @@ public:
 
 private:
     ColorValue sampleSlot(int slot) const;
+    // The first square of the colour map (1-based) showing the colour; 0 when none does.
+    int reportSquareOf(ColorValue colour) const;
     void storeTargetColour(int index, ColorValue colour, bool paint);
     void notify();
 
