@@ -21,18 +21,24 @@ std::string freshFolder(const char* name)
     return dir.string();
 }
 
+// What the Sort methods window writes when it loads; round makes every value new.
+void setEveryReaderKey(SettingsStore& store, int round)
+{
+    for (int tab = 0; tab < 13; ++tab)
+        for (int type = 0; type < 6; ++type)
+            for (int field = 0; field < 11; ++field)
+                store.setColor("RGB_F" + std::to_string(field) + "_" + std::to_string(type) + "_ind" +
+                                   std::to_string(tab),
+                               std::to_string(round * 1000 + field));
+}
+
 void BM_SettingsStoreLoadingAllTabs(benchmark::State& state)
 {
     const std::string dir = freshFolder("tintara-bench-settings");
     int round = 0;
     for (auto _ : state) {
         FileSettingsStore store(dir + "/settings.ini");
-        for (int tab = 0; tab < 13; ++tab)
-            for (int type = 0; type < 6; ++type)
-                for (int field = 0; field < 11; ++field)
-                    store.setColor("RGB_F" + std::to_string(field) + "_" + std::to_string(type) + "_ind" +
-                                       std::to_string(tab),
-                                   std::to_string(round * 1000 + field));
+        setEveryReaderKey(store, round);
         ++round;
     }
     std::filesystem::remove_all(dir);
@@ -46,12 +52,7 @@ void BM_SettingsStoreLoadingAllTabsInABatch(benchmark::State& state)
     for (auto _ : state) {
         FileSettingsStore store(dir + "/settings.ini");
         SettingsBatch batch(store);
-        for (int tab = 0; tab < 13; ++tab)
-            for (int type = 0; type < 6; ++type)
-                for (int field = 0; field < 11; ++field)
-                    store.setColor("RGB_F" + std::to_string(field) + "_" + std::to_string(type) + "_ind" +
-                                       std::to_string(tab),
-                                   std::to_string(round * 1000 + field));
+        setEveryReaderKey(store, round);
         ++round;
     }
     std::filesystem::remove_all(dir);
