@@ -5,6 +5,7 @@
 #include "colour/ui/frmPnt.h"
 #include "colour/ui/target_windows.h"
 #include "imaging/io/picture_file.h"
+#include "mainwindow/core/picture_layout.h"
 #include "mainwindow/ui/frmLumiview.h"
 #include "mainwindow/ui/frmZoom.h"
 #include "mainwindow/ui/picture_box.h"
@@ -12,16 +13,20 @@
 #include "shell/core/app_state.h"
 #include "shell/core/settings_store.h"
 #include "shell/ui/modKillProc.h"
+#include "shell/ui/twips.h"
 #include "shell/ui/window_factory.h"
 #include "main_window_sandbox.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace tintara;
@@ -98,6 +103,18 @@ TEST_F(TargetWindows, ButtonsOpenTheWindowsAndTargetsReachThem)
     w->chkCommand(3)->click();
     map->cmdCancel()->click();
     EXPECT_EQ(w->m_intAkce(), 2);
+}
+
+TEST_F(TargetWindows, FirstPictureMakesRoomForTheSortMethodsWindow)
+{
+    // The picture of SetUp was the first: the Sort methods window was loaded by it.
+    const QWidget* sort = FindWindowByKey("objColor");
+    ASSERT_NE(sort, nullptr);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const int tx = TwipsPerPixelX();
+    const int left = CentredLeftTwips(screen.width() * tx, sort->frameGeometry().width() * tx,
+                                      w->frameGeometry().width() * tx) / tx;
+    EXPECT_EQ(w->x(), std::max(left, screen.left()));
 }
 
 TEST_F(TargetWindows, ZoomWindowStepsAndStopsAtTheEnds)

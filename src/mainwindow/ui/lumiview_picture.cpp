@@ -26,6 +26,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <algorithm>
 #include <exception>
 #include <new>
 
@@ -97,6 +98,10 @@ bool frmLumiview::OpenPicture(int typeLoad, int loadResult, const std::string& p
     if (!loaded)
         return false;
 
+    // The Sort methods window is shown first: the main window makes room for it, also on the
+    // first opening, when it was not loaded yet.
+    showWindow("objColor");
+    showWindow("objPnt");
     if (!isMaximized()) {
         const QScreen* screen = QGuiApplication::primaryScreen();
         const int tx = TwipsPerPixelX();
@@ -106,11 +111,10 @@ bool frmLumiview::OpenPicture(int typeLoad, int loadResult, const std::string& p
             const int sortWidth = sortWindow ? sortWindow->frameGeometry().width() * tx : 0;
             const int top = CentredTopTwips(screen->geometry().height() * ty, frameGeometry().height() * ty);
             const int left = CentredLeftTwips(screen->geometry().width() * tx, sortWidth, frameGeometry().width() * tx);
-            move(left / tx, top / ty);
+            // On a narrow screen the menu and the first tool buttons stay on it.
+            move(std::max(left / tx, screen->geometry().left()), top / ty);
         }
     }
-    showWindow("objColor");
-    showWindow("objPnt");
 
     int viewWidth = 0, viewHeight = 0;
     ViewportForPicture(width(), height(), viewWidth, viewHeight);
