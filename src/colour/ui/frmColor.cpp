@@ -23,6 +23,7 @@
 #include <QResizeEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
@@ -49,6 +50,30 @@ QPushButton* button(const QString& text, const QString& tip, QWidget* parent, co
     b->setToolTip(tip);
     b->setFocusPolicy(Qt::NoFocus);
     return b;
+}
+
+// Eleven method tabs in the usual tab spacing make the window wider than a common screen leaves
+// beside the main window; a smaller caption font and tighter padding keep every caption whole.
+class CompactTabStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (metric == PM_TabBarTabHSpace)
+            return 8;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+void makeCompact(QTabBar* tabs)
+{
+    auto* style = new CompactTabStyle(QApplication::style()->name());
+    style->setParent(tabs);
+    tabs->setStyle(style);
+    QFont small = tabs->font();
+    if (small.pointSizeF() > 8.0)
+        small.setPointSizeF(8.0);
+    tabs->setFont(small);
 }
 
 void setBack(QLabel* label, ColorValue colour)
@@ -129,6 +154,7 @@ frmColor::frmColor(QWidget* parent) : ToolWindow("objColor", "Sort methods", par
     TabStrip1->blockSignals(false);
     TabStrip1->setExpanding(false);
     TabStrip1->setFocusPolicy(Qt::NoFocus);
+    makeCompact(TabStrip1);
     connect(TabStrip1, &QTabBar::currentChanged, this, &frmColor::tabChanged);
 
     Frame2 = new QGroupBox(" Change colour group", body());

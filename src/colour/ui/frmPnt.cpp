@@ -77,7 +77,8 @@ void MapPicture::paintEvent(QPaintEvent*)
             continue;
         const MapPoint at = MapNumberLabelPlace(b);
         p.setPen(qcolour(numberColour[static_cast<size_t>(b)]));
-        p.drawText(QRect(at.x - 7, at.y + 1, 14, 9), Qt::AlignCenter, QString::number(b));
+        // Below the square's top grid line, which would hide the tops of the digits.
+        p.drawText(QRect(at.x - 7, at.y + 2, 14, 10), Qt::AlignHCenter | Qt::AlignTop, QString::number(b));
     }
     for (const TypeMark& mark : typeMarks) {
         const MapPoint at = MapTypeMarkPlace(mark.square);
@@ -142,8 +143,11 @@ frmPnt::frmPnt(QWidget* parent) : ToolWindow("objPnt", "Targets colour", parent)
         l->setFrameShape(QFrame::Box);
         l->setMinimumWidth(72);
     }
-    auto* values = new QHBoxLayout(Frame1);
-    values->setContentsMargins(4, 2, 4, 2);
+    // Two rows keep the window no wider than the Sort methods window it sits under.
+    auto* rows = new QVBoxLayout(Frame1);
+    rows->setContentsMargins(4, 2, 4, 2);
+    rows->setSpacing(2);
+    auto* values = new QHBoxLayout;
     values->addWidget(new QLabel("ID", Frame1));
     values->addWidget(lblPalIDL);
     values->addSpacing(6);
@@ -154,12 +158,15 @@ frmPnt::frmPnt(QWidget* parent) : ToolWindow("objPnt", "Targets colour", parent)
     values->addWidget(new QLabel("RGB", Frame1));
     values->addWidget(lblRGB);
     values->addWidget(new QLabel("[dec]", Frame1));
-    values->addSpacing(6);
-    values->addWidget(lblHLab);
-    values->addWidget(lblH);
     values->addStretch(1);
-    values->addWidget(cmdRefresh);
-    values->addWidget(cmdUnsort);
+    auto* commands = new QHBoxLayout;
+    commands->addWidget(lblHLab);
+    commands->addWidget(lblH);
+    commands->addStretch(1);
+    commands->addWidget(cmdRefresh);
+    commands->addWidget(cmdUnsort);
+    rows->addLayout(values);
+    rows->addLayout(commands);
     auto* layout = new QVBoxLayout(body());
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(picPal2, 0, Qt::AlignHCenter);
