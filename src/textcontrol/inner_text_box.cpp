@@ -35,6 +35,21 @@ InnerTextBox::InnerTextBox(QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Tab moves on to the next control, as in any single form field.
     setTabChangesFocus(true);
+    useTextBoxTabStops();
+}
+
+void InnerTextBox::useTextBoxTabStops()
+{
+    // A text box sets its tab stops every eight average characters of its font; the wider default
+    // of the toolkit would wrap the tab-separated rows of six columns that the box is given.
+    setTabStopDistance(8.0 * fontMetrics().averageCharWidth());
+}
+
+void InnerTextBox::changeEvent(QEvent* event)
+{
+    QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        useTextBoxTabStops();
 }
 
 void InnerTextBox::keyPressEvent(QKeyEvent* event)

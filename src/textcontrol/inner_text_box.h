@@ -17,8 +17,11 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void useTextBoxTabStops();
+
     KeyFilter m_filter;
 };
 

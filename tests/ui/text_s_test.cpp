@@ -130,6 +130,20 @@ TEST_F(TextSTest, EnterCountsTheLinesOfAWrappedParagraph)
     EXPECT_EQ(m_control->Text(), paragraph + "\n");
 }
 
+TEST_F(TextSTest, TabStopsAreEightAverageCharactersApart)
+{
+    // Six tab-separated columns, as the Calculate window's result rows come, on one line of a box
+    // just wide enough for them.
+    const int average = m_box->fontMetrics().averageCharWidth();
+    m_host->widget()->resize(46 * average + 24, 120);
+    m_control->SetText(" T1\tT2\tT3\tT4\tT5\tT6");
+    EXPECT_EQ(m_control->ContaLinee(), 1);
+    QFont larger = m_box->font();
+    larger.setPointSizeF(larger.pointSizeF() * 2);
+    m_box->setFont(larger);
+    EXPECT_EQ(m_box->tabStopDistance(), 8.0 * m_box->fontMetrics().averageCharWidth());
+}
+
 TEST_F(TextSTest, ShiftEnterMakesAParagraphLikeEnter)
 {
     m_control->SetText("ab");

@@ -45,6 +45,7 @@ TextPane::TextPane(const TextPaneLook& look, QWidget* parent) : QWidget(parent)
     }
     fallback_ = new QPlainTextEdit(this);
     fallback_->setFont(look.font);
+    fallback_->setTabStopDistance(8.0 * fallback_->fontMetrics().averageCharWidth());
     QPalette palette = fallback_->palette();
     palette.setColor(QPalette::Base, look.back);
     fallback_->setPalette(palette);
