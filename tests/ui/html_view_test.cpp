@@ -189,3 +189,12 @@ TEST(GraphView, ThreeDimensionalAreaWhereOpenGLAllows)
     graph.setChartType(1);
     EXPECT_FALSE(graph.threeDimensional());
 }
+
+TEST(GraphView, AboutADozenTargetNumbersLabelTheAxis)
+{
+    for (int count = 1; count <= 238; ++count) {
+        const int step = TargetNumberStep(count);
+        EXPECT_LE(count / step, 12) << count;
+        EXPECT_GT(count / step, count <= 12 ? 0 : 4) << count;
+    }
+}

@@ -1,7 +1,6 @@
 #include "support/ui/graph_view.h"
 
 #include <QAreaSeries>
-#include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
@@ -21,6 +20,14 @@
 #include <algorithm>
 
 namespace tintara {
+
+int TargetNumberStep(int count)
+{
+    for (const int step : {1, 2, 5, 10, 20, 50})
+        if (count <= 12 * step)
+            return step;
+    return 100;
+}
 
 bool OpenGLAvailable()
 {
@@ -102,36 +109,39 @@ void GraphView::rebuild()
     chart->legend()->hide();
     chart->setMargins(QMargins(2, 2, 2, 2));
     if (!values_.empty()) {
-        QStringList labels;
-        for (size_t i = 0; i < values_.size(); ++i)
-            labels << QString::number(i + 1);
+        const int count = static_cast<int>(values_.size());
         const auto [lo, hi] = std::minmax_element(values_.begin(), values_.end());
         auto* axisY = new QValueAxis;
         axisY->setRange(std::min(0.0, *lo), std::max(*hi, 0.0) == 0 ? 1.0 : std::max(*hi, 0.0));
         chart->addAxis(axisY, Qt::AlignLeft);
+        // The target numbers run along a number axis that labels every few of them: one label per
+        // bar would not fit beside a hundred bars and would be cut to dots.
+        auto* axisX = new QValueAxis;
+        axisX->setLabelFormat("%d");
+        axisX->setTickType(QValueAxis::TicksDynamic);
+        axisX->setTickAnchor(0);
+        axisX->setTickInterval(TargetNumberStep(count));
+        chart->addAxis(axisX, Qt::AlignBottom);
         if (type_ == 1) {
+            // Bar k of a series stands at k on the axis; an empty first bar puts target i at i.
             auto* set = new QBarSet("ID");
+            *set << 0.0;
             for (const double v : values_)
                 *set << v;
             auto* series = new QBarSeries;
             series->append(set);
             chart->addSeries(series);
-            auto* axisX = new QBarCategoryAxis;
-            axisX->append(labels);
-            chart->addAxis(axisX, Qt::AlignBottom);
+            axisX->setRange(0.5, count + 0.5);
             series->attachAxis(axisX);
             series->attachAxis(axisY);
         } else {
             auto* upper = new QLineSeries;
-            for (size_t i = 0; i < values_.size(); ++i)
-                upper->append(static_cast<double>(i + 1), values_[i]);
+            for (int i = 0; i < count; ++i)
+                upper->append(i + 1, values_[static_cast<size_t>(i)]);
             auto* area = new QAreaSeries(upper);
             area->setName("ID");
             chart->addSeries(area);
-            auto* axisX = new QValueAxis;
-            axisX->setRange(1, std::max<double>(2, static_cast<double>(values_.size())));
-            axisX->setLabelFormat("%d");
-            chart->addAxis(axisX, Qt::AlignBottom);
+            axisX->setRange(1, std::max(2, count));
             area->attachAxis(axisX);
             area->attachAxis(axisY);
         }

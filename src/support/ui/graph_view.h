@@ -11,6 +11,10 @@ class QStackedLayout;
 
 namespace tintara {
 
+// How many target numbers apart the labels of the graph's number axis are, so that about a dozen
+// labels show for any number of targets.
+int TargetNumberStep(int count);
+
 // Whether an OpenGL context can be created and made current here.
 bool OpenGLAvailable();
 
