@@ -32,6 +32,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 
 namespace tintara {
 
@@ -235,7 +236,7 @@ void frmLumiview::placeReadout()
     Label4->move(width() - TwipsToPixelsX(3195), row1);
     Text1->move(Label4->x() + TwipsToPixelsX(240), row1);
     Label1->move(Text1->x() + TwipsToPixelsX(480), row1);
-    Text2->move(Label1->x() + TwipsToPixelsX(195), row1);
+    Text2->move(Label1->x() + std::max(TwipsToPixelsX(195), Label1->width()), row1);
     Label5->move(Text2->x() - TwipsToPixelsX(915), row2);
     Text3->move(Label5->x() + TwipsToPixelsX(915), row2);
     const int shapeWidth = TwipsToPixelsX(1380);
