@@ -21,10 +21,16 @@ frmRandom::frmRandom(QWidget* parent) : ToolWindow("frmRandom", "Random", parent
     hsbDiameter = new QSlider(Qt::Horizontal, frmRadius);
     hsbDiameter->setObjectName("hsbDiameter");
     hsbDiameter->setRange(kRandomSliderMin, kRandomSliderMax);
+    // Small tick captions keep the window clear of the zoom window that opens beside it.
     auto* ticks = new QHBoxLayout;
+    ticks->setSpacing(2);
+    QFont small = font();
+    if (small.pointSizeF() > 7.0)
+        small.setPointSizeF(7.0);
     for (const char* t : {"100", "121", "145", "169", "198", "225"}) {
         auto* l = new QLabel(t, frmRadius);
         l->setStyleSheet("color: red;");
+        l->setFont(small);
         ticks->addWidget(l);
         ticks->addStretch(1);
     }
