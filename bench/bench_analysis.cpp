@@ -1,0 +1,71 @@
+// One picture's whole analysis as tintara-batch and the Calculate window run it: 238 targets
+// sampled, sorted under a method, the report and both result files written, the types counted.
+#include "batch/core/batch_analysis.h"
+#include "colour/core/sort_methods.h"
+#include "imaging/core/cDIBSection.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <random>
+
+using namespace tintara;
+
+namespace {
+
+cDIBSection stainedPicture(int side)
+{
+    std::mt19937 rng(static_cast<unsigned>(side));
+    cDIBSection dib;
+    dib.Create(side, side);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const int n = static_cast<int>(rng() % 60);
+            dib.SetPixel(x, y, (x / 40 + y / 40) % 2 ? rgbColor(120 + n, 60 + n / 2, 40) : rgbColor(50, 60 + n / 2, 140 + n));
+        }
+    return dib;
+}
+
+SortSetup brownAndBlue(int method)
+{
+    SortSetup s;
+    s.method = method;
+    s.borderText = "0.0";
+    const ColorValue readers[2][2] = {{rgbColor(120, 60, 40), rgbColor(180, 90, 40)},
+                                      {rgbColor(50, 60, 140), rgbColor(50, 90, 200)}};
+    for (size_t t = 0; t < 2; ++t) {
+        s.left[t] = readers[t][0];
+        s.right[t] = readers[t][1];
+        s.leftValue[t] = formatReal(GetParamColor(readers[t][0], method, 0));
+        s.rightValue[t] = formatReal(GetParamColor(readers[t][1], method, 0));
+    }
+    s.signs = {"+", "-", "-", "-", "-", "-"};
+    s.weights = {"3", "1", "0", "0", "0", "0"};
+    return s;
+}
+
+void BM_AnalysePicture(benchmark::State& state)
+{
+    const int method = static_cast<int>(state.range(0));
+    const cDIBSection picture = stainedPicture(1000);
+    std::vector<TargetCentre> centres;
+    for (int i = 0; i < 238; ++i)
+        centres.push_back({20.0 + (i % 17) * 55, 20.0 + (i / 17) * 65});
+    const SortSetup setup = brownAndBlue(method);
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "tintara-bench-analysis";
+    std::filesystem::create_directories(dir);
+    for (auto _ : state) {
+        PictureAnalysis analysis;
+        AnalysePicture(picture, centres, 12, setup, dir.string(), analysis);
+        if (!analysis.ok)
+            state.SkipWithError(analysis.error.c_str());
+        benchmark::DoNotOptimize(analysis.resultsText);
+    }
+    state.SetLabel(sortMethodInfo(method).caption);
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
+
+BENCHMARK(BM_AnalysePicture)->Arg(1)->Arg(2)->Arg(3)->Arg(9)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
