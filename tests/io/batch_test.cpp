@@ -225,6 +225,9 @@ TEST_F(Batch, UsageAndSetupErrors)
     EXPECT_NE(err.find("missing.ini"), std::string::npos);
     ASSERT_TRUE(writeFileAtomic(path("empty.ini"), "[OTHER]\r\nx=1\r\n"));
     EXPECT_EQ(run({"--method-setup", path("empty.ini"), path("x.bmp")}, &err), 2);
+    // Detection (the default) needs detection settings; a method file alone has none.
+    EXPECT_EQ(run({"--method-setup", writeRedBlueSetup(), path("x.bmp")}, &err), 2);
+    EXPECT_NE(err.find("AUTODETECT"), std::string::npos) << err;
     ASSERT_TRUE(writeFileAtomic(path("bad.csv"), "1,2\nthree,4\n"));
     EXPECT_EQ(run({"--method-setup", writeRedBlueSetup(), "--targets", path("bad.csv"), path("x.bmp")}, &err), 2);
     EXPECT_NE(err.find("line 2"), std::string::npos) << err;

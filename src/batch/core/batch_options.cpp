@@ -148,8 +148,9 @@ Options:
                                       a target at each result, at most 238
                           random[:N]  the random grid pattern of N targets (default 100)
                           FILE.csv    one "x,y" line per target, in picture pixels
-  --detect-setup FILE   auto-detect setup file (section AUTODETECT).
-                        Default: the method setup file, since one file can hold both.
+  --detect-setup FILE   auto-detect setup file (section AUTODETECT, as the detection window
+                        saves it). Default: the method setup file, since one file can hold
+                        both; detection stops with an error when the file has no such section.
   --diameter D          target diameter in pixels, 0 to 30 (default 12).
   --wb R,G,B            correct every picture with this white first, as white balance does.
   --out DIR             output folder (default ./tintara-results), created when missing.

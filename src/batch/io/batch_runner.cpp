@@ -4,10 +4,12 @@
 #include "batch/core/batch_csv.h"
 #include "batch/io/batch_pictures.h"
 #include "colour/core/sort_methods.h"
+#include "imaging/core/autodetect_setup.h"
 #include "imaging/io/dib_image.h"
 #include "imaging/io/picture_file.h"
 #include "mainwindow/core/random_targets.h"
 #include "shell/core/atomic_file.h"
+#include "shell/core/ini_profile.h"
 #include "shell/core/modGLB.h"
 #include "whitebalance/core/white_balance.h"
 
@@ -77,6 +79,15 @@ int RunBatch(const BatchOptions& options, std::ostream& err)
         std::string error;
         if (!ReadTargetCentres(options.targetsCsv, csvCentres, error)) {
             err << "tintara-batch: " << error << "\n";
+            return kBatchUsageError;
+        }
+    }
+    if (options.targets == TargetSource::Detect) {
+        // Detection without etalon colours would take the whole picture for one object.
+        const std::string detectSetup = options.detectSetup.empty() ? options.methodSetup : options.detectSetup;
+        if (GetPrivateProfileKeys(kAutoDetectSection, detectSetup).empty()) {
+            err << "tintara-batch: " << detectSetup << " holds no detection settings (section " << kAutoDetectSection
+                << "); give them with --detect-setup, or choose --targets random or a CSV file\n";
             return kBatchUsageError;
         }
     }
