@@ -59,14 +59,6 @@ struct SettingsScope {
     ~SettingsScope() { setSettingsStore(previous); }
 };
 
-std::string sortCaption(int method)
-{
-    std::string caption = sortMethodInfo(method).caption;
-    const size_t first = caption.find_first_not_of(' ');
-    const size_t last = caption.find_last_not_of(' ');
-    return first == std::string::npos ? std::string() : caption.substr(first, last - first + 1);
-}
-
 } // namespace
 
 PictureAnalysis::PictureAnalysis() : state_(std::make_unique<AppState>()), table_(std::make_unique<TargetTable>(*state_))
@@ -199,6 +191,12 @@ void AnalysePicture(const PixelSource& picture, const std::vector<TargetCentre>&
     out.ok = true;
 }
 
-std::string MethodCaption(int method) { return sortCaption(method); }
+std::string MethodCaption(int method)
+{
+    std::string caption = sortMethodInfo(method).caption;
+    const size_t first = caption.find_first_not_of(' ');
+    const size_t last = caption.find_last_not_of(' ');
+    return first == std::string::npos ? std::string() : caption.substr(first, last - first + 1);
+}
 
 } // namespace tintara

@@ -10,7 +10,7 @@ namespace tintara {
 
 namespace {
 
-// The value after a tab-separated label in a result text line ("\tx%"), without "%".
+// The lines of a result text (CR LF line ends).
 std::vector<std::string> splitLines(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -32,6 +32,7 @@ std::string withoutPercent(std::string s)
     return s;
 }
 
+// The value after the last tab of a result line.
 std::string afterTab(const std::string& line)
 {
     const size_t tab = line.rfind('\t');
