@@ -179,3 +179,23 @@ TEST_F(TypeTest, NoReadersDefinedAsksForColours)
     SetParamMin(state.objGroupMin, "ind9", 4, 0.25); // a value from a setup file is enough
     EXPECT_FALSE(NoReadersDefined(true, 9, readers, state.objGroupMin));
 }
+
+TEST_F(TypeTest, AReadersOwnTargetStaysInItsTypeWhenAnEarlierTargetHasTheSameL)
+{
+    // Two colours with the same L (250/510). The later one is the type's right reader; on the map
+    // its L is nudged past the earlier one's, but it must still lie inside its own reader's range.
+    const ColorValue first = rgbColor(200, 100, 50);
+    const ColorValue reader = rgbColor(150, 120, 100);
+    for (int method : {9, 11, 12, 13}) {
+        SCOPED_TRACE(method);
+        setBorder(method, "1000"); // one half for every colour and type
+        setReaders(method, 1, rgbColor(100, 50, 20), reader);
+        SortLists lists;
+        BuildSortLists({first, reader}, method, BalanceBorder(method), lists);
+        ASSERT_NE(GetField(lists.TargetRecords[1], 3, kRecordSeparator), GetField(lists.TargetRecords[0], 3, kRecordSeparator));
+
+        const CalculationResult r = count(method, {first, reader});
+        EXPECT_EQ(r.counts[0], "2");
+        EXPECT_EQ(r.counts[6], "0");
+    }
+}

@@ -24,6 +24,15 @@ double channelShare(int method, const ResolvedColor& c)
 
 bool within(double low, double v, double high) { return normalisedLessEqual(low, v) && normalisedLessEqual(v, high); }
 
+// The L of a record as it was written, before MakeFieldUnique separated it from an equal earlier
+// value: the nudge only orders ties on the map and must never carry a value across a reader's
+// bound, so the type tests take L from the record's own colour.
+double recordLightness(const std::string& record)
+{
+    const ColorValue colour = static_cast<ColorValue>(leadingInteger(GetField(record, 1, kRecordSeparator)));
+    return normalised(RGBToHSL(ColorToRGB(colour)).L);
+}
+
 template <typename T>
 void ordered(T a, T b, T& low, T& high)
 {
@@ -73,10 +82,10 @@ bool TypeAccepts(int method, const TypeRange& range, const std::string& record, 
     case 4:
     case 5: return within(range.shareLow, RecordNumber(record, 0), range.shareHigh);
     case 8: return within(range.sLow, RecordNumber(record, 2), range.sHigh) && range.half == RecordNumber(record, 5);
-    case 9: return within(range.lLow, RecordNumber(record, 3), range.lHigh) && range.half == RecordNumber(record, 5);
+    case 9: return within(range.lLow, recordLightness(record), range.lHigh) && range.half == RecordNumber(record, 5);
     case 11:
     case 12:
-    case 13: return within(range.low, RecordNumber(record, 3), range.high) && range.half == RecordNumber(record, 5);
+    case 13: return within(range.low, recordLightness(record), range.high) && range.half == RecordNumber(record, 5);
     default: return false;
     }
 }
@@ -224,7 +233,7 @@ bool SelectColorWasReader(ColorValue colour, int method, int currentType, const 
             case 9:
             case 11:
             case 12:
-            case 13: pass = within(low, RecordNumber(record, 3), high) && half == RecordNumber(record, 5); break;
+            case 13: pass = within(low, recordLightness(record), high) && half == RecordNumber(record, 5); break;
             default: break;
             }
             if (pass)
