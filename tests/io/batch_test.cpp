@@ -232,3 +232,61 @@ TEST_F(Batch, UsageAndSetupErrors)
     EXPECT_EQ(run({"--method-setup", writeRedBlueSetup(), "--targets", path("bad.csv"), path("x.bmp")}, &err), 2);
     EXPECT_NE(err.find("line 2"), std::string::npos) << err;
 }
+
+TEST_F(Batch, AnErrorDuringTheAnalysisFailsThePictureInsteadOfGivingNumbers)
+{
+    // Under GB+L a target without blue has no GB value: the analysis reports an error, and the
+    // picture must fail as a whole rather than be counted without that target.
+    SortSetup s;
+    s.method = 13;
+    s.borderText = "0.0";
+    const ColorValue dark = rgbColor(0, 0, 120), light = rgbColor(60, 60, 250);
+    s.left[0] = dark;
+    s.right[0] = light;
+    s.leftValue[0] = formatReal(GetParamColor(dark, 13, 0));
+    s.rightValue[0] = formatReal(GetParamColor(light, 13, 0));
+    const std::string setup = path("gb.ini");
+    ASSERT_TRUE(WriteSortSetupFile(setup, s));
+    const std::vector<Disc> discs = {{20, 20, 9, QColor(0, 0, 160)}, {60, 20, 9, QColor(200, 40, 0)},
+                                     {100, 20, 9, QColor(30, 30, 200)}};
+    const std::string picture = writePicture("gb.bmp", discPicture(140, 60, discs));
+    ASSERT_TRUE(writeFileAtomic(path("points.csv"), "20,20\n60,20\n100,20\n"));
+    const std::string out = path("out");
+    std::string err;
+    EXPECT_EQ(run({"--method-setup", setup, "--targets", path("points.csv"), "--diameter", "8", "--out", out,
+                   "--quiet", picture},
+                  &err),
+              1);
+    EXPECT_NE(err.find(picture + ": "), std::string::npos) << err;
+
+    const auto summary = csvLines(ReadWholeFile(out + "/summary.csv"));
+    ASSERT_EQ(summary.size(), 2u);
+    const auto row = fields(summary[1]);
+    EXPECT_NE(row.back(), "");
+    EXPECT_EQ(row[3], ""); // no counts
+    EXPECT_EQ(QDir(QString::fromStdString(out)).entryList(QDir::Files), QStringList{"summary.csv"});
+}
+
+TEST_F(Batch, TargetsBeyondTheLimitAreNamedAndAnEmptyTargetsFileIsRefused)
+{
+    const std::string setup = writeRedBlueSetup();
+    const std::string picture = writePicture("slide.bmp", discPicture(140, 60, kRedBlue));
+    std::string lines;
+    for (int i = 0; i < 250; ++i)
+        lines += std::to_string(5 + i % 130) + "," + std::to_string(5 + i / 130 * 20) + "\n";
+    ASSERT_TRUE(writeFileAtomic(path("many.csv"), lines));
+    const std::string out = path("out");
+    std::string err;
+    ASSERT_EQ(run({"--method-setup", setup, "--targets", path("many.csv"), "--out", out, "--quiet", picture}, &err), 0)
+        << err;
+    EXPECT_NE(err.find("12 of the 250 target lines"), std::string::npos) << err;
+    EXPECT_EQ(fields(csvLines(ReadWholeFile(out + "/summary.csv"))[1])[2], "238");
+
+    ASSERT_TRUE(writeFileAtomic(path("empty.csv"), "x,y\n"));
+    EXPECT_EQ(run({"--method-setup", setup, "--targets", path("empty.csv"), "--out", out, "--quiet", picture}, &err), 2);
+    EXPECT_NE(err.find("holds no target"), std::string::npos) << err;
+
+    std::ostringstream help, none;
+    ASSERT_EQ(RunBatchCommandLine({"--help"}, help, none), 0);
+    EXPECT_NE(help.str().find("at most 238 targets"), std::string::npos);
+}

@@ -18,6 +18,7 @@ namespace {
 class CollectingNotices : public NoticeService {
 public:
     std::string messages;
+    int errors = 0; // error boxes among them
     void add(const std::string& text)
     {
         if (!messages.empty())
@@ -30,6 +31,7 @@ public:
         for (char c : text)
             oneLine += (c == '\r' || c == '\t') ? ' ' : c;
         add(oneLine);
+        ++errors;
     }
     int showPositioned(const std::string& prompt, int, const std::string&, int, int, int) override
     {
@@ -109,8 +111,10 @@ void AnalysePicture(const PixelSource& picture, const std::vector<TargetCentre>&
     // Place and sample the targets as insertion does: the number of each new target is the next.
     table.setTemplateDiameter(diameter);
     for (const TargetCentre& c : centres) {
-        if (!table.canInsert())
-            break;
+        if (!table.canInsert()) {
+            ++out.unplacedCentres;
+            continue;
+        }
         const int slot = table.add(c.x, c.y);
         SampleAndStoreTarget(state, table, picture, slot, true, nullptr);
     }
@@ -137,7 +141,7 @@ void AnalysePicture(const PixelSource& picture, const std::vector<TargetCentre>&
         MainSelectMethod(leadingInteger(store.dia("cdCheckSetting")) == 1 ? 1 : 0, {}, state);
     };
     out.calculation = Calculate(in, hooks, state);
-    if (!out.calculation.completed) {
+    if (!out.calculation.completed || collected.errors > 0) {
         out.error = collected.messages.empty() ? "the calculation did not complete" : collected.messages;
         return;
     }
@@ -154,6 +158,10 @@ void AnalysePicture(const PixelSource& picture, const std::vector<TargetCentre>&
     out.resultsText = ReadWholeFile(workDir + "/" + kResultsFileName);
     out.histoscoreText = ReadWholeFile(workDir + "/" + kHistoscoreFileName);
     out.reportHtml = ReadWholeFile(ReportFilePath(state));
+    if (collected.errors > 0) {
+        out.error = collected.messages;
+        return;
+    }
     if (out.resultsText != out.result.results || out.histoscoreText != out.result.histoscore) {
         out.error = collected.messages.empty() ? "the result files could not be written" : collected.messages;
         return;

@@ -44,6 +44,7 @@ public:
     std::string histoscoreText;        // "histosc.txt" as written
     std::string reportHtml;            // "HSL_RGB.htm" as written
     std::vector<TargetRow> rows;
+    int unplacedCentres = 0;           // centres given beyond the target limit, left out
 
     AppState& state() { return *state_; }
     TargetTable& targets() { return *table_; }
@@ -55,7 +56,9 @@ private:
 
 // Runs the analysis. workDir is a private folder standing in for the temporary folder, where the
 // report and result files are written as the program writes them.
-// At most 238 targets are placed; centres after that are ignored, as they are by hand.
+// At most 238 targets are placed; centres after that are left out, as they are by hand, and
+// counted in unplacedCentres. Any error the analysis reports makes it fail (ok false, error set):
+// a result built around an error is never passed off as whole.
 void AnalysePicture(const PixelSource& picture, const std::vector<TargetCentre>& centres, int diameter,
                     const SortSetup& setup, const std::string& workDir, PictureAnalysis& out);
 

@@ -145,9 +145,12 @@ Options:
   --targets SOURCE      where the targets come from (default: detect):
                           detect      object detection on the whole picture, as the auto-detect
                                       window runs it with the settings of --detect-setup;
-                                      a target at each result, at most 238
+                                      a target at each result
                           random[:N]  the random grid pattern of N targets (default 100)
                           FILE.csv    one "x,y" line per target, in picture pixels
+                        Whatever the source, at most 238 targets are placed on a picture, as
+                        in Tintara: objects, grid points and lines beyond the 238th are left
+                        out, with a warning on the error stream.
   --detect-setup FILE   auto-detect setup file (section AUTODETECT, as the detection window
                         saves it). Default: the method setup file, since one file can hold
                         both; detection stops with an error when the file has no such section.

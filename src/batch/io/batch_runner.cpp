@@ -81,7 +81,19 @@ int RunBatch(const BatchOptions& options, std::ostream& err)
             err << "tintara-batch: " << error << "\n";
             return kBatchUsageError;
         }
+        if (csvCentres.empty()) {
+            err << "tintara-batch: the targets file " << options.targetsCsv << " holds no target\n";
+            return kBatchUsageError;
+        }
+        if (csvCentres.size() > static_cast<size_t>(kMaxTargets))
+            err << "tintara-batch: warning: " << csvCentres.size() - kMaxTargets << " of the "
+                << csvCentres.size() << " target lines of " << options.targetsCsv
+                << " are dropped (every line after the " << kMaxTargets
+                << "th target): at most " << kMaxTargets << " targets are placed on a picture\n";
     }
+    if (options.targets == TargetSource::Random && options.randomCount > kMaxTargets)
+        err << "tintara-batch: warning: random:" << options.randomCount << " asks for more than " << kMaxTargets
+            << " targets; the grid stops at " << kMaxTargets << ", the most placed on a picture\n";
     if (options.targets == TargetSource::Detect) {
         // Detection without etalon colours would take the whole picture for one object.
         const std::string detectSetup = options.detectSetup.empty() ? options.methodSetup : options.detectSetup;
@@ -159,6 +171,10 @@ int RunBatch(const BatchOptions& options, std::ostream& err)
                 error = WriteAnnotatedPicture(ImageFromDIB(picture), analysis, options.annotate,
                                               dir + "/" + job.stem + ".annotated." + options.annotate);
         }
+        if (error.empty() && analysis.unplacedCentres > 0 && options.targets == TargetSource::Detect)
+            err << "tintara-batch: warning: " << job.path << ": " << analysis.unplacedCentres << " of the "
+                << centres.size() << " objects found are left out: at most " << kMaxTargets
+                << " targets are placed on a picture\n";
         if (error.empty()) {
             FillSummaryRow(analysis, row);
         } else {
