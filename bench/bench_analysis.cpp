@@ -1,8 +1,8 @@
 // One picture's whole analysis as tintara-batch and the Calculate window run it: 238 targets
 // sampled, sorted under a method, the report and both result files written, the types counted.
-#include "batch/core/batch_analysis.h"
-#include "colour/core/sort_methods.h"
-#include "imaging/core/cDIBSection.h"
+#include "core/analysis/batch_analysis.h"
+#include "core/colour/sort_methods.h"
+#include "core/picture/pixel_buffer.h"
 
 #include <benchmark/benchmark.h>
 

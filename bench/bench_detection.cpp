@@ -1,8 +1,8 @@
 // Object detection on generated microscope-like pictures: the grid-based detection against the
 // text-group detection that defines its results.
-#include "imaging/core/cDIBSection.h"
-#include "imaging/core/detection_grid.h"
-#include "imaging/core/detection_text.h"
+#include "core/picture/pixel_buffer.h"
+#include "core/detection/detection_grid.h"
+#include "core/detection/detection_text.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Every image filter and palette reduction on 1, 4 and 16 megapixel pictures.
-#include "imaging/core/cBrightnessContrast.h"
-#include "imaging/core/cColourReduceDIB.h"
-#include "imaging/core/cDIBSectionSave.h"
+#include "core/picture/brightness_contrast.h"
+#include "core/picture/picture_filters.h"
+#include "core/picture/palette_reductions.h"
 
 #include <benchmark/benchmark.h>
 

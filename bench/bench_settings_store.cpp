@@ -1,8 +1,8 @@
 // How long the settings store and the profile writer take for the batches the windows write:
 // the Sort methods window sets every reader key of every tab when it loads (13 tabs x 6 types x
 // 11 fields), and a sort-method setup file holds about 45 keys.
-#include "shell/core/file_settings_store.h"
-#include "shell/core/ini_profile.h"
+#include "core/base/file_settings_store.h"
+#include "core/base/ini_profile.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,7 +10,7 @@
 //
 // Unscripted questions are answered with defaultAnswer, unscripted dialogs are cancelled and
 // positioned notices return kResultOk.
-#include "support/core/notices.h"
+#include "core/base/notices.h"
 
 #include <deque>
 #include <string>

@@ -1,4 +1,4 @@
-#include "batch/io/batch_runner.h"
+#include "io/batch/batch_runner.h"
 
 #include <QGuiApplication>
 #include <QtGlobal>

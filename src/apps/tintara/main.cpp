@@ -1,8 +1,8 @@
-#include "shell/core/file_settings_store.h"
-#include "shell/io/paths.h"
-#include "shell/io/qt_pause_hooks.h"
-#include "shell/ui/startup.h"
-#include "support/ui/qt_notice_service.h"
+#include "core/base/file_settings_store.h"
+#include "io/desktop/paths.h"
+#include "io/desktop/qt_pause_hooks.h"
+#include "apps/tintara/startup.h"
+#include "ui/base/notice_service.h"
 
 #include <QApplication>
 

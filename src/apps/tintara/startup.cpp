@@ -1,0 +1,56 @@
+#include "apps/tintara/startup.h"
+
+#include "core/colour/reader_lookup.h"
+#include "ui/main_window/calculation_windows_install.h"
+#include "ui/main_window/target_windows_install.h"
+#include "ui/detection/detection_window_install.h"
+#include "core/program/app_state.h"
+#include "io/desktop/paths.h"
+#include "ui/main_window/about_window.h"
+#include "core/base/notices.h"
+#include "ui/whitebalance/white_balance_install.h"
+
+#include <QApplication>
+#include <exception>
+
+namespace tintara {
+
+bool Main(Program& program, const StartupOptions& options)
+{
+    try {
+        program.objLumiview = std::make_unique<frmLumiview>();
+        InstallTargetWindows(*program.objLumiview);
+        InstallWhiteBalanceWindow(*program.objLumiview);
+        InstallAutoDetectWindow(*program.objLumiview);
+        InstallCalculateWindows(*program.objLumiview);
+        program.instance = std::make_unique<SingleInstance>(options.lockPath);
+        if (!program.instance->tryAcquire()) {
+            ShowNotice(kAlreadyRunning, kMsgInformation, 4000);
+            program.objLumiview.reset();
+            return false;
+        }
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        AppState& state = appState();
+        InitPaths(state.paths);
+        InitColorItems(state.objGroupMin, state.objGroupMax);
+        {
+            frmAbout splash;
+            splash.NotClose = false;
+            if (options.showSplash)
+                options.showSplash(splash);
+            else
+                splash.exec();
+        }
+        program.objLumiview->formLoad();
+        program.objLumiview->show();
+        program.objLumiview->activateWindow();
+        QApplication::restoreOverrideCursor();
+    } catch (const std::exception& e) {
+        while (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+        ReportError("modGLB", "Main", kErrInvalidProcedureCall, e.what());
+    }
+    return true;
+}
+
+} // namespace tintara

@@ -1,0 +1,74 @@
+#pragma once
+// One picture's analysis without windows: targets at given centres, sampled with the target
+// diameter, sorted and counted under a sort-method setup exactly as the Sort methods and Calculate
+// windows do, with the report and result files the calculation writes.
+#include "core/colour/calculation_result.h"
+#include "core/colour/calculation.h"
+#include "core/picture/pixel_source.h"
+#include "core/colour/sort_setup_file.h"
+#include "core/targets/target_table.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tintara {
+
+struct TargetCentre {
+    double x = 0;
+    double y = 0;
+};
+
+struct TargetRow {
+    int id = 0;           // target number
+    double x = 0, y = 0;  // centre in picture pixels
+    ColorValue colour = 0;
+    int R = 0, G = 0, B = 0;
+    double H = 0, S = 0, L = 0;
+    std::vector<int> types; // types 1..6 that counted the target; {7} when none did
+};
+
+class PictureAnalysis {
+public:
+    PictureAnalysis();
+    ~PictureAnalysis();
+    PictureAnalysis(const PictureAnalysis&) = delete;
+    PictureAnalysis& operator=(const PictureAnalysis&) = delete;
+
+    bool ok = false;
+    std::string error;                 // why the analysis failed (what the program would have said)
+    int method = 0;
+    CalculationResult calculation;
+    ResultTexts result;
+    std::string resultsText;           // "results.txt" as written
+    std::string histoscoreText;        // "histosc.txt" as written
+    std::string reportHtml;            // "HSL_RGB.htm" as written
+    std::vector<TargetRow> rows;
+    int unplacedCentres = 0;           // centres given beyond the target limit, left out
+
+    AppState& state() { return *state_; }
+    TargetTable& targets() { return *table_; }
+
+private:
+    std::unique_ptr<AppState> state_;
+    std::unique_ptr<TargetTable> table_;
+};
+
+// Runs the analysis. workDir is a private folder standing in for the temporary folder, where the
+// report and result files are written as the program writes them.
+// At most 238 targets are placed; centres after that are left out, as they are by hand, and
+// counted in unplacedCentres. Any error the analysis reports makes it fail (ok false, error set):
+// a result built around an error is never passed off as whole.
+void AnalysePicture(const PixelSource& picture, const std::vector<TargetCentre>& centres, int diameter,
+                    const SortSetup& setup, const std::string& workDir, PictureAnalysis& out);
+
+// The types column of a target row: "1;3", or "7".
+std::string TypesText(const std::vector<int>& types);
+
+// The caption of a sort method's tab without its surrounding spaces ("Abs(H)").
+std::string MethodCaption(int method);
+
+// A real in its shortest form that reads back exactly.
+std::string ExactNumber(double v);
+
+} // namespace tintara

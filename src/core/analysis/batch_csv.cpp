@@ -1,0 +1,177 @@
+#include "core/analysis/batch_csv.h"
+
+#include "core/program/shared_procedures.h"
+#include "core/base/numbers.h"
+
+#include <cmath>
+#include <fstream>
+
+namespace tintara {
+
+namespace {
+
+// The lines of a result text (CR LF line ends).
+std::vector<std::string> splitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find("\r\n", start);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+std::string withoutPercent(std::string s)
+{
+    if (!s.empty() && s.back() == '%')
+        s.pop_back();
+    return s;
+}
+
+// The value after the last tab of a result line.
+std::string afterTab(const std::string& line)
+{
+    const size_t tab = line.rfind('\t');
+    return tab == std::string::npos ? std::string() : line.substr(tab + 1);
+}
+
+bool parseNumber(std::string text, double& value)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.erase(text.begin());
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+        text.pop_back();
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return end && *end == '\0' && std::isfinite(value);
+}
+
+} // namespace
+
+std::string CsvField(const std::string& text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string::npos)
+        return text;
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+std::string TargetsCsv(const std::vector<TargetRow>& rows)
+{
+    std::string csv = "id,x,y,colour,R,G,B,H,S,L,types\r\n";
+    for (const TargetRow& r : rows) {
+        csv += std::to_string(r.id) + "," + ExactNumber(r.x) + "," + ExactNumber(r.y) + "," + std::to_string(r.colour) +
+               "," + std::to_string(r.R) + "," + std::to_string(r.G) + "," + std::to_string(r.B) + "," +
+               ExactNumber(r.H) + "," + ExactNumber(r.S) + "," + ExactNumber(r.L) + "," + TypesText(r.types) + "\r\n";
+    }
+    return csv;
+}
+
+std::string SummaryCsv(const std::vector<SummaryRow>& rows)
+{
+    std::string csv = "file,method,targets,t1,t2,t3,t4,t5,t6,unclassified,p1,p2,p3,p4,p5,p6,positive,score,error\r\n";
+    for (const SummaryRow& r : rows) {
+        std::string line = CsvField(r.file) + "," + CsvField(r.method) + "," + CsvField(r.targets);
+        for (const std::string& c : r.counts)
+            line += "," + CsvField(c);
+        for (const std::string& p : r.percentages)
+            line += "," + CsvField(p);
+        line += "," + CsvField(r.positive) + "," + CsvField(r.score) + "," + CsvField(r.error);
+        csv += line + "\r\n";
+    }
+    return csv;
+}
+
+void FillSummaryRow(const PictureAnalysis& analysis, SummaryRow& row)
+{
+    // Read back from the texts of the result files, so the table says what they say.
+    const std::vector<std::string> results = splitLines(analysis.resultsText);
+    if (results.size() >= 6) {
+        std::string counts = results[1].substr(std::min<size_t>(2, results[1].size()));
+        std::string percentages = results[2].substr(std::min<size_t>(2, results[2].size()));
+        for (size_t i = 0; i < 6; ++i) {
+            const size_t tab = counts.find('\t');
+            row.counts[i] = counts.substr(0, tab);
+            counts = tab == std::string::npos ? std::string() : counts.substr(tab + 1);
+            const size_t ptab = percentages.find('\t');
+            row.percentages[i] = withoutPercent(percentages.substr(0, ptab));
+            percentages = ptab == std::string::npos ? std::string() : percentages.substr(ptab + 1);
+        }
+        const std::string& line5 = results[4];
+        const std::string marker = "      ";
+        const size_t at = line5.rfind("\t");
+        std::string unclassified = at == std::string::npos ? std::string() : line5.substr(at + 1);
+        if (unclassified.rfind(marker, 0) == 0)
+            unclassified = unclassified.substr(marker.size());
+        row.counts[6] = unclassified;
+        row.targets = afterTab(results[5]);
+    }
+    const std::vector<std::string> score = splitLines(analysis.histoscoreText);
+    if (score.size() >= 2) {
+        row.positive = withoutPercent(afterTab(score[0]));
+        row.score = afterTab(score[1]);
+    }
+}
+
+bool ParseTargetCentres(const std::string& text, std::vector<TargetCentre>& centres, std::string& error)
+{
+    centres.clear();
+    size_t start = 0;
+    int lineNumber = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.find_first_not_of(" \t") == std::string::npos) {
+            if (end == text.size())
+                break;
+            continue;
+        }
+        const size_t comma = line.find(',');
+        double x = 0, y = 0;
+        const bool ok = comma != std::string::npos && parseNumber(line.substr(0, comma), x) &&
+                        parseNumber(line.substr(comma + 1), y);
+        if (!ok) {
+            if (centres.empty() && lineNumber == 1)
+                continue; // a header line
+            error = "line " + std::to_string(lineNumber) + " of the targets file is not \"x,y\": " + line;
+            return false;
+        }
+        centres.push_back({x, y});
+        if (end == text.size())
+            break;
+    }
+    return true;
+}
+
+bool ReadTargetCentres(const std::string& path, std::vector<TargetCentre>& centres, std::string& error)
+{
+    std::ifstream probe(path, std::ios::binary);
+    if (!probe) {
+        error = "cannot read the targets file " + path;
+        return false;
+    }
+    if (!ParseTargetCentres(ReadWholeFile(path), centres, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+} // namespace tintara

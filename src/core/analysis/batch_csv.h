@@ -1,0 +1,36 @@
+#pragma once
+// The tables tintara-batch writes and reads: per-picture target rows, the summary of all
+// pictures, and target centres given as "x,y" lines.
+#include "core/analysis/batch_analysis.h"
+
+#include <string>
+#include <vector>
+
+namespace tintara {
+
+struct SummaryRow {
+    std::string file;
+    std::string method;
+    std::string targets;
+    std::array<std::string, 7> counts;     // t1..t6, unclassified (as the result file shows it)
+    std::array<std::string, 6> percentages; // p1..p6 without "%"
+    std::string positive;
+    std::string score;
+    std::string error;                      // empty on success
+};
+
+// A field quoted as a spreadsheet expects when it holds a comma, a quote or a line break.
+std::string CsvField(const std::string& text);
+
+std::string TargetsCsv(const std::vector<TargetRow>& rows);
+std::string SummaryCsv(const std::vector<SummaryRow>& rows);
+
+// The summary numbers of a finished analysis, taken from its result texts.
+void FillSummaryRow(const PictureAnalysis& analysis, SummaryRow& row);
+
+// Reads "x,y" lines (blank lines and a first line without numbers, such as a header, are
+// skipped). Returns false with the reason when a line is not two numbers.
+bool ParseTargetCentres(const std::string& text, std::vector<TargetCentre>& centres, std::string& error);
+bool ReadTargetCentres(const std::string& path, std::vector<TargetCentre>& centres, std::string& error);
+
+} // namespace tintara

@@ -1,0 +1,103 @@
+#include "core/base/numbers.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace tintara {
+
+long long roundHalfEven(double v)
+{
+    if (!std::isfinite(v))
+        return 0;
+    const double r = std::nearbyint(v); // default rounding mode is to nearest, ties to even
+    if (r >= 9.2e18)
+        return std::numeric_limits<long long>::max();
+    if (r <= -9.2e18)
+        return std::numeric_limits<long long>::min();
+    return static_cast<long long>(r);
+}
+
+int roundToInt(double v)
+{
+    const long long r = roundHalfEven(v);
+    if (r > std::numeric_limits<int>::max())
+        return std::numeric_limits<int>::max();
+    if (r < std::numeric_limits<int>::min())
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(r);
+}
+
+namespace {
+
+std::string formatG(double v, int digits)
+{
+    if (v == 0.0 || !std::isfinite(v))
+        return "0";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*G", digits, v);
+    return buf;
+}
+
+// Scans the leading number of text; with commaIsPoint a decimal comma stands for the point.
+double scanNumber(std::string_view text, bool commaIsPoint)
+{
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    std::string num;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        num += text[i++];
+    bool digits = false;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+        num += text[i++];
+        digits = true;
+    }
+    if (i < text.size() && (text[i] == '.' || (commaIsPoint && text[i] == ','))) {
+        num += '.';
+        ++i;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+            num += text[i++];
+            digits = true;
+        }
+    }
+    if (!digits)
+        return 0.0;
+    if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
+        size_t j = i + 1;
+        std::string exp = "e";
+        if (j < text.size() && (text[j] == '+' || text[j] == '-'))
+            exp += text[j++];
+        bool expDigits = false;
+        while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) {
+            exp += text[j++];
+            expDigits = true;
+        }
+        if (expDigits)
+            num += exp;
+    }
+    const double v = std::strtod(num.c_str(), nullptr);
+    return std::isfinite(v) ? v : 0.0;
+}
+
+} // namespace
+
+std::string formatReal(double v) { return formatG(v, 15); }
+
+double parseReal(std::string_view text) { return scanNumber(text, true); }
+
+double normalised(double v) { return parseReal(formatReal(v)); }
+
+bool normalisedEqual(double a, double b) { return formatReal(a) == formatReal(b); }
+
+std::string formatSingle(double v) { return formatG(static_cast<double>(static_cast<float>(v)), 7); }
+
+double leadingNumber(std::string_view text) { return scanNumber(text, false); }
+
+long long leadingInteger(std::string_view text) { return roundHalfEven(leadingNumber(text)); }
+
+std::string intText(long long v) { return std::to_string(v); }
+
+} // namespace tintara

@@ -1,0 +1,159 @@
+#include "core/colour/calculation.h"
+
+#include "core/colour/colour_measures.h"
+#include "core/colour/sort_methods.h"
+#include "core/colour/target_records.h"
+#include "core/base/notices.h"
+
+#include <exception>
+
+namespace tintara {
+
+namespace {
+
+ColorValue targetColour(ColorValue sampled) { return sampled == kUnsetColor ? kWhiteTarget : sampled; }
+
+void call(const std::function<void()>& f)
+{
+    if (f)
+        f();
+}
+
+} // namespace
+
+int GetNomSquare(ColorValue colour, std::vector<ColorValue>& mapCopy)
+{
+    for (size_t i = 0; i < mapCopy.size(); ++i) {
+        if (mapCopy[i] == colour) {
+            mapCopy[i] = 0;
+            return static_cast<int>(i) + 1;
+        }
+    }
+    return 0;
+}
+
+int SelectUnCalculate(const CalculationInput& in, const std::array<TypeRange, 6>& ranges,
+                      const std::vector<std::string>& records, const std::vector<ColorValue>& mapColors,
+                      std::vector<CalcMark>& marks)
+{
+    RecordPool pool(records);
+    std::vector<ColorValue> mapCopy = mapColors;
+    const bool byPosition = in.method >= 3 && in.method <= 5;
+    int count = 0;
+    int position = 0;
+    for (size_t t = 0; t < in.targets.size(); ++t) {
+        const CalcTarget& target = in.targets[t];
+        const ColorValue colour = targetColour(target.colour);
+        int index = -1;
+        if (byPosition) {
+            if (position < pool.size() && !pool.used(position))
+                index = position;
+        } else {
+            index = pool.findByColour(colour);
+        }
+        ++position;
+        bool classified = false;
+        if (index >= 0) {
+            for (const TypeRange& range : ranges) {
+                if (TypeAccepts(in.method, range, pool.record(index), colour)) {
+                    classified = true;
+                    break;
+                }
+            }
+        }
+        if (classified) {
+            if (in.method == 1)
+                pool.useUp(index);
+            continue;
+        }
+        // A target without a record (a black one is never recorded) is unclassified as well.
+        const ColorValue markColour =
+            index >= 0 ? static_cast<ColorValue>(RecordNumber(pool.record(index), 1)) : colour;
+        if (index >= 0)
+            pool.useUp(index);
+        ++count;
+        marks.push_back({kUnclassifiedIndex, count, target.left, target.top, in.diameter, markColour,
+                         GetNomSquare(markColour, mapCopy), static_cast<int>(t)});
+    }
+    return count;
+}
+
+void CountTypes(const CalculationInput& in, const std::vector<std::string>& records,
+                const std::vector<ColorValue>& mapColors, CColorGroupMin& min, CColorGroupMax& max,
+                CalculationResult& result)
+{
+    RecordPool pool(records);
+    result.total = 0;
+    for (int i = 0; i < 6; ++i) {
+        const TypeRange range = ComputeTypeRange(in.method, i + 1, in.readers, min, max);
+        std::vector<ColorValue> mapCopy = mapColors;
+        int count = 0;
+        for (size_t t = 0; t < in.targets.size(); ++t) {
+            const CalcTarget& target = in.targets[t];
+            const ColorValue colour = targetColour(target.colour);
+            if (!TargetInType(in.method, range, colour, pool))
+                continue;
+            ++count;
+            result.marks.push_back({i, count, target.left, target.top, in.diameter, colour,
+                                    GetNomSquare(colour, mapCopy), static_cast<int>(t)});
+        }
+        result.counts[static_cast<size_t>(i)] = intText(count);
+        result.total += count;
+    }
+    if (in.visible[kUnclassifiedIndex]) {
+        const std::array<TypeRange, 6> ranges = ComputeTypeRanges(in.method, in.readers, min, max);
+        result.counts[kUnclassifiedIndex] = intText(SelectUnCalculate(in, ranges, records, mapColors, result.marks));
+    }
+}
+
+void ApplyUnclassifiedSuffix(CalculationResult& result, int liveTargets)
+{
+    const long long unclassified = leadingInteger(result.counts[kUnclassifiedIndex]);
+    const long long difference = liveTargets - unclassified - result.total;
+    if (difference != 0)
+        result.counts[kUnclassifiedIndex] += " (" + intText(difference) + ")";
+}
+
+CalculationResult Calculate(const CalculationInput& in, const CalculateHooks& hooks, AppState& state)
+{
+    CalculationResult result;
+    const double border = BalanceBorder(in.method);
+    if (RevizeEtal(in.readers) || NoReadersDefined(true, in.method, in.readers, state.objGroupMin)) {
+        call(hooks.hideWindow);
+        return result;
+    }
+    if (in.method == 0) {
+        ShowNotice("Please select sort method and repeat action.", kMsgInformation, 4000);
+        return result;
+    }
+    call(hooks.busyCursor);
+    for (auto& count : state.TypeCounts)
+        count = "0";
+    try {
+        call(hooks.refreshColourMap);
+        if (methodHasHalves(in.method)) {
+            TypeBorderHooks borderHooks;
+            borderHooks.placeBorderMarker = hooks.placeBorderMarker;
+            SetTypTypeBorder(false, in.method, in.readers, border, state.objGroupMin, state.objGroupMax, borderHooks);
+        }
+        CountTypes(in, state.TargetRecords, state.MapColors, state.objGroupMin, state.objGroupMax, result);
+        ApplyUnclassifiedSuffix(result, in.liveTargets);
+        for (int i = 0; i < 6; ++i)
+            if (!in.visible[static_cast<size_t>(i)])
+                result.total -= static_cast<int>(leadingInteger(result.counts[static_cast<size_t>(i)]));
+        result.completed = true;
+    } catch (const ColourMathError& e) {
+        call(hooks.normalCursor);
+        ReportError("frmCalculate", "cmdOkRGB_Click", e.number(), e.what());
+    } catch (const std::exception& e) {
+        call(hooks.normalCursor);
+        ReportError("frmCalculate", "cmdOkRGB_Click", kErrInvalidProcedureCall, e.what());
+    }
+    for (size_t i = 0; i < 7; ++i)
+        state.TypeCounts[i] = result.counts[i];
+    if (result.completed)
+        call(hooks.normalCursor);
+    return result;
+}
+
+} // namespace tintara

@@ -1,0 +1,90 @@
+#pragma once
+// The calculation: every present target is tested against the six colour types of the current
+// sort method, counted, and marked; targets no type takes are unclassified (type 7, index 6).
+//
+// The windows hand in what they own: the targets (positions and sampled colours), the reader
+// colours, the check boxes of the types; the calculation hands back the counts and the marks, and
+// the window shows them.
+#include "core/colour/colour_types.h"
+#include "core/program/app_state.h"
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tintara {
+
+inline constexpr int kUnclassifiedIndex = 6;
+
+// Fill colours of the types 1..6 and of the unclassified targets.
+inline constexpr std::array<ColorValue, 7> kTypeFillColours = {255, 16711680, 65280, 16711935, 16776960, 65535, 16777215};
+
+struct CalcTarget {
+    double left = 0; // top-left of the target's bounding square, picture pixels
+    double top = 0;
+    ColorValue colour = 0; // its sampled colour
+};
+
+// One mark: mark number n (1-based) of a type, on the target at (left, top) and on colour-map
+// square `square` (1-based; 0 when the map holds no unmarked square of that colour).
+struct CalcMark {
+    int typeIndex = 0;
+    int number = 0;
+    double left = 0;
+    double top = 0;
+    double diameter = 0;
+    ColorValue colour = 0;
+    int square = 0;
+    int target = -1; // index of the target in CalculationInput::targets
+};
+
+struct CalculationInput {
+    int method = 0;
+    std::vector<CalcTarget> targets; // the visible targets in slot order
+    double diameter = 0;
+    ReaderColours readers;
+    std::array<bool, 7> visible{true, true, true, true, true, true, true}; // the types' check boxes
+    int liveTargets = 0;
+};
+
+struct CalculationResult {
+    std::array<std::string, 7> counts{"0", "0", "0", "0", "0", "0", "0"}; // captions, index 6 may carry a suffix
+    int total = 0;                  // sum of the visible types 1..6
+    std::vector<CalcMark> marks;
+    bool completed = false;
+};
+
+// The first square of the colour in the copy of MapColors not taken yet: it is taken (set to 0)
+// and its number (index + 1) returned; 0 when there is none.
+int GetNomSquare(ColorValue colour, std::vector<ColorValue>& mapCopy);
+
+// The count of unclassified targets; their marks are appended to marks.
+int SelectUnCalculate(const CalculationInput& in, const std::array<TypeRange, 6>& ranges,
+                      const std::vector<std::string>& records, const std::vector<ColorValue>& mapColors,
+                      std::vector<CalcMark>& marks);
+
+// Counts per type over the records and map colours of the last sort (steps after the map refresh).
+// Throws ColourMathError where a type's test is undefined; result then holds the counts so far.
+void CountTypes(const CalculationInput& in, const std::vector<std::string>& records,
+                const std::vector<ColorValue>& mapColors, CColorGroupMin& min, CColorGroupMax& max,
+                CalculationResult& result);
+
+// Appends " (d)" to the unclassified caption when the counts do not add up to the targets:
+// negative d means targets counted for more than one type, positive d targets not counted.
+void ApplyUnclassifiedSuffix(CalculationResult& result, int liveTargets);
+
+struct CalculateHooks {
+    std::function<void()> busyCursor;
+    std::function<void()> normalCursor;
+    std::function<void()> hideWindow;       // the readers are not fit for a calculation
+    std::function<void()> refreshColourMap; // re-reads TargetColors and runs MainSelectMethod
+    std::function<void(int)> placeBorderMarker;
+};
+
+// The whole calculation over the state's records and map colours. Returns a result with
+// completed = false (and the counts so far) when it stopped early; failures are reported as
+// ("frmCalculate", "cmdOkRGB_Click").
+CalculationResult Calculate(const CalculationInput& in, const CalculateHooks& hooks = {}, AppState& state = appState());
+
+} // namespace tintara

@@ -1,0 +1,38 @@
+#pragma once
+// The result of a calculation as the user keeps it: each type's percentage of the classified
+// targets, the positive share and the weighted score, and the two text files "results.txt" and
+// "histosc.txt" in the temporary folder (lines end in CR LF).
+#include "core/program/app_state.h"
+
+#include <array>
+#include <string>
+
+namespace tintara {
+
+struct ResultInput {
+    std::array<std::string, 7> counts;   // count captions of types 1..6 and of the unclassified
+    std::string sumCaption;              // the "Calculate" total
+    std::string allTargetsCaption;       // the number of targets on the picture
+    std::array<std::string, 6> signs;    // "+" or "-" per type
+    std::array<std::string, 6> weights;  // weight text per type
+};
+
+struct ResultTexts {
+    std::array<float, 6> percentages{};  // rounded to 1 decimal, single precision
+    double positive = 0;
+    double score = 0;
+    std::string results;                 // text of "results.txt"
+    std::string histoscore;              // text of "histosc.txt"
+};
+
+ResultTexts ComputeResult(const ResultInput& in);
+
+inline constexpr const char* kResultsFileName = "results.txt";
+inline constexpr const char* kHistoscoreFileName = "histosc.txt";
+
+// Computes the result and replaces both files in the temporary folder (each atomically). A file
+// that cannot be written is reported as ("frmCalculate", "BuildResult"); the texts are returned
+// for the window either way.
+ResultTexts BuildResult(const ResultInput& in, const AppState& state = appState());
+
+} // namespace tintara

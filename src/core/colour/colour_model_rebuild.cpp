@@ -1,0 +1,43 @@
+#include "core/colour/colour_model_rebuild.h"
+
+#include "core/colour/colour_measures.h"
+#include "core/colour/sort_methods.h"
+#include "core/colour/target_records.h"
+#include "core/base/notices.h"
+#include "core/colour/report_colour_map.h"
+
+#include <exception>
+
+namespace tintara {
+
+bool MainSelectMethod(int displayFlag, const SelectMethodHooks& hooks, AppState& state)
+{
+    const int method = state.SortMethod;
+    SortLists lists;
+    long number = 0;
+    std::string description;
+    try {
+        BuildSortLists(state.TargetColors, method, BalanceBorder(method), lists, hooks.pumpEvents);
+    } catch (const ColourMathError& e) {
+        number = e.number();
+        description = e.what();
+    } catch (const std::exception& e) {
+        number = kErrInvalidProcedureCall;
+        description = e.what();
+    }
+    state.ParamValues = std::move(lists.ParamValues);
+    state.TargetRecords = std::move(lists.TargetRecords);
+    if (number != 0) {
+        ReportError("frmPnt", "MainSelectMethod", number, description);
+        return false;
+    }
+    state.SortedValues = std::move(lists.SortedValues);
+    PaintedReportMap unseen(nullptr, state.MapColors); // MapColors follows the order even with no map shown
+    const bool reported =
+        MainBuildHTMLFile(methodSortField(method), displayFlag, hooks.map ? hooks.map : &unseen, state);
+    if (hooks.afterReport)
+        hooks.afterReport();
+    return reported;
+}
+
+} // namespace tintara

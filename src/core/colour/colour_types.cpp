@@ -1,0 +1,251 @@
+#include "core/colour/colour_types.h"
+
+#include "core/colour/colour_measures.h"
+#include "core/colour/reader_lookup.h"
+#include "core/colour/sort_methods.h"
+#include "core/colour/target_records.h"
+#include "core/base/notices.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace tintara {
+
+namespace {
+
+double channelShare(int method, const ResolvedColor& c)
+{
+    switch (method) {
+    case 3: return RedShare(c.R, c.G, c.B);
+    case 4: return GreenShare(c.R, c.G, c.B);
+    default: return BlueShare(c.R, c.G, c.B);
+    }
+}
+
+bool within(double low, double v, double high) { return normalisedLessEqual(low, v) && normalisedLessEqual(v, high); }
+
+// The L of a record as it was written, before MakeFieldUnique separated it from an equal earlier
+// value: the nudge only orders ties on the map and must never carry a value across a reader's
+// bound, so the type tests take L from the record's own colour.
+double recordLightness(const std::string& record)
+{
+    const ColorValue colour = static_cast<ColorValue>(leadingInteger(GetField(record, 1, kRecordSeparator)));
+    return normalised(RGBToHSL(ColorToRGB(colour)).L);
+}
+
+template <typename T>
+void ordered(T a, T b, T& low, T& high)
+{
+    low = std::min(a, b);
+    high = std::max(a, b);
+}
+
+} // namespace
+
+TypeRange ComputeTypeRange(int method, int type, const ReaderColours& readers, const CColorGroupMin& min,
+                           const CColorGroupMax& max)
+{
+    const std::string tag = methodTag(method);
+    const size_t i = static_cast<size_t>(type - 1);
+    TypeRange r;
+    ordered(normalised(parseReal(GetParamMin(min, tag, type))), normalised(parseReal(GetParamMax(max, tag, type))), r.low,
+            r.high);
+    ordered(readers.left[i], readers.right[i], r.cLow, r.cHigh);
+    const ResolvedColor l = ColorToRGB(readers.left[i]);
+    const ResolvedColor h = ColorToRGB(readers.right[i]);
+    if (method >= 3 && method <= 5)
+        ordered(normalised(channelShare(method, l)), normalised(channelShare(method, h)), r.shareLow, r.shareHigh);
+    const HSL lh = RGBToHSL(l);
+    const HSL rh = RGBToHSL(h);
+    ordered(normalised(lh.S), normalised(rh.S), r.sLow, r.sHigh);
+    ordered(normalised(lh.L), normalised(rh.L), r.lLow, r.lHigh);
+    r.half = GetTypTab(min, tag, type);
+    return r;
+}
+
+std::array<TypeRange, 6> ComputeTypeRanges(int method, const ReaderColours& readers, const CColorGroupMin& min,
+                                           const CColorGroupMax& max)
+{
+    std::array<TypeRange, 6> ranges{};
+    for (int t = 1; t <= 6; ++t)
+        ranges[static_cast<size_t>(t - 1)] = ComputeTypeRange(method, t, readers, min, max);
+    return ranges;
+}
+
+bool TypeAccepts(int method, const TypeRange& range, const std::string& record, ColorValue colour)
+{
+    switch (method) {
+    case 1: return within(range.low, RecordNumber(record, 0), range.high);
+    case 2:
+        return range.cLow <= colour && colour <= range.cHigh && range.half == RecordNumber(record, 5);
+    case 3:
+    case 4:
+    case 5: return within(range.shareLow, RecordNumber(record, 0), range.shareHigh);
+    case 8: return within(range.sLow, RecordNumber(record, 2), range.sHigh) && range.half == RecordNumber(record, 5);
+    case 9: return within(range.lLow, recordLightness(record), range.lHigh) && range.half == RecordNumber(record, 5);
+    case 11:
+    case 12:
+    case 13: return within(range.low, recordLightness(record), range.high) && range.half == RecordNumber(record, 5);
+    default: return false;
+    }
+}
+
+int RecordPool::findByColour(ColorValue colour) const
+{
+    const std::string text = intText(colour);
+    for (size_t i = 0; i < records_.size(); ++i)
+        if (!used_[i] && GetField(records_[i], 1, kRecordSeparator) == text)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int RecordPool::findBySaturation(ColorValue colour) const
+{
+    const double s = normalised(RGBToHSL(ColorToRGB(colour)).S);
+    for (size_t i = 0; i < records_.size(); ++i)
+        if (!used_[i] && normalised(RecordNumber(records_[i], 2)) == s)
+            return static_cast<int>(i);
+    return -1;
+}
+
+bool methodUsesUpRecords(int method) { return method != 2 && method != 8; }
+
+bool TargetInType(int method, const TypeRange& range, ColorValue colour, RecordPool& pool)
+{
+    const int index = method == 8 ? pool.findBySaturation(colour) : pool.findByColour(colour);
+    if (index < 0 || !TypeAccepts(method, range, pool.record(index), colour))
+        return false;
+    if (methodUsesUpRecords(method))
+        pool.useUp(index);
+    return true;
+}
+
+bool RevizeEtal(const ReaderColours& readers)
+{
+    for (int t = 1; t <= 6; ++t) {
+        const bool leftEmpty = readers.left[static_cast<size_t>(t - 1)] == kUnsetColor;
+        const bool rightEmpty = readers.right[static_cast<size_t>(t - 1)] == kUnsetColor;
+        if (leftEmpty && !rightEmpty) {
+            MsgBox("Not selected " + std::to_string(t) + " - Left border reader.", kMsgExclamation);
+            return true;
+        }
+        if (!leftEmpty && rightEmpty) {
+            MsgBox("Not selected " + std::to_string(t) + " - Right border reader.", kMsgExclamation);
+            return true;
+        }
+    }
+    return false;
+}
+
+void SetTypTypeBorder(bool noMessages, int method, const ReaderColours& readers, double border, CColorGroupMin& min,
+                      CColorGroupMax& max, const TypeBorderHooks& hooks)
+{
+    if (!noMessages && RevizeEtal(readers))
+        return;
+    if (hooks.busyCursor)
+        hooks.busyCursor();
+    const std::string tag = methodTag(method);
+    int lastHalfOne = 0;
+    try {
+        for (int t = 1; t <= 6; ++t) {
+            const ColorValue left = readers.left[static_cast<size_t>(t - 1)];
+            if (left == kUnsetColor)
+                break;
+            double a = 0, b = 0;
+            if (methodHasHalves(method)) {
+                const ResolvedColor l = ColorToRGB(left);
+                const ResolvedColor r = ColorToRGB(readers.right[static_cast<size_t>(t - 1)]);
+                a = SplitMeasure(method, l, RGBToHSL(l));
+                b = SplitMeasure(method, r, RGBToHSL(r));
+            }
+            if (normalisedLessEqual(a, border) && normalisedLessEqual(b, border)) {
+                SetTypTab(min, max, tag, t, 1);
+                lastHalfOne = t - 1;
+            } else {
+                SetTypTab(min, max, tag, t, 2);
+            }
+        }
+    } catch (...) {
+        if (hooks.normalCursor)
+            hooks.normalCursor();
+        throw;
+    }
+    if (hooks.placeBorderMarker)
+        hooks.placeBorderMarker(lastHalfOne);
+    if (hooks.normalCursor)
+        hooks.normalCursor();
+}
+
+bool NoReadersDefined(bool showMessage, int method, const ReaderColours& readers, const CColorGroupMin& min)
+{
+    const std::string tag = methodTag(method);
+    for (int t = 1; t <= 6; ++t) {
+        if (readers.left[static_cast<size_t>(t - 1)] != kUnsetColor || parseReal(GetParamMin(min, tag, t)) != 0)
+            return false;
+    }
+    if (showMessage)
+        ShowNotice("Please select colours or load etalon file and repeat action.", kMsgInformation, 4000);
+    return true;
+}
+
+bool SelectColorWasReader(ColorValue colour, int method, int currentType, const ReaderColours& readers, double border,
+                          const std::vector<std::string>& records, CColorGroupMin& min, CColorGroupMax& max)
+{
+    try {
+        SetTypTypeBorder(true, method, readers, border, min, max);
+        const std::string tag = methodTag(method);
+        const std::string colourText = intText(colour);
+        const auto found = std::find_if(records.begin(), records.end(), [&](const std::string& r) {
+            return GetField(r, 1, kRecordSeparator) == colourText;
+        });
+        for (int t = 1; t <= 6; ++t) {
+            if (t - 1 == currentType)
+                continue;
+            const size_t i = static_cast<size_t>(t - 1);
+            const ColorValue a = readers.left[i] == kUnsetColor ? 0 : readers.left[i];
+            const ColorValue b = readers.right[i] == kUnsetColor ? 0 : readers.right[i];
+            double low = 0, high = 0;
+            ordered(normalised(parseReal(GetParamMin(min, tag, t))), normalised(parseReal(GetParamMax(max, tag, t))),
+                    low, high);
+            const int half = GetTypTab(min, tag, t);
+            if (method >= 3 && method <= 5) {
+                const ResolvedColor c = ColorToRGB(colour);
+                const int channel = method == 3 ? c.R : (method == 4 ? c.G : c.B);
+                const double share = channel == 0 ? 0.0 : normalised(channelShare(method, c));
+                if (share != 0 && within(low, share, high))
+                    return true;
+                continue;
+            }
+            if (found == records.end())
+                continue;
+            const std::string& record = *found;
+            bool pass = false;
+            switch (method) {
+            case 1: {
+                const double v = RecordNumber(record, 0);
+                pass = within(low, v, high) && v != 0;
+                break;
+            }
+            case 2:
+                pass = std::min(a, b) <= colour && colour <= std::max(a, b) && half == RecordNumber(record, 5);
+                break;
+            case 8: pass = within(low, RecordNumber(record, 2), high) && half == RecordNumber(record, 5); break;
+            case 9:
+            case 11:
+            case 12:
+            case 13: pass = within(low, recordLightness(record), high) && half == RecordNumber(record, 5); break;
+            default: break;
+            }
+            if (pass)
+                return true;
+        }
+        return false;
+    } catch (const ColourMathError& e) {
+        ReportError("frmColor", "SelectColorWasReader", e.number(), e.what());
+    } catch (const std::exception& e) {
+        ReportError("frmColor", "SelectColorWasReader", kErrInvalidProcedureCall, e.what());
+    }
+    return false;
+}
+
+} // namespace tintara

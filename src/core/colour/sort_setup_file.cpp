@@ -1,0 +1,124 @@
+#include "core/colour/sort_setup_file.h"
+
+#include "core/colour/reader_lookup.h"
+#include "core/colour/sort_methods.h"
+#include "core/base/atomic_file.h"
+#include "core/base/ini_profile.h"
+#include "core/program/shared_procedures.h"
+
+#include <filesystem>
+
+namespace tintara {
+
+namespace {
+
+std::string trim(const std::string& s)
+{
+    const size_t a = s.find_first_not_of(" \t");
+    if (a == std::string::npos)
+        return "";
+    const size_t b = s.find_last_not_of(" \t");
+    return s.substr(a, b - a + 1);
+}
+
+std::string key(const char* name, int i, const std::string& tag) { return name + std::to_string(i) + "_" + tag; }
+
+// A colour value as stored: a whole number 0..16777215; anything else leaves the reader empty.
+ColorValue colourOfText(const std::string& text)
+{
+    const std::string t = trim(text);
+    if (t.empty() || t.size() > 8 || t.find_first_not_of("0123456789") != std::string::npos)
+        return kUnsetColor;
+    const long v = std::stol(t);
+    return v <= kUnsetColor ? static_cast<ColorValue>(v) : kUnsetColor;
+}
+
+} // namespace
+
+bool WriteSortSetupFile(const std::string& path, const SortSetup& setup, std::string* error)
+{
+    IniDocument doc = IniDocument::parse(ReadWholeFile(path));
+    const std::string tag = methodTag(setup.method);
+    doc.setValue("TARGET", "ZOOM_PIC", setup.zoomText);
+    doc.setValue("TARGET", "DIAMETR_PIC", trim(setup.diameterText));
+    doc.setValue("BORDER", "cdTextBordSetting_" + tag, setup.borderText);
+    for (int i = 0; i < 6; ++i) {
+        const size_t k = static_cast<size_t>(i);
+        doc.setValue("COLOR", key("RGB_MIN_", i, tag), intText(setup.left[k]));
+        doc.setValue("COLOR", key("RGB_MAX_", i, tag), intText(setup.right[k]));
+        doc.setValue("COLOR", key("RGB_HMIN_", i, tag), setup.leftValue[k]);
+        doc.setValue("COLOR", key("RGB_HMAX_", i, tag), setup.rightValue[k]);
+        if (setup.method == 2)
+            doc.setValue("COLOR", key("RGB_TypTab_", i, tag), intText(setup.typTab[k]));
+        doc.setValue("COLOR", "cdHistoscoreTPlus_" + std::to_string(i), setup.signs[k]);
+        doc.setValue("COLOR", "cdHistoscoreTNom_" + std::to_string(i), setup.weights[k]);
+    }
+    return writeFileAtomic(path, doc.text(), error);
+}
+
+int SortSetupMethodOfText(const std::string& text)
+{
+    for (int n = 20; n >= 0; --n)
+        if (text.find("ind" + std::to_string(n)) != std::string::npos)
+            return n;
+    return 0;
+}
+
+std::optional<SortSetup> ReadSortSetupFile(const std::string& path)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return std::nullopt;
+    SortSetup setup;
+    setup.method = SortSetupMethodOfText(ReadWholeFile(path));
+    const std::string tag = methodTag(setup.method);
+    const auto read = [&](const char* section, const std::string& name, const std::string& fallback, int size) {
+        return GetPrivateProfileString(section, name, fallback, size, path);
+    };
+    setup.zoomText = read("TARGET", "ZOOM_PIC", "", 255);
+    setup.diameterText = read("TARGET", "DIAMETR_PIC", "", 255);
+    setup.borderText = read("BORDER", "cdTextBordSetting_" + tag, "0.0", 5);
+    if (trim(setup.borderText).empty())
+        setup.borderText = "0.0";
+    for (int i = 0; i < 6; ++i) {
+        const size_t k = static_cast<size_t>(i);
+        setup.left[k] = colourOfText(read("COLOR", key("RGB_MIN_", i, tag), "", 25));
+        setup.right[k] = colourOfText(read("COLOR", key("RGB_MAX_", i, tag), "", 25));
+        setup.leftValue[k] = formatReal(parseReal(read("COLOR", key("RGB_HMIN_", i, tag), "", 255)));
+        setup.rightValue[k] = formatReal(parseReal(read("COLOR", key("RGB_HMAX_", i, tag), "", 255)));
+        if (setup.method == 2)
+            setup.typTab[k] = leadingInteger(read("COLOR", key("RGB_TypTab_", i, tag), "", 255)) == 2 ? 2 : 1;
+        const std::string sign = read("COLOR", "cdHistoscoreTPlus_" + std::to_string(i), "", 25);
+        setup.signs[k] = sign.empty() ? "-" : sign;
+        const std::string weight = read("COLOR", "cdHistoscoreTNom_" + std::to_string(i), "", 5);
+        setup.weights[k] = weight.empty() ? "0" : weight;
+    }
+    return setup;
+}
+
+std::string ScoreSettingText(const SortSetup& setup)
+{
+    std::string text;
+    for (const std::string& sign : setup.signs)
+        text += sign + "~";
+    for (const std::string& weight : setup.weights)
+        text += weight + "~";
+    return text;
+}
+
+void ApplySortSetup(const SortSetup& setup, CColorGroupMin& min, CColorGroupMax& max, SettingsStore& store)
+{
+    const std::string tag = methodTag(setup.method);
+    store.setDia(balanceBorderKey(setup.method), setup.borderText);
+    for (int i = 0; i < 6; ++i) {
+        const size_t k = static_cast<size_t>(i);
+        SetParamMin(min, tag, i + 1, parseReal(setup.leftValue[k]));
+        SetParamMax(max, tag, i + 1, parseReal(setup.rightValue[k]));
+        if (setup.method == 2)
+            SetTypTab(min, max, tag, i + 1, setup.typTab[k]);
+        store.setDia("cdHistoscoreTPlus_" + std::to_string(i), setup.signs[k]);
+        store.setDia("cdHistoscoreTNom_" + std::to_string(i), setup.weights[k]);
+    }
+}
+
+} // namespace tintara

@@ -1,0 +1,53 @@
+#pragma once
+// The sort-method setup file: the readers of every type of one method, its balance border and
+// the score setting, in an INI file with the sections TARGET, BORDER and COLOR. The keys carry
+// the tag of the method that was current when the file was written; the file carries no other
+// method number, so the reader finds the method from the tags.
+#include "core/program/reader_items.h"
+#include "core/base/numbers.h"
+#include "core/base/settings_store.h"
+
+#include <array>
+#include <optional>
+#include <string>
+
+namespace tintara {
+
+struct SortSetup {
+    int method = 0;
+    std::string zoomText;          // the number in the method's zoom label
+    std::string diameterText;      // the method's diameter label
+    std::string borderText;        // the balance border as stored
+    std::array<ColorValue, 6> left{kUnsetColor, kUnsetColor, kUnsetColor, kUnsetColor, kUnsetColor, kUnsetColor};
+    std::array<ColorValue, 6> right{kUnsetColor, kUnsetColor, kUnsetColor, kUnsetColor, kUnsetColor, kUnsetColor};
+    std::array<std::string, 6> leftValue{"0", "0", "0", "0", "0", "0"};  // reader values as text
+    std::array<std::string, 6> rightValue{"0", "0", "0", "0", "0", "0"};
+    std::array<int, 6> typTab{1, 1, 1, 1, 1, 1};                         // kept for method 2 only
+    std::array<std::string, 6> signs{"-", "-", "-", "-", "-", "-"};
+    std::array<std::string, 6> weights{"0", "0", "0", "0", "0", "0"};
+};
+
+// Writes the sections into the file (other keys and lines of it stay), replacing it atomically.
+// Returns false, with the reason in error, when it cannot be written.
+bool WriteSortSetupFile(const std::string& path, const SortSetup& setup, std::string* error = nullptr);
+
+// The method of a setup file's text: the highest n in 20..0 for which "ind" + n occurs (so that
+// "ind1" never matches a file of method 11); 0 when no tag occurs at all.
+int SortSetupMethodOfText(const std::string& text);
+
+// Reads a setup file; nothing when the file does not exist. Missing, damaged or foreign values
+// give the defaults: border "0.0", readers unset, reader values 0, half 1, sign "-", weight "0".
+// The border is read to at most 4 characters, colours and signs to 24, weights to 4.
+std::optional<SortSetup> ReadSortSetupFile(const std::string& path);
+
+// The score setting of a method as its label keeps it: the six signs, then the six weights,
+// each followed by "~".
+std::string ScoreSettingText(const SortSetup& setup);
+
+// Applies a setup read from a file to what lives outside the windows: the balance border and the
+// score setting in the settings store, the reader values (and for method 2 the halves) in the
+// reader lists.
+void ApplySortSetup(const SortSetup& setup, CColorGroupMin& min, CColorGroupMax& max,
+                    SettingsStore& store = settings());
+
+} // namespace tintara

@@ -1,0 +1,186 @@
+#include "core/colour/target_records.h"
+
+#include "core/colour/colour_measures.h"
+#include "core/colour/sort_methods.h"
+
+#include <algorithm>
+#include <random>
+
+namespace tintara {
+
+std::string GetField(const std::string& text, int n, int separatorCode)
+{
+    if (n < 0)
+        return "";
+    const char sep = static_cast<char>(separatorCode == 0 ? 35 : separatorCode);
+    size_t start = 0;
+    for (int i = 0; i < n; ++i) {
+        const size_t pos = text.find(sep, start);
+        if (pos == std::string::npos)
+            return "";
+        start = pos + 1;
+    }
+    const size_t end = text.find(sep, start);
+    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+double RecordNumber(const std::string& record, int n) { return parseReal(GetField(record, n, kRecordSeparator)); }
+
+std::string ReplaceField(const std::string& record, int n, const std::string& value, char separator)
+{
+    size_t start = 0;
+    for (int i = 0; i < n; ++i) {
+        const size_t pos = record.find(separator, start);
+        if (pos == std::string::npos)
+            return record;
+        start = pos + 1;
+    }
+    const size_t end = record.find(separator, start);
+    std::string out = record.substr(0, start) + value;
+    if (end != std::string::npos)
+        out += record.substr(end);
+    return out;
+}
+
+void QuickSortDbl(std::vector<double>& list, int first, int last)
+{
+    static std::minstd_rand generator(20240601u);
+    if (first < 0)
+        first = 0;
+    if (last >= static_cast<int>(list.size()))
+        last = static_cast<int>(list.size()) - 1;
+    while (first < last) {
+        std::uniform_int_distribution<int> pick(first, last);
+        const int p = pick(generator);
+        const double pivot = list[static_cast<size_t>(p)];
+        std::swap(list[static_cast<size_t>(p)], list[static_cast<size_t>(last)]);
+        int store = first;
+        for (int i = first; i < last; ++i) {
+            if (list[static_cast<size_t>(i)] < pivot)
+                std::swap(list[static_cast<size_t>(i)], list[static_cast<size_t>(store++)]);
+        }
+        std::swap(list[static_cast<size_t>(store)], list[static_cast<size_t>(last)]);
+        // Recurse into the smaller side and loop on the larger, so the depth stays logarithmic.
+        if (store - first < last - store) {
+            QuickSortDbl(list, first, store - 1);
+            first = store + 1;
+        } else {
+            QuickSortDbl(list, store + 1, last);
+            last = store - 1;
+        }
+    }
+}
+
+void ReverseList(std::vector<double>& list) { std::reverse(list.begin(), list.end()); }
+
+namespace {
+
+std::string withDecimalComma(std::string text)
+{
+    std::replace(text.begin(), text.end(), '.', ',');
+    return text;
+}
+
+} // namespace
+
+void MakeFieldUnique(std::vector<std::string>& records, int field)
+{
+    for (size_t b = 0; b < records.size(); ++b) {
+        const double v = normalised(RecordNumber(records[b], field));
+        int d = 0;
+        for (size_t e = b + 1; e < records.size(); ++e) {
+            if (normalised(RecordNumber(records[e], field)) == v) {
+                ++d;
+                records[e] = ReplaceField(records[e], field, withDecimalComma(formatReal(v + d * 0.000000000000001)));
+            }
+        }
+    }
+}
+
+void BuildTargetRecords(const std::vector<ColorValue>& targetColors, int method, double border, SortLists& lists,
+                        const std::function<void()>& betweenTargets)
+{
+    const bool halves = methodHasHalves(method);
+    for (ColorValue stored : targetColors) {
+        if (betweenTargets)
+            betweenTargets();
+        ColorValue colour = ColorToRGB(stored).value;
+        if (colour == kUnsetColor)
+            colour = kWhiteTarget;
+        if (colour == 0)
+            continue;
+        const ResolvedColor rgb = ColorToRGB(colour);
+        const HSL hsl = RGBToHSL(rgb);
+        const double value = RecordValue(method, colour, rgb, hsl, border);
+        const double s = normalised(hsl.S);
+        const double l = normalised(hsl.L);
+        const int id = static_cast<int>(lists.TargetRecords.size()) + 1;
+        std::string record = formatReal(value) + "~" + intText(colour) + "~" + formatReal(s) + "~" + formatReal(l) +
+                             "~" + intText(id);
+        if (halves)
+            record += "~" + intText(HalfOf(border, value));
+        record += "~" + formatReal(value) + "~" + formatReal(SPlusL(hsl.S, hsl.L)) + "~True";
+        lists.ParamValues.push_back(value);
+        lists.TargetRecords.push_back(std::move(record));
+    }
+}
+
+std::vector<double> MainGetSkupAB(const std::vector<std::string>& records, int sortField, int method, double border)
+{
+    std::vector<double> a{0.0};
+    std::vector<double> b{0.0};
+    for (const std::string& record : records) {
+        const double key = RecordNumber(record, 0);
+        (normalisedLess(key, border) ? a : b).push_back(RecordNumber(record, sortField));
+    }
+    QuickSortDbl(a, 0, static_cast<int>(a.size()) - 1);
+    QuickSortDbl(b, 0, static_cast<int>(b.size()) - 1);
+    if (method == 8)
+        ReverseList(a);
+    else if (method == 2 || method == 9 || method == 11 || method == 12 || method == 13)
+        ReverseList(b);
+    std::vector<double> sorted;
+    for (double v : a)
+        if (v != 0)
+            sorted.push_back(v);
+    if (methodHasHalves(method))
+        sorted.push_back(kHalfSeparator);
+    for (double v : b)
+        if (v != 0)
+            sorted.push_back(v);
+    return sorted;
+}
+
+void OrderForMap(int method, double border, SortLists& lists)
+{
+    switch (method) {
+    case 1:
+    case 3:
+    case 4:
+    case 5:
+        lists.SortedValues = lists.ParamValues;
+        QuickSortDbl(lists.SortedValues, 0, static_cast<int>(lists.SortedValues.size()) - 1);
+        break;
+    case 2: lists.SortedValues = MainGetSkupAB(lists.TargetRecords, 1, method, border); break;
+    case 8: lists.SortedValues = MainGetSkupAB(lists.TargetRecords, 2, method, border); break;
+    case 9:
+    case 11:
+    case 12:
+    case 13:
+        MakeFieldUnique(lists.TargetRecords, 3);
+        lists.SortedValues = MainGetSkupAB(lists.TargetRecords, 3, method, border);
+        break;
+    default: lists.SortedValues = lists.ParamValues; break;
+    }
+}
+
+void BuildSortLists(const std::vector<ColorValue>& targetColors, int method, double border, SortLists& lists,
+                    const std::function<void()>& betweenTargets)
+{
+    lists.ParamValues.clear();
+    lists.TargetRecords.clear();
+    BuildTargetRecords(targetColors, method, border, lists, betweenTargets);
+    OrderForMap(method, border, lists);
+}
+
+} // namespace tintara

@@ -1,0 +1,163 @@
+#include "core/detection/detection_engine.h"
+
+#include "core/base/notices.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tintara {
+
+namespace {
+const std::string kCaption = "Tintara";
+constexpr ColorValue kScanDot = rgbColor(0, 255, 0);
+} // namespace
+
+std::string PointText(int x, int y) { return std::to_string(x) + ";" + std::to_string(y); }
+
+void ObjectDetection::StartDetection()
+{
+    if (busy_)
+        return;
+    if (settings.radius0 == settings.radius1) {
+        ShowNotice(kEqualRadiiNotice, kMsgInformation, 4000);
+        return;
+    }
+    busy_ = true;
+    DetectObjects(std::min(settings.etalon0, settings.etalon1), std::max(settings.etalon0, settings.etalon1));
+    host_.enableCommandsAfterDetection();
+    busy_ = false;
+}
+
+bool ObjectDetection::Matches(int x, int y, ColorValue lo, ColorValue hi) const
+{
+    const ColorValue v = picture_.pixel(x, y);
+    return lo <= v && v <= hi;
+}
+
+void ObjectDetection::DetectObjects(ColorValue lo, ColorValue hi)
+{
+    host_.setBusyPointer(true);
+    esc_ = false;
+    const int s = Step();
+    bool stopped = false;
+    if (GroupListEmpty() && s >= 1) {
+        ProgressZero();
+        const int width = picture_.width(), height = picture_.height();
+        BeginScan(width, height);
+        for (int x = 1; x <= width && !stopped; x += s) {
+            for (int y = 1; y <= height; y += s) {
+                if (CheckForStop()) {
+                    host_.refreshPicture();
+                    stopped = true;
+                    break;
+                }
+                const bool match = settings.reduction
+                                       ? Matches(x, y, lo, hi)
+                                       : Matches(x - s, y, lo, hi) && Matches(x - s, y - s, lo, hi) &&
+                                             Matches(x + s, y, lo, hi) && Matches(x + s, y + s, lo, hi);
+                if (match) {
+                    AddScanPoint(x, y);
+                    if (Debugging())
+                        host_.drawDot(x, y, kScanDot);
+                }
+            }
+            if (!stopped) {
+                const double value = static_cast<double>(x) / width * 100;
+                host_.setProgressValue(value);
+                host_.setProgressText(ProgressText(static_cast<long long>(std::floor(value))));
+            }
+        }
+        if (!stopped) {
+            host_.enableStopButton();
+            ProgressZero();
+            host_.setMainCaption(host_.mainWindowMinimised() ? kCaption + " - 0%" : kCaption);
+        }
+    }
+    if (!stopped && !MergeGroupList())
+        FilterAndSplitGroups(true);
+    host_.setMainCaption(kCaption);
+    stop_ = false;
+    host_.setBusyPointer(false);
+    ProgressZero();
+}
+
+void ObjectDetection::ClearDetection()
+{
+    if (busy_)
+        return;
+    busy_ = true;
+    if (markerCount_ > 0) {
+        host_.removeMarkers();
+        host_.refreshPicture();
+    }
+    markerCount_ = 0;
+    results_.clear();
+    host_.enableCommandsAfterClear();
+    busy_ = false;
+}
+
+bool ObjectDetection::CheckForStop()
+{
+    host_.processEvents();
+    return esc_ || stop_;
+}
+
+bool ObjectDetection::SplitStopped()
+{
+    if (!CheckForStop())
+        return false;
+    host_.refreshPicture();
+    host_.setBusyPointer(false);
+    return true;
+}
+
+long ObjectDetection::SplitTrim(long last) const
+{
+    return roundHalfEven((last - CountMax()) / 2.0);
+}
+
+void ObjectDetection::ProgressZero()
+{
+    host_.setProgressValue(0);
+    host_.setProgressText(IdleProgressText());
+}
+
+void ObjectDetection::MergeProgress(int j, int last)
+{
+    const long long value = roundHalfEven(static_cast<double>(j) / last * 100);
+    host_.setProgressValue(static_cast<double>(value));
+    host_.setProgressText(ProgressText(value));
+    host_.setMainCaption(host_.mainWindowMinimised() ? kCaption + " - " + std::to_string(value) + "%" : kCaption);
+}
+
+void ObjectDetection::EndMerge()
+{
+    host_.setMainCaption(kCaption);
+    ProgressZero();
+    stop_ = false;
+    host_.setBusyPointer(false);
+}
+
+void ObjectDetection::AcceptGroup(const std::vector<DetectionPoint>& points, bool drawMarkers)
+{
+    // The centre is worked out in single precision, as the results have always been.
+    float sumX = 0, sumY = 0;
+    for (const DetectionPoint& p : points) {
+        sumX += static_cast<float>(p.x);
+        sumY += static_cast<float>(p.y);
+    }
+    const float n = static_cast<float>(points.size());
+    const float cx = sumX / n, cy = sumY / n;
+    const DetectionPoint centre{static_cast<int>(roundHalfEven(cx)), static_cast<int>(roundHalfEven(cy))};
+    results_.push_back(centre);
+    if (drawMarkers)
+        PlaceResultMarker(centre.x, centre.y);
+}
+
+void ObjectDetection::PlaceResultMarker(int x, int y)
+{
+    ++markerCount_;
+    host_.placeMarker(markerCount_, x, y);
+}
+
+} // namespace tintara

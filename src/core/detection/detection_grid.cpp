@@ -1,0 +1,328 @@
+#include "core/detection/detection_grid.h"
+
+#include "core/detection/detection_text.h"
+
+#include <algorithm>
+
+namespace tintara {
+
+namespace {
+
+constexpr ColorValue kEdgeDot = rgbColor(0, 0, 0);
+constexpr ColorValue kPieceDot = rgbColor(255, 255, 0);
+constexpr ColorValue kSplitDot = rgbColor(255, 0, 255);
+constexpr int kNeighbourDx[8] = {-1, -1, 1, 1, 0, 0, -1, 1};
+constexpr int kNeighbourDy[8] = {0, -1, 0, 1, -1, 1, 1, -1};
+
+} // namespace
+
+void GridGroupDetection::BeginScan(int width, int height)
+{
+    const int s = Step();
+    gridWidth_ = width >= 1 && s >= 1 ? (width - 1) / s + 1 : 0;
+    gridHeight_ = height >= 1 && s >= 1 ? (height - 1) / s + 1 : 0;
+    owners_.assign(static_cast<size_t>(gridWidth_) * static_cast<size_t>(gridHeight_), 0);
+    digitColumn_ = -1;
+}
+
+void GridGroupDetection::EmptyGroupList()
+{
+    groups_.assign(1, Group{});
+    pieces_.assign(1, Group{});
+    std::fill(owners_.begin(), owners_.end(), 0);
+}
+
+int32_t* GridGroupDetection::Cell(int x, int y)
+{
+    const int s = Step();
+    if (s < 1 || x < 1 || y < 1 || (x - 1) % s != 0 || (y - 1) % s != 0)
+        return nullptr;
+    const int i = (x - 1) / s, j = (y - 1) / s;
+    if (i >= gridWidth_ || j >= gridHeight_)
+        return nullptr;
+    return &owners_[static_cast<size_t>(j) * static_cast<size_t>(gridWidth_) + static_cast<size_t>(i)];
+}
+
+int32_t GridGroupDetection::OwnerAt(int x, int y) const
+{
+    const int32_t* cell = const_cast<GridGroupDetection*>(this)->Cell(x, y);
+    return cell ? *cell : 0;
+}
+
+void GridGroupDetection::SetOwner(const std::vector<DetectionPoint>& points, int32_t owner)
+{
+    for (const DetectionPoint& p : points)
+        if (int32_t* cell = Cell(p.x, p.y))
+            *cell = owner;
+}
+
+void GridGroupDetection::Empty(Group& group)
+{
+    SetOwner(group.points, 0);
+    group = Group{};
+}
+
+std::vector<std::string> GridGroupDetection::GroupTexts() const
+{
+    std::vector<std::string> texts;
+    for (const Group& g : groups_) {
+        std::string text;
+        for (const DetectionPoint& p : g.points)
+            text += (text.empty() ? "" : "\\") + PointText(p.x, p.y);
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+void GridGroupDetection::LoadGroupTexts(const std::vector<std::string>& texts)
+{
+    BeginScan(picture_.width(), picture_.height());
+    groups_.assign(1, Group{});
+    pieces_.assign(1, Group{});
+    for (size_t k = 1; k < texts.size(); ++k) {
+        Group g;
+        const std::string& text = texts[k];
+        const long n = text.empty() ? -1 : TextGroupDetection::PointCount(text);
+        for (long i = 0; i <= n; ++i) {
+            const std::string p = TextGroupDetection::GroupPoint(text, static_cast<int>(i));
+            g.points.push_back({TextGroupDetection::PointColumn(p), TextGroupDetection::PointRow(p)});
+        }
+        SetOwner(g.points, static_cast<int32_t>(k));
+        groups_.push_back(std::move(g));
+    }
+}
+
+bool GridGroupDetection::NumberHoldsDigits(int value)
+{
+    if (value >= 0 && static_cast<size_t>(value) < numberHolds_.size() && numberHolds_[static_cast<size_t>(value)] >= 0)
+        return numberHolds_[static_cast<size_t>(value)] == 1;
+    const std::string text = std::to_string(value);
+    const bool holds = text.find(digitsBefore_) != std::string::npos || text.find(digitsHere_) != std::string::npos;
+    if (value >= 0 && static_cast<size_t>(value) < numberHolds_.size())
+        numberHolds_[static_cast<size_t>(value)] = holds ? 1 : 0;
+    return holds;
+}
+
+bool GridGroupDetection::HoldsColumnDigits(Group& group, int x)
+{
+    // The digits are searched in the whole group text, but they hold no separator, so they can
+    // only lie inside one of its numbers.
+    if (digitColumn_ != x) {
+        digitColumn_ = x;
+        digitsBefore_ = std::to_string(x - Step());
+        digitsHere_ = std::to_string(x);
+        numberHolds_.assign(static_cast<size_t>(std::max(picture_.width(), picture_.height())) + 1, -1);
+    }
+    if (group.digitColumn != x || group.digitChecked > group.points.size()) {
+        group.digitColumn = x;
+        group.digitChecked = 0;
+        group.digitFound = false;
+    }
+    for (; !group.digitFound && group.digitChecked < group.points.size(); ++group.digitChecked) {
+        const DetectionPoint& p = group.points[group.digitChecked];
+        group.digitFound = NumberHoldsDigits(p.x) || NumberHoldsDigits(p.y);
+    }
+    return group.digitFound;
+}
+
+long GridGroupDetection::CountNearbyGroups(int x)
+{
+    const int s = Step();
+    long count = 0;
+    for (size_t i = groups_.size(); i-- > 1;) {
+        Group& g = groups_[i];
+        if (g.empty())
+            continue;
+        const int lastColumn = g.points.back().x;
+        // The last point's text starts with its column, so a group that ends in column x - s or
+        // x holds the digits without a search.
+        if (lastColumn == x || lastColumn == x - s || HoldsColumnDigits(g, x))
+            ++count;
+        if (lastColumn < x - s)
+            return count;
+    }
+    return count;
+}
+
+bool GridGroupDetection::ColumnsApart(const Group& a, const Group& b) const
+{
+    const int s = Step();
+    return a.points.back().x + s < b.points.front().x || b.points.back().x + s < a.points.front().x;
+}
+
+bool GridGroupDetection::ColumnsApart(const Group& a, int x) const
+{
+    const int s = Step();
+    return a.points.back().x + s < x || x + s < a.points.front().x;
+}
+
+void GridGroupDetection::AddScanPoint(int x, int y)
+{
+    const long c = CountNearbyGroups(x);
+    const long last = static_cast<long>(groups_.size()) - 1;
+    const long lowest = std::max(1L, last - c - 4);
+    // Of the groups in the search window that touch the point, the highest is found first.
+    int32_t best = 0;
+    const int s = Step();
+    for (int n = 0; n < 8; ++n) {
+        const int32_t owner = OwnerAt(x + kNeighbourDx[n] * s, y + kNeighbourDy[n] * s);
+        if (owner > best && owner >= lowest && !ColumnsApart(groups_[static_cast<size_t>(owner)], x))
+            best = owner;
+    }
+    int32_t* cell = Cell(x, y);
+    if (best > 0) {
+        groups_[static_cast<size_t>(best)].points.push_back({x, y});
+    } else {
+        groups_.push_back(Group{{{x, y}}});
+        best = static_cast<int32_t>(groups_.size() - 1);
+    }
+    if (cell)
+        *cell = best;
+}
+
+bool GridGroupDetection::MergeGroups(std::vector<Group>& list, int sign)
+{
+    const int last = static_cast<int>(list.size()) - 1;
+    const int s = Step();
+    bool stopped = false;
+    for (int pass = 0; pass < 2 && !stopped; ++pass) {
+        ProgressZero();
+        for (int j = last; j >= 1; --j) {
+            if (CheckForStop()) {
+                stopped = true;
+                break;
+            }
+            Group& source = list[static_cast<size_t>(j)];
+            if (!source.empty()) {
+                // The text search takes the highest group below the last that touches group j.
+                int best = 0;
+                for (const DetectionPoint& p : source.points)
+                    for (int n = 0; n < 8; ++n) {
+                        const int k = OwnerAt(p.x + kNeighbourDx[n] * s, p.y + kNeighbourDy[n] * s) * sign;
+                        if (k > best && k != j && k < last && !ColumnsApart(list[static_cast<size_t>(k)], source))
+                            best = k;
+                    }
+                if (best > 0) {
+                    Group& target = list[static_cast<size_t>(best)];
+                    SetOwner(source.points, best * sign);
+                    target.points.insert(target.points.end(), source.points.begin(), source.points.end());
+                    source = Group{};
+                }
+            }
+            MergeProgress(j, last);
+        }
+    }
+    EndMerge();
+    return stopped;
+}
+
+void GridGroupDetection::AddPiecePoint(int x, int y)
+{
+    const int s = Step();
+    int best = 0;
+    for (int n = 0; n < 8; ++n) {
+        const int k = -OwnerAt(x + kNeighbourDx[n] * s, y + kNeighbourDy[n] * s);
+        if (k > 0 && (best == 0 || k < best))
+            best = k;
+    }
+    if (best > 0) {
+        pieces_[static_cast<size_t>(best)].points.push_back({x, y});
+    } else {
+        pieces_.push_back(Group{{{x, y}}});
+        best = static_cast<int>(pieces_.size() - 1);
+    }
+    if (int32_t* cell = Cell(x, y))
+        *cell = -best;
+    if (Debugging())
+        host_.drawDot(x, y, kPieceDot);
+}
+
+bool GridGroupDetection::ContainsAllNeighbours(int32_t owner, const DetectionPoint& p) const
+{
+    const int s = Step();
+    for (int n = 0; n < 8; ++n)
+        if (OwnerAt(p.x + kNeighbourDx[n] * s, p.y + kNeighbourDy[n] * s) != owner)
+            return false;
+    return true;
+}
+
+void GridGroupDetection::Accept(Group& group, bool drawMarkers)
+{
+    AcceptGroup(group.points, drawMarkers);
+    Empty(group);
+}
+
+void GridGroupDetection::FilterAndSplitGroups(bool drawMarkers)
+{
+    const long countMax = CountMax(), countMin = CountMin();
+    for (size_t k = 1; k < groups_.size(); ++k) {
+        Group& g = groups_[k];
+        if (g.empty())
+            continue;
+        const long n = static_cast<long>(g.points.size()) - 1;
+        if (countMin <= n && n <= countMax)
+            Accept(g, drawMarkers);
+        else if (n < countMin)
+            Empty(g);
+    }
+    bool split = true;
+    while (split) {
+        split = false;
+        const size_t last = groups_.size() - 1;
+        for (size_t k = 1; k <= last; ++k) {
+            if (SplitStopped())
+                return;
+            if (groups_[k].empty() || static_cast<long>(groups_[k].points.size()) - 1 <= countMax)
+                continue;
+            const std::vector<DetectionPoint> points = std::move(groups_[k].points);
+            groups_[k].points.clear();
+            std::vector<DetectionPoint> interior;
+            for (const DetectionPoint& p : points) {
+                if (ContainsAllNeighbours(static_cast<int32_t>(k), p))
+                    interior.push_back(p);
+                else if (Debugging())
+                    host_.drawDot(p.x, p.y, kEdgeDot);
+            }
+            if (interior.empty()) {
+                const long n = static_cast<long>(points.size()) - 1;
+                const long r = SplitTrim(n);
+                for (long i = r; i <= n - r - 1; ++i)
+                    interior.push_back(points[static_cast<size_t>(i)]);
+            }
+            SetOwner(points, 0);
+            groups_[k] = Group{};
+            if (Debugging())
+                host_.waitSeconds(1);
+            pieces_.assign(1, Group{});
+            for (const DetectionPoint& p : interior)
+                AddPiecePoint(p.x, p.y);
+            if (MergeGroups(pieces_, kPieceOwner))
+                return;
+            if (Debugging())
+                host_.waitSeconds(1);
+            for (size_t i = 1; i < pieces_.size(); ++i) {
+                Group& piece = pieces_[i];
+                if (piece.empty())
+                    continue;
+                if (SplitStopped())
+                    return;
+                if (Debugging()) {
+                    for (const DetectionPoint& p : piece.points)
+                        host_.drawDot(p.x, p.y, kSplitDot);
+                    host_.waitSeconds(1);
+                }
+                groups_.push_back(Group{});
+                groups_.back().points = std::move(piece.points);
+                piece = Group{};
+                SetOwner(groups_.back().points, static_cast<int32_t>(groups_.size() - 1));
+            }
+            split = true;
+        }
+        for (size_t k = 1; k < groups_.size(); ++k)
+            if (!groups_[k].empty() && static_cast<long>(groups_[k].points.size()) - 1 <= countMax)
+                Accept(groups_[k], drawMarkers);
+    }
+    host_.setBusyPointer(false);
+}
+
+} // namespace tintara

@@ -1,0 +1,66 @@
+#pragma once
+// Detection built for speed: groups are lists of points, and a grid over the sampled positions
+// records which group (or piece) owns each point, so neighbour and membership questions are
+// answered by looking at eight cells instead of searching texts. It follows the same steps in
+// the same order as TextGroupDetection and gives the same results, markers and drawings.
+#include "core/detection/detection_engine.h"
+
+#include <cstdint>
+
+namespace tintara {
+
+class GridGroupDetection : public ObjectDetection {
+public:
+    using ObjectDetection::ObjectDetection;
+
+    bool GroupListEmpty() const override { return groups_.size() <= 1; }
+    void EmptyGroupList() override;
+    std::vector<std::string> GroupTexts() const override;
+    void LoadGroupTexts(const std::vector<std::string>& texts) override;
+
+    long CountNearbyGroups(int x) override;
+    void AddScanPoint(int x, int y) override;
+    bool MergeGroupList() override { return MergeGroups(groups_, kGroupOwner); }
+    void FilterAndSplitGroups(bool drawMarkers) override;
+    void AddPiecePoint(int x, int y);
+
+private:
+    struct Group {
+        std::vector<DetectionPoint> points;
+        // What the last digit search in this group found, for column digitColumn: whether one
+        // of the first `digitChecked` points holds the digits.
+        int digitColumn = -1;
+        size_t digitChecked = 0;
+        bool digitFound = false;
+        bool empty() const { return points.empty(); }
+    };
+    // Owner cells hold +k for group k of the group list and -k for piece k of the piece list.
+    static constexpr int kGroupOwner = 1;
+    static constexpr int kPieceOwner = -1;
+
+    void BeginScan(int width, int height) override;
+    bool MergeGroups(std::vector<Group>& list, int sign);
+    bool ColumnsApart(const Group& a, const Group& b) const;
+    bool ColumnsApart(const Group& a, int x) const;
+    // The owner cell of a grid point, or null for a position off the grid.
+    int32_t* Cell(int x, int y);
+    int32_t OwnerAt(int x, int y) const;
+    void SetOwner(const std::vector<DetectionPoint>& points, int32_t owner);
+    void Empty(Group& group);
+    void Accept(Group& group, bool drawMarkers);
+    bool ContainsAllNeighbours(int32_t owner, const DetectionPoint& p) const;
+    // Whether a point text of the group holds the decimal digits of x - s or of x.
+    bool HoldsColumnDigits(Group& group, int x);
+    bool NumberHoldsDigits(int value);
+
+    std::vector<Group> groups_{Group{}};
+    std::vector<Group> pieces_{Group{}};
+    int gridWidth_ = 0, gridHeight_ = 0;
+    std::vector<int32_t> owners_;
+    // Digit search state for one column: which numbers' texts hold the digits.
+    int digitColumn_ = -1;
+    std::string digitsBefore_, digitsHere_;
+    std::vector<int8_t> numberHolds_; // -1 unknown, 0 no, 1 yes
+};
+
+} // namespace tintara

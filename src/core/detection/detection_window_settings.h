@@ -1,0 +1,54 @@
+#pragma once
+// The detection window's remembered settings as they are applied when it opens or loads a setup
+// file, and the preparation of the picture the detection examines: contrast and brightness from
+// the slider positions, then grey scale and the palette reductions.
+#include "core/picture/pixel_buffer.h"
+#include "core/picture/progress.h"
+#include "core/base/settings_store.h"
+
+#include <string>
+
+namespace tintara {
+
+struct AutoDetectSettings {
+    bool remembering = false;    // "Remember last setting"
+    int contrastSlider = 25;     // 0..50
+    int brightnessSlider = 100;  // 0..200
+    bool greyScale = false;
+    bool reduce16 = false;       // "cdWB": 16 colours with error diffusion
+    bool reduceBlackWhite = false; // "cdWB16"
+    bool reduceHalftone = false; // "cdWB256"
+    int step = 3;
+    int radiusMax = 10;
+    int radiusMin = 4;
+    ColorValue etalon0 = kUnsetColor;
+    ColorValue etalon1 = 0;
+};
+
+// The settings as the window applies them from the store. remembering stands for the window's
+// check box; pass the stored "cdSaveAutoSetting" (readRememberFlag) or force it.
+AutoDetectSettings ResolveAutoDetectSettings(const SettingsStore& store, bool remembering);
+bool ReadRememberFlag(const SettingsStore& store);
+
+// A step or radius the window's sliders cannot take (step 1..5, radii 2..20) stops the applying
+// of the settings; this names the first such value, empty when all fit.
+std::string AutoDetectSliderError(const AutoDetectSettings& s);
+
+// Contrast factor of a slider position: 25 gives 1, above it 1 + (p - 25) / 25, below it
+// 1 / (2 - p / 25). Its label: "[104x1]" (100 times the factor rounded to 2 decimals).
+double ContrastFactor(int slider);
+std::string ContrastLabel(int slider);
+// Brightness offset of a slider position (position - 100) and its label: "-37 [R]".
+int BrightnessOffset(int slider);
+std::string BrightnessLabel(int slider);
+
+// The display buffer from the source buffer: contrast and brightness, then grey scale, then the
+// reductions that are set, 16 colours before black and white before halftone.
+void PrepareDetectionPicture(const cDIBSection& source, const AutoDetectSettings& s, cDIBSection& display,
+                             ProgressSink* owner = nullptr);
+
+// Stores every setting under its key, as the window does while remembering; the Max colour is
+// written twice, last, as it always has been.
+void StoreAutoDetectSettings(SettingsStore& store, const AutoDetectSettings& s);
+
+} // namespace tintara

@@ -1,0 +1,59 @@
+#include "core/main_window/menu_model.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace tintara {
+
+namespace {
+
+std::string lower(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+MenuItem separatorIn(const std::string& parent) { return MenuItem{"", parent, "", 0, 0, true}; }
+
+} // namespace
+
+std::string RecentFileName(const std::string& path)
+{
+    const size_t at = path.find_last_of("\\/");
+    return at == std::string::npos ? path : path.substr(at + 1);
+}
+
+std::string RecentCaption(int number, const std::string& path)
+{
+    return std::to_string(number) + ") .../" + RecentFileName(path);
+}
+
+std::vector<MenuItem> BuildMenuItems(const std::string& recent1, const std::string& recent2, const std::string& recent3)
+{
+    std::vector<MenuItem> items;
+    items.push_back({"keyFile", "", "&Picture", 0, 0, true});
+    items.push_back({"keyWorkOpen", "keyFile", "&Open file", 12, 79, true});
+    items.push_back({"keySavePic", "keyFile", "&Save as...", 13, 83, false});
+    const std::string recent[3] = {recent1, recent2, recent3};
+    if (!recent1.empty() || !recent2.empty() || !recent3.empty())
+        items.push_back(separatorIn("keyFile"));
+    for (int n = 0; n < 3; ++n) {
+        if (recent[n].empty())
+            continue;
+        const std::string name = lower(RecentFileName(recent[n]));
+        bool clash = false;
+        for (int m = 0; m < n; ++m)
+            clash = clash || lower(RecentFileName(recent[m])) == name;
+        if (!clash)
+            items.push_back({"keyFile" + std::to_string(n + 1), "keyFile", RecentCaption(n + 1, recent[n]), 14, 0, true});
+    }
+    items.push_back({"keyHelp", "", "&Help", 0, 0, true});
+    items.push_back({"keyLoadHelp", "keyHelp", "Dynamic &Help", 3, 112, true});
+    items.push_back(separatorIn("keyHelp"));
+    items.push_back({"keyLoadHelpWWW", "keyHelp", "&About Perlomat ", 5, 113, true});
+    items.push_back(separatorIn("keyFile"));
+    items.push_back({"keyExit", "keyFile", "E&xit", 15, 0, true});
+    return items;
+}
+
+} // namespace tintara

@@ -1,0 +1,55 @@
+#pragma once
+// The run-time state the windows share, under the names the rest of the program uses. One
+// instance lives for the whole run (appState()); tests build their own where they can.
+#include "core/program/reader_items.h"
+#include "core/base/numbers.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace tintara {
+
+struct AppPaths {
+    std::string WinPath;  // folder of the INI profile, no trailing separator
+    std::string TempPath; // temporary folder, no trailing separator
+    std::string IniPath;  // WinPath + "/Tintara.ini"
+    std::string ProgramPath; // per-user data folder standing in for the program folder
+};
+
+struct AppState {
+    int SortMethod = 0;    // current sort method, 0 = unsorted
+    int CurrentType = 0;   // type 0..5 selected on the Sort methods window
+    int TargetSlots = 0;   // target slots loaded on the picture (highest index in use)
+    int LiveTargets = 0;   // targets present on the picture, at most 238
+    int ZoomLevel = 4;     // 0..7 = 200, 175, 150, 125, 100, 75, 50, 25 %
+    bool TargetAdded = false;
+    int AutoDetectCount = 0;
+
+    std::vector<ColorValue> TargetColors;            // sampled colour per target ordinal - 1
+    std::array<std::vector<int32_t>, 8> TypeMarkCount; // index 1..7: result markers per type
+    std::array<std::string, 7> TypeCounts;          // counts per type, index 6 = unclassified
+
+    // Lists of the colour model.
+    std::vector<double> ParamValues;
+    std::vector<std::string> TargetRecords;
+    std::vector<double> SortedValues;
+    std::vector<ColorValue> MapColors;
+    std::vector<std::string> ReportRows;
+    std::vector<ColorValue> ReportColors;
+
+    // Reader items of every sort method: left and right border readers.
+    CColorGroupMin objGroupMin;
+    CColorGroupMax objGroupMax;
+
+    std::array<int32_t, 10> WhiteBalanceValues{};
+    std::string PictureFilePattern;
+
+    AppPaths paths;
+};
+
+AppState& appState();
+
+inline constexpr int kMaxTargets = 238;
+
+} // namespace tintara

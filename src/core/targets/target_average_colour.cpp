@@ -1,0 +1,103 @@
+#include "core/targets/target_average_colour.h"
+
+#include "core/colour/colour_math.h"
+#include "core/base/notices.h"
+
+#include <cstdint>
+#include <exception>
+
+namespace tintara {
+
+namespace {
+
+void call(const std::function<void()>& hook)
+{
+    if (hook)
+        hook();
+}
+
+// The first failure puts the pointer back and lets the main window repaint; the sampling goes
+// on without the failed step. A second failure in the same call is reported.
+class FailureHandler {
+public:
+    explicit FailureHandler(const DetectRGBHooks& hooks) : hooks_(hooks) {}
+
+    void fail(long number, const std::string& description)
+    {
+        ++failures_;
+        if (failures_ == 1) {
+            call(hooks_.normalCursor);
+            call(hooks_.redrawMainWindow);
+        } else if (failures_ == 2) {
+            ReportError("modPrepocty", "DetectRGBColor", number, description);
+        }
+    }
+    bool reported() const { return failures_ >= 2; }
+
+private:
+    const DetectRGBHooks& hooks_;
+    int failures_ = 0;
+};
+
+struct Sums {
+    // 64 bits: a large target on a white picture overflows 32-bit sums.
+    int64_t red = 0, green = 0, blue = 0, count = 0;
+};
+
+void addPixel(const PixelSource& picture, int x, int y, Sums& sums, FailureHandler& failures)
+{
+    try {
+        const ResolvedColor c = ColorToRGB(picture.pixel(x, y));
+        sums.red += c.R;
+        sums.green += c.G;
+        sums.blue += c.B;
+        ++sums.count;
+    } catch (const std::exception& e) {
+        failures.fail(kErrInvalidProcedureCall, e.what());
+    }
+}
+
+} // namespace
+
+ColorValue DetectRGBColor(const PixelSource& picture, int top, int left, int diameter,
+                          const DetectRGBHooks& hooks)
+{
+    FailureHandler failures(hooks);
+    call(hooks.busyCursor);
+    const double half = diameter / 2.0;
+    const double cx = left + half;
+    const double cy = top + half;
+    Sums sums;
+    for (int64_t y = top; y <= int64_t{top} + diameter; ++y) {
+        for (int64_t x = left; x <= int64_t{left} + diameter; ++x) {
+            const double dx = static_cast<double>(x) - cx;
+            const double dy = static_cast<double>(y) - cy;
+            if (dx * dx + dy * dy < half * half) {
+                addPixel(picture, static_cast<int>(x), static_cast<int>(y), sums, failures);
+                if (failures.reported())
+                    return 0;
+            }
+        }
+    }
+    if (sums.count == 0 && (diameter == 0 || diameter == 1))
+        addPixel(picture, left + diameter / 2, top + diameter / 2, sums, failures);
+    if (failures.reported())
+        return 0;
+    if (sums.count == 0) {
+        failures.fail(kErrDivisionByZero, "Division by zero");
+        return 0;
+    }
+    const int r = roundToInt(static_cast<double>(sums.red) / sums.count);
+    const int g = roundToInt(static_cast<double>(sums.green) / sums.count);
+    const int b = roundToInt(static_cast<double>(sums.blue) / sums.count);
+    call(hooks.normalCursor);
+    return rgbColor(r, g, b);
+}
+
+ColorValue DetectRGBColorAt(const PixelSource& picture, double top, double left, int diameter,
+                            const DetectRGBHooks& hooks)
+{
+    return DetectRGBColor(picture, roundToInt(top), roundToInt(left), diameter, hooks);
+}
+
+} // namespace tintara

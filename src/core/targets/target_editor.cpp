@@ -1,0 +1,369 @@
+#include "core/targets/target_editor.h"
+
+#include "core/targets/target_colours.h"
+#include "core/targets/target_sampling.h"
+#include "core/program/shared_procedures.h"
+
+#include <cmath>
+
+namespace tintara {
+
+TargetEditor::TargetEditor(AppState& state) : state_(state), table_(state), marks_(state) {}
+
+void TargetEditor::notify()
+{
+    links_->changed();
+    if (observer_)
+        observer_();
+}
+
+ColorValue TargetEditor::sampleSlot(int slot) const
+{
+    const PixelSource* picture = links_->picture();
+    if (!picture || !table_.isSlot(slot))
+        return 0;
+    return SampleTarget(table_, *picture, slot);
+}
+
+void TargetEditor::storeTargetColour(int index, ColorValue colour, bool paint)
+{
+    if (index < 0)
+        return;
+    SetTargetColor(state_, index, colour, paint ? 0 : -1, links_->colourMap(), links_->mapColours());
+}
+
+void TargetEditor::AddCalculate(double x, double y)
+{
+    const int diameter = links_->methodDiameter();
+    if (diameter >= 0)
+        table_.setTemplateDiameter(diameter);
+    const int slot = table_.add(x, y);
+    ViewlblCalculate(slot);
+}
+
+void TargetEditor::ViewlblCalculate(int slot)
+{
+    (void)slot; // numbers are the ordinals of the visible slots and are drawn from the table
+    if (mode == kModeClear)
+        UndDrawLineSelect();
+    notify();
+}
+
+void TargetEditor::ClearSquare_Lbl_Recount(int slot)
+{
+    table_.clear(slot);
+    highlighted_.erase(slot);
+    ViewlblCalculate(slot);
+}
+
+void TargetEditor::ClearTargetAt(double x, double y)
+{
+    bool cleared = false;
+    for (int slot = 1; slot <= table_.slotCount(); ++slot) {
+        if (!table_.hits(slot, x, y))
+            continue;
+        activeTarget_ = slot;
+        ClearSquare_Lbl_Recount(slot);
+        cleared = true;
+    }
+    if (!cleared)
+        return;
+    // The list follows the targets whichever view is current, so that a method chosen later
+    // sorts the targets that are really there.
+    if (const PixelSource* picture = links_->picture())
+        ReadTargetColours(state_, table_, *picture);
+    links_->refreshSquare();
+    UndDrawLineSelect();
+    if (state_.SortMethod != 0)
+        links_->reselectSortTab();
+}
+
+void TargetEditor::UnloadCaclulate()
+{
+    table_.clearAll();
+    highlighted_.clear();
+    dragTarget_ = false;
+    movedEntry_ = 0;
+    UndDrawLineSelect();
+}
+
+void TargetEditor::ClearColorSquareAll()
+{
+    ResetTargetArrays(state_);
+    UnloadCaclulate();
+    state_.SortMethod = 0;
+    links_->setUnsortCaptions();
+    activeTarget_ = 0;
+    // Marks of targets that are gone make no sense, whichever windows are open.
+    DelShapeRGBAll();
+    if (links_->sortWindowsOpen()) {
+        links_->resetAfterClearAll();
+        links_->reselectSortTab();
+    }
+    notify();
+}
+
+void TargetEditor::DelShapeRGB(int typeIndex)
+{
+    marks_.clear(typeIndex);
+    notify();
+}
+
+void TargetEditor::DelShapeRGBAll()
+{
+    marks_.clearAll();
+    notify();
+}
+
+void TargetEditor::DrawLineSelect(int slot)
+{
+    crossHair_ = table_.isSlot(slot) ? slot : 0;
+    notify();
+}
+
+void TargetEditor::UndDrawLineSelect()
+{
+    crossHair_ = 0;
+    notify();
+}
+
+int TargetEditor::reportSquareOf(ColorValue colour) const
+{
+    const auto& report = state_.ReportColors;
+    for (size_t k = 1; k < report.size(); ++k)
+        if (report[k] == colour)
+            return static_cast<int>(k);
+    return 0;
+}
+
+bool TargetEditor::FindTargetPnt(ColorValue colour)
+{
+    const int square = reportSquareOf(colour);
+    if (square == 0)
+        return false;
+    links_->showMapSquare(square);
+    highlighted_.clear();
+    if (table_.isSlot(activeTarget_)) {
+        highlighted_.insert(activeTarget_);
+        DrawLineSelect(activeTarget_);
+    }
+    notify();
+    return true;
+}
+
+int TargetEditor::HighlightColour(ColorValue colour)
+{
+    highlighted_.clear();
+    int number = 0;
+    for (int slot = 1; slot <= table_.slotCount(); ++slot) {
+        if (!table_.isVisible(slot) || sampleSlot(slot) != colour)
+            continue;
+        highlighted_.insert(slot);
+        DrawLineSelect(slot);
+        number = table_.numberOf(slot);
+    }
+    notify();
+    return number;
+}
+
+void TargetEditor::SetTargetMarkColours(int option)
+{
+    colours_ = TargetMarkingColours(option);
+    for (int number = 1; number <= table_.liveCount(); ++number)
+        links_->showMapNumber(number, colours_.mapNumber);
+    notify();
+}
+
+int TargetEditor::ShowPointerReadout(double x, double y)
+{
+    mouseX_ = x;
+    mouseY_ = y;
+    readout_ = 0;
+    for (int slot = 1; slot <= table_.slotCount(); ++slot)
+        if (table_.hits(slot, x, y)) {
+            activeTarget_ = slot;
+            readout_ = table_.numberOf(slot);
+        }
+    return readout_;
+}
+
+void TargetEditor::StartTargetDrag(int slot, double x, double y)
+{
+    (void)x;
+    (void)y;
+    if ((mode != kModeMove && mode != kModeInsert) || dragTarget_ || !table_.isVisible(slot))
+        return;
+    table_.pickUp(slot);
+    highlighted_.erase(slot);
+    UndDrawLineSelect();
+    dragTarget_ = true;
+    activeTarget_ = slot;
+    notify();
+}
+
+ColorValue TargetEditor::GetPrumerRGB_WriteSquare(int slot, bool isNew)
+{
+    const PixelSource* picture = links_->picture();
+    if (!picture)
+        return 0;
+    const SampledTarget sampled =
+        SampleAndStoreTarget(state_, table_, *picture, slot, isNew, links_->colourMap(), links_->mapColours());
+    if (slot == 1) {
+        if (table_.slotCount() == 1)
+            links_->showFirstTarget(sampled.colour, true);
+        else if (sampled.colour != 0)
+            links_->showFirstTarget(sampled.colour, false);
+    }
+    if (table_.liveCount() > 0)
+        links_->showMapNumber(table_.liveCount(), colours_.mapNumber);
+    return sampled.colour;
+}
+
+void TargetEditor::LblRadiusValidate(int diameter)
+{
+    links_->showMethodDiameter(diameter);
+    DelShapeRGBAll();
+    state_.ParamValues.assign(1, 0.0);
+    state_.TargetRecords.assign(1, std::string());
+    table_.resizeAll(diameter);
+    for (int slot = 1; slot <= table_.slotCount(); ++slot)
+        if (table_.isVisible(slot))
+            GetPrumerRGB_WriteSquare(slot, false);
+    notify();
+}
+
+void TargetEditor::mousePress(int button, double x, double y)
+{
+    if (mode == kModeClear && button == kLeftButton && table_.slotCount() > 0)
+        ClearTargetAt(x, y);
+
+    if ((mode == kModeMove && button == kLeftButton) || (mode == kModeInsert && button == kRightButton)) {
+        for (int slot = 1; slot <= table_.slotCount(); ++slot) {
+            if (!table_.hits(slot, x, y))
+                continue;
+            activeTarget_ = slot;
+            const ColorValue colour = sampleSlot(slot);
+            const int square = reportSquareOf(colour);
+            if (square != 0) {
+                // The moved target's own element, whatever order the map shows.
+                storeTargetColour(table_.numberOf(slot) - 1, kUnsetColor - 1, false);
+                movedEntry_ = square;
+            }
+            StartTargetDrag(slot, x, y);
+            links_->rebuildMap();
+            if (square != 0)
+                break;
+        }
+    }
+
+    if (mode == kModeInsert && button == kLeftButton) {
+        whiteCircle_ = false;
+        if (table_.canInsert()) {
+            AddCalculate(x, y);
+            activeTarget_ = table_.slotCount();
+            DelShapeRGBAll();
+            GetPrumerRGB_WriteSquare(activeTarget_, true);
+            links_->targetInserted();
+            state_.TargetAdded = true;
+        } else {
+            DelShapeRGBAll();
+        }
+    }
+
+    if (mode == kModeWhiteBalance && (button == kLeftButton || button == kRightButton) && links_->whiteBalanceOpen()) {
+        whiteCircle_ = true;
+        whiteX_ = x;
+        whiteY_ = y;
+        if (const PixelSource* picture = links_->picture()) {
+            const ColorValue colour =
+                picture->pixel(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)));
+            if (colour >= 1)
+                links_->whiteBalancePick(colour);
+        }
+        notify();
+    }
+
+    if (mode == kModeFind && table_.isVisible(activeTarget_))
+        FindTargetPnt(sampleSlot(activeTarget_));
+
+    if (mode == kModeSelect) {
+        selection_.press(x, y);
+        selectionShown_ = true;
+        notify();
+    }
+}
+
+void TargetEditor::mouseMove(int buttons, double x, double y)
+{
+    if (mode == kModeClear && (buttons & kLeftButton) && table_.slotCount() > 0)
+        ClearTargetAt(x, y);
+
+    if (mode == kModeSelect && (buttons & kLeftButton) && (selection_.drawing() || selection_.moving())) {
+        selection_.drag(x, y);
+        notify();
+    }
+
+    if (dragTarget_) {
+        const int slot = activeTarget_;
+        table_.placeCentre(slot, x, y);
+        ViewlblCalculate(slot);
+        DrawLineSelect(slot);
+        const ColorValue colour = sampleSlot(slot);
+        if (movedEntry_ != 0) {
+            if (PaintSurface* map = links_->colourMap())
+                PaintMapSquare(*map, movedEntry_ - 1, colour, false, state_.MapColors, links_->mapColours());
+            movedEntry_ = 0;
+        }
+        storeTargetColour(table_.numberOf(slot) - 1, colour, false);
+        if (state_.SortMethod != 0)
+            links_->rebuildMap();
+        dragTarget_ = false;
+        notify();
+    }
+
+    ShowPointerReadout(x, y);
+}
+
+void TargetEditor::mouseRelease(int button, double x, double y)
+{
+    if (mode != kModeSelect) {
+        mouseMove(button, x, y);
+        return;
+    }
+    selection_.release();
+    notify();
+}
+
+void TargetEditor::hideSelection()
+{
+    selectionShown_ = false;
+    notify();
+}
+
+int TargetEditor::pointerPicture() const
+{
+    if (dragTarget_)
+        return 8;
+    switch (mode) {
+    case kModeMove:
+        return 1;
+    case kModeInsert:
+        return 7;
+    case kModeClear:
+        return 4;
+    case kModeWhiteBalance:
+        return 10;
+    case kModeSelect:
+        return selection_.moving() ? 12 : 10;
+    default:
+        return 0;
+    }
+}
+
+TargetEditor& targetEditor()
+{
+    static TargetEditor editor;
+    return editor;
+}
+
+} // namespace tintara

@@ -1,0 +1,171 @@
+#pragma once
+// What the mouse and the keyboard do to the targets on the displayed picture in each tool mode,
+// and the operations the other windows call to add, number, move, clear and highlight targets.
+// The main window forwards its picture's mouse events here and draws what this holds; the other
+// windows take part through TargetEditorLinks.
+#include "core/picture/pixel_source.h"
+#include "core/colour/colour_map_painter.h"
+#include "core/targets/selection_rect.h"
+#include "core/targets/target_marks.h"
+#include "core/targets/target_table.h"
+
+#include <functional>
+#include <set>
+
+namespace tintara {
+
+enum ToolMode : int {
+    kModeFind = 0,
+    kModeMove = 1,
+    kModeInsert = 2,
+    kModeClear = 3,
+    kModeWhiteBalance = 6,
+    kModeSelect = 15,
+};
+
+enum MouseButtons : int { kNoButton = 0, kLeftButton = 1, kRightButton = 2 };
+
+// The other windows as the targets see them. Every member has a default that does nothing, so a
+// window that is not open simply leaves its part out.
+class TargetEditorLinks {
+public:
+    virtual ~TargetEditorLinks() = default;
+    // The displayed picture the targets are sampled from; null before a picture is loaded.
+    virtual const PixelSource* picture() { return nullptr; }
+    // The colour map's picture while the colour map window is open.
+    virtual PaintSurface* colourMap() { return nullptr; }
+    virtual MapSquareColours mapColours() { return {}; }
+    // The diameter shown on the Sort methods window for the current method; < 0 when unknown.
+    virtual int methodDiameter() { return -1; }
+    // "cdCheckSetting": how targets are drawn.
+    virtual int markingOption() { return 0; }
+    // MainSelectMethod with "cdCheckSetting": the colour map rebuilds itself from the targets.
+    virtual void rebuildMap() {}
+    // The colour map re-reads TargetColors from the targets (its own refresh).
+    virtual void refreshSquare() {}
+    // The Sort methods window selects its current tab again, which re-runs the classification.
+    virtual void reselectSortTab() {}
+    virtual void setUnsortCaptions() {}
+    // Both the Sort methods window and the colour map are open.
+    virtual bool sortWindowsOpen() { return false; }
+    // After all targets are cleared with both windows open: empty map, reader labels hidden,
+    // chosen-target display reset.
+    virtual void resetAfterClearAll() {}
+    // Number label b of the colour map shown in the given colour.
+    virtual void showMapNumber(int label, ColorValue colour) { (void)label; (void)colour; }
+    // A target was sampled as the first slot: the chosen-target displays show its colour.
+    virtual void showFirstTarget(ColorValue colour, bool onlySlot) { (void)colour; (void)onlySlot; }
+    // A target was inserted by hand: enable the target buttons, mind the zoom window.
+    virtual void targetInserted() {}
+    // Mode 6: the white balance window is open and takes the picked colour.
+    virtual bool whiteBalanceOpen() { return false; }
+    virtual void whiteBalancePick(ColorValue colour) { (void)colour; }
+    // The Sort methods window's diameter label of the current method shows d.
+    virtual void showMethodDiameter(int diameter) { (void)diameter; }
+    // Shows the colour map's cursor on square k (1-based).
+    virtual void showMapSquare(int square) { (void)square; }
+    // The targets' look changed: redraw.
+    virtual void changed() {}
+};
+
+class TargetEditor {
+public:
+    explicit TargetEditor(AppState& state = appState());
+
+    void setLinks(TargetEditorLinks* links) { links_ = links ? links : &noLinks_; }
+    TargetEditorLinks& links() { return *links_; }
+    // Called whenever what is drawn has changed (the picture's target layer repaints).
+    void setObserver(std::function<void()> observer) { observer_ = std::move(observer); }
+
+    TargetTable& table() { return table_; }
+    const TargetTable& table() const { return table_; }
+    ResultMarks& marks() { return marks_; }
+    const ResultMarks& marks() const { return marks_; }
+    SelectionRect& selection() { return selection_; }
+    const SelectionRect& selection() const { return selection_; }
+
+    int mode = kModeInsert;
+
+    // The operations other windows call.
+    void AddCalculate(double x, double y);
+    void ViewlblCalculate(int slot);
+    void ClearSquare_Lbl_Recount(int slot);
+    void ClearTargetAt(double x, double y);
+    void UnloadCaclulate();
+    void ClearColorSquareAll();
+    void DelShapeRGB(int typeIndex);
+    void DelShapeRGBAll();
+    void DrawLineSelect(int slot);
+    void UndDrawLineSelect();
+    bool FindTargetPnt(ColorValue colour);
+    void SetTargetMarkColours(int option);
+    int ShowPointerReadout(double x, double y);
+    void StartTargetDrag(int slot, double x, double y);
+    ColorValue GetPrumerRGB_WriteSquare(int slot, bool isNew);
+    void LblRadiusValidate(int diameter);
+    // Targets of this colour drawn thick with the cross-hair; the others thin. Returns the number
+    // of the last matching target, 0 when none.
+    int HighlightColour(ColorValue colour);
+
+    // Mouse events on the picture, positions in picture pixels.
+    void mousePress(int button, double x, double y);
+    void mouseMove(int buttons, double x, double y);
+    void mouseRelease(int button, double x, double y);
+
+    // What is drawn.
+    int activeTarget() const { return activeTarget_; }
+    void setActiveTarget(int slot) { activeTarget_ = table_.isSlot(slot) ? slot : 0; }
+    bool dragging() const { return dragTarget_; }
+    int movedEntry() const { return movedEntry_; }
+    bool crossHairShown() const { return crossHair_ > 0; }
+    int crossHairSlot() const { return crossHair_; }
+    bool highlighted(int slot) const { return highlighted_.count(slot) != 0; }
+    MarkingColours markingColours() const { return colours_; }
+    bool whiteCircleShown() const { return whiteCircle_; }
+    double whiteCircleX() const { return whiteX_; }
+    double whiteCircleY() const { return whiteY_; }
+    void hideWhiteCircle()
+    {
+        whiteCircle_ = false;
+        notify();
+    }
+    bool selectionShown() const { return selectionShown_; }
+    void hideSelection();
+    // Pointer picture of the image list for the mode, 0 for the standard arrow.
+    int pointerPicture() const;
+    // The readout: target number under the pointer and the pointer position.
+    int readoutTarget() const { return readout_; }
+    double mouseX() const { return mouseX_; }
+    double mouseY() const { return mouseY_; }
+
+private:
+    ColorValue sampleSlot(int slot) const;
+    // The first square of the colour map (1-based) showing the colour; 0 when none does.
+    int reportSquareOf(ColorValue colour) const;
+    void storeTargetColour(int index, ColorValue colour, bool paint);
+    void notify();
+
+    AppState& state_;
+    TargetEditorLinks noLinks_;
+    TargetEditorLinks* links_ = &noLinks_;
+    std::function<void()> observer_;
+    TargetTable table_;
+    ResultMarks marks_;
+    SelectionRect selection_;
+    MarkingColours colours_ = TargetMarkingColours(0);
+    std::set<int> highlighted_;
+    int activeTarget_ = 0;
+    bool dragTarget_ = false;
+    int movedEntry_ = 0;
+    int crossHair_ = 0;
+    int readout_ = 0;
+    double mouseX_ = 0, mouseY_ = 0;
+    bool whiteCircle_ = false;
+    double whiteX_ = 0, whiteY_ = 0;
+    bool selectionShown_ = false;
+};
+
+// The targets of the main picture, shared by every window that reaches them.
+TargetEditor& targetEditor();
+
+} // namespace tintara

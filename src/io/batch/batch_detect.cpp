@@ -1,0 +1,63 @@
+#include "io/batch/batch_pictures.h"
+
+#include "core/detection/detection_window_settings.h"
+#include "core/detection/detection_setup_file.h"
+#include "core/detection/detection_grid.h"
+#include "core/detection/detection_settings.h"
+#include "core/detection/transfer_results.h"
+#include "io/picture/pixel_buffer_image.h"
+#include "io/picture/detection_working_picture.h"
+
+#include <fstream>
+
+namespace tintara {
+
+std::string DetectTargetCentres(const cDIBSection& picture, const BatchOptions& options,
+                                std::vector<TargetCentre>& centres)
+{
+    const std::string setupPath = options.detectSetup.empty() ? options.methodSetup : options.detectSetup;
+    if (!std::ifstream(setupPath))
+        return "cannot read the auto-detect setup file " + setupPath;
+    MemorySettingsStore store;
+    ReadAutoDetectSetup(setupPath, store);
+    const AutoDetectSettings s = ResolveAutoDetectSettings(store, true);
+    if (const std::string bad = AutoDetectSliderError(s); !bad.empty())
+        return "the auto-detect setup cannot be applied: " + bad;
+    if (s.radiusMin == s.radiusMax)
+        return "the auto-detect setup has equal Min and Max radii";
+
+    // The working picture the detection window is given, as the main window prepares it.
+    const QImage working = AutoDetectWorkingPicture(ImageFromDIB(picture));
+    cDIBSection source;
+    if (!DIBFromImage(working, source))
+        return "not enough memory for the working picture";
+    cDIBSection display;
+    PrepareDetectionPicture(source, s, display);
+
+    DetectionHost host;
+    GridGroupDetection detection(display, host);
+    detection.settings.etalon0 = s.etalon0;
+    detection.settings.etalon1 = s.etalon1;
+    detection.settings.step = s.step;
+    detection.settings.radius0 = s.radiusMin;
+    detection.settings.radius1 = s.radiusMax;
+    detection.settings.count0 = PixelCount(s.radiusMin, s.step);
+    detection.settings.count1 = PixelCount(s.radiusMax, s.step);
+    detection.settings.reduction = s.reduce16 || s.reduceBlackWhite || s.reduceHalftone;
+    detection.StartDetection();
+
+    TransferMapping mapping;
+    mapping.typType = 1;
+    mapping.mainWidth = picture.Width();
+    mapping.mainHeight = picture.Height();
+    mapping.autoWidth = display.Width();
+    mapping.autoHeight = display.Height();
+    centres.clear();
+    TransferResults(detection.Results(), mapping, [&](int x, int y) {
+        centres.push_back({static_cast<double>(x), static_cast<double>(y)});
+        return static_cast<int>(centres.size());
+    });
+    return {};
+}
+
+} // namespace tintara

@@ -1,0 +1,57 @@
+#include "io/desktop/paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+namespace tintara {
+
+namespace {
+QString withoutTrailingSeparator(QString path)
+{
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    return path;
+}
+
+QString configFolder()
+{
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    return config.isEmpty() ? QDir::homePath() + "/.config" : config;
+}
+} // namespace
+
+void InitPaths(AppPaths& paths)
+{
+    const QString config = configFolder();
+    QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    if (data.isEmpty())
+        data = QDir::homePath() + "/.local/share";
+    QDir().mkpath(config);
+
+    paths.WinPath = withoutTrailingSeparator(QDir::cleanPath(config)).toStdString();
+    paths.TempPath = withoutTrailingSeparator(QDir::tempPath()).toStdString();
+    paths.ProgramPath = withoutTrailingSeparator(QDir::cleanPath(data + "/Tintara")).toStdString();
+
+    const QString win = QString::fromStdString(paths.WinPath);
+    const QString oldProfile = win + "/Lumidot.ini";
+    const QString profile = win + "/Tintara.ini";
+    if (QFile::exists(oldProfile)) {
+        // Copy first and delete the old file only once the copy is in place.
+        const QString staging = profile + ".migrating";
+        QFile::remove(staging);
+        if (QFile::copy(oldProfile, staging)) {
+            QFile::remove(profile);
+            if (QFile::rename(staging, profile))
+                QFile::remove(oldProfile);
+        }
+    }
+    paths.IniPath = profile.toStdString();
+}
+
+std::string settingsFilePath()
+{
+    return QDir::cleanPath(configFolder() + "/Lumidot/settings.ini").toStdString();
+}
+
+} // namespace tintara

@@ -1,0 +1,30 @@
+#include "io/picture/image_pixels.h"
+
+#include <algorithm>
+
+namespace tintara {
+
+ImagePixels::ImagePixels(const QImage& image) : image_(image.convertToFormat(QImage::Format_RGB32)) {}
+
+ColorValue ImagePixels::pixel(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= image_.width() || y >= image_.height())
+        return -1;
+    const QRgb p = reinterpret_cast<const QRgb*>(image_.constScanLine(y))[x];
+    return rgbColor(qRed(p), qGreen(p), qBlue(p));
+}
+
+void ImageSurface::fillRect(int left, int top, int right, int bottom, ColorValue colour)
+{
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, image_.width());
+    bottom = std::min(bottom, image_.height());
+    const QRgb value = qRgb(redOf(colour), greenOf(colour), blueOf(colour));
+    for (int y = top; y < bottom; ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
+        std::fill(line + left, line + std::max(left, right), value);
+    }
+}
+
+} // namespace tintara

@@ -1,0 +1,155 @@
+#include "io/picture/picture_file.h"
+
+#include "core/picture/wmf_records.h"
+#include "io/picture/wmf_render.h"
+#include "core/base/notices.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+#include <new>
+
+namespace tintara {
+
+namespace {
+
+// A file this long cannot hold a picture the program would take, in any of its formats.
+constexpr qint64 kMaxPictureFileBytes = 512LL * 1024 * 1024;
+
+PictureReadResult failure(long number, const QString& message)
+{
+    PictureReadResult r;
+    r.errorNumber = number;
+    r.error = message;
+    return r;
+}
+
+QString unreadableMessage(const QString& name, const QString& detail)
+{
+    QString text = QString("The file \"%1\" is not a picture that can be opened").arg(name);
+    if (!detail.isEmpty())
+        text += QString(" (%1)").arg(detail);
+    return text + ".";
+}
+
+bool withinLimits(qint64 w, qint64 h) { return w <= kMaxPictureSide && h <= kMaxPictureSide && w * h <= kMaxPicturePixels; }
+
+// Transparent parts of icons and GIFs show on white, as they would on an empty picture box.
+QImage opaque(const QImage& image)
+{
+    if (!image.hasAlphaChannel())
+        return image.convertToFormat(QImage::Format_RGB32);
+    QImage out(image.size(), QImage::Format_RGB32);
+    if (out.isNull())
+        return out;
+    out.fill(Qt::white);
+    QPainter p(&out);
+    p.drawImage(0, 0, image);
+    return out;
+}
+
+PictureReadResult readRaster(const QByteArray& data, const QString& name)
+{
+    QByteArray bytes = data;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, QFileInfo(name).suffix().toLower().toLatin1());
+    // A picture saved under the wrong extension is still read by what it holds.
+    reader.setDecideFormatFromContent(true);
+    const QSize size = reader.size();
+    if (size.isValid() && !withinLimits(size.width(), size.height()))
+        return failure(kErrOutOfMemory, tooLargeMessage(name, size.width(), size.height()));
+    QImage image = reader.read();
+    if (image.isNull())
+        return failure(kErrBadFileFormat, unreadableMessage(name, reader.errorString()));
+    if (!withinLimits(image.width(), image.height()))
+        return failure(kErrOutOfMemory, tooLargeMessage(name, image.width(), image.height()));
+    PictureReadResult r;
+    r.image = opaque(image);
+    if (r.image.isNull())
+        return failure(kErrOutOfMemory, tooLargeMessage(name, image.width(), image.height()));
+    return r;
+}
+
+PictureReadResult readWmf(const QByteArray& data, const QString& name, double dpi)
+{
+    const std::string bytes = data.toStdString();
+    const auto frame = ReadWmfFrame(bytes);
+    if (!frame)
+        return failure(kErrBadFileFormat, unreadableMessage(name, "damaged metafile"));
+    int w = 0, h = 0;
+    WmfFramePixels(*frame, dpi, w, h);
+    if (!withinLimits(w, h))
+        return failure(kErrOutOfMemory, tooLargeMessage(name, w, h));
+    QImage image = DecodeFrameBitmap(bytes, w, h);
+    QString detail;
+    if (image.isNull())
+        image = RenderWmf(bytes, dpi, detail);
+    if (image.isNull())
+        return failure(kErrBadFileFormat, unreadableMessage(name, detail));
+    if (!withinLimits(image.width(), image.height()))
+        return failure(kErrOutOfMemory, tooLargeMessage(name, image.width(), image.height()));
+    PictureReadResult r;
+    r.image = image.convertToFormat(QImage::Format_RGB32);
+    return r;
+}
+
+} // namespace
+
+QString tooLargeMessage(const QString& name, qint64 width, qint64 height)
+{
+    return QString("The picture \"%1\" (%2x%3 pixels) is too large to be held in memory; "
+                   "pictures up to %4 million pixels can be opened.")
+        .arg(name)
+        .arg(width)
+        .arg(height)
+        .arg(kMaxPicturePixels / 1'000'000);
+}
+
+PictureReadResult ReadPictureData(const QByteArray& data, const QString& name, double dpi)
+{
+    try {
+        if (data.isEmpty())
+            return failure(kErrBadFileFormat, unreadableMessage(name, "the file is empty"));
+        if (LooksLikeWmf(data.toStdString()))
+            return readWmf(data, name, dpi);
+        return readRaster(data, name);
+    } catch (const std::bad_alloc&) {
+        return failure(kErrOutOfMemory, QString("The picture \"%1\" is too large to be held in memory.").arg(name));
+    }
+}
+
+PictureReadResult ReadPictureFile(const QString& path, double dpi)
+{
+    const QString name = QFileInfo(path).fileName();
+    QFile file(path);
+    if (!file.exists())
+        return failure(kErrFileNotFound, QString("The file \"%1\" does not exist.").arg(path));
+    if (file.size() > kMaxPictureFileBytes)
+        return failure(kErrOutOfMemory, QString("The file \"%1\" is too large to be held in memory.").arg(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return failure(kErrPermissionDenied, QString("The file \"%1\" cannot be read: %2.").arg(path, file.errorString()));
+    return ReadPictureData(file.readAll(), name, dpi);
+}
+
+QSize PictureFileSize(const QString& path, double dpi)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray head = file.peek(64);
+    if (!LooksLikeWmf(head.toStdString())) {
+        QImageReader reader(&file, QFileInfo(path).suffix().toLower().toLatin1());
+        reader.setDecideFormatFromContent(true);
+        const QSize size = reader.size();
+        if (size.isValid())
+            return size;
+    }
+    file.close();
+    const PictureReadResult r = ReadPictureFile(path, dpi);
+    return r.ok() ? r.image.size() : QSize();
+}
+
+} // namespace tintara

@@ -1,0 +1,53 @@
+#include "io/picture/picture_file.h"
+
+#include "io/picture/gif_encoder.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QSaveFile>
+
+namespace tintara {
+
+namespace {
+
+bool encode(const QImage& image, PictureFormat format, QByteArray& out, QString& error)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    if (rgb.isNull()) {
+        error = "not enough memory";
+        return false;
+    }
+    if (format == PictureFormat::Gif)
+        return EncodeGif(rgb, out, error);
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format == PictureFormat::Jpeg ? "jpeg" : "bmp");
+    if (!writer.write(rgb)) {
+        error = writer.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool WritePictureFile(const QImage& image, const QString& path, PictureFormat format, QString* error)
+{
+    QString reason;
+    QByteArray bytes;
+    bool ok = !image.isNull() && encode(image, format, bytes, reason);
+    if (image.isNull())
+        reason = "there is no picture";
+    if (ok) {
+        QSaveFile file(path);
+        ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+        if (!ok)
+            reason = file.errorString();
+    }
+    if (!ok && error)
+        *error = QString("The picture could not be written to \"%1\": %2.").arg(path, reason);
+    return ok;
+}
+
+} // namespace tintara

@@ -1,0 +1,165 @@
+#include "io/result_picture/annotated_picture.h"
+
+#include "core/colour/system_colours.h"
+#include "core/result_picture/annotation_layout.h"
+#include "core/result_picture/result_lines.h"
+#include "core/program/shared_procedures.h"
+#include "core/base/numbers.h"
+#include "core/base/settings_store.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+namespace tintara {
+
+namespace {
+
+QColor toQColor(ColorValue c) { return QColor(redOf(c), greenOf(c), blueOf(c)); }
+
+QString qText(const std::string& text) { return QString::fromStdString(text); }
+
+constexpr int kTextFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextExpandTabs;
+
+void drawText(QPainter& p, const AnnotationText& t)
+{
+    p.drawText(QRect(t.x, t.y, 4000, 200), kTextFlags, qText(t.text));
+}
+
+void drawBox(QPainter& p, const AnnotationBox& box)
+{
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(Qt::white);
+    p.drawRect(QRect(box.left, box.top, box.right - box.left, box.bottom - box.top));
+}
+
+void drawCircle(QPainter& p, const MarkCircle& c)
+{
+    p.setPen(QPen(toQColor(c.border), 1));
+    p.setBrush(toQColor(c.fill));
+    p.drawEllipse(QPointF(c.centreX, c.centreY), c.radius, c.radius);
+}
+
+void drawTitle(QPainter& p, const AnnotationText& title)
+{
+    QFont font = AnnotationFont();
+    font.setBold(true);
+    font.setUnderline(true);
+    p.setFont(font);
+    p.setPen(toQColor(kAnnotationTitleColour));
+    drawText(p, title);
+}
+
+void drawLines(QPainter& p, const std::vector<AnnotationText>& lines, const QColor& colour)
+{
+    p.setFont(AnnotationFont());
+    p.setPen(colour);
+    for (const AnnotationText& line : lines)
+        drawText(p, line);
+}
+
+void drawLayout(QPainter& p, const AnnotationLayout& layout)
+{
+    const QColor lineColour = toQColor(systemColour(kTooltipTextSystemIndex));
+    p.setFont(AnnotationFont());
+    drawBox(p, layout.legendBox);
+    if (layout.remarkBox) {
+        drawBox(p, *layout.remarkBox);
+        drawTitle(p, layout.remarkTitle);
+        drawLines(p, layout.remarkLines, lineColour);
+    }
+    if (layout.scoreBox) {
+        drawBox(p, *layout.scoreBox);
+        drawTitle(p, layout.scoreTitle);
+        drawLines(p, layout.scoreLines, lineColour);
+    }
+    drawLines(p, {layout.header}, lineColour);
+    for (const LegendEntry& entry : layout.legend) {
+        p.setFont(AnnotationFont());
+        p.setPen(Qt::black);
+        drawText(p, entry.count);
+        drawCircle(p, entry.mark);
+    }
+}
+
+} // namespace
+
+QFont TargetNumberFont()
+{
+    QFont font("Sans Serif");
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(9);
+    font.setStyleStrategy(QFont::NoAntialias);
+    return font;
+}
+
+QFont AnnotationFont()
+{
+    QFont font("Nimbus Sans");
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    font.setStyleStrategy(QFont::NoAntialias);
+    return font;
+}
+
+bool CopyShapeImg(QPainter& painter, const ResultMarks& marks, int typeIndex)
+{
+    if (typeIndex < 0 || typeIndex >= kTypeIndexCount)
+        return false;
+    for (const ResultMark& mark : marks.of(typeIndex))
+        drawCircle(painter, MarkCircleOf(mark, typeIndex));
+    return true;
+}
+
+void PrintTargetNumber(QPainter& painter, const TargetTable& table, int slot, ColorValue colour)
+{
+    if (!table.isVisible(slot))
+        return;
+    const QFont font = TargetNumberFont();
+    const LabelPlace place = NumberLabelPlace(table.slot(slot), QFontMetrics(font).height());
+    painter.setFont(font);
+    painter.setPen(toQColor(colour));
+    painter.drawText(QRectF(place.left, place.top, 200, 100), kTextFlags, QString::number(table.numberOf(slot)));
+}
+
+QImage ComposeAnnotatedPicture(const QImage& picture, const AnnotationSources& sources)
+{
+    if (picture.isNull())
+        return QImage();
+    QImage out = picture.convertToFormat(QImage::Format_RGB32);
+    if (out.isNull())
+        return QImage();
+    QPainter p(&out);
+    p.setRenderHint(QPainter::Antialiasing, false);
+
+    if (sources.marks)
+        for (int t = 0; t < kTypeIndexCount; ++t)
+            CopyShapeImg(p, *sources.marks, t);
+    if (sources.table)
+        for (int slot = 1; slot <= sources.table->slotCount(); ++slot)
+            PrintTargetNumber(p, *sources.table, slot, sources.colours.number);
+
+    const QDate date = sources.date.isValid() ? sources.date : QDate::currentDate();
+    AnnotationContent content;
+    content.header = AnnotationHeaderText(date.day(), date.month(), date.year());
+    content.typeCounts = sources.typeCounts;
+    content.remarkLines = SplitRemarkLines(RemarkWithoutLineBreaks(sources.remark));
+    content.scoreLines = SplitScoreLines(sources.scoreText);
+    content.scoreBox = sources.scoreBox;
+    drawLayout(p, LayoutAnnotation(content));
+    return out;
+}
+
+AnnotationSources AnnotationSourcesFromState(const TargetTable& table, const ResultMarks& marks, const AppState& state)
+{
+    AnnotationSources sources;
+    sources.table = &table;
+    sources.marks = &marks;
+    sources.typeCounts = state.TypeCounts;
+    sources.remark = settings().dia("cdRichTextBoxSetting");
+    sources.scoreText = ReadWholeFile(state.paths.TempPath + "/histosc.txt");
+    sources.scoreBox = settings().dia("cdCheckSaveHistoskore") == "1";
+    sources.colours = TargetMarkingColours(static_cast<int>(leadingNumber(settings().dia("cdCheckSetting"))));
+    return sources;
+}
+
+} // namespace tintara

@@ -1,0 +1,142 @@
+#include "ui/base/window_registry.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
+#include <QWindow>
+#include <vector>
+
+namespace tintara {
+
+namespace {
+
+std::vector<QPointer<QWidget>>& registry()
+{
+    static std::vector<QPointer<QWidget>> windows;
+    return windows;
+}
+
+void prune()
+{
+    auto& r = registry();
+    std::erase_if(r, [](const QPointer<QWidget>& w) { return w.isNull(); });
+}
+
+void apply(QWidget* window, int command)
+{
+    switch (command) {
+    case kSwHide:
+        window->hide();
+        break;
+    case kSwShow:
+        // A hidden window comes back in the state it had, minimised or not.
+        if (!window->isVisible())
+            window->setVisible(true);
+        break;
+    case kSwMinimize:
+        window->showMinimized();
+        break;
+    case kSwNormal:
+        window->showNormal();
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+void RegisterWindow(QWidget* window)
+{
+    prune();
+    if (!window)
+        return;
+    for (const auto& w : registry())
+        if (w == window)
+            return;
+    registry().emplace_back(window);
+}
+
+void UnregisterWindow(QWidget* window)
+{
+    std::erase_if(registry(), [window](const QPointer<QWidget>& w) { return w.isNull() || w == window; });
+}
+
+QList<QWidget*> WindowsWithCaption(const QString& caption)
+{
+    prune();
+    QList<QWidget*> found;
+    if (caption.isEmpty())
+        return found;
+    for (const auto& w : registry())
+        if (w->windowTitle() == caption)
+            found.append(w.data());
+    return found;
+}
+
+QWidget* FindWindowByKey(std::string_view key)
+{
+    const QList<QWidget*> found = WindowsWithCaption(QString::fromStdString(WindowCaption(key)));
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+bool IsWindowOpen(std::string_view key) { return FindWindowByKey(key) != nullptr; }
+
+void ShowWindowByKey(std::string_view key, int command, QWidget* window)
+{
+    if (!window)
+        window = FindWindowByKey(key);
+    if (window)
+        apply(window, command);
+}
+
+void ShowToolWindows(int command)
+{
+    for (const char* key : kToolWindowKeys)
+        ShowWindowByKey(key, command);
+    prune();
+    const auto windows = registry();
+    for (const auto& w : windows)
+        if (w && w->objectName() == kAutoDetectName)
+            apply(w.data(), command);
+}
+
+QString GetCaptionOf(const QWidget* window) { return window ? window->windowTitle() : QString(); }
+
+QString ForegroundCaption(bool topLevel)
+{
+    QWidget* window = QApplication::activeWindow();
+    if (!window)
+        return {};
+    if (topLevel)
+        while (window->parentWidget())
+            window = window->parentWidget()->window();
+    return GetCaptionOf(window);
+}
+
+void SetTopMost(QWidget* window, bool topMost)
+{
+    if (!window)
+        return;
+    if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == topMost)
+        return;
+    const bool visible = window->isVisible();
+    const QRect geometry = window->geometry();
+    window->setWindowFlag(Qt::WindowStaysOnTopHint, topMost);
+    window->setGeometry(geometry);
+    if (visible)
+        window->show();
+}
+
+bool DragFormByCaption(QWidget* window)
+{
+    if (!window)
+        return false;
+    QWidget* top = window->window();
+    if (QWidget* grabber = QWidget::mouseGrabber())
+        grabber->releaseMouse();
+    QWindow* handle = top->windowHandle();
+    return handle && handle->startSystemMove();
+}
+
+} // namespace tintara

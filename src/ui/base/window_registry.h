@@ -1,0 +1,46 @@
+#pragma once
+// Finding, showing, hiding and minimising the program's windows by key. Every window of the
+// program enters the registry when it loads and leaves it when it unloads; a key finds the
+// registered window that bears the key's caption.
+#include "core/base/window_keys.h"
+
+#include <QList>
+#include <QString>
+#include <string_view>
+
+class QWidget;
+
+namespace tintara {
+
+// Registers a loaded window; it leaves the registry when it is destroyed or unregistered.
+void RegisterWindow(QWidget* window);
+void UnregisterWindow(QWidget* window);
+
+// The registered windows that bear exactly this caption, oldest first.
+QList<QWidget*> WindowsWithCaption(const QString& caption);
+// The first registered window bearing the key's caption; nullptr when none or the key is unknown.
+QWidget* FindWindowByKey(std::string_view key);
+
+bool IsWindowOpen(std::string_view key);
+
+// Applies a show command (kSwHide, kSwShow, kSwMinimize) to the window, or when window is nullptr
+// to the window found by the key's caption; a key whose window is not open does nothing.
+void ShowWindowByKey(std::string_view key, int command, QWidget* window = nullptr);
+
+// Applies the command to every tool window (never the main window), the auto-detect windows one
+// by one.
+void ShowToolWindows(int command);
+
+// The caption of the active window of the program, or with topLevel of its outermost parent;
+// the empty text when none of the program's windows is active.
+QString ForegroundCaption(bool topLevel);
+QString GetCaptionOf(const QWidget* window);
+
+// Puts the window into the top-most layer or takes it out, keeping its place, size and visibility.
+void SetTopMost(QWidget* window, bool topMost);
+
+// Hands the window to the window system to be moved with the mouse until the button is released.
+// False when the window system cannot do that; the caller then moves the window itself.
+bool DragFormByCaption(QWidget* window);
+
+} // namespace tintara

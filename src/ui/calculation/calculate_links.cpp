@@ -1,0 +1,79 @@
+#include "ui/calculation/calculate_links.h"
+
+#include "core/colour/colour_model_rebuild.h"
+#include "core/targets/target_sampling.h"
+#include "core/base/settings_store.h"
+
+namespace tintara {
+
+CalculateLinks& calculateLinks()
+{
+    static CalculateLinks links;
+    return links;
+}
+
+TargetEditor& calculationTargets()
+{
+    if (calculateLinks().targets)
+        if (TargetEditor* editor = calculateLinks().targets())
+            return *editor;
+    return targetEditor();
+}
+
+int LabelColourFlag() { return leadingInteger(settings().dia("cdCheckSetting")) == 1 ? 1 : 0; }
+
+void RebuildReport(int flag)
+{
+    if (calculateLinks().rebuildReport)
+        calculateLinks().rebuildReport(flag);
+    else
+        MainSelectMethod(flag);
+}
+
+void RefreshColourMapForCalculation()
+{
+    if (calculateLinks().refreshColourMap)
+        calculateLinks().refreshColourMap();
+    else
+        RereadAndSortTargets();
+}
+
+void RereadAndSortTargets()
+{
+    TargetEditor& editor = calculationTargets();
+    AppState& state = appState();
+    editor.DelShapeRGBAll();
+    if (calculateLinks().showMapMarks)
+        calculateLinks().showMapMarks({});
+    if (state.TargetSlots == 0)
+        return;
+    if (const PixelSource* picture = editor.links().picture())
+        ReadTargetColours(state, editor.table(), *picture);
+    if (state.SortMethod != 0)
+        RebuildReport(LabelColourFlag());
+}
+
+CalculationInput CalculationInputOfTargets(TargetEditor& editor, int method, const ReaderColours& readers,
+                                           const std::array<bool, 7>& visible)
+{
+    CalculationInput in;
+    const TargetTable& table = editor.table();
+    in.method = method;
+    in.diameter = table.templateDiameter();
+    in.readers = readers;
+    in.visible = visible;
+    in.liveTargets = table.liveCount();
+    const PixelSource* picture = editor.links().picture();
+    for (int slot = 1; slot <= table.slotCount(); ++slot) {
+        if (!table.isVisible(slot))
+            continue;
+        const TargetSlot& s = table.slot(slot);
+        ColorValue colour = picture ? SampleTarget(table, *picture, slot) : kUnsetColor;
+        if (colour == kUnsetColor)
+            colour = kUnsetColor - 1;
+        in.targets.push_back({s.left, s.top, colour});
+    }
+    return in;
+}
+
+} // namespace tintara

@@ -1,0 +1,119 @@
+#pragma once
+// The Calculate window: the count of each colour type with its colour sample and a box that shows
+// or hides its marks, the unclassified count and the totals, and three panes: the result text,
+// the user's remark and the score setting of the current sort method with the score text. Its
+// buttons calculate, clear the result and save the result picture.
+#include "core/colour/calculation.h"
+#include "core/colour/score_setting.h"
+#include "ui/base/tool_window.h"
+
+#include <array>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QTabBar;
+
+namespace tintara {
+
+class TextPane;
+
+// A boxed sign label that reports a double click.
+class SignBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit SignBox(QWidget* parent = nullptr);
+    QString text() const { return text_; }
+    void setText(const QString& text);
+    void setBack(ColorValue colour);
+
+signals:
+    void doubleClicked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    QSize sizeHint() const override;
+
+private:
+    QString text_;
+    QColor back_ = Qt::white;
+};
+
+class frmCalculate : public ToolWindow {
+    Q_OBJECT
+public:
+    explicit frmCalculate(QWidget* parent = nullptr);
+    ~frmCalculate() override;
+
+    bool mbooCalculate = false;
+    bool booFormMax = true;
+
+    // The buttons and the steps other windows run.
+    void cmdOkRGB_Click();
+    void cmdClear_Click();
+    void cmdSave_Click();
+    void chkVisible_Click(int type);
+    void BuildResult();
+    void BuldScore();
+    void setMethodCaption(const std::string& caption);
+    void minimise();
+
+    // Score setting.
+    ScoreSetting scoreSetting() const;
+    void SaveScoreSetting();
+    void lblTypePlus_DblClick(int type);
+    void lblTypeNom_Validate(int type);
+
+    // Tabs: tag 1 result, 2 remark, 3 score.
+    void showPane(int tag);
+    int paneShown() const;
+
+    QLabel* lblMethod = nullptr;
+    std::array<QLabel*, 7> lblNom{};
+    std::array<QFrame*, 7> ShapeEt{};
+    std::array<QCheckBox*, 7> chkVisible{};
+    std::array<QLabel*, 7> lblKs{};
+    QLabel* lblSumColorAll = nullptr;
+    QLabel* lblAllTarget = nullptr;
+    QTabBar* TabStrip1 = nullptr;
+    TextPane* TextS1 = nullptr; // remark
+    TextPane* TextS2 = nullptr; // result
+    TextPane* TextS3 = nullptr; // score
+    std::array<SignBox*, 6> lblTypePlus{};
+    std::array<QLineEdit*, 6> lblTypeNom{};
+    QCheckBox* Check1 = nullptr;
+    QPushButton* cmdSave = nullptr;
+    QPushButton* cmdClear = nullptr;
+    QPushButton* cmdOkRGB = nullptr;
+    QPushButton* cmdExit = nullptr;
+
+protected:
+    void placeWindow() override;
+    void saveSettings() override;
+    void formUnload() override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildTypes(QWidget* parent);
+    void buildPanes(QWidget* parent);
+    void showCalculation(const CalculationResult& result);
+    void setSign(int type, const std::string& sign);
+    void saveRemark(bool trimmed);
+    int sumShown() const;
+
+    QStackedWidget* panes_ = nullptr;
+    bool loading_ = true;
+    bool firstShow_ = true;
+};
+
+// The open Calculate window, nullptr when none.
+frmCalculate* CalculateWindow();
+
+} // namespace tintara

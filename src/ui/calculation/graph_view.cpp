@@ -1,0 +1,155 @@
+#include "ui/calculation/graph_view.h"
+
+#include <QAreaSeries>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QGuiApplication>
+#include <QLineSeries>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QStackedLayout>
+#include <QValueAxis>
+#include <QtDataVisualization/Q3DCamera>
+#include <QtDataVisualization/Q3DScene>
+#include <QtDataVisualization/Q3DSurface>
+#include <QtDataVisualization/QSurface3DSeries>
+#include <QtDataVisualization/QSurfaceDataProxy>
+
+#include <algorithm>
+
+namespace tintara {
+
+int TargetNumberStep(int count)
+{
+    for (const int step : {1, 2, 5, 10, 20, 50})
+        if (count <= 12 * step)
+            return step;
+    return 100;
+}
+
+bool OpenGLAvailable()
+{
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return false;
+    QOpenGLContext context;
+    if (!context.create())
+        return false;
+    QOffscreenSurface surface;
+    surface.setFormat(context.format());
+    surface.create();
+    if (!surface.isValid())
+        return false;
+    const bool current = context.makeCurrent(&surface);
+    if (current)
+        context.doneCurrent();
+    return current;
+}
+
+GraphView::GraphView(QWidget* parent) : QWidget(parent)
+{
+    stack_ = new QStackedLayout(this);
+    stack_->setContentsMargins(0, 0, 0, 0);
+    rebuild();
+}
+
+void GraphView::setValues(const std::vector<double>& values)
+{
+    values_ = values;
+    rebuild();
+}
+
+void GraphView::setChartType(int type)
+{
+    type_ = type == 4 ? 4 : 1;
+    rebuild();
+}
+
+void GraphView::rebuild()
+{
+    if (chart2D_) {
+        stack_->removeWidget(chart2D_);
+        chart2D_->deleteLater();
+        chart2D_ = nullptr;
+    }
+    if (threeD_) {
+        stack_->removeWidget(threeD_);
+        threeD_->deleteLater();
+        threeD_ = nullptr;
+    }
+
+    if (type_ == 4 && !values_.empty() && OpenGLAvailable()) {
+        auto* surface = new Q3DSurface;
+        auto* rows = new QSurfaceDataArray;
+        for (int z = 0; z < 2; ++z) {
+            auto* row = new QSurfaceDataRow(static_cast<qsizetype>(values_.size()));
+            for (size_t i = 0; i < values_.size(); ++i)
+                (*row)[static_cast<qsizetype>(i)].setPosition(
+                    QVector3D(static_cast<float>(i + 1), static_cast<float>(values_[i]), static_cast<float>(z)));
+            rows->append(row);
+        }
+        auto* proxy = new QSurfaceDataProxy;
+        proxy->resetArray(rows);
+        auto* series = new QSurface3DSeries(proxy);
+        series->setDrawMode(QSurface3DSeries::DrawSurfaceAndWireframe);
+        series->setBaseColor(QColor(0, 0, 255));
+        surface->addSeries(series);
+        surface->axisX()->setTitle("Target (ID)");
+        surface->axisX()->setTitleVisible(true);
+        surface->scene()->activeCamera()->setCameraPreset(Q3DCamera::CameraPresetIsometricRightHigh);
+        threeD_ = QWidget::createWindowContainer(surface, this);
+        stack_->addWidget(threeD_);
+        stack_->setCurrentWidget(threeD_);
+        return;
+    }
+
+    auto* chart = new QChart;
+    chart->legend()->hide();
+    chart->setMargins(QMargins(2, 2, 2, 2));
+    if (!values_.empty()) {
+        const int count = static_cast<int>(values_.size());
+        const auto [lo, hi] = std::minmax_element(values_.begin(), values_.end());
+        auto* axisY = new QValueAxis;
+        axisY->setRange(std::min(0.0, *lo), std::max(*hi, 0.0) == 0 ? 1.0 : std::max(*hi, 0.0));
+        chart->addAxis(axisY, Qt::AlignLeft);
+        // The target numbers run along a number axis that labels every few of them: one label per
+        // bar would not fit beside a hundred bars and would be cut to dots.
+        auto* axisX = new QValueAxis;
+        axisX->setLabelFormat("%d");
+        axisX->setTickType(QValueAxis::TicksDynamic);
+        axisX->setTickAnchor(0);
+        axisX->setTickInterval(TargetNumberStep(count));
+        chart->addAxis(axisX, Qt::AlignBottom);
+        if (type_ == 1) {
+            // Bar k of a series stands at k on the axis; an empty first bar puts target i at i.
+            auto* set = new QBarSet("ID");
+            *set << 0.0;
+            for (const double v : values_)
+                *set << v;
+            auto* series = new QBarSeries;
+            series->append(set);
+            chart->addSeries(series);
+            axisX->setRange(0.5, count + 0.5);
+            series->attachAxis(axisX);
+            series->attachAxis(axisY);
+        } else {
+            auto* upper = new QLineSeries;
+            for (int i = 0; i < count; ++i)
+                upper->append(i + 1, values_[static_cast<size_t>(i)]);
+            auto* area = new QAreaSeries(upper);
+            area->setName("ID");
+            chart->addSeries(area);
+            axisX->setRange(1, std::max(2, count));
+            area->attachAxis(axisX);
+            area->attachAxis(axisY);
+        }
+    }
+    auto* view = new QChartView(chart, this);
+    chart2D_ = view;
+    stack_->addWidget(view);
+    stack_->setCurrentWidget(view);
+}
+
+} // namespace tintara

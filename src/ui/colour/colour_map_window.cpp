@@ -1,0 +1,407 @@
+#include "ui/colour/colour_map_window.h"
+
+#include "core/colour/colour_measures.h"
+#include "core/colour/reader_lookup.h"
+#include "core/colour/colour_math.h"
+#include "core/colour/sort_methods.h"
+#include "ui/colour/colour_windows.h"
+#include "ui/colour/sort_methods_window.h"
+#include "core/targets/target_editor.h"
+#include "core/targets/target_sampling.h"
+#include "core/program/shared_procedures.h"
+#include "ui/base/window_registry.h"
+#include "core/base/notices.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tintara {
+
+namespace {
+
+QColor qcolour(ColorValue c) { return QColor(redOf(c), greenOf(c), blueOf(c)); }
+
+// The map is one pixel larger than its 17 x 16 grid of labels and squares on each side.
+constexpr int kMapWidth = kMapColumns * kMapSquareSize + 2;
+constexpr int kMapHeight = 16 * kMapSquareSize + 2;
+
+QLabel* valueLabel(const QString& text, QWidget* parent, const char* name)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    return l;
+}
+
+} // namespace
+
+MapPicture::MapPicture(QWidget* parent) : QWidget(parent), image_(kMapWidth, kMapHeight, QImage::Format_RGB32)
+{
+    setObjectName("picPal2");
+    setFixedSize(kMapWidth, kMapHeight);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::SizeAllCursor);
+    clearPicture();
+}
+
+void MapPicture::clearPicture()
+{
+    image_.fill(QColor(192, 192, 192));
+    update();
+}
+
+void MapPicture::fillRect(int left, int top, int right, int bottom, ColorValue colour)
+{
+    QPainter p(&image_);
+    p.fillRect(QRect(left, top, right - left, bottom - top), qcolour(colour));
+}
+
+void MapPicture::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.drawImage(0, 0, image_);
+    QFont small = font();
+    small.setPixelSize(8);
+    p.setFont(small);
+    for (int b = 1; b <= kMapNumberLabels; ++b) {
+        if (!numberShown[static_cast<size_t>(b)])
+            continue;
+        const MapPoint at = MapNumberLabelPlace(b);
+        p.setPen(qcolour(numberColour[static_cast<size_t>(b)]));
+        // Below the square's top grid line, which would hide the tops of the digits.
+        p.drawText(QRect(at.x - 7, at.y + 2, 14, 10), Qt::AlignHCenter | Qt::AlignTop, QString::number(b));
+    }
+    for (const TypeMark& mark : typeMarks) {
+        const MapPoint at = MapTypeMarkPlace(mark.square);
+        p.setPen(qcolour(mark.border));
+        p.setBrush(qcolour(mark.fill));
+        p.drawEllipse(QRect(at.x, at.y, kMapTypeMarkSize, kMapTypeMarkSize));
+    }
+    p.setBrush(Qt::NoBrush);
+    if (borderShown) {
+        p.setPen(QPen(Qt::white, 3));
+        p.drawLine(borderPlace.x, borderPlace.y, borderPlace.x, borderPlace.y + kMapSquareSize - 2);
+    }
+    p.setPen(QPen(qcolour(cursorColour), 3));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRect(cursor.x + 2, cursor.y + 2, kMapSquareSize - 2, kMapSquareSize - 2));
+}
+
+void MapPicture::mousePressEvent(QMouseEvent* event)
+{
+    const int button = event->button() == Qt::LeftButton ? kLeftButton
+                       : event->button() == Qt::RightButton ? kRightButton
+                                                             : kNoButton;
+    emit pressed(button, event->position().x(), event->position().y());
+}
+
+void MapPicture::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->ignore();
+        return;
+    }
+    emit keyPressed(event->key(), static_cast<int>(event->modifiers()));
+}
+
+frmPnt::frmPnt(QWidget* parent) : ToolWindow("objPnt", "Targets colour", parent)
+{
+    AppState& state = appState();
+    ResetTargetArrays(state);
+    if (state.objGroupMin.Count() == 0)
+        InitColorItems(state.objGroupMin, state.objGroupMax);
+
+    cmdQuit()->setEnabled(false);
+    lblMethod = valueLabel("None", titleLabel()->parentWidget(), "lblMethod");
+    lblMethod->setStyleSheet("color: white;");
+    static_cast<QHBoxLayout*>(titleLabel()->parentWidget()->layout())->insertWidget(1, lblMethod);
+    makeDraggable(lblMethod);
+
+    picPal2 = new MapPicture(body());
+    Frame1 = new QGroupBox("Colour value, target - ", body());
+    Frame1->setObjectName("Frame1");
+    lblPalIDL = valueLabel("0", Frame1, "lblPalIDL");
+    lblHue = valueLabel("0", Frame1, "lblHue");
+    lblRGB = valueLabel("0", Frame1, "lblRGB");
+    lblHLab = valueLabel("H(border) =", Frame1, "lblHLab");
+    lblH = valueLabel("0", Frame1, "lblH");
+    cmdRefresh = new QPushButton("Refresh", Frame1);
+    cmdRefresh->setObjectName("cmdRefresh");
+    cmdUnsort = new QPushButton("Unsort", Frame1);
+    cmdUnsort->setObjectName("cmdUnsort");
+    cmdUnsort->setToolTip("Unsort method");
+    for (QLabel* l : {lblHue, lblRGB, lblH}) {
+        l->setFrameShape(QFrame::Box);
+        l->setMinimumWidth(72);
+    }
+    // Two rows keep the window no wider than the Sort methods window it sits under.
+    auto* rows = new QVBoxLayout(Frame1);
+    rows->setContentsMargins(4, 2, 4, 2);
+    rows->setSpacing(2);
+    auto* values = new QHBoxLayout;
+    values->addWidget(new QLabel("ID", Frame1));
+    values->addWidget(lblPalIDL);
+    values->addSpacing(6);
+    values->addWidget(new QLabel("Illumination", Frame1));
+    values->addWidget(lblHue);
+    values->addWidget(new QLabel("[lum]", Frame1));
+    values->addSpacing(6);
+    values->addWidget(new QLabel("RGB", Frame1));
+    values->addWidget(lblRGB);
+    values->addWidget(new QLabel("[dec]", Frame1));
+    values->addStretch(1);
+    auto* commands = new QHBoxLayout;
+    commands->addWidget(lblHLab);
+    commands->addWidget(lblH);
+    commands->addStretch(1);
+    commands->addWidget(cmdRefresh);
+    commands->addWidget(cmdUnsort);
+    rows->addLayout(values);
+    rows->addLayout(commands);
+    auto* layout = new QVBoxLayout(body());
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(picPal2, 0, Qt::AlignHCenter);
+    layout->addWidget(Frame1);
+    for (QWidget* w : {static_cast<QWidget*>(Frame1), static_cast<QWidget*>(lblH), static_cast<QWidget*>(lblHLab)})
+        makeDraggable(w);
+
+    reportMap_ = std::make_unique<PaintedReportMap>(picPal2, state.MapColors, squareColours());
+    reportMap_->showNumberLabel = [this](int label) { showNumberLabel(label, true); };
+    reportMap_->setLineBorder = [this](int square) { SetLineBorder(square); };
+
+    connect(picPal2, &MapPicture::pressed, this, &frmPnt::PicMouseDown);
+    connect(picPal2, &MapPicture::keyPressed, this, &frmPnt::mapKey);
+    connect(cmdRefresh, &QPushButton::clicked, this, &frmPnt::cmdRefresh_Click);
+    connect(cmdUnsort, &QPushButton::clicked, this, &frmPnt::cmdUnsort_Click);
+    connect(cmdCancel(), &QToolButton::clicked, this, [] { ReturnToInsertAndMove(); });
+
+    SetPalToPics();
+    const ColorValue first = state.TargetColors.empty() ? 0 : state.TargetColors.front();
+    lblRGB->setText(QString::number(first == kUnsetColor - 1 ? kUnsetColor : first));
+    const ColorValue numbers = TargetMarkingColours(MarkingOption()).mapNumber;
+    for (int b = 1; b <= kMapNumberLabels; ++b)
+        picPal2->numberColour[static_cast<size_t>(b)] = numbers;
+    lblH->hide();
+    lblHLab->hide();
+    state.MapColors.clear();
+    SetLblBorder();
+    if (frmColor* colour = objColor())
+        picPal2->cursorColour = colour->typeFrameColour(state.CurrentType);
+}
+
+frmPnt::~frmPnt() = default;
+
+void frmPnt::placeWindow()
+{
+    adjustSize();
+    if (const frmColor* colour = objColor())
+        move(colour->x(), colour->y() + colour->frameGeometry().height());
+    else
+        ToolWindow::placeWindow();
+}
+
+MapSquareColours frmPnt::squareColours() const
+{
+    const QColor text = QApplication::palette().color(QPalette::WindowText);
+    return {rgbColor(text.red(), text.green(), text.blue()), kUnsetColor};
+}
+
+void frmPnt::SetPalToPics()
+{
+    picPal2->clearPicture();
+    const MapSquareColours colours = squareColours();
+    for (int k = 0; k < kMapSquares; ++k) {
+        const MapPoint at = MapSquareOrigin(k);
+        DrawSquareRect(*picPal2, 0, at.x, at.y, at.x + kMapSquareSize, at.y + kMapSquareSize, colours.outline,
+                       colours.unset);
+    }
+    picPal2->update();
+}
+
+void frmPnt::RefreshSquare()
+{
+    AppState& state = appState();
+    if (state.TargetSlots == 0)
+        return;
+    state.TargetColors.clear();
+    state.MapColors.clear();
+    showNumberLabel(state.LiveTargets + 1, false);
+    PaintMapSquare(*picPal2, state.LiveTargets, kUnsetColor, false, state.MapColors, squareColours());
+    TargetEditor& editor = targetEditor();
+    const PixelSource* picture = editor.links().picture();
+    if (!picture)
+        return;
+    // The list follows the targets in every view: an unsorted list left empty would put the next
+    // inserted target's colour at the wrong place.
+    const int count = ReadTargetColours(state, editor.table(), *picture);
+    if (state.SortMethod != 0)
+        for (int b = 1; b <= count; ++b)
+            showNumberLabel(b, true);
+    picPal2->update();
+}
+
+void frmPnt::SetLineBorder(int square)
+{
+    NomBorder = square;
+    picPal2->borderPlace = MapBorderLinePlace(square);
+    picPal2->update();
+}
+
+void frmPnt::SetLblBorder()
+{
+    const std::string caption = BorderCaption(appState().SortMethod);
+    if (!caption.empty())
+        lblHLab->setText(QString::fromStdString(caption));
+}
+
+void frmPnt::showBorder(bool shown)
+{
+    lblH->setVisible(shown);
+    lblHLab->setVisible(shown);
+    picPal2->borderShown = shown;
+    picPal2->update();
+}
+
+void frmPnt::ShowSquare(ColorValue colour, int square)
+{
+    const ResolvedColor rgb = ColorToRGB(colour);
+    lblHue->setText(QString::number(Illumination(rgb.R, rgb.G, rgb.B)));
+    lblRGB->setText(QString::number(colour));
+    frmColor* sort = objColor();
+    if (sort)
+        sort->showChosenValues(colour);
+    if (square >= appState().LiveTargets)
+        return;
+    const int number = targetEditor().HighlightColour(colour);
+    if (number > 0) {
+        lblPalIDL->setText(QString::number(number));
+        if (sort)
+            sort->setChosenNumber(QString::number(number));
+    }
+}
+
+void frmPnt::PicMouseDown(int button, double x, double y)
+{
+    const int square = MapSquareAt(x, y);
+    if (square < 0)
+        return;
+    if (button == kLeftButton)
+        moveCursorTo(MapCursorAt(x, y));
+    const auto& colours = appState().MapColors;
+    const ColorValue colour =
+        static_cast<size_t>(square) < colours.size() ? colours[static_cast<size_t>(square)] : kUnsetColor;
+    if (frmColor* sort = objColor())
+        sort->setChosen(colour, square + 1);
+    ShowSquare(colour, square);
+    picPal2->setFocus();
+}
+
+void frmPnt::PicKeyDown(int key)
+{
+    MapKey move = MapKey::Other;
+    switch (key) {
+    case Qt::Key_Left: move = MapKey::Left; break;
+    case Qt::Key_Right: move = MapKey::Right; break;
+    case Qt::Key_Up: move = MapKey::Up; break;
+    case Qt::Key_Down: move = MapKey::Down; break;
+    default: break;
+    }
+    moveCursorTo(MapCursorMove(picPal2->cursor, move));
+    const int square = MapSquareOfCursor(picPal2->cursor);
+    const auto& colours = appState().MapColors;
+    if (static_cast<size_t>(square) >= colours.size())
+        return;
+    const ColorValue colour = colours[static_cast<size_t>(square)];
+    if (frmColor* sort = objColor())
+        sort->setChosen(colour, square + 1);
+    ShowSquare(colour, square);
+}
+
+void frmPnt::mapKey(int key, int modifiers)
+{
+    const bool alt = (modifiers & Qt::AltModifier) != 0;
+    frmColor* sort = objColor();
+    if (alt && sort && key == Qt::Key_L)
+        sort->SetLBLParam(kLeftReader);
+    else if (alt && sort && key == Qt::Key_R)
+        sort->SetLBLParam(kRightReader);
+    else if (alt && sort && key == Qt::Key_Left)
+        sort->cmdLeft_Click();
+    else if (alt && sort && key == Qt::Key_Right)
+        sort->cmdRight_Click();
+    else if (key == Qt::Key_C && sort)
+        sort->cmdClearRGB_Click();
+    else
+        PicKeyDown(key);
+}
+
+void frmPnt::showNumberLabel(int label, bool shown)
+{
+    if (label < 1 || label > kMapNumberLabels)
+        return;
+    picPal2->numberShown[static_cast<size_t>(label)] = shown;
+    picPal2->update();
+}
+
+void frmPnt::setNumberColour(int label, ColorValue colour)
+{
+    if (label < 1 || label > kMapNumberLabels)
+        return;
+    picPal2->numberColour[static_cast<size_t>(label)] = colour;
+    picPal2->update();
+}
+
+void frmPnt::hideNumberLabels()
+{
+    picPal2->numberShown.fill(false);
+    picPal2->update();
+}
+
+void frmPnt::setCursorColour(ColorValue colour)
+{
+    picPal2->cursorColour = colour;
+    picPal2->update();
+}
+
+void frmPnt::moveCursorTo(MapPoint place)
+{
+    picPal2->cursor = place;
+    picPal2->update();
+}
+
+void frmPnt::cmdRefresh_Click()
+{
+    targetEditor().DelShapeRGBAll();
+    RefreshSquare();
+    if (appState().SortMethod != 0)
+        RebuildColourMap();
+}
+
+void frmPnt::cmdUnsort_Click()
+{
+    if (frmColor* sort = objColor()) {
+        sort->ChangeTrip(true);
+        sort->selectMethod(0);
+    }
+}
+
+void frmPnt::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        cmdCancel_Click();
+        ReturnToInsertAndMove();
+        return;
+    }
+    ToolWindow::keyPressEvent(event);
+}
+
+} // namespace tintara

@@ -1,0 +1,115 @@
+#pragma once
+// The Targets colour window: every target as a square of its colour in the order of the current
+// sort method, with its number above it, a cursor the mouse and the arrow keys move, and the
+// border line between the two halves. Choosing a square makes its colour the chosen colour of
+// the Sort methods window and highlights its targets on the main picture.
+#include "core/colour/colour_map_layout.h"
+#include "ui/base/tool_window.h"
+#include "core/colour/report_colour_map.h"
+
+#include <QImage>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class QGroupBox;
+class QLabel;
+class QPushButton;
+
+namespace tintara {
+
+// The map picture: the squares are painted into an image that stays; labels, cursor and border
+// line are drawn over it.
+class MapPicture : public QWidget, public PaintSurface {
+    Q_OBJECT
+public:
+    explicit MapPicture(QWidget* parent = nullptr);
+
+    void fillRect(int left, int top, int right, int bottom, ColorValue colour) override;
+    void refresh() override { update(); }
+    void clearPicture();
+    const QImage& image() const { return image_; }
+
+    std::array<bool, kMapNumberLabels + 1> numberShown{};
+    std::array<ColorValue, kMapNumberLabels + 1> numberColour{};
+    MapPoint cursor;
+    ColorValue cursorColour = 0x0000FF;
+    bool borderShown = false;
+    MapPoint borderPlace;
+
+    // The calculation's type marks: a small circle of the type's colour on a target's square.
+    struct TypeMark {
+        int square = 0; // 1-based
+        ColorValue fill = 0;
+        ColorValue border = 0;
+    };
+    std::vector<TypeMark> typeMarks;
+
+signals:
+    void pressed(int button, double x, double y);
+    void keyPressed(int key, int modifiers);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QImage image_;
+};
+
+class frmPnt : public ToolWindow {
+    Q_OBJECT
+public:
+    explicit frmPnt(QWidget* parent = nullptr);
+    ~frmPnt() override;
+
+    // The index of the last square before the border line; 0 after a method change.
+    int NomBorder = 0;
+
+    MapPicture* picPal2 = nullptr;
+    QLabel* lblMethod = nullptr;
+    QGroupBox* Frame1 = nullptr;
+    QLabel* lblPalIDL = nullptr;
+    QLabel* lblHue = nullptr;
+    QLabel* lblRGB = nullptr;
+    QLabel* lblHLab = nullptr;
+    QLabel* lblH = nullptr;
+    QPushButton* cmdRefresh = nullptr;
+    QPushButton* cmdUnsort = nullptr;
+
+    MapSquareColours squareColours() const;
+    // The map as the HTML report paints it.
+    ReportMap* reportMap() { return reportMap_.get(); }
+
+    void SetPalToPics();
+    void RefreshSquare();
+    void SetLineBorder(int square);
+    void SetLblBorder();
+    // Border labels and line follow what the Sort methods window allows.
+    void showBorder(bool shown);
+    void ShowSquare(ColorValue colour, int square);
+    void PicMouseDown(int button, double x, double y);
+    void PicKeyDown(int key);
+    // The keys of the map before the arrow handling (Alt+L, Alt+R, Alt+arrows, C).
+    void mapKey(int key, int modifiers);
+
+    void showNumberLabel(int label, bool shown);
+    void setNumberColour(int label, ColorValue colour);
+    void hideNumberLabels();
+    void setCursorColour(ColorValue colour);
+    void moveCursorTo(MapPoint place);
+
+    void cmdRefresh_Click();
+    void cmdUnsort_Click();
+
+protected:
+    void placeWindow() override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    std::unique_ptr<PaintedReportMap> reportMap_;
+};
+
+} // namespace tintara

@@ -1,0 +1,145 @@
+#include "ui/colour/colour_windows.h"
+
+#include "core/colour/colour_measures.h"
+#include "core/colour/colour_model_rebuild.h"
+#include "ui/colour/sort_methods_window.h"
+#include "ui/colour/colour_map_window.h"
+#include "core/base/settings_store.h"
+#include "ui/base/window_registry.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+
+namespace tintara {
+
+frmColor* objColor() { return qobject_cast<frmColor*>(FindWindowByKey("objColor")); }
+
+frmPnt* objPnt() { return qobject_cast<frmPnt*>(FindWindowByKey("objPnt")); }
+
+ColourWindowHooks& colourWindowHooks()
+{
+    static ColourWindowHooks hooks;
+    return hooks;
+}
+
+void ReturnToInsertAndMove()
+{
+    if (colourWindowHooks().insertAndMoveMode)
+        colourWindowHooks().insertAndMoveMode();
+}
+
+int MarkingOption() { return leadingInteger(settings().dia("cdCheckSetting")) == 1 ? 1 : 0; }
+
+bool RebuildColourMap()
+{
+    frmPnt* map = objPnt();
+    SelectMethodHooks hooks;
+    hooks.map = map ? map->reportMap() : nullptr;
+    hooks.afterReport = [map] {
+        if (map)
+            map->PicKeyDown(Qt::Key_Left);
+        const ColourWindowHooks& windows = colourWindowHooks();
+        if (windows.htmlViewShown && windows.htmlViewShown() && windows.htmlViewRefresh)
+            windows.htmlViewRefresh();
+    };
+    const bool done = MainSelectMethod(MarkingOption(), hooks);
+    if (map)
+        map->picPal2->update();
+    return done;
+}
+
+void SetUnsortCaptions()
+{
+    appState().SortMethod = 0;
+    frmPnt* map = objPnt();
+    if (map)
+        map->lblMethod->setText("Unsort");
+    if (colourWindowHooks().enableCalculateButton)
+        colourWindowHooks().enableCalculateButton(false);
+    if (frmColor* sort = objColor(); sort && map)
+        sort->unsortCaptions();
+}
+
+PaintSurface* SortWindowLinks::colourMap()
+{
+    frmPnt* map = objPnt();
+    return map ? map->picPal2 : nullptr;
+}
+
+MapSquareColours SortWindowLinks::mapColours()
+{
+    frmPnt* map = objPnt();
+    return map ? map->squareColours() : MapSquareColours{};
+}
+
+int SortWindowLinks::methodDiameter()
+{
+    frmColor* sort = objColor();
+    return sort ? sort->methodDiameter() : -1;
+}
+
+void SortWindowLinks::refreshSquare()
+{
+    if (frmPnt* map = objPnt())
+        map->RefreshSquare();
+}
+
+void SortWindowLinks::reselectSortTab()
+{
+    if (frmColor* sort = objColor())
+        sort->reselectCurrentTab();
+}
+
+bool SortWindowLinks::sortWindowsOpen() { return objColor() && objPnt(); }
+
+void SortWindowLinks::resetAfterClearAll()
+{
+    frmPnt* map = objPnt();
+    frmColor* sort = objColor();
+    if (!map || !sort)
+        return;
+    map->hideNumberLabels();
+    sort->hideReaderLabels();
+    map->SetPalToPics();
+    sort->resetChosen(map->lblPalIDL->text());
+}
+
+void SortWindowLinks::showMapNumber(int label, ColorValue colour)
+{
+    if (frmPnt* map = objPnt()) {
+        map->setNumberColour(label, colour);
+        map->showNumberLabel(label, true);
+    }
+}
+
+void SortWindowLinks::showFirstTarget(ColorValue colour, bool onlySlot)
+{
+    frmPnt* map = objPnt();
+    frmColor* sort = objColor();
+    if (onlySlot && map)
+        map->lblPalIDL->setText("1");
+    if (sort) {
+        sort->setChosen(colour, 1);
+        sort->setChosenNumber(map ? map->lblPalIDL->text() : QString("1"));
+        sort->showChosenValues(colour);
+    }
+    if (map) {
+        map->lblRGB->setText(QString::number(colour == kUnsetColor - 1 ? kUnsetColor : colour));
+        const ResolvedColor rgb = ColorToRGB(colour);
+        map->lblHue->setText(QString::number(Illumination(rgb.R, rgb.G, rgb.B)));
+    }
+}
+
+void SortWindowLinks::showMethodDiameter(int diameter)
+{
+    if (frmColor* sort = objColor())
+        sort->setMethodDiameter(diameter);
+}
+
+void SortWindowLinks::showMapSquare(int square)
+{
+    if (frmPnt* map = objPnt())
+        map->moveCursorTo(MapCursorOfNumber(square));
+}
+
+} // namespace tintara

@@ -1,0 +1,72 @@
+#pragma once
+// The shared instances of the Sort methods window (objColor) and the Targets colour window
+// (objPnt) as the other windows reach them, the places where windows of other parts join in,
+// and the targets' links to these two windows.
+#include "core/targets/target_editor.h"
+
+#include <functional>
+#include <string>
+
+namespace tintara {
+
+class frmColor;
+class frmPnt;
+
+// The open windows, nullptr when not open.
+frmColor* objColor();
+frmPnt* objPnt();
+
+// Windows outside this area that the two windows drive; each does nothing until filled.
+struct ColourWindowHooks {
+    // The main window: its "Calculate" tool button, and its insert-and-move mode (button 2).
+    std::function<void(bool)> enableCalculateButton;
+    std::function<void()> insertAndMoveMode;
+    // The Calculate window: open and not minimised, its method caption, its score setting, a run.
+    std::function<bool()> calculateOpen;
+    std::function<bool()> calculateShown;
+    std::function<void(const std::string&)> calculateMethodCaption;
+    std::function<void()> calculateReloadScore;
+    std::function<void()> calculateStart;
+    // The HTML view: shown, and its refresh after the report was rebuilt.
+    std::function<bool()> htmlViewShown;
+    std::function<void()> htmlViewRefresh;
+    // The zoom window follows a zoom text (scale and buttons).
+    std::function<void(const std::string&)> zoomWindowFollow;
+    // The current zoom text of the main window ("100").
+    std::function<std::string()> zoomText;
+};
+ColourWindowHooks& colourWindowHooks();
+// Leaving either window puts the main window back into insert-and-move mode.
+void ReturnToInsertAndMove();
+
+// "cdCheckSetting": 1 draws light yellow targets, anything else black.
+int MarkingOption();
+
+// MainSelectMethod with "cdCheckSetting": the colour map repaints itself in the order of the
+// current method and its cursor shows the first square.
+bool RebuildColourMap();
+
+// SortMethod = 0 and the captions of both windows read "Unsort".
+void SetUnsortCaptions();
+
+// The targets' links to the Sort methods window and the colour map. The main window derives its
+// own links from this and adds the picture and its buttons.
+class SortWindowLinks : public TargetEditorLinks {
+public:
+    PaintSurface* colourMap() override;
+    MapSquareColours mapColours() override;
+    int methodDiameter() override;
+    int markingOption() override { return MarkingOption(); }
+    void rebuildMap() override { RebuildColourMap(); }
+    void refreshSquare() override;
+    void reselectSortTab() override;
+    void setUnsortCaptions() override { SetUnsortCaptions(); }
+    bool sortWindowsOpen() override;
+    void resetAfterClearAll() override;
+    void showMapNumber(int label, ColorValue colour) override;
+    void showFirstTarget(ColorValue colour, bool onlySlot) override;
+    void showMethodDiameter(int diameter) override;
+    void showMapSquare(int square) override;
+};
+
+} // namespace tintara

@@ -1,0 +1,42 @@
+#include "ui/colour/random_targets_command.h"
+
+#include "ui/colour/colour_windows.h"
+#include "core/targets/random_targets.h"
+#include "core/targets/target_editor.h"
+#include "core/base/settings_store.h"
+#include "core/base/notices.h"
+
+namespace tintara {
+
+bool RandomTargets(TargetEditor& editor, int width, int height)
+{
+    const AppState& state = appState();
+    std::string question = "Do you wish to clear existing targets and replace them tith random pattern targets?";
+    question += state.MapColors.size() > 1 ? "\rand clear existent targets? " : "? ";
+    if (!notices().askYesNo(question, "Information"))
+        return false;
+    editor.ClearColorSquareAll();
+    const std::string stored = settings().dia("cdRandomSetting");
+    if (leadingInteger(stored) == 0)
+        settings().setDia("cdRandomSetting", "100");
+    const int count = RandomTargetCount(stored);
+    for (const GridPoint& p : RandomTargetPositions(width, height, count, state.LiveTargets)) {
+        editor.AddCalculate(p.x, p.y);
+        const int slot = editor.table().slotCount();
+        editor.setActiveTarget(slot);
+        editor.GetPrumerRGB_WriteSquare(slot, true);
+    }
+    TargetEditorLinks& links = editor.links();
+    if (state.SortMethod != 0) {
+        links.reselectSortTab();
+        if (colourWindowHooks().enableCalculateButton)
+            colourWindowHooks().enableCalculateButton(true);
+    } else {
+        SetUnsortCaptions();
+    }
+    links.targetInserted();
+    links.reselectSortTab();
+    return true;
+}
+
+} // namespace tintara

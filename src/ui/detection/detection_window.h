@@ -1,0 +1,210 @@
+#pragma once
+// The object detection window: a copy of the main picture prepared with brightness, contrast,
+// filters, grey scale and palette reductions; two etalon colours, two Feret radii and a grid
+// step; the detection run with its markers; and the transfer of the found centres to the main
+// picture as targets. Long runs stay on the user-interface thread and let events run.
+#include "core/detection/detection_window_settings.h"
+#include "core/detection/detection_window_rules.h"
+#include "core/picture/picture_filters.h"
+#include "core/picture/pixel_buffer.h"
+#include "core/detection/detection_grid.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QScrollBar;
+class QSlider;
+class QToolButton;
+
+namespace tintara {
+
+class DetectionCanvas;
+class frmAutoShColor;
+class frmLumiview;
+
+// What the detection window reaches outside itself. The program fills these once; each has a
+// default that does the plain thing, so the window also works on its own.
+struct AutoDetectLinks {
+    // Lets pending events run during a long operation.
+    std::function<void()> processEvents;
+    // The caption of the Sort methods window's current tab, and switching it to "u n s o r t".
+    std::function<std::string()> sortTabCaption;
+    std::function<void()> selectUnsortTab;
+};
+AutoDetectLinks& autoDetectLinks();
+
+class frmAutoDetect : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmAutoDetect(frmLumiview* main = nullptr, QWidget* parent = nullptr);
+    ~frmAutoDetect() override;
+
+    // Set before load().
+    std::string MyFormName;
+    int TypType = 1;
+    double PicWidth = 0;
+    double PicHeight = 0;
+    float KoefWidth = 0;
+    float KoefHeight = 0;
+    std::string SoursFileName;
+
+    // Places the window, applies the stored settings and loads the picture (not shown).
+    void load();
+
+    // The procedures the rest of the program and the channel chooser call.
+    void SetAllCommand();
+    void ReloadPicture(bool restoreSliders);
+    void ApplyAdjustments();
+    void SaveAllSettings();
+    void StartDetection();
+    void ClearDetection();
+    void ChooseGreyEtalon();
+    void BuildShiftColor(int channel);
+    void TransferResults();
+    void RedrawForm();
+    void chkCommandClick(int index);
+    void cmdSave_Click();
+    void cmdLoad_Click();
+    void cmdExit_Click();
+    void Check2_Click();
+
+    // Picture box events, positions in picture pixels.
+    void picMouseDown(int button, double x, double y);
+    void picMouseMove(int buttons, double x, double y);
+    void picMouseUp(int button, double x, double y);
+    void picKeyDown(int key);
+
+    // State, for the program and the tests.
+    bool remembering() const;
+    bool busy() const { return detector_->Busy(); }
+    bool running() const { return running_; }
+    int mouseMode() const { return mouseMode_; }
+    const cDIBSection& sourceBuffer() const { return source_; }
+    const cDIBSection& displayBuffer() const { return display_; }
+    const std::vector<DetectionPoint>& Results() const { return detector_->Results(); }
+    bool groupListEmpty() const { return detector_->GroupListEmpty(); }
+    AutoDetectSettings currentSettings() const;
+    bool greyScale() const { return grey_; }
+    bool reduce16() const { return reduce16_; }
+    bool reduceBlackWhite() const { return reduceBW_; }
+    bool reduceHalftone() const { return reduceHalftone_; }
+    ColorValue etalon(int i) const { return etalon_[static_cast<size_t>(i)]; }
+    void setEtalon(int i, ColorValue colour);
+    int selectedEtalon() const { return selectedEtalon_; }
+    void selectEtalon(int i);
+    int selectedCount() const { return selectedCount_; }
+    void selectCount(int i);
+    // Validates radius box i as leaving it does.
+    void lblSizeValidate(int i);
+    void ComputePixelCounts(int step, int selected);
+    frmAutoShColor* channelChooser() const;
+    QString statusPanel(int panel) const;
+
+    // Controls.
+    DetectionCanvas* picTest = nullptr;
+    QFrame* picForm = nullptr;
+    QScrollBar* HScroll1 = nullptr;
+    QScrollBar* VScroll1 = nullptr;
+    QWidget* Frame1 = nullptr;
+    QProgressBar* ProgressBar = nullptr;
+    QSlider* hscContrast = nullptr;
+    QSlider* hscBrightness = nullptr;
+    QLabel* lblContrastAmount = nullptr;
+    QLabel* lblBrightnessAmount = nullptr;
+    std::array<QSlider*, 2> VScroll3{};
+    std::array<QLineEdit*, 2> lblSize{};
+    std::array<QLabel*, 2> lblSizeMain{};
+    QLabel* Label7 = nullptr;
+    QLabel* Label8 = nullptr;
+    QSlider* VScroll2 = nullptr;
+    QLabel* lblStep = nullptr;
+    std::array<QLabel*, 2> ShapeEt{};
+    std::array<QLabel*, 2> lblMin{};
+    std::array<QLabel*, 2> lblColor{};
+    QCheckBox* Check1 = nullptr;
+    QCheckBox* Check2 = nullptr;
+    std::array<QToolButton*, kDetectionCommands> chkCommand{};
+    QPushButton* cmdLoad = nullptr;
+    QPushButton* cmdSave = nullptr;
+    QPushButton* cmdExit = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class Host;
+
+    void buildControls();
+    QWidget* buildPanel();
+    QGroupBox* buildAdjustFrame();
+    QGroupBox* buildSizeFrame();
+    QGroupBox* buildEtalonFrame();
+    QGroupBox* buildFilterFrame();
+    QToolButton* makeCommand(int index, QWidget* parent);
+
+    void setCommandEnabling(DetectionMoment moment);
+    void releaseOtherCommands(int index);
+    void runFilter(int filterType);
+    void ReducePalette(int depth, int method);
+    void setReductionFlags(bool r16, bool bw, bool halftone);
+    void showDisplay();
+    void setProgress(double value, const std::string& text);
+    void setMainCaption(const std::string& caption);
+    void formUnload();
+    void storeIfRemembering(const char* key, const std::string& value);
+    void showEtalon(int i);
+    void setSelectedRadius(int radius);
+    void openChannelChooser();
+    void unloadChannelChooser();
+    void contrastChanged();
+    void brightnessChanged();
+
+    QPointer<frmLumiview> main_;
+    std::unique_ptr<Host> host_;
+    cDIBSection source_;
+    cDIBSection display_;
+    cColourReduceDIB engine_;
+    std::unique_ptr<GridGroupDetection> detector_;
+    QPointer<frmAutoShColor> shColor_;
+    QWidget* statusBar_ = nullptr;
+    std::array<QLabel*, 4> panels_{};
+
+    std::array<ColorValue, 2> etalon_{kUnsetColor, 0};
+    bool grey_ = false;
+    bool reduce16_ = false;
+    bool reduceBW_ = false;
+    bool reduceHalftone_ = false;
+    bool contrastMarked_ = false;
+    bool brightnessMarked_ = false;
+    bool restoring_ = false;
+    bool commandBusy_ = false;
+    bool running_ = false;
+    bool closeAfterRun_ = false;
+    bool unloaded_ = false;
+    int mouseMode_ = 0;
+    std::array<int, 2> clickCount_{}; // buttons 2 and 9
+    int selectedEtalon_ = 0;
+    int selectedCount_ = 1;
+    double mouseX_ = 0, mouseY_ = 0;
+};
+
+// Makes a detection window for the request of the main window.
+struct AutoDetectRequest;
+frmAutoDetect* MakeAutoDetectWindow(frmLumiview* main, const AutoDetectRequest& request);
+
+} // namespace tintara

@@ -1,0 +1,31 @@
+#pragma once
+// The detection window as the detection and the image operations see it: events, progress,
+// the main window's caption, the pointer, the command states, the markers and the dots.
+#include "core/detection/detection_host.h"
+#include "ui/detection/detection_window.h"
+
+namespace tintara {
+
+class frmAutoDetect::Host : public DetectionHost {
+public:
+    explicit Host(frmAutoDetect& window) : window_(window) {}
+
+    void processEvents() override;
+    void setMainCaption(const std::string& caption) override { window_.setMainCaption(caption); }
+    bool mainWindowMinimised() const override;
+    void setBusyPointer(bool busy) override;
+    void refreshPicture() override;
+    void enableStopButton() override;
+    void enableCommandsAfterClear() override { window_.setCommandEnabling(DetectionMoment::AfterClear); }
+    void enableCommandsAfterDetection() override { window_.setCommandEnabling(DetectionMoment::AfterRun); }
+    void drawDot(int x, int y, ColorValue colour) override;
+    void placeMarker(int number, int x, int y) override;
+    void removeMarkers() override;
+    void setProgressValue(double value) override;
+    void setProgressText(const std::string& text) override;
+
+private:
+    frmAutoDetect& window_;
+};
+
+} // namespace tintara

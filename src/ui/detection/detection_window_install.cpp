@@ -1,0 +1,59 @@
+#include "ui/detection/detection_window_install.h"
+
+#include "core/colour/sort_methods.h"
+#include "ui/colour/colour_windows.h"
+#include "ui/colour/sort_methods_window.h"
+#include "core/detection/detection_setup_file.h"
+#include "ui/detection/detection_window.h"
+#include "ui/main_window/main_window.h"
+#include "core/program/app_state.h"
+#include "core/base/window_keys.h"
+#include "core/base/notices.h"
+#include "core/program/setup_file_rules.h"
+
+#include <QPointer>
+
+namespace tintara {
+
+frmAutoDetect* MakeAutoDetectWindow(frmLumiview* main, const AutoDetectRequest& request)
+{
+    auto* window = new frmAutoDetect(main);
+    window->PicWidth = request.PicWidth;
+    window->PicHeight = request.PicHeight;
+    window->KoefWidth = static_cast<float>(request.KoefWidth);
+    window->KoefHeight = static_cast<float>(request.KoefHeight);
+    window->TypType = request.TypType;
+    window->MyFormName = request.MyFormName;
+    window->SoursFileName = request.SoursFileName;
+    window->load();
+    return window;
+}
+
+void InstallAutoDetectWindow(frmLumiview& main)
+{
+    QPointer<frmLumiview> owner(&main);
+    main.hooks.makeAutoDetect = [owner](const AutoDetectRequest& request) -> QWidget* {
+        return MakeAutoDetectWindow(owner.data(), request);
+    };
+
+    AutoDetectLinks& links = autoDetectLinks();
+    links.sortTabCaption = [] {
+        if (frmColor* sort = objColor())
+            return sort->tabCaption();
+        return std::string(sortMethodInfo(appState().SortMethod).caption);
+    };
+    links.selectUnsortTab = [] {
+        if (frmColor* sort = objColor())
+            sort->selectMethod(0);
+    };
+
+    SetupFileRoutes& routes = setupFileRoutes();
+    routes.writeAutoDetect = [](const std::string& file) {
+        std::string error;
+        if (!WriteAutoDetectSetup(file, settings(), &error))
+            ReportError(kAutoDetectName, "cmdSave_Click", kErrPermissionDenied, error);
+    };
+    routes.readAutoDetect = [](const std::string& file) { ReadAutoDetectSetup(file, settings()); };
+}
+
+} // namespace tintara

@@ -1,0 +1,266 @@
+// Applying, reloading, adjusting and storing the detection window's settings, and its setup files.
+#include "core/picture/progress.h"
+#include "io/picture/pixel_buffer_image.h"
+#include "io/picture/picture_file.h"
+#include "ui/detection/detection_window_host.h"
+#include "ui/detection/detection_canvas.h"
+#include "ui/detection/channel_chooser_window.h"
+#include "ui/main_window/main_window.h"
+#include "core/program/app_state.h"
+#include "core/base/settings_store.h"
+#include "core/base/window_keys.h"
+#include "core/base/notices.h"
+#include "core/program/setup_file_rules.h"
+#include "ui/dialogs/setup_file_dialog.h"
+#include "ui/base/modal_runner.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QSlider>
+#include <stdexcept>
+
+namespace tintara {
+
+namespace {
+
+// The error a control reports for a value it cannot take.
+constexpr long kErrInvalidPropertyValue = 380;
+
+std::string currentTabCaption()
+{
+    const AutoDetectLinks& links = autoDetectLinks();
+    if (links.sortTabCaption)
+        return links.sortTabCaption();
+    return "u n s o r t";
+}
+
+// Checks "Remember last setting" for the length of a scope and puts it back afterwards.
+class RememberForAMoment {
+public:
+    explicit RememberForAMoment(QCheckBox* box) : box_(box), was_(box->isChecked()) { box_->setChecked(true); }
+    ~RememberForAMoment() { box_->setChecked(was_); }
+    RememberForAMoment(const RememberForAMoment&) = delete;
+    RememberForAMoment& operator=(const RememberForAMoment&) = delete;
+
+private:
+    QCheckBox* box_;
+    bool was_;
+};
+
+} // namespace
+
+bool frmAutoDetect::remembering() const { return Check2->isChecked(); }
+
+void frmAutoDetect::storeIfRemembering(const char* key, const std::string& value)
+{
+    if (remembering())
+        settings().setDia(key, value);
+}
+
+void frmAutoDetect::Check2_Click() { settings().setDia("cdSaveAutoSetting", Check2->isChecked() ? "1" : "0"); }
+
+AutoDetectSettings frmAutoDetect::currentSettings() const
+{
+    AutoDetectSettings s;
+    s.remembering = remembering();
+    s.contrastSlider = hscContrast->value();
+    s.brightnessSlider = hscBrightness->value();
+    s.greyScale = grey_;
+    s.reduce16 = reduce16_;
+    s.reduceBlackWhite = reduceBW_;
+    s.reduceHalftone = reduceHalftone_;
+    s.step = VScroll2->value();
+    s.radiusMin = static_cast<int>(leadingInteger(lblSize[0]->text().toStdString()));
+    s.radiusMax = static_cast<int>(leadingInteger(lblSize[1]->text().toStdString()));
+    s.etalon0 = etalon_[0];
+    s.etalon1 = etalon_[1];
+    return s;
+}
+
+void frmAutoDetect::SetAllCommand()
+{
+    try {
+        Check2->setChecked(ReadRememberFlag(settings()));
+        ReloadPicture(remembering());
+        const AutoDetectSettings s = ResolveAutoDetectSettings(settings(), remembering());
+        grey_ = s.greyScale;
+        setReductionFlags(s.reduce16, s.reduceBlackWhite, s.reduceHalftone);
+        if (grey_ || reduce16_ || reduceBW_ || reduceHalftone_) {
+            // The same preparation the command-line detection makes from these settings.
+            PrepareDetectionPicture(source_, currentSettings(), display_, host_.get());
+            showDisplay();
+            setProgress(0, IdleProgressText());
+        }
+        setCommandEnabling(DetectionMoment::AfterClear);
+
+        auto fits = [](const QSlider* slider, int value, const char* what) {
+            if (value < slider->minimum() || value > slider->maximum())
+                throw std::out_of_range(std::string("Invalid property value: ") + what + " " + std::to_string(value));
+        };
+        fits(VScroll2, s.step, "step");
+        VScroll2->setValue(s.step);
+        lblStep->setText(QString::number(s.step));
+        lblSize[1]->setText(QString::number(s.radiusMax));
+        lblSize[0]->setText(QString::number(s.radiusMin));
+        fits(VScroll3[1], s.radiusMax, "Max radius");
+        VScroll3[1]->setValue(s.radiusMax);
+        fits(VScroll3[0], s.radiusMin, "Min radius");
+        VScroll3[0]->setValue(s.radiusMin);
+        etalon_[0] = s.etalon0;
+        etalon_[1] = s.etalon1;
+        showEtalon(0);
+        showEtalon(1);
+        ComputePixelCounts(s.step, 1);
+    } catch (const std::exception& e) {
+        ReportError(kAutoDetectName, "SetAllCommand", kErrInvalidPropertyValue, e.what());
+        unloadChannelChooser();
+    }
+}
+
+void frmAutoDetect::ReloadPicture(bool restoreSliders)
+{
+    if (detector_->Busy())
+        return;
+    detector_->SetBusy(true);
+    setReductionFlags(false, false, false);
+    setCursor(Qt::WaitCursor);
+    const PictureReadResult r = ReadPictureFile(QString::fromStdString(SoursFileName));
+    if (!r.ok() || !DIBFromImage(r.image, source_) || !display_.Create(source_.Width(), source_.Height())) {
+        detector_->SetBusy(false);
+        unsetCursor();
+        ReportError(kAutoDetectName, "ReloadPicture", r.ok() ? kErrOutOfMemory : r.errorNumber ? r.errorNumber : kErrFileNotFound,
+                    r.ok() ? "Not enough memory for the picture." : r.error.toStdString());
+        return;
+    }
+    display_.LoadPictureBlt(source_);
+    PicWidth = source_.Width();
+    PicHeight = source_.Height();
+
+    const AutoDetectSettings stored = ResolveAutoDetectSettings(settings(), restoreSliders);
+    restoring_ = true;
+    hscContrast->setValue(stored.contrastSlider);
+    hscBrightness->setValue(stored.brightnessSlider);
+    restoring_ = false;
+    contrastMarked_ = true;
+    brightnessMarked_ = true;
+    ApplyAdjustments();
+
+    detector_->SetBusy(false);
+    showDisplay();
+    RedrawForm();
+    ClearDetection();
+    detector_->EmptyGroupList();
+    unsetCursor();
+}
+
+void frmAutoDetect::ApplyAdjustments()
+{
+    setCursor(Qt::WaitCursor);
+    if (contrastMarked_) {
+        lblContrastAmount->setText(QString::fromStdString(ContrastLabel(hscContrast->value())));
+        storeIfRemembering("cdContrastObject", std::to_string(hscContrast->value()));
+    }
+    if (brightnessMarked_) {
+        lblBrightnessAmount->setText(QString::fromStdString(BrightnessLabel(hscBrightness->value())));
+        storeIfRemembering("cdBrightnessObject", std::to_string(hscBrightness->value()));
+    }
+    AutoDetectSettings s = currentSettings();
+    if (detector_->Busy()) {
+        // A reduction does not run while another operation holds the window.
+        s.reduce16 = s.reduceBlackWhite = s.reduceHalftone = false;
+    }
+    PrepareDetectionPicture(source_, s, display_, host_.get());
+    setProgress(0, IdleProgressText());
+    showDisplay();
+    unsetCursor();
+}
+
+void frmAutoDetect::contrastChanged()
+{
+    if (restoring_)
+        return;
+    contrastMarked_ = true;
+    brightnessMarked_ = false;
+    ApplyAdjustments();
+}
+
+void frmAutoDetect::brightnessChanged()
+{
+    if (restoring_)
+        return;
+    brightnessMarked_ = true;
+    contrastMarked_ = false;
+    ApplyAdjustments();
+}
+
+void frmAutoDetect::SaveAllSettings()
+{
+    if (remembering())
+        StoreAutoDetectSettings(settings(), currentSettings());
+}
+
+void frmAutoDetect::cmdSave_Click()
+{
+    try {
+        {
+            RememberForAMoment remember(Check2);
+            SaveAllSettings();
+        }
+        const std::string folder = AutoDetectSetupFolder(appState().paths.ProgramPath, currentTabCaption());
+        if (!EnsureFolder(folder))
+            throw std::runtime_error("The folder " + folder + " cannot be created.");
+        frmDlgSave dialog(this);
+        dialog.TypeF = kSaveAutoDetect;
+        dialog.PathSetup = folder;
+        dialog.prepare();
+        runModal(dialog);
+        activateWindow();
+    } catch (const std::exception& e) {
+        ReportError(kAutoDetectName, "cmdSave_Click", kErrPathNotFound, e.what());
+    }
+}
+
+void frmAutoDetect::cmdLoad_Click()
+{
+    try {
+        const std::string folder = AutoDetectSetupFolder(appState().paths.ProgramPath, currentTabCaption());
+        if (!EnsureFolder(folder))
+            throw std::runtime_error("The folder " + folder + " cannot be created.");
+        bool cancelled = true;
+        {
+            frmDlgSave dialog(this);
+            dialog.TypeF = kOpenAutoDetect;
+            dialog.PathSetup = folder;
+            dialog.prepare();
+            runModal(dialog);
+            cancelled = dialog.ActCancel;
+        }
+        if (cancelled)
+            return;
+        {
+            RememberForAMoment remember(Check2);
+            SetAllCommand();
+        }
+        activateWindow();
+    } catch (const std::exception& e) {
+        ReportError(kAutoDetectName, "cmdLoad_Click", kErrPathNotFound, e.what());
+    }
+}
+
+void frmAutoDetect::cmdExit_Click()
+{
+    if (!running_ && ProgressBar->value() == 0) {
+        unloadChannelChooser();
+        close();
+        return;
+    }
+    setMainCaption(WindowCaption("objLumiview"));
+    detector_->RequestStop();
+    setProgress(0, IdleProgressText());
+    ShowNotice(kProcessStopped, kMsgInformation, 4000);
+}
+
+} // namespace tintara

@@ -1,0 +1,124 @@
+#include "ui/main_window/calculation_windows_install.h"
+
+#include "ui/calculation/calculate_links.h"
+#include "ui/colour/colour_windows.h"
+#include "ui/calculation/calculate_window.h"
+#include "ui/colour/sort_methods_window.h"
+#include "ui/colour/colour_map_window.h"
+#include "core/targets/target_marks.h"
+#include "ui/main_window/main_window.h"
+#include "ui/base/picture_box.h"
+#include "ui/base/window_factory.h"
+#include "ui/calculation/html_view_window.h"
+
+#include <QLabel>
+#include <QPointer>
+
+namespace tintara {
+
+namespace {
+
+void linkSortWindows(CalculateLinks& links)
+{
+    links.readers = [] { return objColor() ? objColor()->model().readerColours() : ReaderColours{}; };
+    links.methodCaption = [] { return objColor() ? objColor()->tabCaption() : std::string(); };
+    links.scoreLabel = [](int method) -> std::string* {
+        return objColor() ? &objColor()->model().scoreLabel(method) : nullptr;
+    };
+    links.placeBorderMarker = [](int square) {
+        if (frmColor* sort = objColor())
+            sort->SetBorder(square);
+    };
+    links.refreshColourMap = [] {
+        frmPnt* map = objPnt();
+        if (!map) {
+            RereadAndSortTargets();
+            return;
+        }
+        map->picPal2->typeMarks.clear();
+        map->cmdRefresh_Click();
+    };
+    links.showMapMarks = [](const std::vector<CalcMark>& marks) {
+        frmPnt* map = objPnt();
+        if (!map)
+            return;
+        map->picPal2->typeMarks.clear();
+        for (const CalcMark& mark : marks)
+            if (mark.square > 0)
+                map->picPal2->typeMarks.push_back({mark.square, kTypeFillColours[static_cast<size_t>(mark.typeIndex)],
+                                                   ResultMarkBorder(mark.typeIndex)});
+        map->picPal2->update();
+    };
+    links.showBorderLabel = [](const std::string& text) {
+        if (frmPnt* map = objPnt())
+            map->lblH->setText(QString::fromStdString(text));
+    };
+    links.rebuildReport = [](int) { RebuildColourMap(); };
+
+    ColourWindowHooks& hooks = colourWindowHooks();
+    hooks.calculateOpen = [] { return CalculateWindow() != nullptr; };
+    hooks.calculateShown = [] {
+        const frmCalculate* calculate = CalculateWindow();
+        return calculate && calculate->isVisible() && !calculate->isMinimized();
+    };
+    hooks.calculateMethodCaption = [](const std::string& caption) {
+        if (frmCalculate* calculate = CalculateWindow())
+            calculate->setMethodCaption(caption);
+    };
+    hooks.calculateReloadScore = [] {
+        if (frmCalculate* calculate = CalculateWindow())
+            calculate->BuldScore();
+    };
+    hooks.calculateStart = [] {
+        if (frmCalculate* calculate = CalculateWindow())
+            calculate->cmdOkRGB_Click();
+    };
+    hooks.htmlViewShown = [] {
+        const frmViewHTML* view = HtmlViewWindow();
+        return view && view->ShowForm;
+    };
+    hooks.htmlViewRefresh = [] {
+        if (frmViewHTML* view = HtmlViewWindow())
+            view->reportRebuilt();
+    };
+}
+
+} // namespace
+
+void InstallCalculateWindows(frmLumiview& main)
+{
+    RegisterWindowMaker("frmCalculate", [] { return new frmCalculate; });
+    RegisterWindowMaker("frmViewHTML", [] { return new frmViewHTML; });
+
+    QPointer<frmLumiview> window(&main);
+    main.hooks.calculateHasResults = [] {
+        const frmCalculate* calculate = CalculateWindow();
+        return calculate && calculate->mbooCalculate;
+    };
+    main.hooks.clearCalculateResults = [] {
+        if (frmCalculate* calculate = CalculateWindow())
+            calculate->mbooCalculate = false;
+    };
+
+    CalculateLinks& links = calculateLinks();
+    links.targets = [window]() -> TargetEditor* { return window ? &window->targets() : nullptr; };
+    links.saveWorkFile = [window](int kind) {
+        if (window)
+            window->SaveWorkFile(kind);
+    };
+    links.findTargetsMode = [window] {
+        if (window)
+            window->setCommandValue(0, 1);
+    };
+    links.insertAndMoveMode = [window] {
+        if (window)
+            window->setCommandValue(2, 1);
+    };
+    links.pictureChanged = [window] {
+        if (window)
+            window->picMain()->update();
+    };
+    linkSortWindows(links);
+}
+
+} // namespace tintara

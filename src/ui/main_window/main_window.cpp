@@ -1,0 +1,468 @@
+#include "ui/main_window/main_window.h"
+
+#include "ui/colour/colour_windows.h"
+#include "io/picture/pixel_buffer_image.h"
+#include "core/main_window/picture_layout.h"
+#include "core/targets/target_size.h"
+#include "core/main_window/zoom.h"
+#include "ui/base/picture_box.h"
+#include "ui/targets/target_layer.h"
+#include "ui/main_window/tool_icons.h"
+#include "core/base/ini_profile.h"
+#include "core/program/shared_procedures.h"
+#include "core/base/settings_store.h"
+#include "core/base/version.h"
+#include "core/base/window_keys.h"
+#include "ui/base/caption_drag.h"
+#include "ui/base/window_registry.h"
+#include "ui/base/twips.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QDate>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QToolButton>
+#include <algorithm>
+
+namespace tintara {
+
+// The targets' view of the main window.
+class frmLumiview::Links : public SortWindowLinks {
+public:
+    explicit Links(frmLumiview& window) : window_(window) {}
+    const PixelSource* picture() override
+    {
+        return window_.displayedPixels_.IsEmpty() ? nullptr : &window_.displayedPixels_;
+    }
+    int methodDiameter() override
+    {
+        const int shown = SortWindowLinks::methodDiameter();
+        return shown >= 0 ? shown : window_.diameter_;
+    }
+    int markingOption() override { return settings().dia("cdCheckSetting") == "1" ? 1 : 0; }
+    void targetInserted() override
+    {
+        window_.strip_.targetsInserted();
+        window_.applyStrip();
+    }
+    bool whiteBalanceOpen() override { return window_.hooks.whiteBalanceOpen && window_.hooks.whiteBalanceOpen(); }
+    void whiteBalancePick(ColorValue colour) override
+    {
+        if (window_.hooks.whiteBalancePick)
+            window_.hooks.whiteBalancePick(colour);
+    }
+
+private:
+    frmLumiview& window_;
+};
+
+frmLumiview::frmLumiview(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("frmLumiview");
+    setWindowTitle(QString::fromStdString(WindowCaption("objLumiview")));
+    setWindowIcon(ProgramIcon());
+    resize(TwipsToPixelsX(10590), TwipsToPixelsY(8265));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    editor_ = &targetEditor();
+    // One main window per run: its targets start empty.
+    editor_->UnloadCaclulate();
+    editor_->marks().clearAll();
+    editor_->mode = 2;
+    links_ = std::make_unique<Links>(*this);
+    editor_->setLinks(links_.get());
+    buildControls();
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(5);
+    connect(Timer1, &QTimer::timeout, this, &frmLumiview::timerTick);
+    hooks.endProgram = [] { QCoreApplication::exit(0); };
+    RegisterWindow(this);
+}
+
+frmLumiview::~frmLumiview()
+{
+    UnregisterWindow(this);
+    if (&editor_->links() == links_.get())
+        editor_->setLinks(nullptr);
+    if (tray_)
+        tray_->hide();
+}
+
+void frmLumiview::buildControls()
+{
+    SmartMenuXP1 = new QMenuBar(this);
+    SmartMenuXP1->setObjectName("SmartMenuXP1");
+    SmartMenuXP1->setNativeMenuBar(false);
+
+    buildToolStrip();
+
+    picForm_ = new QFrame(this);
+    picForm_->setObjectName("picForm");
+    picForm_->setAutoFillBackground(true);
+    QPalette grey = picForm_->palette();
+    grey.setColor(QPalette::Window, QColor(128, 128, 128));
+    picForm_->setPalette(grey);
+    picMain_ = new PictureBox(picForm_);
+    picMain_->setObjectName("picMain");
+    picMain_->hide();
+    targetLayer_ = new TargetLayer(*editor_, picMain_);
+    connect(picMain_, &PictureBox::keyPressed, this, &frmLumiview::scrollKey);
+    connect(targetLayer_, &TargetLayer::pointerMoved, this, [this](int target, double x, double y) {
+        Text3->setText(QString::number(target));
+        Text1->setText(QString::number(static_cast<int>(x)));
+        Text2->setText(QString::number(static_cast<int>(y)));
+    });
+    connect(targetLayer_, &TargetLayer::selectionReleased, this, [this] {
+        const PixelRect r = editor_->selection().bufferSource();
+        if (r.width > 0 && r.height > 0)
+            setSelectionBuffer(displayedPicture().copy(r.left, r.top, r.width, r.height), r.left, r.top);
+    });
+
+    HScroll1 = new QScrollBar(Qt::Horizontal, this);
+    HScroll1->setObjectName("HScroll1");
+    VScroll1 = new QScrollBar(Qt::Vertical, this);
+    VScroll1->setObjectName("VScroll1");
+    connect(HScroll1, &QScrollBar::valueChanged, this, [this](int v) { picMain_->move(-std::abs(v), picMain_->y()); });
+    connect(VScroll1, &QScrollBar::valueChanged, this, [this](int v) { picMain_->move(picMain_->x(), -std::abs(v)); });
+    picConer = new QWidget(this);
+    picConer->setObjectName("picConer");
+    picConer->setFixedSize(kScrollBarThickness, kHScrollHeight);
+
+    lblSize = new QLabel(QString::fromLatin1(kNoPictureSizeLabel), this);
+    lblSize->setObjectName("lblSize");
+    QFont small = lblSize->font();
+    small.setPointSize(7);
+    lblSize->setFont(small);
+    buildStatusBar();
+}
+
+void frmLumiview::buildToolStrip()
+{
+    Frame3 = new QFrame(this);
+    Frame3->setObjectName("Frame3");
+    Frame3->setFrameShape(QFrame::NoFrame);
+    Frame3->setFixedHeight(TwipsToPixelsY(435) + 10);
+    CaptionDrag::install(Frame3);
+    for (const ToolButtonInfo& info : kToolButtonTable) {
+        auto* button = new QToolButton(Frame3);
+        button->setObjectName(QString("chkCommand%1").arg(info.index));
+        button->setCheckable(true);
+        button->setToolTip(info.tip);
+        button->setIcon(ToolButtonIcon(info.index));
+        button->setIconSize(QSize(20, 20));
+        button->setFixedSize(TwipsToPixelsX(495), TwipsToPixelsY(435));
+        button->setEnabled(false);
+        if (info.leftTwips < 0)
+            button->hide();
+        else
+            button->move(TwipsToPixelsX(info.leftTwips), 6);
+        const int index = info.index;
+        connect(button, &QToolButton::clicked, this, [this, index] { chkCommandClick(index); });
+        button->installEventFilter(this);
+        chkCommand_[static_cast<size_t>(index)] = button;
+    }
+
+    Shape1 = new QFrame(Frame3);
+    Shape1->setObjectName("Shape1");
+    Shape1->setAutoFillBackground(true);
+    QPalette readout = Shape1->palette();
+    readout.setColor(QPalette::Window, QColor(0, 0, 128));
+    Shape1->setPalette(readout);
+    auto makeBox = [this](QLineEdit*& box, const char* name) {
+        box = new QLineEdit(Frame3);
+        box->setObjectName(name);
+        box->setReadOnly(true);
+        box->setFocusPolicy(Qt::NoFocus);
+        box->setFixedSize(28, 16);
+        QFont small = box->font();
+        small.setPointSize(7);
+        box->setFont(small);
+        box->setAlignment(Qt::AlignRight);
+    };
+    auto makeLabel = [this](QLabel*& label, const char* name, const char* text) {
+        label = new QLabel(text, Frame3);
+        label->setObjectName(name);
+        QFont small = label->font();
+        small.setPointSize(7);
+        label->setFont(small);
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, Qt::white);
+        label->setPalette(p);
+        label->adjustSize();
+    };
+    makeLabel(Label5, "Label5", "Target  ID -");
+    makeBox(Text3, "Text3");
+    makeLabel(Label4, "Label4", " X -");
+    makeBox(Text1, "Text1");
+    makeLabel(Label1, "Label1", " Y -");
+    makeBox(Text2, "Text2");
+}
+
+void frmLumiview::buildStatusBar()
+{
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName("StatusBar1");
+    StatusBar1->setSizeGripEnabled(false);
+    for (size_t i = 0; i < panels_.size(); ++i) {
+        panels_[i] = new QLabel(StatusBar1);
+        panels_[i]->setFrameShape(QFrame::Panel);
+        panels_[i]->setFrameShadow(QFrame::Sunken);
+        QFont small = panels_[i]->font();
+        small.setPointSize(7);
+        panels_[i]->setFont(small);
+        StatusBar1->addWidget(panels_[i], i == 0 ? 1 : 0);
+    }
+}
+
+void frmLumiview::placeReadout()
+{
+    // The readout block sits at the right end of the strip once the window is wide enough: the
+    // pointer position on the first row, the target number under it. The strip's own coordinates
+    // are reckoned from the window's width.
+    if (width() < 701)
+        return;
+    const int row1 = 3;
+    const int row2 = 20;
+    Label4->move(width() - TwipsToPixelsX(3195), row1);
+    Text1->move(Label4->x() + TwipsToPixelsX(240), row1);
+    Label1->move(Text1->x() + TwipsToPixelsX(480), row1);
+    Text2->move(Label1->x() + std::max(TwipsToPixelsX(195), Label1->width()), row1);
+    Label5->move(Text2->x() - TwipsToPixelsX(915), row2);
+    Text3->move(Label5->x() + TwipsToPixelsX(915), row2);
+    const int shapeWidth = TwipsToPixelsX(1380);
+    Shape1->setGeometry(width() - shapeWidth - TwipsToPixelsX(1845) - 2, 0, shapeWidth + 4, 38);
+    Shape1->lower();
+}
+
+void frmLumiview::setToolEnabled(int index, bool enabled)
+{
+    strip_.setEnabled(index, enabled);
+    applyStrip();
+}
+
+void frmLumiview::applyStrip()
+{
+    for (int i = 0; i < kToolButtons; ++i) {
+        QToolButton* b = chkCommand_[static_cast<size_t>(i)];
+        b->setEnabled(strip_.enabled(i));
+        b->setChecked(strip_.value(i) == 1);
+    }
+}
+
+std::string frmLumiview::tempFile(const char* name) const { return appState().paths.TempPath + "/" + name; }
+
+int frmLumiview::startDiameter() const
+{
+    return StartDiameter(settings().dia("cdDiameterSetting"), settings().dia("cdCheckSettingSave"));
+}
+
+void frmLumiview::formLoad()
+{
+    AppState& state = appState();
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        tray_ = new QSystemTrayIcon(windowIcon(), this);
+        tray_->setToolTip(windowTitle());
+        tray_->show();
+    }
+    BuildMenu();
+    for (auto& marks : state.TypeMarkCount)
+        marks.assign(1, 0);
+    ResetTargetArrays(state);
+    state.WhiteBalanceValues.fill(0);
+    picMain_->move(0, 0);
+
+    diameter_ = startDiameter();
+    if (state.SortMethod > 0 && hooks.showDiameterLabel)
+        hooks.showDiameterLabel(diameter_);
+    editor_->LblRadiusValidate(TemplateDiameter(diameter_));
+
+    lblSize->setText(QString::fromLatin1(kNoPictureSizeLabel));
+    panels_[1]->setText(QString::fromStdString(VersionLabel() + " " + NoticeLine(QDate::currentDate().year())));
+    QFile::remove(QString::fromStdString(tempFile("HSL_RGB.htm")));
+    ResetSelectionBuffer();
+    strip_ = ToolStrip();
+    applyStrip();
+
+    const std::string stored = settings().dia("cdWindStateSetting");
+    const int windowState = stored.empty() ? 0 : static_cast<int>(leadingNumber(stored));
+    if (windowState == 1)
+        setWindowState(Qt::WindowMinimized);
+    else if (windowState == 2)
+        setWindowState(Qt::WindowMaximized);
+    else
+        loadWindowPosition();
+    RedrawForm();
+    Timer1->start();
+}
+
+void frmLumiview::loadWindowPosition()
+{
+    const std::string& ini = appState().paths.IniPath;
+    auto read = [&](const char* key, int current) {
+        const std::string text = GetPrivateProfileString("POSICION", key, std::to_string(current), 255, ini);
+        return static_cast<int>(leadingNumber(TextBeforeControlChar(text)));
+    };
+    const int tx = TwipsPerPixelX();
+    const int ty = TwipsPerPixelY();
+    const int top = read("FORM_Top", y() * ty);
+    move(x(), top / ty);
+    const int left = read("FORM_Left", x() * tx);
+    move(left / tx, y());
+    const int w = read("FORM_Width", width() * tx);
+    resize(std::max(w / tx, 100), height());
+    const int h = read("FORM_Height", height() * ty);
+    resize(width(), std::max(h / ty, 100));
+}
+
+void frmLumiview::ResetSelectionBuffer()
+{
+    picBuff_ = QImage();
+    buffLeft_ = buffTop_ = 0;
+}
+
+void frmLumiview::setSelectionBuffer(const QImage& image, int left, int top)
+{
+    picBuff_ = image;
+    buffLeft_ = left;
+    buffTop_ = top;
+}
+
+const QImage& frmLumiview::displayedPicture() const { return picMain_->image(); }
+
+QString frmLumiview::sizeLabel() const { return lblSize->text(); }
+
+QString frmLumiview::statusPanel(int panel) const
+{
+    return panel >= 1 && panel <= 4 ? panels_[static_cast<size_t>(panel - 1)]->text() : QString();
+}
+
+bool frmLumiview::trayIconShown() const { return tray_ && tray_->isVisible(); }
+
+void frmLumiview::timerTick()
+{
+    if (++m_intTick < 5)
+        return;
+    m_intTick = 0;
+    if (isMinimized())
+        return;
+    if (QGuiApplication::applicationState() == Qt::ApplicationActive)
+        wasActive_ = true;
+    else if (wasActive_) {
+        // Another application is in front.
+        ShowToolWindows(kSwHide);
+        return;
+    }
+    const int command = ToolWindowsCommandFor(ForegroundCaption(true).toStdString());
+    if (command >= 0)
+        ShowToolWindows(command);
+}
+
+void frmLumiview::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (!isMinimized())
+        RedrawForm();
+}
+
+void frmLumiview::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    if (isMinimized()) {
+        ShowToolWindows(kSwHide);
+        return;
+    }
+    const QString caption = QString::fromStdString(WindowCaption("objLumiview"));
+    if (windowTitle() != caption)
+        setWindowTitle(caption);
+    ShowToolWindows(kSwShow);
+    if (isMaximized())
+        for (const QPointer<QWidget>& w : frmAuto)
+            if (w)
+                w->showMinimized();
+    RedrawForm();
+}
+
+bool frmLumiview::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        for (int i = 0; i < kToolButtons; ++i) {
+            if (watched != chkCommand_[static_cast<size_t>(i)])
+                continue;
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                chkCommandClick(i);
+                return true;
+            }
+            if (key == Qt::Key_Escape) {
+                close();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmLumiview::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void frmLumiview::closeEvent(QCloseEvent* event)
+{
+    if (!exiting_ && !closed_) {
+        closed_ = true;
+        closingSteps();
+    }
+    event->accept();
+}
+
+void frmLumiview::closingSteps()
+{
+    AppState& state = appState();
+    QFile::remove(QString::fromStdString(tempFile("HSL_RGB.htm")));
+    QFile::remove(QString::fromStdString(tempFile("tmp.bmp")));
+    if (tray_)
+        tray_->hide();
+    settings().setDia("cdZoomSetting", "4");
+
+    for (QPointer<QWidget>& w : frmAuto)
+        if (w)
+            w->close();
+    // Every other window of the program unloads with the main window.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && w->windowTitle().startsWith(windowTitle()))
+            w->close();
+    state.objGroupMin = CColorGroupMin();
+    state.objGroupMax = CColorGroupMax();
+
+    const int windowState = isMinimized() ? 1 : (isMaximized() ? 2 : 0);
+    if (windowState == 0) {
+        const std::string& ini = state.paths.IniPath;
+        const int tx = TwipsPerPixelX();
+        const int ty = TwipsPerPixelY();
+        WritePrivateProfileString("POSICION", "FORM_Top", std::to_string(y() * ty), ini);
+        WritePrivateProfileString("POSICION", "FORM_Left", std::to_string(x() * tx), ini);
+        WritePrivateProfileString("POSICION", "FORM_Width", std::to_string(width() * tx), ini);
+        WritePrivateProfileString("POSICION", "FORM_Height", std::to_string(height() * ty), ini);
+    }
+    settings().setDia("cdWindStateSetting", std::to_string(windowState));
+    Timer1->stop();
+}
+
+} // namespace tintara

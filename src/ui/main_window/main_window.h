@@ -1,0 +1,211 @@
+#pragma once
+// The main picture window: menu, tool strip with its sixteen buttons and the pointer readout, the
+// picture area with scroll bars, the size label and the status bar. It owns the loaded picture and
+// the targets on it, opens the tool windows by key, and lets the tool windows follow the
+// program's activation.
+#include "core/targets/target_editor.h"
+#include "core/main_window/tool_buttons.h"
+#include "core/picture/pixel_buffer.h"
+#include "ui/dialogs/picture_browser.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QScrollBar;
+class QStatusBar;
+class QSystemTrayIcon;
+class QTimer;
+class QToolButton;
+class QAction;
+
+namespace tintara {
+
+class PictureBox;
+class TargetLayer;
+
+// What a new auto-detect window is given before it loads.
+struct AutoDetectRequest {
+    int PicWidth = 0;
+    int PicHeight = 0;
+    int KoefWidth = 0;
+    int KoefHeight = 0;
+    int TypType = 1; // 1 whole picture, 2 selected area
+    std::string MyFormName;
+    std::string SoursFileName;
+};
+
+// The places where windows of other parts of the program join in. Each has a default that does
+// nothing (or the standard behaviour), so the main window works on its own.
+struct LumiviewHooks {
+    // The picture browser, shown modally; the default shows frmFileDir.
+    std::function<BrowserAnswer(int typeLoad, bool loadResult)> pictureBrowser;
+    // The Calculate window holds results, and forgetting them.
+    std::function<bool()> calculateHasResults;
+    std::function<void()> clearCalculateResults;
+    // The Sort methods window's diameter and zoom labels of the current method.
+    std::function<void(int diameter)> showDiameterLabel;
+    std::function<void(const std::string& zoomText)> showZoomLabel;
+    // Random targets (tool button 11).
+    std::function<void()> randomTargets;
+    // Makes an auto-detect window for the request (not shown); nullptr when there is none.
+    std::function<QWidget*(const AutoDetectRequest&)> makeAutoDetect;
+    // Ends the program at once (menu "E&xit"); the default leaves the event loop.
+    std::function<void()> endProgram;
+    // The white balance window: whether it takes a colour picked on the picture, and the pick.
+    std::function<bool()> whiteBalanceOpen;
+    std::function<void(ColorValue)> whiteBalancePick;
+};
+
+class frmLumiview : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmLumiview(QWidget* parent = nullptr);
+    ~frmLumiview() override;
+
+    LumiviewHooks hooks;
+
+    // The load steps; the window is shown by the caller.
+    void formLoad();
+
+    // Menu.
+    void BuildMenu();
+    void menuClick(const std::string& key);
+    QAction* menuItem(const std::string& key) const;
+    QMenuBar* menuBar() const { return SmartMenuXP1; }
+
+    // Tool buttons.
+    void setCommandValue(int index, int value); // as setting the button's check state
+    void chkCommandClick(int index);
+    void AkceCommand(int index);
+    void LoadForm(const std::string& key);
+    void OpenAutoDetect();
+    // The detection window's transfer: one target added at (x, y) on the displayed picture and
+    // sampled (returns the target slots in use afterwards), and the insert mode afterwards.
+    int AddDetectedTarget(int x, int y);
+    void EndTargetTransfer();
+    // The size of the scaled copy last handed to a detection window.
+    QSize picAutoSize() const { return picAutoSize_; }
+    const ToolStrip& toolStrip() const { return strip_; }
+    QToolButton* chkCommand(int index) const { return chkCommand_[static_cast<size_t>(index)]; }
+    int m_intAkce() const { return strip_.mode(); }
+
+    // Pictures, zoom and scrolling.
+    bool OpenPicture(int typeLoad, int loadResult, const std::string& path);
+    bool LoadProcess(int typeLoad, int loadResult, const std::string& path);
+    void ZoomIt(double z, bool keepZoomWindow);
+    // Clears every target and lets the Zoom button work again.
+    void clearAllTargets();
+    // Enables or disables one tool button (the Calculate button follows the sort method).
+    void setToolEnabled(int index, bool enabled);
+    // Reads a picture file into the shown picture, the full-size copy or both; false, with the
+    // reason in error, when it cannot be read (nothing changes then).
+    bool ReloadPicture(const std::string& path, bool shown, bool original, std::string* error = nullptr);
+    void RedrawForm();
+    void ArrangeScrollBars();
+    void scrollKey(int key);
+
+    // Saves the displayed picture: kind 1 with the results drawn in, kind 2 plain.
+    void SaveWorkFile(int kind);
+
+    // The tool windows follow the program's activation: one tick of the 5 ms timer.
+    void timerTick();
+    QTimer* timer() const { return Timer1; }
+
+    std::string TmpFileName;
+    double m_ZoomSize = 0;
+    std::array<QPointer<QWidget>, 5> frmAuto{};
+
+    bool pictureLoaded() const { return m_booPictureLoaded; }
+    const QImage& displayedPicture() const;
+    const QImage& originalPicture() const { return picMasc_; }
+    const QImage& selectionBuffer() const { return picBuff_; }
+    void setSelectionBuffer(const QImage& image, int left, int top);
+    PictureBox* picMain() const { return picMain_; }
+    QFrame* picForm() const { return picForm_; }
+    QScrollBar* hScroll() const { return HScroll1; }
+    QScrollBar* vScroll() const { return VScroll1; }
+    QString sizeLabel() const;
+    QString statusPanel(int panel) const;
+    TargetEditor& targets() { return *editor_; }
+    bool trayIconShown() const;
+    int diameter() const { return diameter_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class Links;
+
+    void buildControls();
+    void buildToolStrip();
+    void buildStatusBar();
+    void placeReadout();
+    void applyStrip();
+    void loadWindowPosition();
+    void closingSteps();
+    void ResetSelectionBuffer();
+    bool askClearAllTargets();
+    void showPictureHelp();
+    void showAbout();
+    void setDisplayed(const QImage& image);
+    int startDiameter() const;
+    std::string tempFile(const char* name) const;
+
+    // Controls.
+    QMenuBar* SmartMenuXP1 = nullptr;
+    QFrame* Frame3 = nullptr;
+    std::array<QToolButton*, kToolButtons> chkCommand_{};
+    QFrame* Shape1 = nullptr;
+    QLabel* Label5 = nullptr;
+    QLineEdit* Text3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLineEdit* Text1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* Text2 = nullptr;
+    QFrame* picForm_ = nullptr;
+    PictureBox* picMain_ = nullptr;
+    TargetLayer* targetLayer_ = nullptr;
+    QScrollBar* HScroll1 = nullptr;
+    QScrollBar* VScroll1 = nullptr;
+    QWidget* picConer = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    std::array<QLabel*, 4> panels_{};
+    QLabel* lblSize = nullptr;
+    QTimer* Timer1 = nullptr;
+    QSystemTrayIcon* tray_ = nullptr;
+
+    QImage picMasc_;
+    QImage picBuff_;
+    QSize picAutoSize_;
+    int buffLeft_ = 0;
+    int buffTop_ = 0;
+    cDIBSection displayedPixels_;
+
+    TargetEditor* editor_ = nullptr; // the program's targets, shared with the tool windows
+    std::unique_ptr<Links> links_;
+    ToolStrip strip_;
+    bool m_booPictureLoaded = false;
+    int m_intTick = 0;
+    double m_sngPicWidth = 0;
+    double m_sngPicHeight = 0;
+    int diameter_ = 12;
+    bool exiting_ = false;
+    bool closed_ = false;
+    bool wasActive_ = false;
+};
+
+} // namespace tintara

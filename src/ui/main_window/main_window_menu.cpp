@@ -1,0 +1,127 @@
+// The main window's menu: building it from the recent pictures and answering its items.
+#include "core/main_window/menu_model.h"
+#include "ui/main_window/main_window.h"
+#include "io/result_picture/picture_saver.h"
+#include "ui/main_window/help_window.h"
+#include "ui/main_window/tool_icons.h"
+#include "core/program/shared_procedures.h"
+#include "core/base/settings_store.h"
+#include "ui/main_window/about_window.h"
+#include "ui/base/window_registry.h"
+#include "core/base/notices.h"
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <exception>
+#include <map>
+
+namespace tintara {
+
+namespace {
+
+QString menuText(const std::string& caption, bool isRecent)
+{
+    QString text = QString::fromStdString(caption);
+    // A file name may hold "&"; it is shown as it is, not as a mnemonic.
+    if (isRecent)
+        text.replace("&", "&&");
+    return text;
+}
+
+} // namespace
+
+void frmLumiview::BuildMenu()
+{
+    SmartMenuXP1->clear();
+    // The bar does not own the menus it was given; they go with their items.
+    qDeleteAll(SmartMenuXP1->findChildren<QMenu*>(Qt::FindDirectChildrenOnly));
+    const SettingsStore& s = settings();
+    std::map<std::string, QMenu*> menus;
+    for (const MenuItem& item : BuildMenuItems(s.dia("cdOpenAsFile1Setting"), s.dia("cdOpenAsFile2Setting"),
+                                               s.dia("cdOpenAsFile3Setting"))) {
+        if (item.parent.empty()) {
+            QMenu* menu = SmartMenuXP1->addMenu(QString::fromStdString(item.caption));
+            menu->setObjectName(QString::fromStdString(item.key));
+            menus[item.key] = menu;
+            continue;
+        }
+        QMenu* parent = menus[item.parent];
+        if (item.separator()) {
+            parent->addSeparator();
+            continue;
+        }
+        const bool isRecent = item.key.size() == 8 && item.key.rfind("keyFile", 0) == 0;
+        QAction* action = parent->addAction(MenuIcon(item.picture), menuText(item.caption, isRecent));
+        action->setObjectName(QString::fromStdString(item.key));
+        action->setEnabled(item.enabled);
+        if (item.shortcutKey == 79)
+            action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+        else if (item.shortcutKey == 83)
+            action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+        else if (item.shortcutKey == 112)
+            action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F1));
+        else if (item.shortcutKey == 113)
+            action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F2));
+        const std::string key = item.key;
+        // The menu is rebuilt by some items, so their work runs after the click has finished.
+        connect(action, &QAction::triggered, this, [this, key] { QTimer::singleShot(0, this, [this, key] { menuClick(key); }); });
+    }
+    QFont font("MS Sans Serif");
+    font.setPointSize(9);
+    SmartMenuXP1->setFont(font);
+    SmartMenuXP1->adjustSize();
+    SmartMenuXP1->setGeometry(0, 0, std::max(SmartMenuXP1->sizeHint().width(), 100), SmartMenuXP1->sizeHint().height());
+}
+
+QAction* frmLumiview::menuItem(const std::string& key) const
+{
+    return SmartMenuXP1->findChild<QAction*>(QString::fromStdString(key));
+}
+
+void frmLumiview::menuClick(const std::string& key)
+{
+    try {
+        if (key == "keyWorkOpen") {
+            OpenPicture(1, true, "");
+        } else if (key == "keySavePic") {
+            SaveWorkFile(kSavePlain);
+        } else if (key == "keyFile1" || key == "keyFile2" || key == "keyFile3") {
+            const std::string path = settings().dia("cdOpenAs" + key.substr(3) + "Setting");
+            for (QPointer<QWidget>& w : frmAuto)
+                if (w)
+                    w->close();
+            OpenPicture(1, true, path);
+            AddRecentFile(path);
+            BuildMenu();
+            if (m_booPictureLoaded || !TmpFileName.empty())
+                if (QAction* save = menuItem("keySavePic"))
+                    save->setEnabled(true);
+        } else if (key == "keyLoadHelp") {
+            ShowHelpWindow(this);
+        } else if (key == "keyLoadHelpWWW") {
+            try {
+                frmAbout about;
+                about.NotClose = true;
+                about.exec();
+            } catch (const std::exception& e) {
+                ReportError("modPrepocty", "LoadHelpWWW", kErrInvalidProcedureCall, e.what());
+            }
+        } else if (key == "keyExit") {
+            exiting_ = true;
+            for (const char* k : {"objColor", "objPnt"})
+                if (QWidget* w = FindWindowByKey(k))
+                    w->close();
+            if (tray_)
+                tray_->hide();
+            Timer1->stop();
+            if (hooks.endProgram)
+                hooks.endProgram();
+        }
+    } catch (const std::exception& e) {
+        ReportError("frmLumiview", "SmartMenuXP1_Click", kErrInvalidProcedureCall, e.what());
+    }
+}
+
+} // namespace tintara

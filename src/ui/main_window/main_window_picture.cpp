@@ -1,0 +1,340 @@
+// The main window's picture: opening it, showing it at a zoom level, laying out the picture area
+// and scrolling it.
+#include "io/picture/pixel_buffer_image.h"
+#include "io/picture/picture_file.h"
+#include "core/main_window/picture_layout.h"
+#include "core/targets/target_size.h"
+#include "core/main_window/zoom.h"
+#include "ui/main_window/main_window.h"
+#include "ui/base/picture_box.h"
+#include "ui/targets/target_layer.h"
+#include "core/program/shared_procedures.h"
+#include "core/base/settings_store.h"
+#include "ui/base/window_registry.h"
+#include "ui/base/tool_window.h"
+#include "ui/base/twips.h"
+#include "ui/base/window_factory.h"
+#include "core/base/notices.h"
+#include "ui/base/busy_cursor.h"
+#include "ui/dialogs/picture_browser.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <algorithm>
+#include <exception>
+#include <new>
+
+namespace tintara {
+
+namespace {
+
+double screenDpi()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->logicalDotsPerInchX() : 96.0;
+}
+
+void closeWindow(const char* key)
+{
+    if (QWidget* w = FindWindowByKey(key))
+        w->close();
+}
+
+// Shows the window of the key, loading it first when it is not open.
+void showWindow(const char* key)
+{
+    if (QWidget* w = FindWindowByKey(key)) {
+        w->setVisible(true);
+        return;
+    }
+    if (QWidget* w = MakeWindow(key)) {
+        if (auto* tool = qobject_cast<ToolWindow*>(w))
+            tool->load();
+        else
+            w->show();
+    }
+}
+
+int storedZoomLevel()
+{
+    const int level = ZoomLevelFromSetting(settings().dia("cdZoomSetting"));
+    // A damaged setting must not shrink the picture to nothing.
+    return level >= 0 && level < kZoomLevels ? level : kDefaultZoomLevel;
+}
+
+} // namespace
+
+void frmLumiview::setDisplayed(const QImage& image)
+{
+    picMain_->setImage(image);
+    targetLayer_->setGeometry(0, 0, image.width(), image.height());
+    if (!DIBFromImage(image, displayedPixels_))
+        displayedPixels_.ClearUp();
+    m_sngPicWidth = image.width();
+    m_sngPicHeight = image.height();
+}
+
+bool frmLumiview::OpenPicture(int typeLoad, int loadResult, const std::string& path)
+{
+    bool loaded = false;
+    if (!path.empty() && QFileInfo::exists(QString::fromStdString(path))) {
+        loaded = LoadProcess(typeLoad, true, path);
+    } else {
+        const bool results = hooks.calculateHasResults && hooks.calculateHasResults();
+        if (results && !notices().askOkCancel("Loading new image will erase current data results. Do you wish to proceed?",
+                                              "Information"))
+            return false;
+        ShowWindowByKey("frmCalculate", kSwMinimize);
+        closeWindow("frmViewHTML");
+        loaded = LoadProcess(typeLoad, results ? 1 : loadResult, "");
+    }
+    m_booPictureLoaded = loaded;
+    if (!loaded)
+        return false;
+
+    // The Sort methods window is shown first: the main window makes room for it, also on the
+    // first opening, when it was not loaded yet.
+    showWindow("objColor");
+    showWindow("objPnt");
+    if (!isMaximized()) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const int tx = TwipsPerPixelX();
+        const int ty = TwipsPerPixelY();
+        if (screen) {
+            const QWidget* sortWindow = FindWindowByKey("objColor");
+            const int sortWidth = sortWindow ? sortWindow->frameGeometry().width() * tx : 0;
+            const int top = CentredTopTwips(screen->geometry().height() * ty, frameGeometry().height() * ty);
+            const int left = CentredLeftTwips(screen->geometry().width() * tx, sortWidth, frameGeometry().width() * tx);
+            // On a narrow screen the menu and the first tool buttons stay on it.
+            move(std::max(left / tx, screen->geometry().left()), top / ty);
+        }
+    }
+
+    int viewWidth = 0, viewHeight = 0;
+    ViewportForPicture(width(), height(), viewWidth, viewHeight);
+    picForm_->resize(viewWidth, viewHeight);
+
+    diameter_ = startDiameter();
+    if (hooks.showDiameterLabel)
+        hooks.showDiameterLabel(diameter_);
+
+    AppState& state = appState();
+    state.ZoomLevel = storedZoomLevel();
+    const std::string zoomText = ZoomText(state.ZoomLevel);
+    if (hooks.showZoomLabel)
+        hooks.showZoomLabel(zoomText);
+    ZoomIt(std::stod(zoomText) - 100, true);
+
+    if (picMain_->isVisible())
+        picMain_->setFocus();
+    closeWindow("frmWhiteBalance");
+    for (QWidget* w : WindowsWithCaption(QString::fromStdString(WindowCaption(kAutoDetectName)))) {
+        bool held = false;
+        for (const QPointer<QWidget>& place : frmAuto)
+            held = held || place == w;
+        if (!held)
+            w->close();
+    }
+    return true;
+}
+
+bool frmLumiview::LoadProcess(int typeLoad, int loadResult, const std::string& path)
+{
+    BusyCursor busy;
+    std::string file;
+    BrowserAnswer answer;
+    const bool direct = !path.empty() && QFileInfo::exists(QString::fromStdString(path));
+    if (direct) {
+        file = path;
+    } else {
+        QApplication::restoreOverrideCursor();
+        answer = hooks.pictureBrowser ? hooks.pictureBrowser(typeLoad, loadResult != 0)
+                                      : RunPictureBrowser(this, typeLoad, loadResult != 0);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        BuildMenu();
+        file = NormalizePath(answer.filename);
+    }
+    if (file.empty())
+        return false;
+
+    // The picture is read in full before anything of the current one is touched, so a file that
+    // cannot be opened leaves the picture, its targets and the results as they were.
+    PictureReadResult picture = ReadPictureFile(QString::fromStdString(file), screenDpi());
+    if (!picture.ok()) {
+        ReportError("frmLumiview", "LoadProcess", picture.errorNumber, picture.error.toStdString());
+        return false;
+    }
+    try {
+        picMain_->hide();
+        picMain_->move(0, 0);
+        picMasc_ = picture.image;
+        setDisplayed(picture.image);
+        TmpFileName = file;
+
+        long long w = picture.image.width();
+        long long h = picture.image.height();
+        if (!direct && answer.wSize > 0 && answer.hSize > 0) {
+            w = answer.wSize;
+            h = answer.hSize;
+        }
+        m_sngPicWidth = static_cast<double>(w);
+        m_sngPicHeight = static_cast<double>(h);
+        AppState& state = appState();
+        state.ZoomLevel = storedZoomLevel();
+        lblSize->setText(QString::fromStdString(SizeLabelText(w, h, ZoomText(state.ZoomLevel))));
+        lblSize->adjustSize();
+
+        if (hooks.clearCalculateResults)
+            hooks.clearCalculateResults();
+        editor_->UndDrawLineSelect();
+        if (QAction* save = menuItem("keySavePic"))
+            save->setEnabled(true);
+        panels_[0]->setText(QString::fromStdString(file));
+        editor_->ClearColorSquareAll();
+        ResetSelectionBuffer();
+
+        setCommandValue(2, 1);
+        if (!strip_.busy())
+            strip_.setMode(2);
+        editor_->mode = 2;
+        picMain_->show();
+        ArrangeScrollBars();
+        strip_.pictureLoaded();
+        applyStrip();
+        closeWindow("frmViewHTML");
+    } catch (const std::exception& e) {
+        ReportError("frmLumiview", "LoadProcess", kErrOutOfMemory, e.what());
+        return false;
+    }
+    return true;
+}
+
+void frmLumiview::ZoomIt(double z, bool keepZoomWindow)
+{
+    if (!keepZoomWindow && IsWindowOpen("frmZoom"))
+        ShowWindowByKey("frmZoom", kSwMinimize);
+    BusyCursor busy;
+    QCoreApplication::processEvents();
+    try {
+        picMain_->hide();
+        const int w = ZoomedSide(picMasc_.width(), z);
+        const int h = ZoomedSide(picMasc_.height(), z);
+        QImage zoomed;
+        if (w > 0 && h > 0 && !picMasc_.isNull())
+            zoomed = picMasc_.scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        if (zoomed.isNull())
+            throw std::bad_alloc();
+        setDisplayed(zoomed);
+        picMain_->show();
+        m_ZoomSize = z;
+        lblSize->setText(QString::fromStdString(
+            ReplaceZoomInLabel(lblSize->text().toStdString(), ZoomText(appState().ZoomLevel))));
+        lblSize->adjustSize();
+        ArrangeScrollBars();
+    } catch (...) {
+        QImage dot(1, 1, QImage::Format_RGB32);
+        dot.fill(Qt::white);
+        setDisplayed(dot);
+    }
+}
+
+bool frmLumiview::ReloadPicture(const std::string& path, bool shown, bool original, std::string* error)
+{
+    const PictureReadResult picture = ReadPictureFile(QString::fromStdString(path));
+    if (!picture.ok()) {
+        if (error)
+            *error = picture.error.toStdString();
+        return false;
+    }
+    if (original)
+        picMasc_ = picture.image;
+    if (shown) {
+        setDisplayed(picture.image);
+        ArrangeScrollBars();
+    }
+    return true;
+}
+
+void frmLumiview::RedrawForm()
+{
+    try {
+        PictureLayoutInput in;
+        in.clientWidth = width();
+        in.clientHeight = height();
+        in.pictureLoaded = m_booPictureLoaded;
+        in.pictureWidth = m_sngPicWidth;
+        in.pictureHeight = m_sngPicHeight;
+        in.minimized = isMinimized();
+        const PictureLayout layout = RedrawLayout(in);
+        Frame3->setGeometry(kToolStripLeft, layout.toolStripTop + 4, std::max(layout.toolStripWidth, 1), Frame3->height());
+        placeReadout();
+        StatusBar1->setGeometry(0, height() - kStatusBarHeight, width(), kStatusBarHeight);
+        for (size_t i = 0; i < panels_.size(); ++i)
+            panels_[i]->setFixedWidth(std::max(layout.statusPanelWidths[i], 1));
+        picForm_->setGeometry(kViewportLeft, kViewportTop, std::max(layout.viewWidth, 1), std::max(layout.viewHeight, 1));
+        ArrangeScrollBars();
+        lblSize->move(HScroll1->width() + 6, HScroll1->y() + 2);
+        lblSize->adjustSize();
+    } catch (const std::exception& e) {
+        ReportError("frmLumiview", "RedrawForm", kErrInvalidProcedureCall, e.what());
+    }
+}
+
+void frmLumiview::ArrangeScrollBars()
+{
+    PictureLayoutInput in;
+    in.clientWidth = width();
+    in.clientHeight = height();
+    in.pictureWidth = m_sngPicWidth;
+    in.pictureHeight = m_sngPicHeight;
+    in.minimized = isMinimized();
+    in.twipsPerPixelX = TwipsPerPixelX();
+    in.twipsPerPixelY = TwipsPerPixelY();
+    in.hBarWasVisible = HScroll1->isVisibleTo(this);
+    in.vBarWasVisible = VScroll1->isVisibleTo(this);
+    PictureLayout layout;
+    ::tintara::ArrangeScrollBars(in, picForm_->width(), picForm_->height(), layout);
+    auto apply = [](QScrollBar* bar, const ScrollBarGeometry& g) {
+        bar->setGeometry(g.left, g.top, std::max(g.width, 1), std::max(g.height, 1));
+        bar->setRange(0, std::max(g.max, 0));
+        bar->setPageStep(g.largeChange);
+        bar->setSingleStep(g.smallChange);
+        bar->setVisible(g.visible);
+    };
+    apply(HScroll1, layout.hScroll);
+    apply(VScroll1, layout.vScroll);
+    picConer->move(layout.cornerLeft, layout.cornerTop);
+    picConer->setVisible(layout.cornerVisible);
+    lblSize->move(HScroll1->width() + 6, HScroll1->y() + 2);
+}
+
+void frmLumiview::scrollKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Left:
+        HScroll1->setValue(ScrollBack(HScroll1->value()));
+        break;
+    case Qt::Key_Up:
+        VScroll1->setValue(ScrollBack(VScroll1->value()));
+        break;
+    case Qt::Key_Right:
+        HScroll1->setValue(ScrollOn(HScroll1->value(), HScroll1->maximum(), HScroll1->isEnabled()));
+        break;
+    case Qt::Key_Down:
+        VScroll1->setValue(ScrollOn(VScroll1->value(), VScroll1->maximum(), VScroll1->isEnabled()));
+        break;
+    case Qt::Key_Escape:
+        close();
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace tintara

@@ -1,0 +1,234 @@
+// The main window's tool buttons: check states, the action of each button, opening tool windows
+// by key and launching auto-detection.
+#include "io/picture/picture_file.h"
+#include "core/detection/detection_picture_scale.h"
+#include "io/picture/detection_working_picture.h"
+#include "ui/main_window/main_window.h"
+#include "ui/base/picture_box.h"
+#include "ui/targets/target_layer.h"
+#include "core/base/settings_store.h"
+#include "ui/base/window_registry.h"
+#include "ui/base/tool_window.h"
+#include "ui/base/window_factory.h"
+#include "core/base/notices.h"
+#include "ui/base/busy_cursor.h"
+
+#include <QPainter>
+#include <QToolButton>
+#include <exception>
+
+namespace tintara {
+
+void frmLumiview::setCommandValue(int index, int value)
+{
+    if (value == 1 && !strip_.busy() && strip_.value(index) != 1) {
+        chkCommandClick(index);
+        return;
+    }
+    strip_.setQuietly(index, value);
+    applyStrip();
+}
+
+void frmLumiview::chkCommandClick(int index)
+{
+    if (!strip_.click(index)) {
+        applyStrip();
+        return;
+    }
+    applyStrip();
+    editor_->mode = index;
+    if (picMain_->isVisible())
+        picMain_->setFocus();
+    AkceCommand(index);
+}
+
+bool frmLumiview::askClearAllTargets()
+{
+    if (appState().LiveTargets <= 0)
+        return false;
+    return notices().askYesNo(kClearAllQuestion, "Information");
+}
+
+void frmLumiview::clearAllTargets()
+{
+    editor_->ClearColorSquareAll();
+    strip_.allTargetsCleared();
+    applyStrip();
+    picMain_->update();
+}
+
+void frmLumiview::AkceCommand(int index)
+{
+    try {
+        const AkceAction action = AkceCommandFor(index);
+        if (action.removePointer)
+            targetLayer_->unsetCursor();
+        switch (action.kind) {
+        case AkceKind::ModeOnly:
+            break;
+        case AkceKind::FindMode:
+            setCommandValue(0, 1);
+            break;
+        case AkceKind::LoadWindows:
+            for (const std::string& key : action.windowKeys)
+                LoadForm(key);
+            setCommandValue(2, 1);
+            break;
+        case AkceKind::WhiteBalance:
+            if (askClearAllTargets())
+                clearAllTargets();
+            if (!TmpFileName.empty()) {
+                const PictureReadResult r = ReadPictureFile(QString::fromStdString(TmpFileName));
+                if (r.ok()) {
+                    setDisplayed(r.image);
+                    ArrangeScrollBars();
+                }
+            }
+            LoadForm("frmWhiteBalance");
+            break;
+        case AkceKind::OpenPicture: {
+            strip_.setBusy(true);
+            const bool loaded = OpenPicture(0, 0, "");
+            if (loaded) {
+                strip_.setBusy(false);
+                strip_.setEnabled(3, false);
+                setCommandValue(2, 1);
+                strip_.setMode(2);
+            } else {
+                strip_.setQuietly(7, 0);
+                strip_.setBusy(false);
+            }
+            applyStrip();
+            break;
+        }
+        case AkceKind::RandomTargets:
+            if (hooks.randomTargets)
+                hooks.randomTargets();
+            strip_.setBusy(true);
+            strip_.setQuietly(2, 1);
+            strip_.setQuietly(11, 0);
+            strip_.setBusy(false);
+            strip_.setMode(2);
+            editor_->mode = 2;
+            if (appState().LiveTargets > 0) {
+                strip_.targetsPlaced();
+                ShowWindowByKey("frmZoom", kSwMinimize);
+            }
+            applyStrip();
+            break;
+        case AkceKind::ClearAllTargets:
+            if (askClearAllTargets())
+                clearAllTargets();
+            strip_.setBusy(true);
+            strip_.setQuietly(2, 1);
+            strip_.setQuietly(12, 0);
+            strip_.setBusy(false);
+            strip_.setMode(2);
+            editor_->mode = 2;
+            if (appState().LiveTargets <= 0)
+                strip_.allTargetsCleared();
+            applyStrip();
+            break;
+        case AkceKind::AutoDetect:
+            strip_.setBusy(true);
+            strip_.setQuietly(14, 0);
+            strip_.setBusy(false);
+            setCommandValue(2, 1);
+            OpenAutoDetect();
+            return;
+        case AkceKind::SelectArea:
+            strip_.setQuietly(15, 1);
+            applyStrip();
+            break;
+        }
+        editor_->hideSelection();
+    } catch (const std::exception& e) {
+        ReportError("frmLumiview", "AkceCommand", kErrInvalidProcedureCall, e.what());
+    }
+}
+
+void frmLumiview::LoadForm(const std::string& key)
+{
+    try {
+        if (QWidget* window = FindWindowByKey(key)) {
+            if (!window->isVisible())
+                window->setVisible(true);
+            if (window->isMinimized() || window->isMaximized())
+                window->showNormal();
+            else
+                window->showMinimized();
+            return;
+        }
+        QWidget* window = MakeWindow(key);
+        if (!window)
+            return;
+        if (auto* tool = qobject_cast<ToolWindow*>(window))
+            tool->load();
+        else
+            window->show();
+    } catch (const std::exception& e) {
+        ReportError("frmLumiview", "LoadForm", kErrInvalidProcedureCall, e.what());
+    }
+}
+
+void frmLumiview::OpenAutoDetect()
+{
+    BusyCursor busy;
+    try {
+        if (askClearAllTargets())
+            clearAllTargets();
+        const std::string working = tempFile("tmp.bmp");
+        const QString workingPath = QString::fromStdString(working);
+        const bool area = !picBuff_.isNull() && (picBuff_.width() > 1 || picBuff_.height() > 1);
+        QImage picAuto;
+        QString error;
+        bool written = false;
+        if (area) {
+            written = WritePictureFile(picBuff_, workingPath, PictureFormat::Bmp, &error);
+        } else if (!picMasc_.isNull()) {
+            picAuto = AutoDetectWorkingPicture(picMasc_);
+            written = WritePictureFile(picAuto, workingPath, PictureFormat::Bmp, &error);
+            picAutoSize_ = picAuto.size();
+        }
+        if (!written && !error.isEmpty())
+            ReportError("frmLumiview", "OpenAutoDetect", kErrPermissionDenied, error.toStdString());
+
+        int place = -1;
+        for (int i = 0; i < kAutoDetectPlaces && place < 0; ++i)
+            if (!frmAuto[static_cast<size_t>(i)])
+                place = i;
+        if (place < 0) {
+            ShowNotice(kNoMoreAutoDetect, kMsgInformation, 4000);
+        } else if (written && hooks.makeAutoDetect) {
+            AutoDetectRequest request;
+            if (area) {
+                request.PicWidth = picBuff_.width();
+                request.PicHeight = picBuff_.height();
+                request.KoefWidth = buffLeft_;
+                request.KoefHeight = buffTop_;
+                request.TypType = 2;
+            } else {
+                request.PicWidth = picAuto.width();
+                request.PicHeight = picAuto.height();
+                request.TypType = 1;
+            }
+            request.MyFormName = "frmAuto_" + std::to_string(place);
+            request.SoursFileName = working;
+            if (QWidget* window = hooks.makeAutoDetect(request)) {
+                frmAuto[static_cast<size_t>(place)] = window;
+                if (auto* tool = qobject_cast<ToolWindow*>(window))
+                    tool->load();
+                window->showNormal();
+            }
+            ResetSelectionBuffer();
+        }
+    } catch (const std::exception& e) {
+        ReportError("frmLumiview", "OpenAutoDetect", kErrInvalidProcedureCall, e.what());
+    }
+    editor_->hideSelection();
+    editor_->selection().reset();
+    strip_.setMode(2);
+    editor_->mode = 2;
+}
+
+} // namespace tintara

@@ -1,0 +1,113 @@
+#include "ui/main_window/zoom_window.h"
+
+#include "ui/colour/colour_windows.h"
+#include "ui/colour/sort_methods_window.h"
+#include "core/main_window/zoom.h"
+#include "ui/main_window/main_window.h"
+#include "ui/targets/small_tool_place.h"
+#include "core/program/app_state.h"
+#include "core/base/settings_store.h"
+#include "ui/base/window_registry.h"
+#include "core/base/notices.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QToolButton>
+
+namespace tintara {
+
+frmZoom::frmZoom(QWidget* parent) : ToolWindow("frmZoom", "Zoom", parent)
+{
+    frmRadius = new QGroupBox("Picture size, [%]", body());
+    frmRadius->setObjectName("frmRadius");
+    cboScale = new QComboBox(frmRadius);
+    cboScale->setObjectName("cboScale");
+    QFont arial("Arial");
+    arial.setPointSizeF(8.25);
+    cboScale->setFont(arial);
+    cmdZoomOut = new QToolButton(frmRadius);
+    cmdZoomOut->setObjectName("cmdZoomOut");
+    cmdZoomOut->setText("-");
+    cmdZoomOut->setToolTip("Zoom out");
+    cmdZoomIn = new QToolButton(frmRadius);
+    cmdZoomIn->setObjectName("cmdZoomIn");
+    cmdZoomIn->setText("+");
+    cmdZoomIn->setToolTip("Zoom in");
+    auto* row = new QHBoxLayout(frmRadius);
+    row->setContentsMargins(4, 2, 4, 2);
+    row->addWidget(cboScale, 1);
+    row->addWidget(cmdZoomOut);
+    row->addWidget(cmdZoomIn);
+    auto* layout = new QHBoxLayout(body());
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(frmRadius);
+    makeDraggable(frmRadius);
+
+    if (settings().dia("cdZoomSetting").empty())
+        settings().setDia("cdZoomSetting", "4");
+    for (int level = 0; level < kZoomLevels; ++level)
+        cboScale->addItem(QString::fromStdString(ZoomText(level)));
+    AppState& state = appState();
+    cboScale->setCurrentText(QString::fromStdString(ZoomText(state.ZoomLevel)));
+    state.ZoomLevel = ZoomIndexOf(cboScale->currentText().toStdString());
+    enableButtons();
+
+    connect(cboScale, &QComboBox::activated, this, &frmZoom::cboScale_Click);
+    connect(cmdZoomOut, &QToolButton::clicked, this, &frmZoom::cmdZoomOut_Click);
+    connect(cmdZoomIn, &QToolButton::clicked, this, &frmZoom::cmdZoomIn_Click);
+}
+
+void frmZoom::placeWindow() { PlaceBesideMainWindow(this, 8310); }
+
+void frmZoom::saveSettings() { settings().setDia("cdZoomSetting", intText(appState().ZoomLevel)); }
+
+void frmZoom::enableButtons()
+{
+    const int level = appState().ZoomLevel;
+    cmdZoomIn->setEnabled(level != 0);
+    cmdZoomOut->setEnabled(level != kZoomLevels - 1);
+}
+
+void frmZoom::follow(const QString& zoomText)
+{
+    cboScale->setCurrentText(zoomText);
+    enableButtons();
+}
+
+void frmZoom::cboScale_Click()
+{
+    auto* main = qobject_cast<frmLumiview*>(FindWindowByKey("objLumiview"));
+    AppState& state = appState();
+    if (state.LiveTargets > 0 && notices().askYesNo("Do you want clear all targets on picture?", "Information") &&
+        main)
+        main->clearAllTargets();
+    const std::string text = cboScale->currentText().toStdString();
+    state.ZoomLevel = ZoomIndexOf(text);
+    enableButtons();
+    settings().setDia("cdZoomSetting", intText(state.ZoomLevel));
+    if (main)
+        main->ZoomIt(leadingNumber(text) - 100, true);
+    if (frmColor* sort = objColor())
+        sort->model().zoomLabel(state.SortMethod) = text;
+}
+
+void frmZoom::cmdZoomOut_Click()
+{
+    const int level = appState().ZoomLevel;
+    if (level + 1 >= kZoomLevels)
+        return;
+    cboScale->setCurrentIndex(level + 1);
+    cboScale_Click();
+}
+
+void frmZoom::cmdZoomIn_Click()
+{
+    const int level = appState().ZoomLevel;
+    if (level <= 0)
+        return;
+    cboScale->setCurrentIndex(level - 1);
+    cboScale_Click();
+}
+
+} // namespace tintara

@@ -1,0 +1,37 @@
+#pragma once
+// The target size and how targets are drawn.
+#include "ui/base/tool_window.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QSlider;
+
+namespace tintara {
+
+class frmDiametr : public ToolWindow {
+    Q_OBJECT
+public:
+    explicit frmDiametr(QWidget* parent = nullptr);
+
+    QGroupBox* frmRadius = nullptr;
+    QSlider* hsbDiameter = nullptr;
+    QLabel* lblRadius = nullptr;
+    QCheckBox* Check1 = nullptr;
+    QCheckBox* Check2 = nullptr;
+
+    // Sets the slider as the program does (the change runs unless guarded).
+    void setDiameter(int value, bool guarded);
+
+protected:
+    void placeWindow() override;
+    void saveSettings() override;
+
+private:
+    void sliderChanged(int value);
+    void visibleClicked();
+    bool sliderGuard_ = false;
+    bool checkGuard_ = false;
+};
+
+} // namespace tintara

@@ -1,0 +1,163 @@
+#include "core/colour/calculation_result.h"
+#include "core/colour/calculation.h"
+#include "core/colour/target_records.h"
+#include "core/program/shared_procedures.h"
+
+#include "core/colour/colour_fixture.h"
+
+#include <filesystem>
+
+using namespace tintara;
+using tintara::testing::ScopedFakeNotices;
+using tintara::testkit::ColourModelTest;
+
+TEST(GetNomSquare, EachSquareIsTakenOnce)
+{
+    std::vector<ColorValue> map{5, 7, 5};
+    EXPECT_EQ(GetNomSquare(5, map), 1);
+    EXPECT_EQ(GetNomSquare(5, map), 3);
+    EXPECT_EQ(GetNomSquare(5, map), 0); // no square left: the template position
+    EXPECT_EQ(GetNomSquare(7, map), 2);
+}
+
+TEST(BuildResult, WorkedScoreExample)
+{
+    ResultInput in;
+    in.counts = {"2", "1", "0", "0", "0", "0", "0"};
+    in.sumCaption = "3";
+    in.allTargetsCaption = "3";
+    in.signs = {"+", "-", "-", "-", "-", "-"};
+    in.weights = {"1", "3", "0", "0", "0", "0"};
+    const ResultTexts r = ComputeResult(in);
+    EXPECT_FLOAT_EQ(r.percentages[0], 66.7f);
+    EXPECT_FLOAT_EQ(r.percentages[1], 33.3f);
+    EXPECT_EQ(r.results, " T1\tT2\tT3\tT4\tT5\tT6\r\n"
+                         "  2\t1\t0\t0\t0\t0\r\n"
+                         "  66.7%\t33.3%\t0%\t0%\t0%\t0%\r\n"
+                         "           \r\n"
+                         " Calculate :\t3\t UnCalc.:\t      0\r\n"
+                         " T o t a l   : \t3\r\n");
+    EXPECT_EQ(r.histoscore, " Positive:\t67%\r\n Score   :\t167\r\n");
+}
+
+TEST(BuildResult, NothingClassifiedGivesZeros)
+{
+    ResultInput in;
+    in.counts = {"0", "0", "0", "0", "0", "0", "5 (0)"};
+    in.signs = {"+", "+", "+", "+", "+", "+"};
+    in.weights = {"3", "3", "3", "3", "3", "3"};
+    const ResultTexts r = ComputeResult(in);
+    EXPECT_EQ(r.histoscore, " Positive:\t0%\r\n Score   :\t0\r\n");
+    EXPECT_NE(r.results.find("  0%\t0%\t0%\t0%\t0%\t0%\r\n"), std::string::npos);
+}
+
+TEST(BuildResult, PercentagesRoundHalfToEvenAndWeightsReadAsNumbers)
+{
+    ResultInput in;
+    in.counts = {"1", "7", "0", "0", "0", "0", "0"}; // 12.5% and 87.5%
+    in.signs = {"+", "", "-", "-", "-", "-"};
+    in.weights = {"2x", "", "0", "0", "0", "0"};
+    const ResultTexts r = ComputeResult(in);
+    EXPECT_NE(r.results.find("  12.5%\t87.5%\t"), std::string::npos);
+    EXPECT_EQ(r.histoscore, " Positive:\t12%\r\n Score   :\t25\r\n"); // 12.5 -> 12
+}
+
+TEST(BuildResult, WritesBothFilesIntoTheTemporaryFolder)
+{
+    ScopedFakeNotices notices;
+    const auto dir = std::filesystem::temp_directory_path() / "tintara_build_result_test";
+    std::filesystem::create_directories(dir);
+    AppState state;
+    state.paths.TempPath = dir.string();
+    ResultInput in;
+    in.counts = {"1", "0", "0", "0", "0", "0", "0"};
+    const ResultTexts r = BuildResult(in, state);
+    EXPECT_EQ(ReadWholeFile((dir / "results.txt").string()), r.results);
+    EXPECT_EQ(ReadWholeFile((dir / "histosc.txt").string()), r.histoscore);
+    EXPECT_TRUE(notices.errors.empty());
+
+    state.paths.TempPath = (dir / "results.txt").string(); // a file where the folder should be
+    BuildResult(in, state);
+    ASSERT_EQ(notices.errors.size(), 1u);
+    EXPECT_NE(notices.errors[0].find("BuildResult"), std::string::npos);
+    std::filesystem::remove_all(dir);
+}
+
+class CalculateTest : public ColourModelTest {};
+
+TEST_F(CalculateTest, FullRunMarksCountsAndChecksReaders)
+{
+    setBorder(9, "3");
+    setReaders(9, 1, rgbColor(0, 0, 255), rgbColor(0, 0, 200));
+    const ColorValue blue = rgbColor(0, 0, 220);
+    const ColorValue red = rgbColor(255, 0, 0);
+    state.SortMethod = 9;
+    state.TargetColors = {blue, red, blue};
+    state.MapColors = {red, blue, blue};
+    int refreshed = 0;
+    CalculateHooks hooks;
+    hooks.refreshColourMap = [&] {
+        ++refreshed;
+        SortLists lists;
+        BuildSortLists(state.TargetColors, 9, 3, lists);
+        state.TargetRecords = lists.TargetRecords;
+    };
+    CalculationInput in;
+    in.method = 9;
+    in.readers = readers;
+    in.diameter = 12;
+    in.liveTargets = 3;
+    in.targets = {{1, 2, blue}, {3, 4, red}, {5, 6, blue}};
+    in.visible[0] = false; // counted and written, but left out of the total
+    const CalculationResult r = Calculate(in, hooks, state);
+    EXPECT_TRUE(r.completed);
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_EQ(r.counts[0], "2");
+    EXPECT_EQ(r.counts[6], "1");
+    EXPECT_EQ(r.total, 0);
+    EXPECT_EQ(state.TypeCounts[0], "2");
+    ASSERT_EQ(r.marks.size(), 3u);
+    EXPECT_EQ(r.marks[0].square, 2);
+    EXPECT_EQ(r.marks[1].square, 3); // same colour: the next square of it
+    EXPECT_EQ(r.marks[1].number, 2);
+    EXPECT_EQ(r.marks[1].left, 5);
+    EXPECT_EQ(r.marks[2].typeIndex, kUnclassifiedIndex);
+    EXPECT_EQ(r.marks[2].square, 1);
+}
+
+TEST_F(CalculateTest, RefusesWithoutReadersOrMethod)
+{
+    bool hidden = false;
+    CalculateHooks hooks;
+    hooks.hideWindow = [&] { hidden = true; };
+    CalculationInput in;
+    in.method = 9;
+    EXPECT_FALSE(Calculate(in, hooks, state).completed);
+    EXPECT_TRUE(hidden);
+    EXPECT_EQ(notices.notices.size(), 1u);
+
+    setReaders(0, 1, rgbColor(1, 2, 3), rgbColor(1, 2, 3));
+    in.method = 0;
+    in.readers = readers;
+    EXPECT_FALSE(Calculate(in, hooks, state).completed);
+    EXPECT_EQ(notices.lastNotice().prompt, "Please select sort method and repeat action.");
+}
+
+TEST_F(CalculateTest, DivisionErrorIsReportedAndKeepsEarlierCounts)
+{
+    setBorder(13, "100");
+    setReaders(13, 1, rgbColor(0, 100, 100), rgbColor(0, 100, 50));
+    readers.left[1] = rgbColor(0, 0, 10);
+    readers.right[1] = rgbColor(0, 50, 0); // B = 0: its split measure is undefined
+    CalculationInput in;
+    in.method = 13;
+    in.readers = readers;
+    in.liveTargets = 1;
+    in.targets = {{0, 0, rgbColor(0, 100, 80)}};
+    CalculateHooks hooks;
+    const CalculationResult r = Calculate(in, hooks, state);
+    EXPECT_FALSE(r.completed);
+    ASSERT_EQ(notices.errors.size(), 1u);
+    EXPECT_NE(notices.errors[0].find("cmdOkRGB_Click"), std::string::npos);
+    EXPECT_NE(notices.errors[0].find("Division by zero"), std::string::npos);
+}

@@ -1,0 +1,44 @@
+#pragma once
+// A clean colour model for one test: its own settings, notices, state and reader lists.
+#include "core/colour/reader_lookup.h"
+#include "core/colour/sort_methods.h"
+#include "core/colour/colour_types.h"
+#include "core/base/settings_store.h"
+#include "support/fake_notices.h"
+
+#include <gtest/gtest.h>
+
+namespace tintara::testkit {
+
+class ColourModelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previousStore_ = setSettingsStore(&store);
+        InitColorItems(state.objGroupMin, state.objGroupMax);
+    }
+    void TearDown() override { setSettingsStore(previousStore_); }
+
+    void setBorder(int method, const std::string& text) { store.setDia(balanceBorderKey(method), text); }
+
+    // Sets both readers of a type (1..6) as the Sort methods window would.
+    void setReaders(int method, int type, ColorValue left, ColorValue right)
+    {
+        const std::string tag = methodTag(method);
+        const double border = BalanceBorder(method);
+        readers.left[static_cast<size_t>(type - 1)] = left;
+        readers.right[static_cast<size_t>(type - 1)] = right;
+        SetParamMin(state.objGroupMin, tag, type, GetParamColor(left, method, border));
+        SetParamMax(state.objGroupMax, tag, type, GetParamColor(right, method, border));
+    }
+
+    MemorySettingsStore store;
+    tintara::testing::ScopedFakeNotices notices;
+    AppState state;
+    ReaderColours readers;
+
+private:
+    SettingsStore* previousStore_ = nullptr;
+};
+
+} // namespace tintara::testkit

@@ -1,0 +1,201 @@
+#include "core/colour/calculation.h"
+#include "core/colour/colour_measures.h"
+#include "core/colour/target_records.h"
+
+#include "core/colour/colour_fixture.h"
+
+using namespace tintara;
+using tintara::testkit::ColourModelTest;
+
+namespace {
+
+const ColorValue kOrange02 = rgbColor(255, 51, 0);  // H 0.2, L 0.5
+const ColorValue kOrange05 = rgbColor(254, 127, 0); // H 0.5, L 254/510
+const ColorValue kRed = rgbColor(255, 0, 0);
+const ColorValue kGreen = rgbColor(0, 255, 0);
+
+} // namespace
+
+class TypeTest : public ColourModelTest {
+protected:
+    // Builds the records as a calculation would see them and runs the counting.
+    CalculationResult count(int method, const std::vector<ColorValue>& colours, bool countUnclassified = true)
+    {
+        SortLists lists;
+        BuildSortLists(colours, method, BalanceBorder(method), lists);
+        if (methodHasHalves(method))
+            SetTypTypeBorder(true, method, readers, BalanceBorder(method), state.objGroupMin, state.objGroupMax);
+        CalculationInput in;
+        in.method = method;
+        in.readers = readers;
+        in.diameter = 12;
+        in.liveTargets = static_cast<int>(colours.size());
+        in.visible[kUnclassifiedIndex] = countUnclassified;
+        for (size_t i = 0; i < colours.size(); ++i)
+            in.targets.push_back({10.0 * static_cast<double>(i), 5, colours[i]});
+        CalculationResult result;
+        CountTypes(in, lists.TargetRecords, std::vector<ColorValue>(colours.begin(), colours.end()), state.objGroupMin,
+                   state.objGroupMax, result);
+        ApplyUnclassifiedSuffix(result, in.liveTargets);
+        return result;
+    }
+};
+
+TEST_F(TypeTest, BorderTouchedFromBelowIsHalfOneButATargetOnItIsHalfTwo)
+{
+    setBorder(9, "0.5");
+    setReaders(9, 1, kOrange02, kOrange05);
+    int marker = -1;
+    TypeBorderHooks hooks;
+    hooks.placeBorderMarker = [&](int k) { marker = k; };
+    SetTypTypeBorder(false, 9, readers, 0.5, state.objGroupMin, state.objGroupMax, hooks);
+    EXPECT_EQ(GetTypTab(state.objGroupMin, "ind9", 1), 1);
+    EXPECT_EQ(marker, 0);
+
+    // The reader colour itself, as a target, lies in half 2 and so outside type 1.
+    const CalculationResult r = count(9, {kOrange02, kOrange05});
+    EXPECT_EQ(r.counts[0], "1");
+    EXPECT_EQ(r.counts[6], "1");
+}
+
+TEST_F(TypeTest, HalvesStopAtTheFirstTypeWithoutLeftReader)
+{
+    setBorder(2, "1");
+    setReaders(2, 1, kRed, kOrange05);   // H 0 and 0.5: half 1
+    setReaders(2, 2, kGreen, kGreen);    // H 2: half 2
+    setReaders(2, 4, kRed, kRed);        // after the gap: untouched
+    SetTypTab(state.objGroupMin, state.objGroupMax, "ind2", 4, 2);
+    int marker = -1;
+    TypeBorderHooks hooks;
+    hooks.placeBorderMarker = [&](int k) { marker = k; };
+    SetTypTypeBorder(true, 2, readers, 1, state.objGroupMin, state.objGroupMax, hooks);
+    EXPECT_EQ(GetTypTab(state.objGroupMin, "ind2", 1), 1);
+    EXPECT_EQ(GetTypTab(state.objGroupMin, "ind2", 2), 2);
+    EXPECT_EQ(state.objGroupMax.Item(8).TypTab, 2);
+    EXPECT_EQ(GetTypTab(state.objGroupMin, "ind2", 4), 2);
+    EXPECT_EQ(marker, 0);
+}
+
+TEST_F(TypeTest, HalfDefinedTypeStopsWithAWarning)
+{
+    readers.left[2] = kRed;
+    EXPECT_TRUE(RevizeEtal(readers));
+    ASSERT_EQ(notices.messages.size(), 1u);
+    EXPECT_EQ(notices.messages[0].prompt, "Not selected 3 - Right border reader.");
+    readers.left[2] = kUnsetColor;
+    readers.right[4] = kRed;
+    EXPECT_TRUE(RevizeEtal(readers));
+    EXPECT_EQ(notices.messages[1].prompt, "Not selected 5 - Left border reader.");
+    SetTypTab(state.objGroupMin, state.objGroupMax, "ind9", 1, 2);
+    SetTypTypeBorder(false, 9, readers, 0, state.objGroupMin, state.objGroupMax);
+    EXPECT_EQ(GetTypTab(state.objGroupMin, "ind9", 1), 2); // nothing changed
+    readers.right[4] = kUnsetColor;
+    EXPECT_FALSE(RevizeEtal(readers));
+}
+
+TEST_F(TypeTest, ColourValueRangeUnderHPlusRGBCountsOverlapsTwice)
+{
+    // Red (255) to green (65280) takes every colour value in between, whatever its hue.
+    setReaders(2, 1, kRed, kGreen);
+    setReaders(2, 2, rgbColor(0, 100, 0), rgbColor(0, 200, 0));
+    const CalculationResult r = count(2, {rgbColor(0, 150, 0)});
+    EXPECT_EQ(r.counts[0], "1");
+    EXPECT_EQ(r.counts[1], "1");
+    EXPECT_EQ(r.total, 2);
+    EXPECT_EQ(r.counts[6], "0 (-1)");
+}
+
+TEST_F(TypeTest, UsedUpRecordsCountOnceForTheLowerType)
+{
+    setBorder(9, "3");
+    setReaders(9, 1, rgbColor(0, 0, 255), rgbColor(0, 0, 200));
+    setReaders(9, 2, rgbColor(0, 0, 250), rgbColor(0, 0, 100));
+    const ColorValue target = rgbColor(0, 0, 220);
+    // Two targets of the same colour are two records; each is used up on its own.
+    const CalculationResult r = count(9, {target, target});
+    EXPECT_EQ(r.counts[0], "2");
+    EXPECT_EQ(r.counts[1], "0");
+    EXPECT_EQ(r.counts[6], "0");
+}
+
+TEST_F(TypeTest, EmptyTypeUnderHPlusSTakesGreys)
+{
+    setBorder(8, "4.5"); // every colour in half 1
+    setReaders(8, 1, kRed, kRed);
+    // Types 2..6 are empty: their ranges are those of white, S = 0.
+    const CalculationResult r = count(8, {rgbColor(90, 90, 90), kRed});
+    EXPECT_EQ(r.counts[0], "1");
+    EXPECT_EQ(r.counts[1], "1");
+    EXPECT_EQ(r.counts[2], "1"); // records are never used up under H+S
+}
+
+TEST_F(TypeTest, UnclassifiedNotCountedShowsTheMissingTargets)
+{
+    setReaders(3, 1, rgbColor(200, 0, 0), rgbColor(150, 50, 0));
+    const ColorValue blue = rgbColor(0, 0, 90);
+    const std::vector<ColorValue> colours{blue, blue, blue, blue, rgbColor(180, 20, 0)};
+    const CalculationResult r = count(3, colours, false);
+    EXPECT_EQ(r.counts[0], "1");
+    EXPECT_EQ(r.counts[6], "0 (4)");
+}
+
+TEST_F(TypeTest, BlackReaderUnderAShareMethodIsADivisionError)
+{
+    readers.left[0] = 0;
+    readers.right[0] = kRed;
+    EXPECT_THROW(ComputeTypeRange(4, 1, readers, state.objGroupMin, state.objGroupMax), ColourMathError);
+}
+
+TEST_F(TypeTest, SelectColorWasReaderSkipsTheCurrentType)
+{
+    setBorder(9, "3");
+    setReaders(9, 1, rgbColor(0, 0, 255), rgbColor(0, 0, 200));
+    SortLists lists;
+    const ColorValue picked = rgbColor(0, 0, 220);
+    BuildSortLists({picked, kRed}, 9, 3, lists);
+    EXPECT_TRUE(SelectColorWasReader(picked, 9, 1, readers, 3, lists.TargetRecords, state.objGroupMin,
+                                     state.objGroupMax));
+    EXPECT_FALSE(SelectColorWasReader(picked, 9, 0, readers, 3, lists.TargetRecords, state.objGroupMin,
+                                      state.objGroupMax));
+    EXPECT_FALSE(SelectColorWasReader(kRed, 9, 1, readers, 3, lists.TargetRecords, state.objGroupMin,
+                                      state.objGroupMax));
+
+    // Share methods need no record; a zero share never counts.
+    setReaders(3, 2, rgbColor(200, 0, 0), rgbColor(100, 100, 0));
+    EXPECT_TRUE(SelectColorWasReader(rgbColor(150, 50, 0), 3, 0, readers, 0, {}, state.objGroupMin,
+                                     state.objGroupMax));
+    EXPECT_FALSE(SelectColorWasReader(rgbColor(0, 50, 0), 3, 0, readers, 0, {}, state.objGroupMin,
+                                      state.objGroupMax));
+    EXPECT_TRUE(notices.errors.empty());
+}
+
+TEST_F(TypeTest, NoReadersDefinedAsksForColours)
+{
+    EXPECT_TRUE(NoReadersDefined(false, 9, readers, state.objGroupMin));
+    EXPECT_TRUE(notices.notices.empty());
+    EXPECT_TRUE(NoReadersDefined(true, 9, readers, state.objGroupMin));
+    ASSERT_EQ(notices.notices.size(), 1u);
+    EXPECT_EQ(notices.notices[0].prompt, "Please select colours or load etalon file and repeat action.");
+    SetParamMin(state.objGroupMin, "ind9", 4, 0.25); // a value from a setup file is enough
+    EXPECT_FALSE(NoReadersDefined(true, 9, readers, state.objGroupMin));
+}
+
+TEST_F(TypeTest, AReadersOwnTargetStaysInItsTypeWhenAnEarlierTargetHasTheSameL)
+{
+    // Two colours with the same L (250/510). The later one is the type's right reader; on the map
+    // its L is nudged past the earlier one's, but it must still lie inside its own reader's range.
+    const ColorValue first = rgbColor(200, 100, 50);
+    const ColorValue reader = rgbColor(150, 120, 100);
+    for (int method : {9, 11, 12, 13}) {
+        SCOPED_TRACE(method);
+        setBorder(method, "1000"); // one half for every colour and type
+        setReaders(method, 1, rgbColor(100, 50, 20), reader);
+        SortLists lists;
+        BuildSortLists({first, reader}, method, BalanceBorder(method), lists);
+        ASSERT_NE(GetField(lists.TargetRecords[1], 3, kRecordSeparator), GetField(lists.TargetRecords[0], 3, kRecordSeparator));
+
+        const CalculationResult r = count(method, {first, reader});
+        EXPECT_EQ(r.counts[0], "2");
+        EXPECT_EQ(r.counts[6], "0");
+    }
+}

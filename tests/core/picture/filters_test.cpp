@@ -1,0 +1,400 @@
+#include "core/picture/brightness_contrast.h"
+#include "core/picture/picture_filters.h"
+#include "core/picture/palette_reductions.h"
+#include "core/picture/filter_kernels.h"
+#include "core/picture/picture_error.h"
+#include "core/picture/picture_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+
+using namespace tintara;
+using namespace tintara::testing;
+
+TEST(ProgressText, SpacesAndPercent)
+{
+    EXPECT_EQ(IdleProgressText(), "Progressing:" + std::string(53, ' ') + "0%");
+    EXPECT_EQ(ProgressText(47, 52), "Progressing:" + std::string(52, ' ') + "47%");
+}
+
+TEST(cBrightnessContrast, ChannelMapping)
+{
+    const struct { double contrast; int brightness, in, out; } cases[] = {
+        {1, 0, 0, 0},     {1, 0, 77, 77},    {1, 0, 255, 255},  {2, 0, 200, 255}, {2, 0, 100, 72},
+        {2, 0, 128, 128}, {0.5, 0, 0, 64},   {0.5, 0, 255, 192}, {1, -100, 50, 0}, {1, 100, 200, 255},
+        {0.5, 0, 1, 64},  {0.5, 0, 3, 66}, // 64.5 -> 64, 65.5 -> 66
+    };
+    for (const auto& c : cases) {
+        cBrightnessContrast bc;
+        bc.Contrast(c.contrast);
+        bc.Brightness(c.brightness);
+        const cDIBSection source = uniformPicture(3, 2, rgbColor(c.in, c.in, c.in));
+        cDIBSection destination = uniformPicture(3, 2, 0);
+        bc.ProcessBrCn(source, destination);
+        EXPECT_EQ(destination.GetPixel(2, 1), rgbColor(c.out, c.out, c.out))
+            << c.contrast << " " << c.brightness << " " << c.in;
+    }
+}
+
+TEST(cBrightnessContrast, NeutralSettingsCopyExactly)
+{
+    const cDIBSection source = randomPicture(7, 5, 3);
+    cDIBSection destination = uniformPicture(7, 5, 0);
+    cBrightnessContrast().ProcessBrCn(source, destination);
+    EXPECT_TRUE(samePixels(source, destination));
+}
+
+TEST(cColourReduceDIB, GrayScale)
+{
+    const struct { ColorValue in; int grey; } cases[] = {
+        {rgbColor(255, 0, 0), 57}, {rgbColor(0, 255, 0), 180}, {rgbColor(0, 0, 255), 18},
+        {rgbColor(255, 255, 255), 255}, {rgbColor(0, 0, 0), 0},
+        {rgbColor(5, 0, 5), 1},  // 1.465
+        {rgbColor(0, 2, 15), 2}, // 2.479
+    };
+    for (const auto& c : cases) {
+        cDIBSection dib = uniformPicture(2, 1, c.in);
+        cColourReduceDIB::GrayScale(dib);
+        EXPECT_EQ(dib.GetPixel(1, 0), rgbColor(c.grey, c.grey, c.grey)) << c.in;
+    }
+    // Every channel combination against the definition in real arithmetic, halves included.
+    cDIBSection dib = randomPicture(64, 64, 11);
+    const cDIBSection before = dib;
+    cColourReduceDIB::GrayScale(dib);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const ColorValue c = before.GetPixel(x, y);
+            const int g = static_cast<int>(roundHalfEven((222.0 * redOf(c) + 707.0 * greenOf(c) + 71.0 * blueOf(c)) / 1000));
+            ASSERT_EQ(dib.GetPixel(x, y), rgbColor(g, g, g));
+        }
+}
+
+TEST(cColourReduceDIB, ChannelCopy)
+{
+    const ColorValue c = rgbColor(10, 20, 30);
+    const struct { int channel, v; } cases[] = {{1, 10}, {2, 20}, {3, 30}, {0, 0}, {4, 0}};
+    for (const auto& k : cases) {
+        cDIBSection dib = uniformPicture(3, 3, c);
+        cColourReduceDIB::pbMyFilter(dib, k.channel);
+        EXPECT_EQ(dib.GetPixel(2, 2), rgbColor(k.v, k.v, k.v)) << k.channel;
+    }
+}
+
+TEST(cColourReduceDIB, KernelSetUp)
+{
+    cColourReduceDIB f;
+    const struct { int type, size, weight, centre, corner, edge; } cases[] = {
+        {1, 3, 9, 1, 1, 1},    {2, 5, 25, 1, 1, 1},  {5, 3, 7, 15, -1, -1}, {6, 3, 1, 5, 0, -1},
+        {10, 3, 9, 1, 1, 1},   {11, 3, 9, 1, 1, 1},  {15, 3, 9, 1, 1, 1},  {17, 3, 9, 1, 1, 1},
+    };
+    for (const auto& c : cases) {
+        f.FilterType(c.type);
+        EXPECT_EQ(f.FilterType(), c.type);
+        EXPECT_EQ(f.FilterArraySize(), c.size) << c.type;
+        EXPECT_EQ(f.FilterWeight(), c.weight) << c.type;
+        EXPECT_EQ(f.Kernel(0, 0), c.centre) << c.type;
+        EXPECT_EQ(f.Kernel(1, -1), c.corner) << c.type;
+        EXPECT_EQ(f.Kernel(-1, 0), c.edge) << c.type;
+    }
+    f.FilterType(5);
+    f.FilterType(3); // a type without its own kernel keeps the last one
+    EXPECT_EQ(f.Kernel(0, 0), 15);
+    EXPECT_EQ(f.FilterWeight(), 7);
+}
+
+TEST(cColourReduceDIB, InvalidSettingsRaiseErrors)
+{
+    cColourReduceDIB f;
+    f.FilterType(6);
+    for (int type : {0, 18, -1}) {
+        try {
+            f.FilterType(type);
+            ADD_FAILURE() << type;
+        } catch (const ImagingError& e) {
+            EXPECT_EQ(e.Number(), -2147220198);
+            EXPECT_EQ(e.Description(), "Invalid filter types.");
+            EXPECT_EQ(e.Source(), "tintara.cImageProcess");
+        }
+        EXPECT_EQ(f.FilterType(), 6);
+    }
+    const struct { int size; long number; const char* text; } sizes[] = {
+        {4, -2147220199, "Size must be an odd number"},
+        {0, -2147220199, "Size must be an odd number"},
+        {-2, -2147220199, "Size must be an odd number"},
+        {11, -2147220198, "Invalid size.  Size should be an odd number from 3 to 9"},
+        {-1, -2147220198, "Invalid size.  Size should be an odd number from 3 to 9"},
+    };
+    for (const auto& s : sizes) {
+        try {
+            f.FilterArraySize(s.size);
+            ADD_FAILURE() << s.size;
+        } catch (const ImagingError& e) {
+            EXPECT_EQ(e.Number(), s.number) << s.size;
+            EXPECT_EQ(e.Description(), s.text) << s.size;
+        }
+        EXPECT_EQ(f.FilterArraySize(), 3);
+    }
+    f.FilterArraySize(1);
+    EXPECT_EQ(f.FilterArraySize(), 1);
+    f.FilterArraySize(9);
+    EXPECT_EQ(f.Kernel(4, -4), 0);
+}
+
+TEST(cColourReduceDIB, SmallAndUniformPicturesStayUnchanged)
+{
+    const struct { int type, w, h; } small[] = {{1, 2, 9}, {1, 9, 2}, {5, 2, 2}, {10, 2, 7}, {11, 7, 2}, {2, 4, 9}, {2, 9, 4}};
+    for (const auto& c : small) {
+        cColourReduceDIB f;
+        f.FilterType(c.type);
+        cDIBSection image = randomPicture(c.w, c.h, 5);
+        const cDIBSection before = image;
+        cDIBSection work = uniformPicture(c.w, c.h, 0);
+        f.ProcessImage(image, work);
+        EXPECT_TRUE(samePixels(image, before)) << c.type << " " << c.w << "x" << c.h;
+        EXPECT_TRUE(samePixels(work, before));
+    }
+    for (int type : {1, 2, 5, 6, 10, 11}) {
+        cColourReduceDIB f;
+        f.FilterType(type);
+        cDIBSection image = uniformPicture(9, 8, rgbColor(13, 200, 255));
+        cDIBSection work = uniformPicture(9, 8, 0);
+        f.ProcessImage(image, work);
+        EXPECT_TRUE(samePixels(image, uniformPicture(9, 8, rgbColor(13, 200, 255)))) << type;
+    }
+}
+
+TEST(cColourReduceDIB, SharpenAndRankAtOnePixel)
+{
+    cColourReduceDIB f;
+    f.FilterType(5);
+    cDIBSection image = greyRows({{100, 100, 100}, {100, 200, 100}, {100, 100, 100}});
+    cDIBSection work = uniformPicture(3, 3, 0);
+    f.ProcessImage(image, work);
+    EXPECT_EQ(image.GetPixel(1, 1), rgbColor(255, 255, 255)); // 314 clamped
+    image = greyRows({{200, 200, 200}, {200, 100, 200}, {200, 200, 200}});
+    f.ProcessImage(image, work);
+    EXPECT_EQ(image.GetPixel(1, 1), 0); // (1500 - 1600) / 7 truncated, clamped
+
+    auto dot = [] {
+        std::vector<std::vector<int>> rows(5, std::vector<int>(5, 0));
+        rows[2][2] = 255;
+        return greyRows(rows);
+    };
+    f.FilterType(10);
+    image = dot();
+    f.ProcessImage(image, work = uniformPicture(5, 5, 0));
+    EXPECT_TRUE(samePixels(image, uniformPicture(5, 5, 0)));
+    f.FilterType(11);
+    image = dot();
+    f.ProcessImage(image, work);
+    EXPECT_TRUE(samePixels(image, greyRows({{0, 0, 0, 0, 0},
+                                             {0, 255, 255, 255, 0},
+                                             {0, 255, 255, 255, 0},
+                                             {0, 255, 255, 255, 0},
+                                             {0, 0, 0, 0, 0}})));
+    image = greyRows({{255, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}); // a corner pixel reaches inside only
+    work = uniformPicture(4, 3, 0);
+    f.ProcessImage(image, work);
+    EXPECT_TRUE(samePixels(image, greyRows({{255, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 0, 0}})));
+}
+
+TEST(FilterKernels, FastLoopsMatchThePlainOnes)
+{
+    std::mt19937 rng(42);
+    for (int round = 0; round < 40; ++round) {
+        const int w = 1 + static_cast<int>(rng() % 300), h = 1 + static_cast<int>(rng() % 12);
+        const cDIBSection image = randomPicture(w, h, rng());
+        filters::ConvolutionKernel k;
+        k.r = static_cast<int>(rng() % 4);
+        const bool ones = round % 3 == 0;
+        for (int i = 0; i < (2 * k.r + 1) * (2 * k.r + 1); ++i)
+            k.weights.push_back(ones ? 1 : static_cast<int>(rng() % 9) - 4);
+        k.weight = ones ? (2 * k.r + 1) * (2 * k.r + 1) : static_cast<int>(rng() % 11) - 5;
+        if (k.weight == 0)
+            k.weight = 3;
+        const int x0 = std::min(k.r, w), x1 = std::max(x0, w - k.r);
+        cDIBSection plain = image, fast = image;
+        filters::ConvolveColumnsPlain(image, plain, k, x0, x1);
+        filters::ConvolveColumns(image, fast, k, x0, x1);
+        ASSERT_TRUE(samePixels(plain, fast)) << "convolution round " << round;
+        for (bool maximum : {false, true}) {
+            cDIBSection rankPlain = image, rankFast = image;
+            const int r0 = std::min(1, w), r1 = std::max(r0, w - 1);
+            filters::RankColumnsPlain(image, rankPlain, maximum, r0, r1);
+            filters::RankColumns(image, rankFast, maximum, r0, r1);
+            ASSERT_TRUE(samePixels(rankPlain, rankFast)) << "rank round " << round;
+        }
+    }
+}
+
+TEST(cColourReduceDIB, FilterProgress)
+{
+    cColourReduceDIB f;
+    f.FilterType(1);
+    cDIBSection image = uniformPicture(6, 4, 0), work = uniformPicture(6, 4, 0);
+    RecordingProgress progress;
+    f.ProcessImage(image, work, &progress);
+    std::vector<std::string> expected;
+    for (int x = 1; x <= 4; ++x) { // 3x * 100 / (3 * (6 - 1) - 3)
+        expected.push_back("value " + std::to_string(25.0 * x));
+        expected.push_back(progressLine(25 * x, 52));
+    }
+    for (const char* s : {"value 100.000000", "wait 1", "value 0.000000"})
+        expected.push_back(s);
+    expected.push_back(progressLine(0));
+    EXPECT_EQ(progress.log, expected);
+
+    f.FilterType(11);
+    progress.log.clear();
+    image = uniformPicture(5, 3, 0);
+    work = uniformPicture(5, 3, 0);
+    f.ProcessImage(image, work, &progress);
+    ASSERT_EQ(progress.log.size(), 10u);
+    EXPECT_EQ(progress.log[1], progressLine(33, 52)); // 100 / 3
+    EXPECT_EQ(progress.log[3], progressLine(66, 52)); // whole part of 66.67
+    EXPECT_EQ(progress.log[5], progressLine(100, 52));
+}
+
+TEST(cColourReduceDIB, ApplyPaletteNearestWithoutDiffusion)
+{
+    cPalette palette;
+    palette.Create16Colour();
+    cDIBSection source = greyRows({{120, 10, 161}, {100, 250, 160}});
+    cDIBSection destination = uniformPicture(3, 2, 0);
+    cColourReduceDIB::ApplyPalette(source, destination, palette, false);
+    EXPECT_TRUE(samePixels(source, greyRows({{128, 0, 192}, {128, 255, 192}}))); // 160: tie, lower index
+    EXPECT_TRUE(samePixels(destination, source));
+}
+
+TEST(cColourReduceDIB, ApplyPaletteDiffusesRightAndUp)
+{
+    cPalette palette;
+    palette.Create16Colour();
+    // One row: 120 -> 128 pushes -3 into its right neighbour (161 -> 158 -> 128), which pushes
+    // +13 on (161 -> 174 -> 192); the second last column passes nothing to the last.
+    cDIBSection row = greyRows({{120, 161, 161, 161}});
+    cDIBSection destination = uniformPicture(4, 1, 0);
+    cColourReduceDIB::ApplyPalette(row, destination, palette, true);
+    EXPECT_TRUE(samePixels(row, greyRows({{128, 128, 192, 192}})));
+
+    // Bottom row 161 161 161 161: the second pixel becomes 148 and then 128 (error +20), the
+    // third 169 and then 192 (error -23). A quarter of each error goes to the pixel above:
+    // 167 - 13 + 5 = 159 (128), and 150 + 13 - 5 = 158 (128). The first and last columns get
+    // nothing from below (162 would fall to 155, that is to 128).
+    cDIBSection picture = greyRows({{162, 167, 150, 162}, {161, 161, 161, 161}});
+    destination = uniformPicture(4, 2, 0);
+    RecordingProgress progress;
+    cColourReduceDIB::ApplyPalette(picture, destination, palette, true, &progress);
+    EXPECT_TRUE(samePixels(picture, greyRows({{192, 128, 128, 192}, {192, 128, 192, 192}})));
+    ASSERT_EQ(progress.log.size(), 10u);
+    EXPECT_EQ(progress.log[1], progressLine(0));
+    EXPECT_EQ(progress.log[3], progressLine(8));  // 3 / 39 * 100 rounded
+    EXPECT_EQ(progress.log[5], progressLine(15));
+    EXPECT_EQ(progress.log[7], progressLine(23));
+    EXPECT_EQ(progress.log[9], progressLine(100));
+
+    // An error of 3 in all is not passed on; 4 is (a seventh of it turns 64 red into dark red).
+    const struct { int red; ColorValue neighbour; } small[] = {{131, rgbColor(0, 0, 0)}, {132, rgbColor(128, 0, 0)}};
+    for (const auto& c : small) {
+        cDIBSection quiet = uniformPicture(3, 1, 0);
+        quiet.SetPixel(0, 0, rgbColor(c.red, 128, 128));
+        quiet.SetPixel(1, 0, rgbColor(64, 0, 0));
+        destination = uniformPicture(3, 1, 0);
+        cColourReduceDIB::ApplyPalette(quiet, destination, palette, true);
+        EXPECT_EQ(quiet.GetPixel(1, 0), c.neighbour) << c.red;
+    }
+}
+
+TEST(cDIBSectionSave, ReductionsLeaveOnlyTableColours)
+{
+    cDIBSection picture = randomPicture(40, 30, 9);
+    cDIBSectionSave blackWhite;
+    blackWhite.Convert(picture);
+    std::set<ColorValue> seen;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            seen.insert(picture.GetPixel(x, y));
+    EXPECT_EQ(seen, (std::set<ColorValue>{0, 16777215}));
+    ASSERT_NE(blackWhite.Reduced(), nullptr);
+    EXPECT_EQ(blackWhite.Reduced()->bitsPerPixel, 1);
+
+    cDIBSection greys = greyRows({{127, 128, 0, 255}});
+    blackWhite.Convert(greys);
+    EXPECT_TRUE(samePixels(greys, greyRows({{0, 255, 0, 255}})));
+
+    cDIBSection colours = uniformPicture(3, 1, 0);
+    colours.SetPixel(0, 0, rgbColor(40, 40, 40));
+    colours.SetPixel(1, 0, rgbColor(68, 32, 200)); // red between 36 and 100: tie goes down
+    colours.SetPixel(2, 0, rgbColor(255, 100, 150));
+    cDIBSectionSave halftone;
+    halftone.ColourDepth(2);
+    halftone.Convert(colours);
+    EXPECT_EQ(colours.GetPixel(0, 0), rgbColor(36, 64, 64));
+    EXPECT_EQ(colours.GetPixel(1, 0), rgbColor(36, 0, 192));
+    EXPECT_EQ(colours.GetPixel(2, 0), rgbColor(227, 128, 128));
+    ASSERT_NE(halftone.Palette(), nullptr);
+    EXPECT_EQ(halftone.Palette()->Count(), 256);
+    EXPECT_EQ(halftone.Reduced()->table[124], rgbColor(227, 255, 255));
+    EXPECT_EQ(halftone.Reduced()->table[125], 0);
+
+    cDIBSection diffused = randomPicture(20, 10, 4);
+    cDIBSection expected = diffused, scratch = uniformPicture(20, 10, 0);
+    cPalette sixteen;
+    sixteen.Create16Colour();
+    cColourReduceDIB::ApplyPalette(expected, scratch, sixteen, true);
+    cDIBSectionSave sixteenColours;
+    sixteenColours.ColourDepth(1);
+    sixteenColours.ReductionMethod(2);
+    sixteenColours.Convert(diffused);
+    EXPECT_TRUE(samePixels(diffused, expected));
+    EXPECT_EQ(sixteenColours.Palette()->Count(), 16);
+    EXPECT_EQ(sixteenColours.Reduced(), nullptr);
+}
+
+namespace {
+// The diffusion as defined: column by column, each column from storage row 0 upward, the
+// shares added straight into the source.
+void applyPaletteByColumns(cDIBSection& source, cDIBSection& destination, const cPalette& palette)
+{
+    const int w = source.Width(), h = source.Height(), n = 3 * (w - 1);
+    for (int x = 0; x < w; ++x)
+        for (int y = 0; y < h; ++y) {
+            uint8_t* p = source.StorageRow(y) + 3 * x;
+            uint8_t* q = destination.StorageRow(y) + 3 * x;
+            const int k = palette.ClosestIndex(p[2], p[1], p[0]);
+            q[0] = static_cast<uint8_t>(palette.Blue(k));
+            q[1] = static_cast<uint8_t>(palette.Green(k));
+            q[2] = static_cast<uint8_t>(palette.Red(k));
+            const int e[3] = {p[0] - q[0], p[1] - q[1], p[2] - q[2]};
+            if (std::abs(e[0]) + std::abs(e[1]) + std::abs(e[2]) <= 3)
+                continue;
+            for (int c = 0; c < 3; ++c) {
+                if (3 * x < n - 3)
+                    p[3 + c] = static_cast<uint8_t>(clampChannel(p[3 + c] + e[c] * 7 / 16));
+                if (y < h - 1 && 3 * x > 0 && 3 * x < n)
+                    p[source.BytesPerScanLine() + c] =
+                        static_cast<uint8_t>(clampChannel(p[source.BytesPerScanLine() + c] + e[c] * 4 / 16));
+            }
+        }
+    std::memcpy(source.DIBSectionBitsPtr(), destination.DIBSectionBitsPtr(),
+                static_cast<size_t>(source.BytesPerScanLine()) * h);
+}
+} // namespace
+
+TEST(cColourReduceDIB, ApplyPaletteMatchesTheColumnOrderOnWidePictures)
+{
+    cPalette sixteen, halftone;
+    sixteen.Create16Colour();
+    halftone.CreateHalfTone();
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        const int w = 250 + static_cast<int>(seed) * 67, h = 3 + static_cast<int>(seed);
+        const cPalette& palette = seed % 2 ? sixteen : halftone;
+        cDIBSection expected = randomPicture(w, h, seed), actual = expected;
+        cDIBSection scratch1 = uniformPicture(w, h, 0), scratch2 = scratch1;
+        applyPaletteByColumns(expected, scratch1, palette);
+        cColourReduceDIB::ApplyPalette(actual, scratch2, palette, true);
+        ASSERT_TRUE(samePixels(expected, actual)) << seed;
+    }
+}

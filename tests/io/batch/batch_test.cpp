@@ -1,0 +1,292 @@
+// tintara-batch over generated pictures: the files it writes, the summary, failures and the
+// target sources.
+#include "io/batch/batch_runner.h"
+#include "core/colour/sort_methods.h"
+#include "core/colour/sort_setup_file.h"
+#include "io/picture/picture_file.h"
+#include "core/base/atomic_file.h"
+#include "core/base/ini_profile.h"
+#include "core/program/shared_procedures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace tintara;
+
+namespace {
+
+struct Disc {
+    int x, y, r;
+    QColor colour;
+};
+
+QImage discPicture(int width, int height, const std::vector<Disc>& discs)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setPen(Qt::NoPen);
+    for (const Disc& d : discs) {
+        p.setBrush(d.colour);
+        p.drawEllipse(QPoint(d.x, d.y), d.r, d.r);
+    }
+    return image;
+}
+
+std::vector<std::string> csvLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> fields(const std::string& line)
+{
+    std::vector<std::string> out;
+    std::string field;
+    std::istringstream in(line);
+    while (std::getline(in, field, ','))
+        out.push_back(field);
+    if (!line.empty() && line.back() == ',')
+        out.push_back("");
+    return out;
+}
+
+class Batch : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    std::string path(const std::string& name) const { return (dir.path() + "/" + QString::fromStdString(name)).toStdString(); }
+
+    // Red share method: type 1 = pure red, type 2 = pure blue; signs + and -, weights 1 and 3.
+    std::string writeRedBlueSetup()
+    {
+        SortSetup s;
+        s.method = 3;
+        s.borderText = "0.0";
+        const ColorValue red = rgbColor(255, 0, 0), blue = rgbColor(0, 0, 255);
+        s.left[0] = s.right[0] = red;
+        s.left[1] = s.right[1] = blue;
+        s.leftValue[0] = s.rightValue[0] = formatReal(GetParamColor(red, 3, 0));
+        s.leftValue[1] = s.rightValue[1] = formatReal(GetParamColor(blue, 3, 0));
+        s.signs = {"+", "-", "-", "-", "-", "-"};
+        s.weights = {"1", "3", "0", "0", "0", "0"};
+        const std::string file = path("method.ini");
+        EXPECT_TRUE(WriteSortSetupFile(file, s));
+        return file;
+    }
+
+    std::string writePicture(const std::string& name, const QImage& image, PictureFormat format = PictureFormat::Bmp)
+    {
+        const std::string file = path(name);
+        EXPECT_TRUE(WritePictureFile(image, QString::fromStdString(file), format));
+        return file;
+    }
+
+    int run(std::vector<std::string> args, std::string* errText = nullptr)
+    {
+        std::ostringstream out, err;
+        const int status = RunBatchCommandLine(args, out, err);
+        if (errText)
+            *errText = err.str();
+        return status;
+    }
+};
+
+const std::vector<Disc> kRedBlue = {{20, 20, 9, Qt::red}, {60, 20, 9, Qt::red}, {100, 20, 9, Qt::blue}};
+
+} // namespace
+
+TEST_F(Batch, CsvTargetsGiveTheCalculationFilesAndSummary)
+{
+    const std::string setup = writeRedBlueSetup();
+    const std::string picture = writePicture("slide.bmp", discPicture(140, 60, kRedBlue));
+    ASSERT_TRUE(writeFileAtomic(path("points.csv"), "x,y\n20,20\n60,20\n100,20\n130,50\n"));
+    const std::string out = path("out");
+    std::string err;
+    ASSERT_EQ(run({"--method-setup", setup, "--targets", path("points.csv"), "--diameter", "8", "--out", out,
+                   "--quiet", picture},
+                  &err),
+              0)
+        << err;
+    EXPECT_TRUE(err.empty());
+
+    // Two red (type 1), one blue (type 2), one white target that no type takes.
+    const std::string results = ReadWholeFile(out + "/slide.results.txt");
+    EXPECT_EQ(results, " T1\tT2\tT3\tT4\tT5\tT6\r\n"
+                       "  2\t1\t0\t0\t0\t0\r\n"
+                       "  66.7%\t33.3%\t0%\t0%\t0%\t0%\r\n"
+                       "           \r\n"
+                       " Calculate :\t3\t UnCalc.:\t      1\r\n"
+                       " T o t a l   : \t4\r\n");
+    EXPECT_EQ(ReadWholeFile(out + "/slide.histosc.txt"), " Positive:\t67%\r\n Score   :\t167\r\n");
+    EXPECT_NE(ReadWholeFile(out + "/slide.html").find("<"), std::string::npos);
+
+    const auto targets = csvLines(ReadWholeFile(out + "/slide.targets.csv"));
+    ASSERT_EQ(targets.size(), 5u);
+    EXPECT_EQ(targets[0], "id,x,y,colour,R,G,B,H,S,L,types");
+    EXPECT_EQ(fields(targets[1]), (std::vector<std::string>{"1", "20", "20", "255", "255", "0", "0", "0", "1", "0.5", "1"}));
+    EXPECT_EQ(fields(targets[3]).back(), "2");
+    EXPECT_EQ(fields(targets[4])[3], "16777214"); // a white target is stored one below white
+    EXPECT_EQ(fields(targets[4]).back(), "7");
+
+    const auto summary = csvLines(ReadWholeFile(out + "/summary.csv"));
+    ASSERT_EQ(summary.size(), 2u);
+    EXPECT_EQ(summary[0], "file,method,targets,t1,t2,t3,t4,t5,t6,unclassified,p1,p2,p3,p4,p5,p6,positive,score,error");
+    EXPECT_EQ(summary[1], picture + ",Red,4,2,1,0,0,0,0,1,66.7,33.3,0,0,0,0,67,167,");
+}
+
+TEST_F(Batch, ADamagedPictureIsReportedAndTheOthersAnalysed)
+{
+    const std::string setup = writeRedBlueSetup();
+    const std::string good1 = writePicture("a.bmp", discPicture(140, 60, kRedBlue));
+    // A JPEG under a BMP name is read by its content.
+    const std::string good2 = writePicture("c.bmp", discPicture(140, 60, kRedBlue), PictureFormat::Jpeg);
+    const std::string bad = path("b.bmp");
+    ASSERT_TRUE(writeFileAtomic(bad, "BM this is not a picture"));
+    const std::string out = path("out");
+    std::string err;
+    EXPECT_EQ(run({"--method-setup", setup, "--targets", "random:20", "--out", out, good1, bad, good2}, &err), 1);
+    EXPECT_NE(err.find("picture 2 of 3"), std::string::npos);
+    EXPECT_NE(err.find(bad + ": "), std::string::npos) << err;
+
+    const auto summary = csvLines(ReadWholeFile(out + "/summary.csv"));
+    ASSERT_EQ(summary.size(), 4u);
+    EXPECT_EQ(fields(summary[1]).back(), "");
+    EXPECT_NE(fields(summary[2]).back(), "");
+    EXPECT_EQ(fields(summary[3]).back(), "");
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(out + "/c.results.txt")));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(out + "/b.results.txt")));
+    // Nothing half-written is left behind.
+    for (const QString& name : QDir(QString::fromStdString(out)).entryList(QDir::Files))
+        EXPECT_FALSE(name.contains(".tmp")) << name.toStdString();
+}
+
+TEST_F(Batch, RandomGridPlacesTheRequestedTargets)
+{
+    const std::string setup = writeRedBlueSetup();
+    const std::string picture = writePicture("grid.bmp", discPicture(400, 300, {}));
+    const std::string out = path("out");
+    ASSERT_EQ(run({"--method-setup", setup, "--targets", "random:100", "--quiet", "--out", out, picture}), 0);
+    const auto targets = csvLines(ReadWholeFile(out + "/grid.targets.csv"));
+    EXPECT_EQ(targets.size(), 101u); // the worked 400 x 300 grid: exactly 100 targets
+    const auto summary = csvLines(ReadWholeFile(out + "/summary.csv"));
+    EXPECT_EQ(fields(summary[1])[2], "100");
+}
+
+TEST_F(Batch, DetectionFindsTheNucleiAndAnnotates)
+{
+    // Dark nuclei on white in a picture 650 pixels wide, which the detection takes unscaled.
+    std::vector<Disc> nuclei;
+    for (int i = 0; i < 8; ++i)
+        nuclei.push_back({40 + i * 75, 60 + (i % 2) * 80, 7, QColor(40, 40, 120)});
+    const std::string picture = writePicture("nuclei.bmp", discPicture(650, 200, nuclei));
+    const std::string setup = writeRedBlueSetup();
+    ASSERT_TRUE(WritePrivateProfileString("AUTODETECT", "cdColorMinObject", "1", setup));
+    ASSERT_TRUE(WritePrivateProfileString("AUTODETECT", "cdColorMaxObject", std::to_string(rgbColor(128, 128, 128)), setup));
+    ASSERT_TRUE(WritePrivateProfileString("AUTODETECT", "cdSizeObject", "10", setup));
+    ASSERT_TRUE(WritePrivateProfileString("AUTODETECT", "cdSizeObject_Min", "3", setup));
+    const std::string out = path("out");
+    std::string err;
+    ASSERT_EQ(run({"--method-setup", setup, "--annotate", "gif", "--quiet", "--out", out, picture}, &err), 0) << err;
+
+    const auto targets = csvLines(ReadWholeFile(out + "/nuclei.targets.csv"));
+    ASSERT_EQ(targets.size(), nuclei.size() + 1);
+    for (size_t i = 1; i < targets.size(); ++i) {
+        const auto f = fields(targets[i]);
+        const double x = std::stod(f[1]), y = std::stod(f[2]);
+        bool near = false;
+        for (const Disc& d : nuclei)
+            near = near || (std::abs(x - d.x) <= 3 && std::abs(y - d.y) <= 3);
+        EXPECT_TRUE(near) << targets[i];
+    }
+    const PictureReadResult annotated = ReadPictureFile(QString::fromStdString(out + "/nuclei.annotated.gif"));
+    ASSERT_TRUE(annotated.ok()) << annotated.error.toStdString();
+    EXPECT_GE(annotated.image.width(), 650);
+}
+
+TEST_F(Batch, UsageAndSetupErrors)
+{
+    std::string err;
+    EXPECT_EQ(run({"--help"}), 0);
+    EXPECT_EQ(run({"--method-setup"}, &err), 2);
+    EXPECT_NE(err.find("--help"), std::string::npos);
+    EXPECT_EQ(run({"--method-setup", path("missing.ini"), path("x.bmp")}, &err), 2);
+    EXPECT_NE(err.find("missing.ini"), std::string::npos);
+    ASSERT_TRUE(writeFileAtomic(path("empty.ini"), "[OTHER]\r\nx=1\r\n"));
+    EXPECT_EQ(run({"--method-setup", path("empty.ini"), path("x.bmp")}, &err), 2);
+    // Detection (the default) needs detection settings; a method file alone has none.
+    EXPECT_EQ(run({"--method-setup", writeRedBlueSetup(), path("x.bmp")}, &err), 2);
+    EXPECT_NE(err.find("AUTODETECT"), std::string::npos) << err;
+    ASSERT_TRUE(writeFileAtomic(path("bad.csv"), "1,2\nthree,4\n"));
+    EXPECT_EQ(run({"--method-setup", writeRedBlueSetup(), "--targets", path("bad.csv"), path("x.bmp")}, &err), 2);
+    EXPECT_NE(err.find("line 2"), std::string::npos) << err;
+}
+
+TEST_F(Batch, AnErrorDuringTheAnalysisFailsThePictureInsteadOfGivingNumbers)
+{
+    // Under GB+L a target without blue has no GB value: the analysis reports an error, and the
+    // picture must fail as a whole rather than be counted without that target.
+    SortSetup s;
+    s.method = 13;
+    s.borderText = "0.0";
+    const ColorValue dark = rgbColor(0, 0, 120), light = rgbColor(60, 60, 250);
+    s.left[0] = dark;
+    s.right[0] = light;
+    s.leftValue[0] = formatReal(GetParamColor(dark, 13, 0));
+    s.rightValue[0] = formatReal(GetParamColor(light, 13, 0));
+    const std::string setup = path("gb.ini");
+    ASSERT_TRUE(WriteSortSetupFile(setup, s));
+    const std::vector<Disc> discs = {{20, 20, 9, QColor(0, 0, 160)}, {60, 20, 9, QColor(200, 40, 0)},
+                                     {100, 20, 9, QColor(30, 30, 200)}};
+    const std::string picture = writePicture("gb.bmp", discPicture(140, 60, discs));
+    ASSERT_TRUE(writeFileAtomic(path("points.csv"), "20,20\n60,20\n100,20\n"));
+    const std::string out = path("out");
+    std::string err;
+    EXPECT_EQ(run({"--method-setup", setup, "--targets", path("points.csv"), "--diameter", "8", "--out", out,
+                   "--quiet", picture},
+                  &err),
+              1);
+    EXPECT_NE(err.find(picture + ": "), std::string::npos) << err;
+
+    const auto summary = csvLines(ReadWholeFile(out + "/summary.csv"));
+    ASSERT_EQ(summary.size(), 2u);
+    const auto row = fields(summary[1]);
+    EXPECT_NE(row.back(), "");
+    EXPECT_EQ(row[3], ""); // no counts
+    EXPECT_EQ(QDir(QString::fromStdString(out)).entryList(QDir::Files), QStringList{"summary.csv"});
+}
+
+TEST_F(Batch, TargetsBeyondTheLimitAreNamedAndAnEmptyTargetsFileIsRefused)
+{
+    const std::string setup = writeRedBlueSetup();
+    const std::string picture = writePicture("slide.bmp", discPicture(140, 60, kRedBlue));
+    std::string lines;
+    for (int i = 0; i < 250; ++i)
+        lines += std::to_string(5 + i % 130) + "," + std::to_string(5 + i / 130 * 20) + "\n";
+    ASSERT_TRUE(writeFileAtomic(path("many.csv"), lines));
+    const std::string out = path("out");
+    std::string err;
+    ASSERT_EQ(run({"--method-setup", setup, "--targets", path("many.csv"), "--out", out, "--quiet", picture}, &err), 0)
+        << err;
+    EXPECT_NE(err.find("12 of the 250 target lines"), std::string::npos) << err;
+    EXPECT_EQ(fields(csvLines(ReadWholeFile(out + "/summary.csv"))[1])[2], "238");
+
+    ASSERT_TRUE(writeFileAtomic(path("empty.csv"), "x,y\n"));
+    EXPECT_EQ(run({"--method-setup", setup, "--targets", path("empty.csv"), "--out", out, "--quiet", picture}, &err), 2);
+    EXPECT_NE(err.find("holds no target"), std::string::npos) << err;
+
+    std::ostringstream help, none;
+    ASSERT_EQ(RunBatchCommandLine({"--help"}, help, none), 0);
+    EXPECT_NE(help.str().find("at most 238 targets"), std::string::npos);
+}

@@ -1,0 +1,227 @@
+#include "io/picture/pixel_buffer_image.h"
+#include "io/picture/picture_file.h"
+#include "support/wmf_builder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImageWriter>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tintara;
+using tintara::test::WmfBuilder;
+
+namespace {
+
+// A picture with a handful of colours in distinct blocks, odd sizes on purpose.
+QImage sample(int w = 37, int h = 23)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    const QRgb colours[] = {qRgb(255, 0, 0), qRgb(1, 2, 3), qRgb(200, 150, 17), qRgb(0, 255, 254)};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y, colours[(x / 8 + y / 6) % 4]);
+    return img;
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+int maxChannelDiff(const QImage& a, const QImage& b)
+{
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q))});
+        }
+    return worst;
+}
+
+} // namespace
+
+TEST(PictureFile, WrittenPicturesReadBack)
+{
+    QTemporaryDir dir;
+    const QImage img = sample();
+    struct Case { PictureFormat format; const char* name; int tolerance; };
+    for (const Case c : {Case{PictureFormat::Bmp, "a.bmp", 0}, Case{PictureFormat::Gif, "a.gif", 0}}) {
+        const QString path = dir.filePath(c.name);
+        QString error;
+        ASSERT_TRUE(WritePictureFile(img, path, c.format, &error)) << error.toStdString();
+        const PictureReadResult r = ReadPictureFile(path);
+        ASSERT_TRUE(r.ok()) << c.name << r.error.toStdString();
+        EXPECT_EQ(r.image.size(), img.size()) << c.name;
+        EXPECT_EQ(maxChannelDiff(r.image, img), c.tolerance) << c.name;
+    }
+
+    // JPEG is lossy: quadrants of one colour each come back close to it away from the edges.
+    QImage quads(64, 64, QImage::Format_RGB32);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            quads.setPixel(x, y, (x < 32) == (y < 32) ? qRgb(200, 40, 30) : qRgb(30, 90, 180));
+    ASSERT_TRUE(WritePictureFile(quads, dir.filePath("q.jpg"), PictureFormat::Jpeg));
+    const PictureReadResult r = ReadPictureFile(dir.filePath("q.jpg"));
+    ASSERT_TRUE(r.ok());
+    EXPECT_LE(maxChannelDiff(r.image.copy(8, 8, 16, 16), quads.copy(8, 8, 16, 16)), 6);
+    EXPECT_LE(maxChannelDiff(r.image.copy(40, 8, 16, 16), quads.copy(40, 8, 16, 16)), 6);
+}
+
+TEST(PictureFile, BmpIsTwentyFourBitAndGifKeepsEveryColourUpTo256)
+{
+    QTemporaryDir dir;
+    QImage img(16, 16, QImage::Format_RGB32);
+    for (int i = 0; i < 256; ++i)
+        img.setPixel(i % 16, i / 16, qRgb(i, 255 - i, (i * 7) & 0xFF));
+    ASSERT_TRUE(WritePictureFile(img, dir.filePath("p.gif"), PictureFormat::Gif));
+    EXPECT_EQ(maxChannelDiff(ReadPictureFile(dir.filePath("p.gif")).image, img), 0);
+
+    ASSERT_TRUE(WritePictureFile(img, dir.filePath("p.bmp"), PictureFormat::Bmp));
+    QFile f(dir.filePath("p.bmp"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray head = f.read(30);
+    EXPECT_EQ(head.left(2), QByteArray("BM"));
+    EXPECT_EQ(static_cast<uchar>(head[28]), 24);
+}
+
+TEST(PictureFile, IconAndTransparencyShowOnWhite)
+{
+    QTemporaryDir dir;
+    QImage icon(16, 16, QImage::Format_ARGB32);
+    icon.fill(Qt::transparent);
+    for (int y = 4; y < 12; ++y)
+        for (int x = 4; x < 12; ++x)
+            icon.setPixel(x, y, qRgb(10, 20, 200));
+    QImageWriter writer(dir.filePath("i.ico"), "ico");
+    ASSERT_TRUE(writer.write(icon));
+    const PictureReadResult r = ReadPictureFile(dir.filePath("i.ico"));
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ(r.image.size(), QSize(16, 16));
+    EXPECT_EQ(r.image.pixel(0, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(r.image.pixel(8, 8), qRgb(10, 20, 200));
+}
+
+TEST(PictureFile, MetafileIsDrawnAtItsStoredSize)
+{
+    // 960 x 720 units at 1440 per inch is 64 x 48 pixels at 96 dpi.
+    const std::string wmf = WmfBuilder(0, 0, 960, 720, 1440)
+                                .window(0, 0, 960, 720)
+                                .filledRect(255, 255, 255, 0, 0, 960, 720)
+                                .filledRect(0, 128, 255, 240, 180, 720, 540)
+                                .bytes();
+    const PictureReadResult r = ReadPictureData(QByteArray::fromStdString(wmf), "m.wmf");
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ(r.image.size(), QSize(64, 48));
+    EXPECT_EQ(r.image.pixel(32, 24), qRgb(0, 128, 255));
+    EXPECT_EQ(r.image.pixel(5, 40), qRgb(255, 255, 255));
+}
+
+TEST(PictureFile, MetafileHoldingAFrameBitmapGivesItsPixelsExactly)
+{
+    const std::vector<uint32_t> rgb = {0x010203, 0xFF0000, 0x00FF00, 0x0000FF, 0x7F7F7F,
+                                       0xFFFFFF, 0x000000, 0x123456, 0xFEDCBA, 0x808001};
+    // 5 x 2 pixels, frame 75 x 30 units at 1440 per inch: 5 x 2 pixels at 96 dpi.
+    const std::string wmf = WmfBuilder(0, 0, 75, 30, 1440).window(0, 0, 75, 30).stretchDib(5, 2, rgb, 0, 0, 75, 30).bytes();
+    const PictureReadResult r = ReadPictureData(QByteArray::fromStdString(wmf), "b.wmf");
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    ASSERT_EQ(r.image.size(), QSize(5, 2));
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(r.image.pixel(i % 5, i / 5) & 0xFFFFFF, rgb[static_cast<size_t>(i)]) << i;
+}
+
+TEST(PictureFile, DamagedOrForeignFilesGiveAMessage)
+{
+    QTemporaryDir dir;
+    QString jpeg = dir.filePath("ok.jpg");
+    ASSERT_TRUE(WritePictureFile(sample(), jpeg, PictureFormat::Jpeg));
+    QFile f(jpeg);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray good = f.readAll();
+    const std::string wmf = WmfBuilder(0, 0, 960, 720, 1440).filledRect(1, 2, 3, 0, 0, 960, 720).bytes();
+
+    const std::vector<std::pair<const char*, QByteArray>> cases = {
+        {"empty.bmp", QByteArray()},
+        {"text.jpg", QByteArray("this is not a picture at all, only some words")},
+        {"cut.jpg", good.left(20)},
+        {"header.bmp", QByteArray("BM\x10\x00\x00\x00", 6)},
+        {"cut.wmf", QByteArray::fromStdString(wmf.substr(0, 50))},
+        {"bad.wmf", QByteArray::fromStdString(wmf.substr(0, 22)) + QByteArray(18, '\x7f')},
+    };
+    for (const auto& [name, bytes] : cases) {
+        const QString path = dir.filePath(name);
+        writeBytes(path, bytes);
+        const PictureReadResult r = ReadPictureFile(path);
+        EXPECT_FALSE(r.ok()) << name;
+        EXPECT_TRUE(r.error.contains(name)) << r.error.toStdString();
+        EXPECT_NE(r.errorNumber, 0) << name;
+    }
+    const PictureReadResult missing = ReadPictureFile(dir.filePath("none.bmp"));
+    EXPECT_FALSE(missing.ok());
+    EXPECT_TRUE(missing.error.contains("does not exist"));
+}
+
+TEST(PictureFile, PictureTooLargeForMemoryIsRefused)
+{
+    // A JPEG whose frame header claims 40000 x 40000 pixels.
+    QTemporaryDir dir;
+    ASSERT_TRUE(WritePictureFile(sample(), dir.filePath("s.jpg"), PictureFormat::Jpeg));
+    QFile f(dir.filePath("s.jpg"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray jpeg = f.readAll();
+    const qsizetype sof = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
+    ASSERT_GT(sof, 0);
+    for (qsizetype at : {sof + 5, sof + 7}) {
+        jpeg[at] = char(40000 >> 8);
+        jpeg[at + 1] = char(40000 & 0xFF);
+    }
+    const PictureReadResult r = ReadPictureData(jpeg, "huge.jpg");
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(r.error.contains("too large")) << r.error.toStdString();
+
+    // A metafile frame of 30000 x 30000 inches is refused before anything is drawn.
+    const std::string wmf = WmfBuilder(0, 0, 30000, 30000, 1).filledRect(1, 2, 3, 0, 0, 10, 10).bytes();
+    const PictureReadResult w = ReadPictureData(QByteArray::fromStdString(wmf), "huge.wmf");
+    EXPECT_FALSE(w.ok());
+    EXPECT_TRUE(w.error.contains("too large")) << w.error.toStdString();
+}
+
+TEST(PictureFile, FailedWriteLeavesTheOldFileAndSaysWhy)
+{
+    QTemporaryDir dir;
+    QString error;
+    EXPECT_FALSE(WritePictureFile(sample(), dir.filePath("no/such/folder/x.bmp"), PictureFormat::Bmp, &error));
+    EXPECT_TRUE(error.contains("x.bmp")) << error.toStdString();
+    EXPECT_FALSE(WritePictureFile(QImage(), dir.filePath("y.bmp"), PictureFormat::Bmp, &error));
+    EXPECT_FALSE(QFile::exists(dir.filePath("y.bmp")));
+}
+
+TEST(PictureFile, SizeIsKnownWithoutOpeningTheWholePicture)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(WritePictureFile(sample(41, 17), dir.filePath("s.gif"), PictureFormat::Gif));
+    EXPECT_EQ(PictureFileSize(dir.filePath("s.gif")), QSize(41, 17));
+    EXPECT_FALSE(PictureFileSize(dir.filePath("missing.gif")).isValid());
+}
+
+TEST(PictureFile, PixelBufferRoundTripKeepsEveryPixelAndTheRowOrder)
+{
+    const QImage img = sample(13, 7); // a width whose rows need padding
+    cDIBSection dib;
+    ASSERT_TRUE(DIBFromImage(img, dib));
+    EXPECT_EQ(dib.Width(), 13);
+    EXPECT_EQ(dib.GetPixel(0, 0), rgbColor(qRed(img.pixel(0, 0)), qGreen(img.pixel(0, 0)), qBlue(img.pixel(0, 0))));
+    // The top-left pixel is the first pixel of the last storage row, blue first.
+    const uint8_t* top = dib.StorageRow(6);
+    EXPECT_EQ(top[0], qBlue(img.pixel(0, 0)));
+    EXPECT_EQ(top[2], qRed(img.pixel(0, 0)));
+    EXPECT_EQ(maxChannelDiff(ImageFromDIB(dib), img), 0);
+
+    EXPECT_FALSE(DIBFromImage(QImage(), dib));
+    EXPECT_TRUE(dib.IsEmpty());
+    EXPECT_TRUE(ImageFromDIB(dib).isNull());
+}

@@ -1,0 +1,125 @@
+#include "ui/base/window_registry.h"
+#include "ui/base/tool_window.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace tintara;
+
+namespace {
+
+class CountingWindow : public ToolWindow {
+public:
+    using ToolWindow::ToolWindow;
+    int saves = 0;
+    int unloads = 0;
+
+protected:
+    void saveSettings() override { ++saves; }
+    void formUnload() override { ++unloads; }
+};
+
+void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+} // namespace
+
+TEST(ToolWindow, HasTheCommonLookAndIsFoundByItsKey)
+{
+    QPointer<CountingWindow> w = new CountingWindow("frmZoom", "Zoom");
+    EXPECT_EQ(w->windowTitle(), QString("Tintara, Zoom"));
+    EXPECT_TRUE(w->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(w->windowFlags().testFlag(Qt::Tool));
+    EXPECT_EQ(w->cmdCancel()->toolTip(), QString("Minimize"));
+    EXPECT_EQ(w->cmdQuit()->toolTip(), QString("Exit"));
+    EXPECT_EQ(w->titleLabel()->text(), QString("Zoom"));
+    EXPECT_TRUE(IsWindowOpen("frmZoom"));
+    EXPECT_EQ(FindWindowByKey("frmZoom"), w.data());
+    EXPECT_FALSE(IsWindowOpen("frmRandom"));
+    EXPECT_FALSE(IsWindowOpen("noSuchKey"));
+    ShowWindowByKey("frmRandom", kSwShow); // not open: nothing happens
+    ShowWindowByKey("noSuchKey", kSwHide);
+
+    w->load();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    w->cmdQuit()->click();
+    EXPECT_EQ(w->saves, 1);
+    EXPECT_EQ(w->unloads, 1);
+    EXPECT_FALSE(IsWindowOpen("frmZoom")); // unloaded at once, deleted later
+    flushDeletes();
+    EXPECT_TRUE(w.isNull());
+}
+
+TEST(ToolWindow, EscAndMinimizeSaveThenMinimise)
+{
+    auto* w = new CountingWindow("frmDiametr", "Diameter");
+    w->load();
+    QTest::keyClick(w, Qt::Key_Escape);
+    EXPECT_EQ(w->saves, 1);
+    EXPECT_TRUE(w->isMinimized());
+    w->showNormal();
+    w->cmdCancel()->click();
+    EXPECT_EQ(w->saves, 2);
+    EXPECT_TRUE(w->isMinimized());
+    w->unload();
+    flushDeletes();
+}
+
+TEST(ToolWindow, ShowToolWindowsReachesEveryToolWindowButNotTheMainWindow)
+{
+    QWidget main;
+    main.setWindowTitle("Tintara");
+    RegisterWindow(&main);
+    main.show();
+    auto* colour = new CountingWindow("objColor", "Sort methods");
+    auto* auto1 = new CountingWindow("frmAutoDetect", "Autodetect");
+    auto* auto2 = new CountingWindow("frmAutoDetect", "Autodetect");
+    auto* zoom = new CountingWindow("frmZoom", "Zoom");
+    for (ToolWindow* w : {static_cast<ToolWindow*>(colour), static_cast<ToolWindow*>(auto1),
+                          static_cast<ToolWindow*>(auto2), static_cast<ToolWindow*>(zoom)})
+        w->load();
+    zoom->showMinimized();
+
+    ShowToolWindows(kSwHide);
+    for (QWidget* w : {static_cast<QWidget*>(colour), static_cast<QWidget*>(auto1), static_cast<QWidget*>(auto2),
+                       static_cast<QWidget*>(zoom)})
+        EXPECT_FALSE(w->isVisible()) << w->windowTitle().toStdString();
+    EXPECT_TRUE(main.isVisible());
+
+    ShowToolWindows(kSwShow);
+    EXPECT_TRUE(colour->isVisible());
+    EXPECT_TRUE(auto1->isVisible());
+    EXPECT_TRUE(auto2->isVisible());
+    EXPECT_TRUE(zoom->isVisible());
+    EXPECT_TRUE(zoom->isMinimized()); // comes back in the state it had
+    EXPECT_FALSE(colour->isMinimized());
+
+    ShowWindowByKey("objColor", kSwMinimize);
+    EXPECT_TRUE(colour->isMinimized());
+
+    for (ToolWindow* w : {static_cast<ToolWindow*>(colour), static_cast<ToolWindow*>(auto1),
+                          static_cast<ToolWindow*>(auto2), static_cast<ToolWindow*>(zoom)})
+        w->unload();
+    flushDeletes();
+    UnregisterWindow(&main);
+}
+
+TEST(ToolWindow, TopMostCanBeTakenAwayWithoutMovingTheWindow)
+{
+    auto* w = new CountingWindow("frmRandom", "Random");
+    w->load();
+    w->move(40, 50);
+    const QPoint at = w->pos();
+    SetTopMost(w, false);
+    EXPECT_FALSE(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(w->pos(), at);
+    EXPECT_TRUE(w->isVisible());
+    SetTopMost(w, true);
+    EXPECT_TRUE(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    w->unload();
+    flushDeletes();
+}

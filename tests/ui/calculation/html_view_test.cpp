@@ -1,0 +1,200 @@
+// The HTML view and graph window on the state a sort leaves behind: the report page, the border
+// field, the per-method states, the graph in its two styles and the result file.
+#include "core/colour/sort_methods.h"
+#include "core/program/app_state.h"
+#include "core/program/shared_procedures.h"
+#include "core/base/settings_store.h"
+#include "core/colour/html_report.h"
+#include "ui/calculation/html_view_window.h"
+#include "ui/calculation/graph_view.h"
+#include "support/fake_notices.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace tintara;
+
+namespace {
+
+struct HtmlView : ::testing::Test {
+    QTemporaryDir dir;
+    MemorySettingsStore store;
+    SettingsStore* previousStore = nullptr;
+    AppState saved;
+    tintara::testing::ScopedFakeNotices ui;
+    frmViewHTML* view = nullptr;
+
+    void SetUp() override
+    {
+        previousStore = setSettingsStore(&store);
+        saved = appState();
+        appState().paths.TempPath = dir.path().toStdString();
+        appState().paths.ProgramPath = dir.filePath("program").toStdString();
+        ASSERT_TRUE(QDir(dir.path()).mkpath("program"));
+        appState().SortMethod = 9;
+        appState().TargetRecords = {"1~255~0.2~0.3~1~0.3~0.5~True", "2~65280~0.4~0.6~2~0.6~1~True",
+                                    "3~16711680~0.5~0.45~3~0.45~0.95~True"};
+        appState().ReportRows = {"2.315;0.42;0.561", "1;0.3;0.5"};
+        QFile report(QString::fromStdString(ReportFilePath()));
+        ASSERT_TRUE(report.open(QIODevice::WriteOnly));
+        report.write("<html><body><table><tr><td>first sorted row</td></tr></table></body></html>");
+    }
+    void open()
+    {
+        view = new frmViewHTML;
+        view->load();
+    }
+    void TearDown() override
+    {
+        delete view;
+        appState() = saved;
+        setSettingsStore(previousStore);
+    }
+};
+
+} // namespace
+
+TEST_F(HtmlView, LoadShowsTheReportAndTheMethodsBorder)
+{
+    store.setDia(balanceBorderKey(9), "0.35");
+    store.setDia("cdCheckSetting", "1");
+    open();
+    EXPECT_TRUE(view->ShowForm);
+    EXPECT_TRUE(view->DHTMLEdit1->toPlainText().contains("first sorted row"));
+    EXPECT_TRUE(view->DHTMLEdit1->isReadOnly());
+    EXPECT_EQ(view->txtBorder->text(), "0.35");
+    EXPECT_TRUE(view->Check1->isChecked());
+    EXPECT_EQ(view->lblBorderCaption->text(), "Balance border  H");
+    EXPECT_TRUE(view->TabStrip2->isEnabled());
+    EXPECT_EQ(view->pos(), QPoint(0, 0));
+    EXPECT_FALSE(view->cmdMinimize->isVisibleTo(view));
+
+    view->close();
+    view = nullptr;
+}
+
+TEST_F(HtmlView, BorderFieldRules)
+{
+    open();
+    const struct {
+        const char* typed;
+        const char* stored;
+    } cases[] = {{"0,125", "0.12"}, {"7", "7.00"}, {"abc", "0.00"}};
+    for (const auto& c : cases) {
+        view->txtBorder->setText(c.typed);
+        view->txtBorder_Validate();
+        EXPECT_EQ(view->txtBorder->text().toStdString(), c.stored) << c.typed;
+        EXPECT_EQ(store.dia(balanceBorderKey(9)), c.stored) << c.typed;
+    }
+}
+
+TEST_F(HtmlView, UnsortedViewLocksTheGraphAndTheBorder)
+{
+    appState().SortMethod = 0;
+    open();
+    EXPECT_FALSE(view->TabStrip2->isEnabled());
+    EXPECT_FALSE(view->txtBorder->isEnabled());
+    EXPECT_EQ(view->txtBorder->text(), "0.0");
+    EXPECT_FALSE(view->lblWarn->isEnabled());
+    view->TabStrip2_Click(1);
+    EXPECT_FALSE(view->Frame2->isVisibleTo(view));
+
+    // The warning keeps its state under the brown methods.
+    appState().SortMethod = 12;
+    view->SetLblBorder();
+    EXPECT_FALSE(view->lblWarn->isEnabled());
+    EXPECT_EQ(view->lblBorderCaption->text(), "Balance border Brown");
+}
+
+TEST_F(HtmlView, GraphPageAndChartTypes)
+{
+    open();
+    view->TabStrip2->setCurrentIndex(1);
+    view->TabStrip2_Click(1);
+    EXPECT_TRUE(view->Frame2->isVisibleTo(view));
+    EXPECT_FALSE(view->Check1->isVisibleTo(view));
+    EXPECT_TRUE(view->cmdTyp->isVisibleTo(view));
+    EXPECT_EQ(view->MSChart1->values(), (std::vector<double>{0.3, 0.6, 0.45}));
+    EXPECT_EQ(view->Text1->text(), "L (HSL)");
+
+    view->ToggleChartType();
+    EXPECT_EQ(view->MSChart1->chartType(), 1);
+    EXPECT_EQ(view->cmdTyp->text(), "Ligne 3D");
+    view->ToggleChartType();
+    EXPECT_EQ(view->MSChart1->chartType(), 4);
+    EXPECT_EQ(view->cmdTyp->text(), "Ligne 2D");
+    // Without an OpenGL context the area is drawn flat instead of failing.
+    EXPECT_EQ(view->MSChart1->threeDimensional(), OpenGLAvailable());
+
+    // One target: an empty chart without axis captions.
+    appState().TargetRecords.resize(1);
+    view->BuildGraf();
+    EXPECT_EQ(view->MSChart1->columnCount(), 0);
+    EXPECT_FALSE(view->Text1->isVisibleTo(view));
+
+    // Back on the report page the chart is the two-dimensional one again.
+    view->TabStrip2->setCurrentIndex(0);
+    view->TabStrip2_Click(0);
+    EXPECT_EQ(view->MSChart1->chartType(), 1);
+    EXPECT_TRUE(view->Check1->isVisibleTo(view));
+}
+
+TEST_F(HtmlView, SavesTheReportRows)
+{
+    open();
+    ui.saveAnswers.push_back({true, dir.filePath("res.txt").toStdString(), 1});
+    view->cmdSave->click();
+    ASSERT_EQ(ui.saveRequests.size(), 1u);
+    EXPECT_EQ(ui.saveRequests[0].filter, "Txt file (*.txt)|*.txt|");
+    EXPECT_EQ(ui.saveRequests[0].initialPath.rfind(dir.filePath("program").toStdString() + "/Res_", 0), 0u);
+    EXPECT_EQ(ReadWholeFile(dir.filePath("res.txt").toStdString()), "2.315;0.42;0.561\r\n1;0.3;0.5\r\n");
+    EXPECT_EQ(store.dia("cdSaveAsDirResCSV"), dir.filePath("res.txt").toStdString());
+    EXPECT_EQ(store.dia("cdSaveAsIndexCSV"), "1");
+
+    // Cancelling changes nothing.
+    view->cmdSave->click();
+    EXPECT_EQ(store.dia("cdSaveAsDirResCSV"), dir.filePath("res.txt").toStdString());
+}
+
+TEST_F(HtmlView, HeightSwitch)
+{
+    open();
+    const int design = view->height();
+    view->cmdMaximize->click();
+    EXPECT_TRUE(view->cmdMinimize->isVisibleTo(view));
+    EXPECT_FALSE(view->cmdMaximize->isVisibleTo(view));
+    view->cmdMinimize->click();
+    EXPECT_EQ(view->height(), design);
+    EXPECT_TRUE(view->cmdMaximize->isVisibleTo(view));
+}
+
+TEST(GraphView, ThreeDimensionalAreaWhereOpenGLAllows)
+{
+    GraphView graph;
+    graph.setValues({1, 3, 2, 5});
+    graph.setChartType(4);
+    graph.resize(300, 200);
+    graph.show();
+    EXPECT_EQ(graph.threeDimensional(), OpenGLAvailable());
+    EXPECT_EQ(graph.columnCount(), 4);
+    graph.setChartType(1);
+    EXPECT_FALSE(graph.threeDimensional());
+}
+
+TEST(GraphView, AboutADozenTargetNumbersLabelTheAxis)
+{
+    for (int count = 1; count <= 238; ++count) {
+        const int step = TargetNumberStep(count);
+        EXPECT_LE(count / step, 12) << count;
+        EXPECT_GT(count / step, count <= 12 ? 0 : 4) << count;
+    }
+}

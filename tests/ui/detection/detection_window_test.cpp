@@ -1,0 +1,450 @@
+#include "core/detection/detection_window_settings.h"
+#include "core/detection/detection_grid.h"
+#include "io/picture/pixel_buffer_image.h"
+#include "io/picture/picture_file.h"
+#include "ui/detection/detection_window_install.h"
+#include "ui/detection/detection_canvas.h"
+#include "ui/detection/detection_window.h"
+#include "ui/detection/grey_picker_window.h"
+#include "ui/detection/channel_chooser_window.h"
+#include "ui/main_window/main_window.h"
+#include "core/program/app_state.h"
+#include "core/base/settings_store.h"
+#include "core/program/setup_file_rules.h"
+#include "ui/dialogs/setup_file_dialog.h"
+#include "ui/base/modal_runner.h"
+
+#include "ui/main_window/main_window_sandbox.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QProgressBar>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace tintara;
+
+namespace {
+
+// Dark round nuclei on a white ground, and one light blue disk that no dark range takes.
+const std::vector<QPoint> kNuclei = {{80, 80}, {200, 120}, {340, 240}, {600, 100}, {840, 300}, {1120, 180}};
+
+QImage nucleiPicture(int scale)
+{
+    QImage img(640 * scale, 200 * scale, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(60, 60, 60));
+    for (const QPoint& c : kNuclei)
+        p.drawEllipse(QPointF(c) * scale / 2, 8.0 * scale, 8.0 * scale);
+    p.setBrush(QColor(150, 150, 250));
+    p.drawEllipse(QPointF(500, 150) * scale / 2, 8.0 * scale, 8.0 * scale);
+    return img;
+}
+
+struct AutoDetectWindow : ::testing::Test, tintara::testing::MainWindowSandbox {
+    SetupFileRoutes previousRoutes;
+    AutoDetectLinks previousLinks;
+    std::unique_ptr<frmLumiview> main;
+
+    void SetUp() override
+    {
+        previousRoutes = setupFileRoutes();
+        previousLinks = autoDetectLinks();
+        appState().paths.ProgramPath = dir.filePath("program").toStdString();
+        appState().AutoDetectCount = 0;
+        main = std::make_unique<frmLumiview>();
+        main->hooks.endProgram = [] {};
+        InstallAutoDetectWindow(*main);
+        main->formLoad();
+        main->show();
+        const QString path = dir.filePath("nuclei.bmp");
+        ASSERT_TRUE(WritePictureFile(nucleiPicture(2), path, PictureFormat::Bmp));
+        ASSERT_TRUE(main->OpenPicture(1, true, path.toStdString()));
+    }
+    void TearDown() override
+    {
+        for (auto& place : main->frmAuto)
+            if (place)
+                delete place.data();
+        main.reset();
+        setModalRunner({});
+        autoDetectLinks() = previousLinks;
+        setupFileRoutes() = previousRoutes;
+    }
+
+    frmAutoDetect* open()
+    {
+        main->OpenAutoDetect();
+        for (int i = 4; i >= 0; --i)
+            if (auto* w = qobject_cast<frmAutoDetect*>(main->frmAuto[static_cast<size_t>(i)].data()))
+                return w;
+        return nullptr;
+    }
+
+    // Dark objects from black to grey 100, radii 4 and 10 at step 3.
+    static void setUpDarkRange(frmAutoDetect& w, int radiusMax = 10)
+    {
+        w.setEtalon(0, 0);
+        w.setEtalon(1, rgbColor(100, 100, 100));
+        w.VScroll2->setValue(3);
+        w.lblSize[0]->setText("4");
+        w.lblSize[1]->setText(QString::number(radiusMax));
+        w.ComputePixelCounts(3, 1);
+    }
+
+    static double nearest(const DetectionPoint& p, double scale, QPointF offset = {})
+    {
+        double best = 1e9;
+        for (const QPoint& c : kNuclei)
+            best = std::min(best, std::hypot(p.x * scale + offset.x() - c.x(), p.y * scale + offset.y() - c.y()));
+        return best;
+    }
+};
+
+} // namespace
+
+TEST_F(AutoDetectWindow, OpensWithTheDefaultsWhenNothingIsStored)
+{
+    frmAutoDetect* w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), "Tintara, Autodetect objects");
+    EXPECT_EQ(appState().AutoDetectCount, 1);
+    EXPECT_EQ(w->TypType, 1);
+    EXPECT_EQ(w->statusPanel(1), "Size picture: 640x200 [pix]");
+    EXPECT_EQ(w->hscContrast->value(), 25);
+    EXPECT_EQ(w->lblContrastAmount->text(), "[100x1]");
+    EXPECT_EQ(w->hscBrightness->value(), 100);
+    EXPECT_EQ(w->lblBrightnessAmount->text(), "0 [R]");
+    EXPECT_EQ(w->VScroll2->value(), 3);
+    EXPECT_EQ(w->lblSize[1]->text(), "10");
+    EXPECT_EQ(w->lblSize[0]->text(), "4");
+    EXPECT_EQ(w->lblSizeMain[0]->text(), "3");
+    EXPECT_EQ(w->lblSizeMain[1]->text(), "27");
+    EXPECT_EQ(w->etalon(0), 16777215);
+    EXPECT_EQ(w->etalon(1), 0);
+    EXPECT_FALSE(w->Check2->isChecked());
+    EXPECT_EQ(w->selectedCount(), 1);
+    EXPECT_FALSE(w->chkCommand[1]->isEnabled());
+    EXPECT_FALSE(w->chkCommand[12]->isEnabled());
+    EXPECT_TRUE(w->chkCommand[11]->isEnabled());
+    EXPECT_EQ(w->displayBuffer().Width(), 640);
+    EXPECT_TRUE(ui.errors.empty());
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(appState().AutoDetectCount, 0);
+    EXPECT_FALSE(main->frmAuto[0]);
+}
+
+TEST_F(AutoDetectWindow, FindsTheNucleiAsTheEngineDoesAndTransfersThemScaledBack)
+{
+    frmAutoDetect* w = open();
+    ASSERT_NE(w, nullptr);
+    setUpDarkRange(*w);
+    w->chkCommandClick(11);
+    const std::vector<DetectionPoint> results = w->Results();
+    ASSERT_EQ(results.size(), kNuclei.size());
+    EXPECT_EQ(w->picTest->markers().size(), results.size());
+    for (const DetectionPoint& p : results)
+        EXPECT_LE(nearest(p, 2), 3.0) << p.x << ";" << p.y;
+    EXPECT_TRUE(w->chkCommand[12]->isEnabled());
+    EXPECT_FALSE(w->chkCommand[1]->isEnabled());
+
+    // The engine on the same prepared picture with the same inputs gives the same centres.
+    cDIBSection display;
+    PrepareDetectionPicture(w->sourceBuffer(), w->currentSettings(), display);
+    DetectionHost quiet;
+    GridGroupDetection engine(display, quiet);
+    engine.settings.etalon0 = 0;
+    engine.settings.etalon1 = rgbColor(100, 100, 100);
+    engine.settings.radius0 = 4;
+    engine.settings.radius1 = 10;
+    engine.settings.count0 = 3;
+    engine.settings.count1 = 27;
+    engine.StartDetection();
+    EXPECT_EQ(engine.Results(), results);
+
+    ui.answers = {true};
+    w->chkCommandClick(12);
+    ASSERT_EQ(ui.questions.size(), 1u);
+    EXPECT_EQ(ui.questions[0].prompt, "Do you want transfer 6 points (238 MAX) on main picture?");
+    EXPECT_EQ(ui.questions[0].title, "Information");
+    const TargetTable& table = main->targets().table();
+    ASSERT_EQ(table.liveCount(), 6);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_DOUBLE_EQ(table.slot(i + 1).centreX(), 2.0 * results[static_cast<size_t>(i)].x);
+        EXPECT_DOUBLE_EQ(table.slot(i + 1).centreY(), 2.0 * results[static_cast<size_t>(i)].y);
+    }
+    EXPECT_EQ(appState().TargetColors.size(), 6u);
+    EXPECT_EQ(main->m_intAkce(), 2);
+    EXPECT_TRUE(main->toolStrip().enabled(1));
+    EXPECT_TRUE(main->toolStrip().enabled(3));
+}
+
+TEST_F(AutoDetectWindow, SelectedAreaResultsAreShiftedOntoTheMainPicture)
+{
+    const QPoint corner(100, 40);
+    main->setSelectionBuffer(main->displayedPicture().copy(corner.x(), corner.y(), 600, 320), corner.x(), corner.y());
+    frmAutoDetect* w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->TypType, 2);
+    EXPECT_EQ(w->KoefWidth, 100);
+    setUpDarkRange(*w, 20);
+    w->chkCommandClick(11);
+    const std::vector<DetectionPoint> results = w->Results();
+    ASSERT_FALSE(results.empty());
+    ui.answers = {true};
+    w->chkCommandClick(12);
+    const TargetTable& table = main->targets().table();
+    ASSERT_EQ(table.liveCount(), static_cast<int>(results.size()));
+    for (size_t i = 0; i < results.size(); ++i) {
+        EXPECT_DOUBLE_EQ(table.slot(static_cast<int>(i) + 1).centreX(), results[i].x + 100.0);
+        EXPECT_DOUBLE_EQ(table.slot(static_cast<int>(i) + 1).centreY(), results[i].y + 40.0);
+        EXPECT_LE(nearest(results[i], 1, corner), 3.0);
+    }
+}
+
+TEST_F(AutoDetectWindow, StopDuringTheScanLeavesNoResults)
+{
+    frmAutoDetect* w = open();
+    ASSERT_NE(w, nullptr);
+    setUpDarkRange(*w);
+    int checks = 0;
+    autoDetectLinks().processEvents = [&] {
+        if (++checks == 50)
+            w->chkCommandClick(1);
+    };
+    w->chkCommandClick(11);
+    EXPECT_TRUE(w->Results().empty());
+    EXPECT_TRUE(w->picTest->markers().empty());
+    EXPECT_FALSE(w->running());
+    EXPECT_EQ(w->ProgressBar->value(), 0);
+
+    // A later run is not stopped by the old request.
+    autoDetectLinks().processEvents = [] {};
+    w->chkCommandClick(11);
+    EXPECT_EQ(w->Results().size(), kNuclei.size());
+}
+
+TEST_F(AutoDetectWindow, ExitDuringARunStopsItAndEscClosesTheWindow)
+{
+    frmAutoDetect* w = open();
+    ASSERT_NE(w, nullptr);
+    setUpDarkRange(*w);
+    QPointer<frmAutoDetect> alive(w);
+    int checks = 0;
+    autoDetectLinks().processEvents = [&] {
+        if (++checks == 20)
+            w->cmdExit_Click();
+    };
+    w->chkCommandClick(11);
+    EXPECT_EQ(ui.lastNotice().prompt, "Process stopped!");
+    EXPECT_TRUE(w->Results().empty());
+    EXPECT_FALSE(alive.isNull());
+
+    checks = 0;
+    autoDetectLinks().processEvents = [&] {
+        if (++checks == 20)
+            QTest::keyClick(w, Qt::Key_Escape);
+    };
+    w->chkCommandClick(11);
+    EXPECT_TRUE(w->Results().empty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_EQ(appState().AutoDetectCount, 0);
+}
+
+TEST_F(AutoDetectWindow, ContrastAndBrightnessLabels)
+{
+    frmAutoDetect* w = open();
+    ASSERT_NE(w, nullptr);
+    const struct {
+        int position;
+        const char* label;
+    } contrast[] = {{0, "[50x1]"}, {24, "[96x1]"}, {26, "[104x1]"}, {50, "[200x1]"}};
+    for (const auto& c : contrast) {
+        w->hscContrast->setValue(c.position);
+        EXPECT_EQ(w->lblContrastAmount->text(), c.label);
+    }
+    w->hscBrightness->setValue(63);
+    EXPECT_EQ(w->lblBrightnessAmount->text(), "-37 [R]");
+    // The display buffer is the source through the sliders.
+    cDIBSection expected;
+    PrepareDetectionPicture(w->sourceBuffer(), w->currentSettings(), expected);
+    EXPECT_EQ(ImageFromDIB(expected), ImageFromDIB(w->displayBuffer()));
+}
+
+TEST_F(AutoDetectWindow, RadiusBoxIsClampedWithANotice)
+{
+    frmAutoDetect* w = open();
+    ASSERT_NE(w, nullptr);
+    w->lblSize[0]->setText("1");
+    w->lblSizeValidate(0);
+    EXPECT_EQ(w->lblSize[0]->text(), "2");
+    EXPECT_EQ(ui.lastNotice().prompt, "Interval Size value it is Min>=2[pix] and Max<=15[pix].");
+    EXPECT_EQ(w->selectedCount(), 0);
+    w->lblSize[0]->setText("30");
+    w->lblSizeValidate(0);
+    EXPECT_EQ(w->lblSize[0]->text(), "15");
+    EXPECT_EQ(w->lblSizeMain[0]->text().toInt(), PixelCount(15, 3));
+    const size_t shown = ui.notices.size();
+    w->lblSize[0]->setText("7");
+    w->lblSizeValidate(0);
+    EXPECT_EQ(ui.notices.size(), shown);
+}
+
+TEST_F(AutoDetectWindow, SetupFileWithBlackAndWhiteAppliesThatReduction)
+{
+    frmAutoDetect* w = open();
+    ASSERT_NE(w, nullptr);
+    const std::string folder = appState().paths.ProgramPath + "/SaveSetup";
+    ASSERT_TRUE(EnsureFolder(folder));
+    QFile file(QString::fromStdString(folder + "/bw.ini"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[AUTODETECT]\r\ncdContrastObject=30\r\ncdGreyScale=False\r\ncdWB=False\r\ncdWB16=True\r\n"
+               "cdWB256=False\r\ncdStepObject=4\r\n");
+    file.close();
+    setModalRunner([](QDialog& d) {
+        auto& dialog = static_cast<frmDlgSave&>(d);
+        EXPECT_EQ(dialog.TypeF, kOpenAutoDetect);
+        dialog.txtFile->setText("bw");
+        dialog.cmdSave_Click();
+        return dialog.result();
+    });
+    w->cmdLoad_Click();
+    EXPECT_TRUE(w->reduceBlackWhite());
+    EXPECT_FALSE(w->reduce16());
+    EXPECT_FALSE(w->Check2->isChecked());
+    EXPECT_EQ(store.dia("cdSaveAutoSetting"), "0");
+    EXPECT_EQ(w->hscContrast->value(), 30);
+    EXPECT_EQ(w->VScroll2->value(), 4);
+    EXPECT_EQ(w->lblSize[1]->text(), "15"); // the file's default
+    for (int y = 0; y < w->displayBuffer().Height(); y += 7)
+        for (int x = 0; x < w->displayBuffer().Width(); x += 7) {
+            const ColorValue c = w->displayBuffer().GetPixel(x, y);
+            ASSERT_TRUE(c == 0 || c == 16777215) << x << "," << y << " " << c;
+        }
+    cDIBSection expected;
+    PrepareDetectionPicture(w->sourceBuffer(), ResolveAutoDetectSettings(store, true), expected);
+    EXPECT_EQ(ImageFromDIB(expected), ImageFromDIB(w->displayBuffer()));
+}
+
+TEST_F(AutoDetectWindow, SavingWritesTheSectionIntoTheSortTabFolder)
+{
+    frmAutoDetect* w = open();
+    ASSERT_NE(w, nullptr);
+    autoDetectLinks().sortTabCaption = [] { return std::string(" Abs(H) "); };
+    w->hscBrightness->setValue(120);
+    std::string started;
+    setModalRunner([&](QDialog& d) {
+        auto& dialog = static_cast<frmDlgSave&>(d);
+        started = dialog.PathSetup;
+        dialog.txtFile->setText("mine");
+        dialog.cmdSave_Click();
+        return dialog.result();
+    });
+    w->cmdSave_Click();
+    EXPECT_EQ(started, appState().paths.ProgramPath + "/SaveSetup/Abs(H)");
+    QFile file(QString::fromStdString(started + "/mine.ini"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains("[AUTODETECT]"));
+    EXPECT_TRUE(text.contains("cdBrightnessObject=120"));
+    EXPECT_TRUE(text.contains("cdWB16=False"));
+    EXPECT_FALSE(w->Check2->isChecked());
+}
+
+TEST_F(AutoDetectWindow, LayingOutKeepsTheClipboard)
+{
+    QApplication::clipboard()->setText("the user's text");
+    frmAutoDetect* w = open();
+    ASSERT_NE(w, nullptr);
+    w->resize(w->width() + 40, w->height() + 30);
+    w->RedrawForm();
+    EXPECT_EQ(QApplication::clipboard()->text(), "the user's text");
+}
+
+TEST_F(AutoDetectWindow, PickingAnEtalonOnThePictureAndFromTheGreyPicker)
+{
+    frmAutoDetect* w = open();
+    ASSERT_NE(w, nullptr);
+    w->chkCommandClick(9);
+    EXPECT_EQ(w->mouseMode(), 9);
+    w->selectEtalon(1);
+    const QPoint nucleus = kNuclei[1] / 2;
+    const int half = main->diameter() / 2;
+    w->picMouseUp(1, nucleus.x() - half, nucleus.y() - half);
+    EXPECT_EQ(w->etalon(1), rgbColor(60, 60, 60));
+    EXPECT_EQ(w->lblColor[1]->text(), QString::number(rgbColor(60, 60, 60)));
+    EXPECT_TRUE(w->picTest->etalonMarkerShown());
+
+    w->setEtalon(0, 0);
+    setModalRunner([](QDialog& d) {
+        auto& picker = static_cast<frmAutoPalett&>(d);
+        picker.hsbDiameter->setValue(256);
+        EXPECT_EQ(picker.lblColor->text(), "16777215");
+        EXPECT_EQ(picker.framedCell(), 16);
+        picker.cmdOK_Click();
+        return picker.result();
+    });
+    w->ChooseGreyEtalon();
+    EXPECT_EQ(w->etalon(1), 16777215);
+    EXPECT_EQ(w->lblMin[0]->text(), "Min");
+    EXPECT_EQ(w->lblMin[1]->text(), "Max");
+
+    setModalRunner([](QDialog& d) {
+        auto& picker = static_cast<frmAutoPalett&>(d);
+        picker.cmdExit_Click();
+        return picker.result();
+    });
+    w->ChooseGreyEtalon();
+    EXPECT_EQ(w->etalon(1), 16777215);
+}
+
+TEST(AutoDetectPicker, OpensOnTheMatchingCell)
+{
+    frmAutoPalett grey;
+    grey.SelColor = 8421504;
+    grey.prepare();
+    EXPECT_EQ(grey.framedCell(), 8);
+    EXPECT_EQ(grey.hsbDiameter->value(), 128);
+    frmAutoPalett red;
+    red.SelColor = 255;
+    red.prepare();
+    EXPECT_EQ(red.framedCell(), -1);
+    EXPECT_EQ(red.hsbDiameter->value(), 255);
+    red.hsbDiameter->setValue(248);
+    EXPECT_EQ(red.lblColor->text(), "16316664");
+    EXPECT_EQ(red.framedCell(), -1);
+}
+
+TEST_F(AutoDetectWindow, ChannelChooserShowsOneChannelOrTheUnadjustedPicture)
+{
+    frmAutoDetect* w = open();
+    ASSERT_NE(w, nullptr);
+    w->hscContrast->setValue(50);
+    w->chkCommandClick(18);
+    frmAutoShColor* chooser = w->channelChooser();
+    ASSERT_NE(chooser, nullptr);
+    chooser->selectOption(3);
+    chooser->cmdOK_Click();
+    const QPoint light = QPoint(500, 150) / 2;
+    EXPECT_EQ(w->displayBuffer().GetPixel(light.x(), light.y()), rgbColor(250, 250, 250));
+    chooser->selectOption(0);
+    chooser->cmdOK_Click();
+    const QImage loaded = ReadPictureFile(QString::fromStdString(w->SoursFileName)).image;
+    cDIBSection plain;
+    ASSERT_TRUE(DIBFromImage(loaded, plain));
+    EXPECT_EQ(ImageFromDIB(plain), ImageFromDIB(w->displayBuffer()));
+    EXPECT_EQ(w->hscContrast->value(), 50);
+}

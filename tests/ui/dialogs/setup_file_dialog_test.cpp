@@ -1,0 +1,200 @@
+#include "ui/dialogs/setup_file_dialog.h"
+
+#include "core/base/settings_store.h"
+#include "support/fake_notices.h"
+#include "support/program_folder.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace tintara;
+using tintara::test::ProgramFolder;
+using tintara::testing::ScopedFakeNotices;
+
+namespace {
+
+struct SetupDialogWindow : ::testing::Test {
+    ProgramFolder program;
+    ScopedFakeNotices notices;
+    MemorySettingsStore store;
+    SettingsStore* previousStore = nullptr;
+    SetupFileRoutes previousRoutes;
+    std::vector<std::string> calls;
+    bool sortFileFound = true;
+
+    void SetUp() override
+    {
+        previousStore = setSettingsStore(&store);
+        previousRoutes = setupFileRoutes();
+        SetupFileRoutes& r = setupFileRoutes();
+        r.writeSortMethod = [this](const std::string& f) { calls.push_back("writeSort " + f); };
+        r.readSortMethod = [this](const std::string& f) {
+            calls.push_back("readSort " + f);
+            return sortFileFound;
+        };
+        r.readAutoDetect = [this](const std::string& f) { calls.push_back("readAuto " + f); };
+        r.writeWhiteBalance = [this](const std::string& f) { calls.push_back("writeWhite " + f); };
+    }
+    void TearDown() override
+    {
+        setupFileRoutes() = previousRoutes;
+        setSettingsStore(previousStore);
+    }
+
+    std::string folder(const std::string& sub) const { return program.path() + "/SaveSetup/" + sub; }
+
+    std::unique_ptr<frmDlgSave> dialog(int mode, const std::string& start)
+    {
+        auto d = std::make_unique<frmDlgSave>();
+        d->TypeF = mode;
+        d->PathSetup = start;
+        d->prepare();
+        return d;
+    }
+};
+
+} // namespace
+
+TEST_F(SetupDialogWindow, LookFollowsTheMode)
+{
+    auto save = dialog(kSaveSortMethod, folder("Red"));
+    EXPECT_EQ(save->windowTitle(), "Tintara, save setup file...");
+    EXPECT_FALSE(save->lblWarn->isHidden());
+    EXPECT_FALSE(save->cmdOpen->isEnabled());
+    EXPECT_EQ(save->cmdSave->toolTip(), "Save");
+    EXPECT_FALSE(save->cmdSave->isEnabled());
+    EXPECT_EQ(save->Frame1->title(), "Save file in default setting path");
+
+    auto white = dialog(kOpenWhiteBalance, folder("WhiteBalance"));
+    EXPECT_EQ(white->windowTitle(), "Tintara, open setup white balance");
+    EXPECT_TRUE(white->Frame1->isHidden());
+    EXPECT_TRUE(white->lblWarn->isHidden());
+    EXPECT_EQ(white->cmdSave->toolTip(), "Open");
+    // The starting folder is created.
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(folder("WhiteBalance"))));
+}
+
+TEST_F(SetupDialogWindow, ConfirmingAddsIniAndRunsTheWriter)
+{
+    auto d = dialog(kSaveSortMethod, folder("Red"));
+    QTest::keyClicks(d->txtFile, "a.ini");
+    EXPECT_TRUE(d->cmdSave->isEnabled());
+    QTest::keyClick(d->txtFile, Qt::Key_Return);
+    const std::string file = folder("Red") + "/a.ini.ini";
+    EXPECT_EQ(calls, (std::vector<std::string>{"writeSort " + file}));
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(file)));
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+    EXPECT_FALSE(d->ActCancel);
+    ASSERT_FALSE(notices.notices.empty());
+    EXPECT_EQ(notices.notices.back().prompt, "Save setup file complete.");
+    EXPECT_EQ(notices.notices.back().timeoutMs, 1000);
+}
+
+TEST_F(SetupDialogWindow, BlankNameIsRefusedAndTheDialogStays)
+{
+    auto d = dialog(kSaveSortMethod, folder("Red"));
+    d->txtFile->setText("   ");
+    d->cmdSave_Click();
+    EXPECT_TRUE(notices.sawNotice("Please insert file name..."));
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(SetupDialogWindow, OpeningAMissingNameCreatesItAndRunsBothReaders)
+{
+    auto d = dialog(kOpenSortMethod, folder(""));
+    d->txtFile->setText("fresh");
+    d->cmdSave_Click();
+    const std::string file = program.path() + "/SaveSetup/fresh.ini";
+    EXPECT_EQ(calls, (std::vector<std::string>{"readSort " + file, "readAuto " + file}));
+    EXPECT_TRUE(notices.sawNotice("Open setup file complete."));
+}
+
+TEST_F(SetupDialogWindow, DoubleClickConfirmsWithThatFile)
+{
+    EnsureFolder(folder("Red"));
+    EnsureFile(folder("Red") + "/kept.ini");
+    auto d = dialog(kOpenSortMethod, folder("Red"));
+    ASSERT_EQ(d->file->count(), 1);
+    QListWidgetItem* item = d->file->item(0);
+    d->file->setCurrentItem(item);
+    emit d->file->itemDoubleClicked(item);
+    EXPECT_EQ(d->txtFile->text(), "kept");
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front(), "readSort " + folder("Red") + "/kept.ini");
+}
+
+TEST_F(SetupDialogWindow, EscInTheNameBoxClosesWithoutCancel)
+{
+    auto d = dialog(kSaveSortMethod, folder("Red"));
+    QTest::keyClick(d->txtFile, Qt::Key_Escape);
+    EXPECT_FALSE(d->ActCancel);
+    EXPECT_TRUE(calls.empty());
+
+    auto c = dialog(kSaveSortMethod, folder("Red"));
+    QTest::mouseClick(c->cmdCancel, Qt::LeftButton);
+    EXPECT_TRUE(c->ActCancel);
+    EXPECT_EQ(c->result(), QDialog::Rejected);
+}
+
+TEST_F(SetupDialogWindow, StandardOpenRouteStartsInTheProgramFolderAndOpensOnRequest)
+{
+    auto d = dialog(kOpenSortMethod, folder(""));
+    const std::string chosen = program.path() + "/elsewhere.ini";
+    notices.openAnswers.push_back({true, chosen, 1});
+    d->cmdDir_Click();
+    ASSERT_EQ(notices.openRequests.size(), 1u);
+    EXPECT_EQ(notices.openRequests[0].initialPath, program.path());
+    EXPECT_EQ(notices.openRequests[0].filter, "*.ini|*.ini");
+    EXPECT_EQ(d->txtFile1->text().toStdString(), chosen);
+    EXPECT_EQ(store.dia("cdOpenAsDirNetSetting"), chosen);
+    EXPECT_TRUE(calls.empty()); // not read yet
+
+    sortFileFound = false; // the reader reports a missing file: the dialog stays open
+    d->cmdOpen_Click();
+    EXPECT_EQ(calls, (std::vector<std::string>{"readSort " + chosen}));
+    EXPECT_FALSE(notices.sawNotice("Open setup file complete."));
+
+    sortFileFound = true;
+    calls.clear();
+    // Enter in the chosen-file box confirms with that file, not with the empty name box.
+    QTest::keyClick(d->txtFile1, Qt::Key_Return);
+    EXPECT_EQ(calls, (std::vector<std::string>{"readSort " + chosen, "readAuto " + chosen}));
+}
+
+TEST_F(SetupDialogWindow, StandardSaveRouteWritesAtOnceAndRemembersTheFile)
+{
+    store.setDia("cdOpenAsDirNetSetting", program.path() + "/sets/old.ini"); // the folder does not exist yet
+    auto d = dialog(kSaveSortMethod, folder("Red"));
+    EXPECT_EQ(d->txtFile1->text().toStdString(), program.path() + "/sets/old.ini");
+    const std::string chosen = program.path() + "/sets/new.ini";
+    notices.saveAnswers.push_back({true, chosen, 1});
+    d->cmdDir_Click();
+    EXPECT_EQ(notices.saveRequests[0].initialPath, program.path() + "/sets/");
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(program.path() + "/sets")).isDir());
+    EXPECT_EQ(calls, (std::vector<std::string>{"writeSort " + chosen}));
+    EXPECT_EQ(store.dia("cdOpenAsDirNetSetting"), chosen);
+    EXPECT_TRUE(notices.sawNotice("Save setup file complete."));
+
+    auto none = dialog(kSaveSortMethod, folder("Red"));
+    notices.saveAnswers.push_back({}); // cancelled
+    calls.clear();
+    none->cmdDir_Click();
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(SetupDialogWindow, OpenButtonWithoutAFileAsksForOne)
+{
+    auto d = dialog(kOpenSortMethod, folder(""));
+    d->cmdOpen_Click();
+    EXPECT_TRUE(notices.sawNotice("Please insert file name from CommonDialog..."));
+    EXPECT_TRUE(calls.empty());
+}

@@ -1,0 +1,248 @@
+// One analysis the whole way through the windows: a picture, targets placed by hand, readers
+// taken on the Sort methods window, the Calculate window's counts, marks, score and result files,
+// and the saved result picture; the command-line analysis of the same input gives the same files.
+#include "core/analysis/batch_analysis.h"
+#include "core/colour/calculation_result.h"
+#include "core/colour/sort_window_model.h"
+#include "ui/calculation/calculate_links.h"
+#include "ui/main_window/calculation_windows_install.h"
+#include "ui/colour/colour_windows.h"
+#include "ui/calculation/calculate_window.h"
+#include "ui/colour/sort_methods_window.h"
+#include "ui/colour/colour_map_window.h"
+#include "ui/main_window/target_windows_install.h"
+#include "ui/calculation/text_pane.h"
+#include "core/picture/pixel_buffer.h"
+#include "io/picture/pixel_buffer_image.h"
+#include "io/picture/picture_file.h"
+#include "ui/main_window/main_window.h"
+#include "ui/base/picture_box.h"
+#include "ui/targets/target_layer.h"
+#include "core/program/shared_procedures.h"
+#include "core/base/settings_store.h"
+#include "ui/base/window_registry.h"
+#include "ui/base/window_factory.h"
+#include "ui/base/versolin_fixture.h"
+#include "ui/main_window/main_window_sandbox.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace tintara;
+
+namespace {
+
+constexpr QRgb kRedA = qRgb(200, 30, 30);
+constexpr QRgb kRedB = qRgb(190, 40, 40);
+constexpr QRgb kBlue = qRgb(30, 30, 200);
+constexpr QRgb kGreen = qRgb(90, 160, 60);
+
+ColorValue colourOf(QRgb c) { return rgbColor(qRed(c), qGreen(c), qBlue(c)); }
+
+// Four bands of flat colour, so every target samples exactly its band's colour.
+QImage bands()
+{
+    QImage picture(240, 120, QImage::Format_RGB32);
+    const QRgb band[4] = {kRedA, kRedB, kBlue, kGreen};
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 240; ++x)
+            picture.setPixel(x, y, band[x / 60]);
+    return picture;
+}
+
+// Below the legend and remark boxes of the saved picture.
+const std::vector<TargetCentre> kCentres = {{30, 100}, {90, 100}, {150, 100}, {210, 100}, {15, 100}};
+
+struct CalculateRoad : VersolinRegistryTest, tintara::testing::MainWindowSandbox {
+    QTemporaryDir batchDir;
+    std::unique_ptr<frmLumiview> w;
+
+    void SetUp() override
+    {
+        VersolinRegistryTest::SetUp();
+        appState().paths.ProgramPath = dir.path().toStdString();
+        appState().ZoomLevel = 4;
+        w = std::make_unique<frmLumiview>();
+        InstallTargetWindows(*w);
+        InstallCalculateWindows(*w);
+        w->hooks.endProgram = [] {};
+        w->formLoad();
+        w->show();
+        const QString path = dir.filePath("bands.bmp");
+        ASSERT_TRUE(WritePictureFile(bands(), path, PictureFormat::Bmp));
+        ASSERT_TRUE(w->OpenPicture(1, true, path.toStdString()));
+    }
+    void TearDown() override
+    {
+        for (const char* key : {"frmCalculate", "frmViewHTML", "objPnt", "objColor", "frmZoom"})
+            delete FindWindowByKey(key);
+        w.reset();
+        for (const char* key : {"objColor", "objPnt", "frmDiametr", "frmRandom", "frmZoom", "frmCalculate", "frmViewHTML"})
+            RegisterWindowMaker(key, nullptr);
+        colourWindowHooks() = ColourWindowHooks{};
+        calculateLinks() = CalculateLinks{};
+        VersolinRegistryTest::TearDown();
+    }
+
+    TargetLayer* layer() const { return w->picMain()->findChild<TargetLayer*>(); }
+
+    // Targets by hand, method " Red ", type 1 from the two reds and type 2 from the blue.
+    void prepare()
+    {
+        w->chkCommand(4)->click();
+        ASSERT_NE(objColor(), nullptr);
+        for (const TargetCentre& c : kCentres)
+            QTest::mouseClick(layer(), Qt::LeftButton, {}, QPoint(static_cast<int>(c.x), static_cast<int>(c.y)));
+        ASSERT_EQ(appState().LiveTargets, 5);
+        frmColor& sort = *objColor();
+        sort.selectMethod(3);
+        ASSERT_EQ(appState().SortMethod, 3);
+        sort.MoveUkazatel(0);
+        sort.setChosen(colourOf(kRedA), 1);
+        sort.SetLBLParam(kLeftReader);
+        sort.setChosen(colourOf(kRedB), 2);
+        sort.SetLBLParam(kRightReader);
+        sort.setChosen(colourOf(kBlue), 3);
+        sort.SetLBLParam(kLeftReader);
+        sort.SetLBLParam(kRightReader);
+    }
+
+    std::string tempFile(const char* name) const { return ReadWholeFile(dir.filePath(name).toStdString()); }
+};
+
+} // namespace
+
+TEST_F(CalculateRoad, PictureTargetsReadersCalculateAndTheSavedResult)
+{
+    prepare();
+    ASSERT_TRUE(w->chkCommand(10)->isEnabled());
+    w->chkCommand(10)->click();
+    frmCalculate* calc = CalculateWindow();
+    ASSERT_NE(calc, nullptr);
+    ASSERT_NE(calc->TextS2->host(), nullptr) << "the Versolin control should be hosted";
+    EXPECT_TRUE(ui.errors.empty()) << ui.errors.front();
+
+    // Counts: three reds, one blue, the green one unclassified.
+    EXPECT_TRUE(calc->mbooCalculate);
+    EXPECT_EQ(calc->lblKs[0]->text(), "3");
+    EXPECT_EQ(calc->lblKs[1]->text(), "1");
+    EXPECT_EQ(calc->lblKs[6]->text(), "1");
+    EXPECT_EQ(calc->lblSumColorAll->text(), "4");
+    EXPECT_EQ(calc->lblAllTarget->text(), "5");
+    EXPECT_EQ(calc->lblMethod->text().trimmed(), "Red");
+    EXPECT_EQ(appState().TypeCounts[0], "3");
+
+    // Marks on the main picture, centred on their targets, and on the colour map.
+    const ResultMarks& marks = w->targets().marks();
+    ASSERT_EQ(marks.of(0).size(), 3u);
+    ASSERT_EQ(marks.of(1).size(), 1u);
+    ASSERT_EQ(marks.of(6).size(), 1u);
+    EXPECT_DOUBLE_EQ(marks.of(1)[0].left + kResultMarkSize / 2.0, 150);
+    EXPECT_DOUBLE_EQ(marks.of(6)[0].top + kResultMarkSize / 2.0, 100);
+    EXPECT_EQ(marks.of(0)[0].fill, 255);
+    ASSERT_NE(objPnt(), nullptr);
+    EXPECT_EQ(objPnt()->picPal2->typeMarks.size(), 5u);
+
+    // Both result files in the temporary folder, and the result pane shows the first.
+    const std::string results = tempFile(kResultsFileName);
+    EXPECT_EQ(results, " T1\tT2\tT3\tT4\tT5\tT6\r\n  3\t1\t0\t0\t0\t0\r\n  75%\t25%\t0%\t0%\t0%\t0%\r\n"
+                       "           \r\n Calculate :\t4\t UnCalc.:\t      1\r\n T o t a l   : \t5\r\n");
+    EXPECT_TRUE(calc->TextS2->text().startsWith(" T1\tT2"));
+
+    // Score setting: type 1 positive with weight 1, type 2 weight 3; the score follows at once.
+    calc->showPane(3);
+    if (calc->lblTypePlus[0]->text() != "+")
+        calc->lblTypePlus_DblClick(0);
+    calc->lblTypeNom[0]->setText("1");
+    calc->lblTypeNom_Validate(0);
+    calc->lblTypeNom[1]->setText("123");
+    calc->lblTypeNom_Validate(1);
+    EXPECT_EQ(calc->lblTypeNom[1]->text(), "12");
+    calc->lblTypeNom[1]->setText("3");
+    calc->lblTypeNom_Validate(1);
+    EXPECT_EQ(tempFile(kHistoscoreFileName), " Positive:\t75%\r\n Score   :\t150\r\n");
+    EXPECT_EQ(calc->TextS3->text(), " Positive:\t75%\n Score   :\t150\n");
+    EXPECT_EQ(store.dia("cdHistoscoreTPlus_0"), "+");
+    EXPECT_EQ(store.dia("cdHistoscoreTNom_1"), "3");
+    EXPECT_EQ(objColor()->model().scoreLabel(3).substr(0, 2), "+~");
+
+    // The command-line analysis of the same picture, targets and readers writes the same files.
+    cDIBSection pixels;
+    ASSERT_TRUE(DIBFromImage(bands(), pixels));
+    PictureAnalysis batch;
+    AnalysePicture(pixels, kCentres, 12, objColor()->model().setupOfReaders(), batchDir.path().toStdString(), batch);
+    ASSERT_TRUE(batch.ok) << batch.error;
+    EXPECT_EQ(batch.resultsText, results);
+    EXPECT_EQ(batch.histoscoreText, tempFile(kHistoscoreFileName));
+
+    // A hidden type leaves the total and the screen, the written counts stay.
+    calc->chkVisible[1]->click();
+    EXPECT_EQ(calc->lblSumColorAll->text(), "3");
+    EXPECT_FALSE(w->targets().marks().shown(1));
+
+    // "Save result file": the picture with marks, numbers and the legend of counts.
+    calc->TextS1->setText("cells of the left bands");
+    const QString saved = dir.filePath("result.bmp");
+    ui.saveAnswers.push_back({true, saved.toStdString(), 1});
+    calc->cmdSave->click();
+    ASSERT_TRUE(QFile::exists(saved));
+    EXPECT_EQ(store.dia("cdRichTextBoxSetting"), "cells of the left bands");
+    const QImage picture(saved);
+    ASSERT_FALSE(picture.isNull());
+    for (int t = 0; t < 7; ++t) {
+        const ColorValue fill = kTypeFillColours[static_cast<size_t>(t)];
+        EXPECT_EQ(picture.pixel(18 + 30 * t, 35), qRgb(redOf(fill), greenOf(fill), blueOf(fill))) << "legend " << t;
+    }
+    EXPECT_EQ(picture.pixel(150, 100), qRgb(0, 0, 255)); // the blue target's mark
+    EXPECT_EQ(picture.pixel(210, 100), qRgb(255, 255, 255)); // the unclassified one
+    // The display itself keeps no annotation.
+    EXPECT_EQ(w->displayedPicture().pixel(18, 35), kRedA);
+
+    // Clear: no marks, counts 0, and the main window no longer asks before a new picture.
+    calc->cmdClear->click();
+    EXPECT_FALSE(calc->mbooCalculate);
+    EXPECT_TRUE(w->targets().marks().empty());
+    EXPECT_EQ(calc->lblKs[0]->text(), "0");
+    EXPECT_EQ(calc->TextS2->text(), "");
+    EXPECT_FALSE(w->hooks.calculateHasResults());
+}
+
+TEST_F(CalculateRoad, UncountedUnclassifiedTypeShowsTheDifference)
+{
+    prepare();
+    w->chkCommand(10)->click();
+    frmCalculate* calc = CalculateWindow();
+    ASSERT_NE(calc, nullptr);
+    calc->chkVisible[6]->setChecked(false);
+    calc->cmdOkRGB->click();
+    EXPECT_EQ(calc->lblKs[6]->text(), "0 (1)");
+    EXPECT_TRUE(w->targets().marks().of(6).empty());
+    EXPECT_TRUE(w->hooks.calculateHasResults());
+
+    // Another method's score label is its own; the store keeps the last one edited.
+    calc->lblTypePlus_DblClick(2);
+    const std::string sign = calc->lblTypePlus[2]->text().toStdString();
+    objColor()->selectMethod(9);
+    calc->BuldScore();
+    EXPECT_EQ(calc->lblTypePlus[2]->text(), "-");
+    objColor()->selectMethod(3);
+    calc->BuldScore();
+    EXPECT_EQ(calc->lblTypePlus[2]->text().toStdString(), sign);
+    EXPECT_EQ(store.dia("cdHistoscoreTPlus_2"), sign);
+}
+
+TEST_F(CalculateRoad, NoMethodNoCalculation)
+{
+    w->chkCommand(4)->click();
+    QTest::mouseClick(layer(), Qt::LeftButton, {}, QPoint(30, 100));
+    auto* calc = new frmCalculate;
+    calc->load();
+    EXPECT_FALSE(calc->mbooCalculate);
+    EXPECT_EQ(calc->lblMethod->text(), "Unsort");
+    EXPECT_EQ(calc->lblKs[0]->text(), "0");
+}

@@ -1,0 +1,337 @@
+#include "io/picture/picture_file.h"
+#include "ui/main_window/main_window.h"
+#include "ui/base/picture_box.h"
+#include "core/program/app_state.h"
+#include "core/base/ini_profile.h"
+#include "core/base/settings_store.h"
+#include "ui/base/window_registry.h"
+#include "ui/base/tool_window.h"
+#include "ui/base/window_factory.h"
+#include "ui/main_window/main_window_sandbox.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace tintara;
+
+namespace {
+
+QImage gradient(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y, qRgb(x % 256, y % 256, 90));
+    return img;
+}
+
+// A main window with its own settings, temporary folder and profile.
+struct MainWindow : ::testing::Test, tintara::testing::MainWindowSandbox {
+    std::unique_ptr<frmLumiview> w;
+    std::string browserAnswer;
+    int browserCalls = 0;
+
+    void SetUp() override
+    {
+        w = std::make_unique<frmLumiview>();
+        w->hooks.pictureBrowser = [this](int, bool) {
+            ++browserCalls;
+            return BrowserAnswer{browserAnswer, 0, 0};
+        };
+        w->hooks.endProgram = [] {};
+        w->formLoad();
+        w->show();
+    }
+    void TearDown() override { w.reset(); }
+    QString picture(const char* name, int width, int height)
+    {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(WritePictureFile(gradient(width, height), path, PictureFormat::Bmp));
+        return path;
+    }
+    std::vector<std::string> recentMenu() const
+    {
+        std::vector<std::string> out;
+        for (const char* key : {"keyFile1", "keyFile2", "keyFile3"})
+            if (QAction* a = w->menuItem(key))
+                out.push_back(std::string(key) + "=" + a->text().toStdString());
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(MainWindow, StartsWithEverythingDisabledAndNoPicture)
+{
+    for (int i = 0; i < kToolButtons; ++i)
+        EXPECT_FALSE(w->chkCommand(i)->isEnabled()) << i;
+    EXPECT_FALSE(w->chkCommand(7)->isVisibleTo(w.get()));
+    EXPECT_EQ(w->chkCommand(14)->toolTip(), QString("Auto detect objects"));
+    EXPECT_FALSE(w->picMain()->isVisibleTo(w.get()));
+    EXPECT_EQ(w->sizeLabel(), QString("Size picture: 0x0 [pix]"));
+    EXPECT_FALSE(w->menuItem("keySavePic")->isEnabled());
+    EXPECT_TRUE(w->statusPanel(2).startsWith("V1."));
+    EXPECT_EQ(w->menuItem("keyWorkOpen")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    EXPECT_EQ(w->menuItem("keyLoadHelpWWW")->text(), QString("&About Perlomat "));
+}
+
+TEST_F(MainWindow, OpeningAPictureEnablesTheToolsAndShowsItAtTheStoredZoom)
+{
+    store.setDia("cdZoomSetting", "6"); // 50 %
+    browserAnswer = picture("a.bmp", 300, 200).toStdString();
+    ASSERT_TRUE(w->OpenPicture(1, true, ""));
+    EXPECT_EQ(browserCalls, 1);
+    EXPECT_EQ(w->TmpFileName, browserAnswer);
+    EXPECT_EQ(w->displayedPicture().size(), QSize(150, 100));
+    EXPECT_EQ(w->originalPicture().size(), QSize(300, 200));
+    EXPECT_EQ(w->m_ZoomSize, -50);
+    EXPECT_EQ(w->sizeLabel(), QString("Size picture: 300x200 [pix], Zoom: 50 [%]"));
+    EXPECT_EQ(w->statusPanel(1).toStdString(), browserAnswer);
+    for (int i = 0; i < kToolButtons; ++i)
+        EXPECT_EQ(w->chkCommand(i)->isEnabled(), i != 1 && i != 3) << i;
+    EXPECT_EQ(w->m_intAkce(), 2);
+    EXPECT_TRUE(w->chkCommand(2)->isChecked());
+    EXPECT_TRUE(w->menuItem("keySavePic")->isEnabled());
+    EXPECT_TRUE(w->picMain()->isVisible());
+}
+
+TEST_F(MainWindow, EveryZoomLevelShowsItsShare)
+{
+    ASSERT_TRUE(w->OpenPicture(1, true, picture("z.bmp", 400, 240).toStdString()));
+    const int percent[] = {200, 175, 150, 125, 100, 75, 50, 25};
+    for (int level = 0; level < 8; ++level) {
+        appState().ZoomLevel = level;
+        w->ZoomIt(percent[level] - 100, true);
+        EXPECT_EQ(w->displayedPicture().size(), QSize(4 * percent[level], 240 * percent[level] / 100)) << level;
+        EXPECT_TRUE(w->sizeLabel().endsWith(QString("Zoom: %1 [%]").arg(percent[level])));
+    }
+}
+
+TEST_F(MainWindow, ScrollBarsAndArrowKeysFollowThePictureSize)
+{
+    w->resize(700, 500);
+    ASSERT_TRUE(w->OpenPicture(1, true, picture("big.bmp", 1000, 300).toStdString()));
+    w->RedrawForm();
+    EXPECT_TRUE(w->hScroll()->isVisible());
+    EXPECT_FALSE(w->vScroll()->isVisible());
+    EXPECT_EQ(w->hScroll()->maximum(), 1000 - w->picForm()->width());
+    w->scrollKey(Qt::Key_Right);
+    EXPECT_EQ(w->hScroll()->value(), 10);
+    EXPECT_EQ(w->picMain()->x(), -10);
+    w->hScroll()->setValue(5);
+    QTest::keyClick(w->picMain(), Qt::Key_Left);
+    EXPECT_EQ(w->hScroll()->value(), 0);
+    w->hScroll()->setValue(w->hScroll()->maximum() - 3);
+    w->scrollKey(Qt::Key_Right);
+    EXPECT_EQ(w->hScroll()->value(), w->hScroll()->maximum());
+
+    ASSERT_TRUE(w->OpenPicture(1, true, picture("small.bmp", 50, 40).toStdString()));
+    EXPECT_FALSE(w->hScroll()->isVisible());
+    EXPECT_FALSE(w->vScroll()->isVisible());
+    w->scrollKey(Qt::Key_Down);
+    EXPECT_EQ(w->picMain()->y(), 0);
+}
+
+TEST_F(MainWindow, ADamagedPictureIsRefusedAndTheOpenOneStays)
+{
+    const std::string good = picture("good.bmp", 120, 80).toStdString();
+    ASSERT_TRUE(w->OpenPicture(1, true, good));
+    QFile bad(dir.filePath("bad.jpg"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("not a picture");
+    bad.close();
+    browserAnswer = dir.filePath("bad.jpg").toStdString();
+    EXPECT_FALSE(w->OpenPicture(1, true, ""));
+    ASSERT_EQ(ui.errors.size(), 1u);
+    EXPECT_NE(ui.errors[0].find("LoadProcess"), std::string::npos);
+    EXPECT_NE(ui.errors[0].find("bad.jpg"), std::string::npos);
+    EXPECT_TRUE(w->isVisible()); // the program goes on
+    EXPECT_EQ(w->TmpFileName, good);
+    EXPECT_EQ(w->originalPicture().size(), QSize(120, 80));
+    EXPECT_TRUE(w->chkCommand(2)->isEnabled());
+}
+
+TEST_F(MainWindow, CancelledBrowserLeavesEverythingAndUnchecksLoadButton)
+{
+    ASSERT_TRUE(w->OpenPicture(1, true, picture("keep.bmp", 60, 60).toStdString()));
+    browserAnswer.clear();
+    w->chkCommandClick(7);
+    EXPECT_EQ(browserCalls, 1);
+    EXPECT_FALSE(w->chkCommand(7)->isChecked());
+    EXPECT_EQ(w->originalPicture().size(), QSize(60, 60));
+    EXPECT_FALSE(w->toolStrip().busy());
+}
+
+TEST_F(MainWindow, ToolButtonsCheckOneModeAtATime)
+{
+    ASSERT_TRUE(w->OpenPicture(1, true, picture("t.bmp", 80, 60).toStdString()));
+    w->chkCommand(15)->click();
+    EXPECT_EQ(w->m_intAkce(), 15);
+    EXPECT_TRUE(w->chkCommand(15)->isChecked());
+    EXPECT_FALSE(w->chkCommand(2)->isChecked());
+    w->chkCommand(0)->click();
+    EXPECT_EQ(w->m_intAkce(), 0);
+    // A button whose window opens returns to the insert mode.
+    w->chkCommand(9)->click();
+    EXPECT_EQ(w->m_intAkce(), 2);
+    EXPECT_TRUE(w->chkCommand(2)->isChecked());
+    EXPECT_FALSE(w->chkCommand(9)->isChecked());
+    // Enter on a button acts as a click.
+    QTest::keyClick(w->chkCommand(15), Qt::Key_Return);
+    EXPECT_EQ(w->m_intAkce(), 15);
+    // Clearing all targets with none present asks nothing and rests in mode 2.
+    w->chkCommand(12)->click();
+    EXPECT_TRUE(ui.questions.empty());
+    EXPECT_EQ(w->m_intAkce(), 2);
+    EXPECT_FALSE(w->chkCommand(12)->isChecked());
+}
+
+TEST_F(MainWindow, AToolButtonTogglesItsOpenWindow)
+{
+    RegisterWindowMaker("frmDiametr", [] { return new ToolWindow("frmDiametr", "Diameter"); });
+    ASSERT_TRUE(w->OpenPicture(1, true, picture("d.bmp", 80, 60).toStdString()));
+    w->chkCommand(9)->click();
+    QWidget* diameter = FindWindowByKey("frmDiametr");
+    ASSERT_NE(diameter, nullptr);
+    EXPECT_TRUE(diameter->isVisible());
+    EXPECT_FALSE(diameter->isMinimized());
+    w->chkCommand(9)->click();
+    EXPECT_TRUE(diameter->isMinimized());
+    w->chkCommand(9)->click();
+    EXPECT_FALSE(diameter->isMinimized());
+    RegisterWindowMaker("frmDiametr", nullptr);
+    diameter->close();
+}
+
+TEST_F(MainWindow, RecentPicturesInTheMenu)
+{
+    const std::string a = picture("one.bmp", 20, 20).toStdString();
+    QDir().mkpath(dir.filePath("other"));
+    const std::string b = dir.filePath("other/ONE.bmp").toStdString();
+    ASSERT_TRUE(WritePictureFile(gradient(30, 30), QString::fromStdString(b), PictureFormat::Bmp));
+    const std::string c = picture("two.bmp", 10, 10).toStdString();
+    store.setDia("cdOpenAsFile1Setting", a);
+    store.setDia("cdOpenAsFile2Setting", b);
+    store.setDia("cdOpenAsFile3Setting", c);
+    w->BuildMenu();
+    EXPECT_EQ(recentMenu(), (std::vector<std::string>{"keyFile1=1) .../one.bmp", "keyFile3=3) .../two.bmp"}));
+
+    // Opening entry 3 asks nothing, makes it the newest and rebuilds the menu.
+    w->menuClick("keyFile3");
+    EXPECT_EQ(browserCalls, 0);
+    EXPECT_EQ(w->TmpFileName, c);
+    EXPECT_EQ(store.dia("cdOpenAsFile1Setting"), c);
+    EXPECT_EQ(store.dia("cdOpenAsFile2Setting"), a);
+    EXPECT_EQ(store.dia("cdOpenAsFile3Setting"), b);
+    EXPECT_EQ(recentMenu(), (std::vector<std::string>{"keyFile1=1) .../two.bmp", "keyFile2=2) .../one.bmp"}));
+    EXPECT_TRUE(w->menuItem("keySavePic")->isEnabled());
+}
+
+TEST_F(MainWindow, ClosingDeletesWorkingFilesAndRemembersTheWindow)
+{
+    for (const char* name : {"HSL_RGB.htm", "tmp.bmp"}) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    store.setDia("cdZoomSetting", "7");
+    w->setGeometry(40, 50, 720, 560);
+    w->close();
+    EXPECT_FALSE(QFile::exists(dir.filePath("HSL_RGB.htm")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("tmp.bmp")));
+    EXPECT_EQ(store.dia("cdZoomSetting"), "4");
+    EXPECT_EQ(store.dia("cdWindStateSetting"), "0");
+    const std::string ini = appState().paths.IniPath;
+    EXPECT_EQ(GetPrivateProfileString("POSICION", "FORM_Width", "", 255, ini), std::to_string(720 * 15));
+    EXPECT_EQ(GetPrivateProfileString("POSICION", "FORM_Left", "", 255, ini), std::to_string(w->x() * 15));
+    EXPECT_FALSE(w->trayIconShown());
+}
+
+TEST_F(MainWindow, ClosingMaximisedWritesNoPosition)
+{
+    w->showMaximized();
+    w->close();
+    EXPECT_EQ(store.dia("cdWindStateSetting"), "2");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(appState().paths.IniPath)));
+}
+
+TEST_F(MainWindow, MenuExitLeavesSettingsAndWorkingFiles)
+{
+    QFile f(dir.filePath("tmp.bmp"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    bool ended = false;
+    w->hooks.endProgram = [&] { ended = true; };
+    store.setDia("cdZoomSetting", "6");
+    w->menuClick("keyExit");
+    w->close();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(store.dia("cdZoomSetting"), "6");
+    EXPECT_EQ(store.dia("cdWindStateSetting"), "");
+    EXPECT_TRUE(QFile::exists(dir.filePath("tmp.bmp")));
+}
+
+TEST_F(MainWindow, StoredPositionIsAppliedAtLoad)
+{
+    const std::string ini = appState().paths.IniPath;
+    WritePrivateProfileString("POSICION", "FORM_Width", "9000", ini);
+    WritePrivateProfileString("POSICION", "FORM_Height", "6000", ini);
+    WritePrivateProfileString("POSICION", "FORM_Left", "1500", ini);
+    frmLumiview again;
+    again.hooks.endProgram = [] {};
+    again.formLoad();
+    EXPECT_EQ(again.width(), 600);
+    EXPECT_EQ(again.height(), 400);
+    EXPECT_EQ(again.x(), 100);
+}
+
+TEST_F(MainWindow, AutoDetectWorkingPictureIsScaledIntoRange)
+{
+    ASSERT_TRUE(w->OpenPicture(1, true, picture("wide.bmp", 1000, 500).toStdString()));
+    AutoDetectRequest seen;
+    w->hooks.makeAutoDetect = [&](const AutoDetectRequest& r) {
+        seen = r;
+        return new ToolWindow("frmAutoDetect", "Autodetect");
+    };
+    w->OpenAutoDetect();
+    EXPECT_EQ(seen.TypType, 1);
+    EXPECT_EQ(seen.PicWidth, 500);
+    EXPECT_EQ(seen.PicHeight, 250);
+    EXPECT_EQ(seen.MyFormName, "frmAuto_0");
+    EXPECT_EQ(ReadPictureFile(QString::fromStdString(seen.SoursFileName)).image.size(), QSize(500, 250));
+    for (int i = 1; i < 5; ++i)
+        w->OpenAutoDetect();
+    EXPECT_EQ(seen.MyFormName, "frmAuto_4");
+    w->OpenAutoDetect();
+    ASSERT_FALSE(ui.notices.empty());
+    EXPECT_EQ(ui.lastNotice().prompt, "Sorry, I Am Don't Open Next Window!");
+    EXPECT_EQ(w->m_intAkce(), 2);
+    for (auto& place : w->frmAuto)
+        if (place)
+            place->close();
+}
+
+TEST_F(MainWindow, ToolWindowsFollowTheProgramsActivation)
+{
+    auto* zoom = new ToolWindow("frmZoom", "Zoom");
+    zoom->load();
+    QApplication::setActiveWindow(w.get());
+    for (int i = 0; i < 5; ++i)
+        w->timerTick();
+    EXPECT_TRUE(zoom->isVisible());
+    zoom->hide();
+    for (int i = 0; i < 4; ++i)
+        w->timerTick();
+    EXPECT_FALSE(zoom->isVisible()); // only every fifth tick looks
+    w->timerTick();
+    EXPECT_TRUE(zoom->isVisible());
+    zoom->close();
+}

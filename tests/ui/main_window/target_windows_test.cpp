@@ -1,0 +1,155 @@
+// The target tool windows inside the program: loaded by the main window's tool buttons, working
+// on the main window's picture and its tool buttons.
+#include "ui/colour/colour_windows.h"
+#include "ui/colour/sort_methods_window.h"
+#include "ui/colour/colour_map_window.h"
+#include "ui/main_window/target_windows_install.h"
+#include "io/picture/picture_file.h"
+#include "core/main_window/picture_layout.h"
+#include "ui/main_window/main_window.h"
+#include "ui/main_window/zoom_window.h"
+#include "ui/base/picture_box.h"
+#include "ui/targets/target_layer.h"
+#include "core/program/app_state.h"
+#include "core/base/settings_store.h"
+#include "ui/base/window_registry.h"
+#include "ui/base/twips.h"
+#include "ui/base/window_factory.h"
+#include "ui/main_window/main_window_sandbox.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+using namespace tintara;
+
+namespace {
+
+struct TargetWindows : ::testing::Test, tintara::testing::MainWindowSandbox {
+    std::unique_ptr<frmLumiview> w;
+
+    void SetUp() override
+    {
+        appState().paths.ProgramPath = dir.path().toStdString();
+        appState().ZoomLevel = 4;
+        w = std::make_unique<frmLumiview>();
+        InstallTargetWindows(*w);
+        w->hooks.endProgram = [] {};
+        w->formLoad();
+        w->show();
+        QImage picture(240, 120, QImage::Format_RGB32);
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 240; ++x)
+                picture.setPixel(x, y, x < 120 ? qRgb(180, 40, 40) : qRgb(40, 40, 180));
+        const QString path = dir.filePath("p.bmp");
+        ASSERT_TRUE(WritePictureFile(picture, path, PictureFormat::Bmp));
+        ASSERT_TRUE(w->OpenPicture(1, true, path.toStdString()));
+    }
+    void TearDown() override
+    {
+        for (const char* key : {"frmZoom", "objPnt", "objColor", "frmDiametr", "frmRandom"})
+            delete FindWindowByKey(key);
+        w.reset();
+        for (const char* key : {"objColor", "objPnt", "frmDiametr", "frmRandom", "frmZoom"})
+            RegisterWindowMaker(key, nullptr);
+        colourWindowHooks() = ColourWindowHooks{};
+    }
+    TargetLayer* layer() const { return w->picMain()->findChild<TargetLayer*>(); }
+};
+
+} // namespace
+
+TEST_F(TargetWindows, ButtonsOpenTheWindowsAndTargetsReachThem)
+{
+    w->chkCommand(4)->click(); // Sort methods and Targets colour
+    frmColor* colour = objColor();
+    frmPnt* map = objPnt();
+    ASSERT_NE(colour, nullptr);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(colour->lblDiam->text(), "12");
+    EXPECT_EQ(w->m_intAkce(), 2);
+
+    ASSERT_NE(layer(), nullptr);
+    QTest::mouseClick(layer(), Qt::LeftButton, {}, {60, 60});
+    QTest::mouseClick(layer(), Qt::LeftButton, {}, {180, 60});
+    EXPECT_EQ(appState().LiveTargets, 2);
+    EXPECT_TRUE(w->chkCommand(1)->isEnabled());
+    EXPECT_TRUE(map->picPal2->numberShown[2]);
+    EXPECT_EQ(map->picPal2->image().pixel(16 + 5, 5), qRgb(40, 40, 180));
+
+    // Choosing a method enables Calculate; the unsorted view disables it again.
+    colour->TabStrip1->setCurrentIndex(colour->tabOfMethod(3));
+    EXPECT_TRUE(w->chkCommand(10)->isEnabled());
+    map->cmdUnsort->click();
+    EXPECT_FALSE(w->chkCommand(10)->isEnabled());
+
+    // The random pattern replaces the targets after the question.
+    store.setDia("cdRandomSetting", "100");
+    ui.answers = {true};
+    w->chkCommand(11)->click();
+    EXPECT_EQ(appState().LiveTargets, 98);
+    EXPECT_EQ(appState().TargetColors.size(), 98u);
+    EXPECT_EQ(w->m_intAkce(), 2);
+
+    // Minimising the colour map puts the main window back into insert-and-move mode.
+    w->chkCommand(3)->click();
+    map->cmdCancel()->click();
+    EXPECT_EQ(w->m_intAkce(), 2);
+}
+
+TEST_F(TargetWindows, FirstPictureMakesRoomForTheSortMethodsWindow)
+{
+    // The picture of SetUp was the first: the Sort methods window was loaded by it.
+    const QWidget* sort = FindWindowByKey("objColor");
+    ASSERT_NE(sort, nullptr);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const int tx = TwipsPerPixelX();
+    const int left = CentredLeftTwips(screen.width() * tx, sort->frameGeometry().width() * tx,
+                                      w->frameGeometry().width() * tx) / tx;
+    EXPECT_EQ(w->x(), std::max(left, screen.left()));
+}
+
+TEST_F(TargetWindows, ZoomWindowStepsAndStopsAtTheEnds)
+{
+    w->chkCommand(4)->click();
+    w->chkCommand(13)->click();
+    auto* zoom = qobject_cast<frmZoom*>(FindWindowByKey("frmZoom"));
+    ASSERT_NE(zoom, nullptr);
+    EXPECT_EQ(zoom->cboScale->currentText(), "100");
+    EXPECT_EQ(zoom->cboScale->count(), 8);
+
+    zoom->cmdZoomIn->click();
+    EXPECT_EQ(appState().ZoomLevel, 3);
+    EXPECT_EQ(w->displayedPicture().width(), 300);
+    EXPECT_EQ(store.dia("cdZoomSetting"), "3");
+    EXPECT_EQ(objColor()->model().zoomLabel(0), "125");
+
+    for (int i = 0; i < 3; ++i)
+        zoom->cmdZoomIn->click();
+    EXPECT_EQ(appState().ZoomLevel, 0);
+    EXPECT_FALSE(zoom->cmdZoomIn->isEnabled());
+    zoom->cboScale->setCurrentIndex(7);
+    zoom->cboScale_Click();
+    EXPECT_FALSE(zoom->cmdZoomOut->isEnabled());
+    EXPECT_EQ(w->displayedPicture().width(), 60);
+
+    // With targets the user is asked; No keeps them at their pixel positions.
+    appState().ZoomLevel = 4;
+    zoom->follow("100");
+    zoom->cboScale_Click();
+    QTest::mouseClick(layer(), Qt::LeftButton, {}, {30, 30});
+    ASSERT_EQ(appState().LiveTargets, 1);
+    ui.answers = {false};
+    zoom->cmdZoomOut->click();
+    EXPECT_EQ(ui.questions.back().prompt, "Do you want clear all targets on picture?");
+    EXPECT_EQ(appState().LiveTargets, 1);
+    EXPECT_DOUBLE_EQ(targetEditor().table().slot(1).centreX(), 30);
+}

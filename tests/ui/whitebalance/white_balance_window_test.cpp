@@ -1,0 +1,387 @@
+#include "ui/whitebalance/white_balance_window.h"
+#include "ui/whitebalance/white_balance_install.h"
+
+#include "core/colour/reader_lookup.h"
+#include "ui/colour/colour_windows.h"
+#include "ui/colour/sort_methods_window.h"
+#include "ui/main_window/target_windows_install.h"
+#include "io/picture/picture_file.h"
+#include "ui/main_window/main_window.h"
+#include "core/program/app_state.h"
+#include "core/base/settings_store.h"
+#include "ui/base/window_registry.h"
+#include "ui/base/window_factory.h"
+#include "support/fake_notices.h"
+#include "ui/dialogs/setup_file_dialog.h"
+#include "ui/base/modal_runner.h"
+#include "core/whitebalance/white_balance_setup_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace tintara;
+
+namespace {
+
+// Four upright stripes, 30 pixels each, of these colours.
+const std::array<ColorValue, 4> kStripes = {rgbColor(100, 50, 60), rgbColor(10, 10, 10), rgbColor(200, 180, 190),
+                                            rgbColor(0, 120, 200)};
+
+QImage stripes()
+{
+    QImage img(120, 80, QImage::Format_RGB32);
+    for (int x = 0; x < img.width(); ++x) {
+        const ColorValue c = kStripes[static_cast<size_t>(x / 30)];
+        for (int y = 0; y < img.height(); ++y)
+            img.setPixel(x, y, qRgb(redOf(c), greenOf(c), blueOf(c)));
+    }
+    return img;
+}
+
+ColorValue at(const QImage& image, int x, int y)
+{
+    const QRgb p = image.pixel(x, y);
+    return rgbColor(qRed(p), qGreen(p), qBlue(p));
+}
+
+// The middle of stripe i, on a picture of the given width.
+int stripeX(const QImage& image, int stripe) { return (30 * stripe + 15) * image.width() / 120; }
+
+struct WhiteBalanceWindow : ::testing::Test {
+    QTemporaryDir dir;
+    MemorySettingsStore store;
+    SettingsStore* previousStore = nullptr;
+    AppPaths previousPaths;
+    int previousZoom = 4;
+    tintara::testing::ScopedFakeNotices ui;
+    std::unique_ptr<frmLumiview> main;
+    std::string pictureFile;
+
+    void SetUp() override
+    {
+        previousStore = setSettingsStore(&store);
+        previousPaths = appState().paths;
+        previousZoom = appState().ZoomLevel;
+        appState().paths.TempPath = dir.path().toStdString();
+        appState().paths.ProgramPath = dir.filePath("program").toStdString();
+        appState().paths.IniPath = dir.filePath("Tintara.ini").toStdString();
+        appState().ZoomLevel = 4;
+        main = std::make_unique<frmLumiview>();
+        main->hooks.endProgram = [] {};
+        main->formLoad();
+        InstallWhiteBalanceWindow(*main);
+        main->show();
+        pictureFile = dir.filePath("a.bmp").toStdString();
+        ASSERT_TRUE(WritePictureFile(stripes(), QString::fromStdString(pictureFile), PictureFormat::Bmp));
+        store.setDia("cdOpenAsFile1Setting", pictureFile);
+        ASSERT_TRUE(main->OpenPicture(0, 0, pictureFile));
+    }
+    void TearDown() override
+    {
+        delete window();
+        setModalRunner(nullptr);
+        main.reset();
+        for (const char* key : {"frmWhiteBalance", "objColor", "objPnt", "frmDiametr", "frmRandom", "frmZoom"})
+            RegisterWindowMaker(key, nullptr);
+        colourWindowHooks() = ColourWindowHooks{};
+        setSettingsStore(previousStore);
+        appState().paths = previousPaths;
+        appState().ZoomLevel = previousZoom;
+    }
+
+    static frmWhiteBalance* window() { return qobject_cast<frmWhiteBalance*>(FindWindowByKey("frmWhiteBalance")); }
+
+    frmWhiteBalance* open()
+    {
+        main->chkCommandClick(6);
+        frmWhiteBalance* w = window();
+        EXPECT_NE(w, nullptr);
+        EXPECT_EQ(main->m_intAkce(), 6);
+        return w;
+    }
+    void pick(int stripe) { main->targets().mousePress(kLeftButton, 30 * stripe + 15, 40); }
+    static std::array<int, 3> sliders(frmWhiteBalance* w)
+    {
+        return {w->hsbRGB[0]->value(), w->hsbRGB[1]->value(), w->hsbRGB[2]->value()};
+    }
+    // The preview's colour in the middle of each stripe.
+    static std::array<ColorValue, 4> previewStripes(frmWhiteBalance* w)
+    {
+        std::array<ColorValue, 4> out{};
+        for (int i = 0; i < 4; ++i)
+            out[static_cast<size_t>(i)] = at(w->preview(), stripeX(w->preview(), i), w->preview().height() / 2);
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(WhiteBalanceWindow, OpensUnchangedAndRefusesToSelectWithoutAColour)
+{
+    frmWhiteBalance* w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), "Tintara, WB");
+    EXPECT_EQ(sliders(w), (std::array<int, 3>{255, 255, 255}));
+    EXPECT_EQ(w->lblIntens->text(), "255,255,255");
+    EXPECT_EQ(w->lblPreview->text(), "0%");
+    EXPECT_EQ(w->picSelectColour(), kUnsetColor);
+    EXPECT_EQ(w->picWhiteColour(), kUnsetColor);
+    EXPECT_EQ(w->fraPicture->title(), "Original picture, size: 100%");
+    EXPECT_GT(w->preview().width(), w->preview().height()); // a landscape picture
+    EXPECT_EQ(w->preview(), w->picImg());
+    EXPECT_EQ(previewStripes(w), kStripes);
+    EXPECT_FALSE(w->chkCommand1->isHidden());
+    EXPECT_TRUE(w->Command2->isHidden());
+
+    w->cmdOK->click();
+    ASSERT_EQ(ui.notices.size(), 1u);
+    EXPECT_EQ(ui.lastNotice().prompt, "Please select colour and repeat action.");
+    EXPECT_EQ(ui.lastNotice().timeoutMs, 4000);
+    EXPECT_EQ(ui.lastNotice().left, 195); // 1024 * 15 / 31 - 300
+    EXPECT_EQ(ui.lastNotice().top, 248);
+    EXPECT_EQ(window(), w);
+    EXPECT_EQ(main->TmpFileName, pictureFile);
+    EXPECT_FALSE(QFile::exists(dir.filePath("tmp.bmp")));
+}
+
+TEST_F(WhiteBalanceWindow, PickingOnTheMainPictureAndSelectingCorrectsIt)
+{
+    frmWhiteBalance* w = open();
+    ASSERT_NE(w, nullptr);
+    pick(2);
+    EXPECT_TRUE(main->targets().whiteCircleShown());
+    EXPECT_EQ(main->targets().whiteCircleX(), 75);
+    EXPECT_EQ(w->picSelectColour(), rgbColor(200, 180, 190));
+    EXPECT_EQ(sliders(w), (std::array<int, 3>{200, 180, 190}));
+    EXPECT_EQ(w->lblRGB[1]->text(), "180");
+    EXPECT_EQ(appState().WhiteBalanceValues[0], 200);
+    EXPECT_EQ(w->lblIntens->text(), "235,255,255");
+    EXPECT_EQ(w->picWhiteColour(), rgbColor(235, 255, 255));
+    EXPECT_EQ(w->lblPreview->text(), "0%");
+    EXPECT_TRUE(w->cmdUndo->isEnabled());
+    EXPECT_EQ(previewStripes(w), (std::array<ColorValue, 4>{rgbColor(80, 50, 60), rgbColor(0, 10, 10),
+                                                            rgbColor(180, 180, 190), rgbColor(0, 120, 200)}));
+    EXPECT_TRUE(store.dia("cdWhiteBalansSetting0").empty()); // picks are not the user's slider moves
+
+    w->cmdOK->click();
+    EXPECT_EQ(window(), nullptr);
+    const std::string working = dir.filePath("tmp.bmp").toStdString();
+    EXPECT_EQ(main->TmpFileName, working);
+    const PictureReadResult saved = ReadPictureFile(QString::fromStdString(working));
+    ASSERT_TRUE(saved.ok());
+    EXPECT_EQ(at(saved.image, 10, 10), rgbColor(80, 50, 60));
+    EXPECT_EQ(at(saved.image, 45, 70), rgbColor(0, 10, 10));
+    EXPECT_EQ(at(saved.image, 75, 0), rgbColor(180, 180, 190));
+    EXPECT_EQ(at(main->displayedPicture(), 10, 10), rgbColor(80, 50, 60));
+    EXPECT_EQ(at(main->originalPicture(), 75, 5), rgbColor(180, 180, 190));
+    EXPECT_EQ(appState().ZoomLevel, 4);
+    EXPECT_EQ(store.dia("cdZoomSetting"), "4");
+    EXPECT_TRUE(main->isEnabled());
+    // Closing put the main window back into its insert mode and took the marker away.
+    EXPECT_FALSE(main->targets().whiteCircleShown());
+    EXPECT_EQ(main->m_intAkce(), 2);
+    EXPECT_TRUE(main->chkCommand(2)->isChecked());
+    EXPECT_TRUE(ui.notices.empty());
+}
+
+TEST_F(WhiteBalanceWindow, WorkedExamplesThroughTheSlidersAndTheTimer)
+{
+    frmWhiteBalance* w = open();
+    ASSERT_NE(w, nullptr);
+    int pumps = 0;
+    w->pumpEvents = [&pumps] { ++pumps; };
+
+    struct Case {
+        std::array<int, 3> white;
+        const char* intens;
+        std::array<ColorValue, 4> preview;
+    };
+    const Case cases[] = {
+        {{200, 180, 190}, "235,255,255",
+         {rgbColor(80, 50, 60), rgbColor(0, 10, 10), rgbColor(180, 180, 190), rgbColor(0, 120, 200)}},
+        {{200, 200, 150}, "255,255,255", kStripes},
+        {{90, 110, 100}, "255,235,255",
+         {rgbColor(100, 30, 60), rgbColor(10, 0, 10), rgbColor(200, 160, 190), rgbColor(0, 100, 200)}},
+    };
+    for (const Case& c : cases) {
+        pumps = 0;
+        for (int i = 0; i < 3; ++i)
+            w->hsbRGB[static_cast<size_t>(i)]->setValue(c.white[static_cast<size_t>(i)]);
+        w->hsbRGB[0]->setValue(c.white[0] - 1);
+        w->hsbRGB[0]->setValue(c.white[0]); // several moves before the tick: one recomputation
+        EXPECT_EQ(w->lblRGB[0]->text(), QString::number(c.white[0]));
+        EXPECT_EQ(store.dia("cdWhiteBalansSetting2"), std::to_string(c.white[2]));
+        EXPECT_EQ(pumps, 0);
+        w->timerTick();
+        EXPECT_EQ(pumps, w->preview().width()) << c.intens;
+        w->timerTick();
+        EXPECT_EQ(pumps, w->preview().width()) << "a tick without moves does nothing";
+        EXPECT_EQ(w->picSelectColour(), rgbColor(c.white[0], c.white[1], c.white[2]));
+        EXPECT_EQ(w->lblIntens->text(), c.intens);
+        EXPECT_EQ(previewStripes(w), c.preview) << c.intens;
+    }
+    EXPECT_EQ(w->picWhiteColour(), rgbColor(255, 235, 255));
+    // The sliders stayed on (200, 200, 150) above without a cast, yet the user set that colour.
+    w->hsbRGB[2]->setValue(150);
+    w->hsbRGB[0]->setValue(200);
+    w->hsbRGB[1]->setValue(200);
+    w->timerTick();
+    EXPECT_EQ(w->picWhiteColour(), kUnsetColor);
+    w->cmdOK->click();
+    EXPECT_TRUE(ui.notices.empty());
+    EXPECT_EQ(window(), nullptr);
+}
+
+TEST_F(WhiteBalanceWindow, AWhiteWithAZeroChannelLeavesTheSliders)
+{
+    frmWhiteBalance* w = open();
+    ASSERT_NE(w, nullptr);
+    pick(2);
+    pick(3);
+    EXPECT_EQ(w->picSelectColour(), rgbColor(0, 120, 200));
+    EXPECT_EQ(sliders(w), (std::array<int, 3>{200, 180, 190}));
+    EXPECT_EQ(w->lblIntens->text(), "255,255,55");
+    EXPECT_EQ(previewStripes(w), (std::array<ColorValue, 4>{rgbColor(100, 50, 0), rgbColor(10, 10, 0),
+                                                            rgbColor(200, 180, 0), rgbColor(0, 120, 0)}));
+
+    // Undo puts the picture back and lets "Select WB" go on with plain white.
+    w->cmdUndo->click();
+    EXPECT_EQ(w->picSelectColour(), kUnsetColor);
+    EXPECT_EQ(previewStripes(w), kStripes);
+    EXPECT_EQ(sliders(w), (std::array<int, 3>{255, 255, 255}));
+    w->cmdOK->click();
+    EXPECT_TRUE(ui.notices.empty());
+    EXPECT_EQ(window(), nullptr);
+    EXPECT_EQ(at(main->displayedPicture(), 10, 10), kStripes[0]);
+}
+
+TEST_F(WhiteBalanceWindow, TheStopButtonKeepsLaterCorrectionsFromRunning)
+{
+    frmWhiteBalance* w = open();
+    ASSERT_NE(w, nullptr);
+    pick(2);
+    EXPECT_TRUE(w->chkCommand1->isEnabled());
+    int pumps = 0;
+    w->pumpEvents = [&] {
+        if (++pumps == 40)
+            w->chkCommand1->click(); // halfway through the main picture
+    };
+    w->cmdOK->click();
+    EXPECT_EQ(pumps, 40);
+    EXPECT_FALSE(w->chkCommand1->isChecked());
+    EXPECT_EQ(window(), w);
+    EXPECT_TRUE(main->isEnabled());
+    EXPECT_EQ(main->TmpFileName, pictureFile);
+    EXPECT_FALSE(QFile::exists(dir.filePath("tmp.bmp")));
+    EXPECT_EQ(at(main->displayedPicture(), 10, 10), kStripes[0]);
+    EXPECT_EQ(w->lblPreview->text(), "0%");
+
+    // Later previews stop before their first column and show the picture as it is.
+    pumps = 0;
+    w->hsbRGB[1]->setValue(100);
+    w->timerTick();
+    EXPECT_EQ(pumps, 1);
+    EXPECT_EQ(previewStripes(w), kStripes);
+    pick(2);
+    EXPECT_EQ(previewStripes(w), kStripes);
+
+    // And a second "Select WB" changes nothing and saves nothing.
+    w->cmdOK->click();
+    EXPECT_EQ(window(), w);
+    EXPECT_FALSE(QFile::exists(dir.filePath("tmp.bmp")));
+    EXPECT_EQ(at(main->displayedPicture(), 75, 10), kStripes[2]);
+}
+
+TEST_F(WhiteBalanceWindow, SetupFilesThroughTheSetupDialog)
+{
+    frmWhiteBalance* w = open();
+    ASSERT_NE(w, nullptr);
+    const std::string folder = appState().paths.ProgramPath + "/SaveSetup/WhiteBalance";
+    std::vector<int> modes;
+    std::vector<std::string> starts;
+    std::string name;
+    setModalRunner([&](QDialog& d) {
+        auto& dialog = static_cast<frmDlgSave&>(d);
+        modes.push_back(dialog.TypeF);
+        starts.push_back(dialog.PathSetup);
+        dialog.prepare();
+        dialog.txtFile->setText(QString::fromStdString(name));
+        dialog.cmdSave_Click();
+        return 1;
+    });
+
+    // A file with an empty green value gives 255 there.
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    QFile file(QString::fromStdString(folder + "/cast.ini"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[WHITE_BALANCE]\r\nHSBRGB0=200\r\nHSBRGB1=\r\nHSBRGB2=190\r\n");
+    file.close();
+    name = "cast";
+    w->cmdLoad->click();
+    EXPECT_EQ(sliders(w), (std::array<int, 3>{200, 255, 190}));
+    EXPECT_EQ(w->picSelectColour(), rgbColor(200, 255, 190));
+    EXPECT_EQ(w->lblIntens->text(), "255,190,255");
+    EXPECT_EQ(ui.lastNotice().prompt, "Open setup file complete.");
+
+    // Saving writes the sliders.
+    w->hsbRGB[0]->setValue(120);
+    name = "kept";
+    w->cmdSave->click();
+    EXPECT_EQ(ReadWhiteBalanceSetup(folder + "/kept.ini"), (std::array<int, 3>{120, 255, 190}));
+    EXPECT_EQ(ui.lastNotice().prompt, "Save setup file complete.");
+    EXPECT_EQ(modes, (std::vector<int>{kOpenWhiteBalance, kSaveWhiteBalance}));
+    EXPECT_EQ(starts, (std::vector<std::string>{folder, folder}));
+    EXPECT_TRUE(ui.errors.empty());
+}
+
+TEST_F(WhiteBalanceWindow, EscClosesAndPicksNeedTheWindow)
+{
+    frmWhiteBalance* w = open();
+    ASSERT_NE(w, nullptr);
+    pick(2);
+    QTest::keyClick(w, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(window(), nullptr);
+    EXPECT_FALSE(main->targets().whiteCircleShown());
+    EXPECT_EQ(main->m_intAkce(), 2);
+
+    // Without the window a press in the white balance mode leaves the marker away.
+    main->targets().mode = kModeWhiteBalance;
+    pick(2);
+    EXPECT_FALSE(main->targets().whiteCircleShown());
+}
+
+TEST_F(WhiteBalanceWindow, SelectingShowsTheSortMethodsWindowAgainAtFullSize)
+{
+    AppState& state = appState();
+    InitColorItems(state.objGroupMin, state.objGroupMax);
+    InstallTargetWindows(*main);
+    auto* sort = new frmColor;
+    sort->load();
+    sort->selectMethod(3);
+    ASSERT_EQ(state.SortMethod, 3);
+    state.ZoomLevel = 6;
+    sort->model().zoomLabel(3) = "50";
+
+    frmWhiteBalance* w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->fraPicture->title(), "Original picture, size: 50%");
+    pick(2);
+    w->cmdOK->click();
+    EXPECT_EQ(window(), nullptr);
+    EXPECT_EQ(state.ZoomLevel, 4);
+    EXPECT_EQ(sort->model().zoomLabel(3), "100");
+    EXPECT_EQ(sort->TabStrip1->currentIndex(), sort->tabOfMethod(0));
+    delete sort;
+}
