@@ -9,6 +9,7 @@
 #include "mainwindow/ui/picture_box.h"
 #include "mainwindow/ui/target_layer.h"
 #include "shell/core/modGLB.h"
+#include "shell/core/numbers.h"
 #include "shell/core/settings_store.h"
 #include "shell/ui/modKillProc.h"
 #include "shell/ui/tool_window.h"
@@ -129,7 +130,7 @@ bool frmLumiview::OpenPicture(int typeLoad, int loadResult, const std::string& p
     const std::string zoomText = ZoomText(state.ZoomLevel);
     if (hooks.showZoomLabel)
         hooks.showZoomLabel(zoomText);
-    ZoomIt(std::stod(zoomText) - 100, true);
+    ZoomIt(leadingNumber(zoomText) - 100, true);
 
     if (picMain_->isVisible())
         picMain_->setFocus();
