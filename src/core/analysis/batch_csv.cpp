@@ -3,6 +3,7 @@
 #include "core/program/shared_procedures.h"
 #include "core/base/numbers.h"
 
+#include <charconv>
 #include <cmath>
 #include <fstream>
 
@@ -47,9 +48,16 @@ bool parseNumber(std::string text, double& value)
         text.pop_back();
     if (text.empty())
         return false;
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return end && *end == '\0' && std::isfinite(value);
+    // The file separates its fields with commas, so its decimal separator is a point in every
+    // locale; std::from_chars reads it so (strtod follows the user's locale).
+    if (text.front() == '+') {
+        text.erase(text.begin());
+        if (!text.empty() && text.front() == '-')
+            return false;
+    }
+    const char* last = text.data() + text.size();
+    const auto [end, error] = std::from_chars(text.data(), last, value);
+    return error == std::errc() && end == last && std::isfinite(value);
 }
 
 } // namespace

@@ -1,9 +1,8 @@
 #include "core/base/numbers.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 
 namespace tintara {
@@ -36,9 +35,15 @@ std::string formatG(double v, int digits)
 {
     if (v == 0.0 || !std::isfinite(v))
         return "0";
+    // std::to_chars writes the "C" locale's %g whatever locale the user runs with; the stored
+    // and shown form has an upper-case exponent, as %G writes it.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*G", digits, v);
-    return buf;
+    const auto end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, digits).ptr;
+    std::string text(buf, end);
+    for (char& c : text)
+        if (c == 'e')
+            c = 'E';
+    return text;
 }
 
 // Scans the leading number of text; with commaIsPoint a decimal comma stands for the point.
@@ -48,8 +53,11 @@ double scanNumber(std::string_view text, bool commaIsPoint)
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
         ++i;
     std::string num;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        num += text[i++];
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        if (text[i] == '-')
+            num += '-';
+        ++i;
+    }
     bool digits = false;
     while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
         num += text[i++];
@@ -78,8 +86,11 @@ double scanNumber(std::string_view text, bool commaIsPoint)
         if (expDigits)
             num += exp;
     }
-    const double v = std::strtod(num.c_str(), nullptr);
-    return std::isfinite(v) ? v : 0.0;
+    // std::from_chars reads a point in every locale (strtod would stop at it under a
+    // decimal-comma locale). A number too large or too small for a double reads 0.
+    double v = 0.0;
+    const std::errc error = std::from_chars(num.data(), num.data() + num.size(), v).ec;
+    return error == std::errc() && std::isfinite(v) ? v : 0.0;
 }
 
 } // namespace

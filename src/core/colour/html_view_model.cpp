@@ -3,7 +3,7 @@
 #include "core/colour/target_records.h"
 #include "core/base/numbers.h"
 
-#include <cstdio>
+#include <charconv>
 
 namespace tintara {
 
@@ -14,9 +14,10 @@ std::string BorderFieldText(const std::string& typed)
         v = static_cast<double>(roundHalfEven(v * 100)) / 100;
     if (v == 0)
         v = 0; // no "-0.00"
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f", v);
-    return text;
+    // Two decimals after a point, whatever the user's locale; room for the largest double.
+    char text[400];
+    const auto end = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, 2).ptr;
+    return std::string(text, end);
 }
 
 BorderLabelState BorderLabelFor(int method)

@@ -17,6 +17,7 @@
 #include "core/base/notices.h"
 #include "ui/base/busy_cursor.h"
 #include "ui/dialogs/picture_browser.h"
+#include "core/base/numbers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -129,7 +130,7 @@ bool frmLumiview::OpenPicture(int typeLoad, int loadResult, const std::string& p
     const std::string zoomText = ZoomText(state.ZoomLevel);
     if (hooks.showZoomLabel)
         hooks.showZoomLabel(zoomText);
-    ZoomIt(std::stod(zoomText) - 100, true);
+    ZoomIt(leadingNumber(zoomText) - 100, true);
 
     if (picMain_->isVisible())
         picMain_->setFocus();

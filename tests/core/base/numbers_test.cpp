@@ -80,3 +80,31 @@ TEST(Numbers, ColourValueLayout)
     EXPECT_EQ(blueOf(-1), 255);
     EXPECT_EQ(rgbColor(255, 255, 255), kUnsetColor);
 }
+
+// The same bytes whatever the user's locale: the core tests also run under a decimal-comma
+// locale, where the C library's own conversions would write "33,8" and stop reading at a point.
+TEST(Numbers, TextFormsIgnoreTheUserLocale)
+{
+    const struct { double in; const char* real; const char* single; } written[] = {
+        {33.8, "33.8", "33.8"}, {66.7, "66.7", "66.7"}, {-1234.5678, "-1234.5678", "-1234.568"},
+        {0.00001, "1E-05", "1E-05"}, {6.02e23, "6.02E+23", "6.02E+23"}, {-2.5e-7, "-2.5E-07", "-2.5E-07"},
+        {1e15, "1E+15", "1E+15"}, {0.125, "0.125", "0.125"},
+    };
+    for (const auto& c : written) {
+        EXPECT_EQ(formatReal(c.in), c.real) << c.in;
+        EXPECT_EQ(formatSingle(c.in), c.single) << c.in;
+        EXPECT_DOUBLE_EQ(parseReal(c.real), c.in) << c.real;
+    }
+
+    const struct { const char* text; double real; double leading; } read[] = {
+        {"33.8", 33.8, 33.8}, {"33,8", 33.8, 33}, {"-1.5E+2", -150, -150}, {"+2.5", 2.5, 2.5},
+        {".5", 0.5, 0.5}, {"5.", 5, 5}, {",5", 0.5, 0}, {" 0,125 mm", 0.125, 0}, {"1e-400", 0, 0},
+        {"1e400", 0, 0}, {"2.5e", 2.5, 2.5},
+    };
+    for (const auto& c : read) {
+        EXPECT_DOUBLE_EQ(parseReal(c.text), c.real) << c.text;
+        EXPECT_DOUBLE_EQ(leadingNumber(c.text), c.leading) << c.text;
+    }
+    EXPECT_EQ(leadingInteger("2.5"), 2);
+    EXPECT_TRUE(normalisedEqual(33.8, parseReal("33,8")));
+}

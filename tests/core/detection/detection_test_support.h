@@ -2,6 +2,7 @@
 // A recording detection host and picture painting for the detection tests.
 #include "core/picture/pixel_buffer.h"
 #include "core/detection/detection_host.h"
+#include "support/plain_number.h"
 
 #include <functional>
 #include <string>
@@ -43,7 +44,7 @@ struct LoggingHost : DetectionHost {
         log.push_back("marker " + std::to_string(n) + " " + std::to_string(x) + "," + std::to_string(y));
     }
     void removeMarkers() override { log.push_back("remove markers"); }
-    void setProgressValue(double v) override { log.push_back("value " + std::to_string(v)); }
+    void setProgressValue(double v) override { log.push_back("value " + tintara::testing::plainNumber(v)); }
     void setProgressText(const std::string& t) override { log.push_back("text " + t); }
     void waitSeconds(int s) override { log.push_back("wait " + std::to_string(s)); }
     bool logged(const std::string& line) const

@@ -238,7 +238,7 @@ TEST(cColourReduceDIB, FilterProgress)
     f.ProcessImage(image, work, &progress);
     std::vector<std::string> expected;
     for (int x = 1; x <= 4; ++x) { // 3x * 100 / (3 * (6 - 1) - 3)
-        expected.push_back("value " + std::to_string(25.0 * x));
+        expected.push_back("value " + tintara::testing::plainNumber(25.0 * x));
         expected.push_back(progressLine(25 * x, 52));
     }
     for (const char* s : {"value 100.000000", "wait 1", "value 0.000000"})

@@ -2,6 +2,7 @@
 // Small pictures and a progress recorder shared by the image tests.
 #include "core/picture/pixel_buffer.h"
 #include "core/picture/progress.h"
+#include "support/plain_number.h"
 
 #include <random>
 #include <string>
@@ -52,7 +53,7 @@ inline bool samePixels(const cDIBSection& a, const cDIBSection& b)
 
 struct RecordingProgress : ProgressSink {
     std::vector<std::string> log;
-    void setProgressValue(double v) override { log.push_back("value " + std::to_string(v)); }
+    void setProgressValue(double v) override { log.push_back("value " + tintara::testing::plainNumber(v)); }
     void setProgressText(const std::string& t) override { log.push_back("text " + t); }
     void waitSeconds(int s) override { log.push_back("wait " + std::to_string(s)); }
 };

@@ -146,6 +146,31 @@ TEST_F(Batch, CsvTargetsGiveTheCalculationFilesAndSummary)
     EXPECT_EQ(summary[1], picture + ",Red,4,2,1,0,0,0,0,1,66.7,33.3,0,0,0,0,67,167,");
 }
 
+TEST_F(Batch, TargetCentresWithDecimalsAreReadWithAPoint)
+{
+    // The targets file is comma-separated, so its decimals are points whatever the user's locale.
+    const std::string setup = writeRedBlueSetup();
+    const std::string picture =
+        writePicture("wide.bmp", discPicture(240, 160, {{200, 120, 9, Qt::red}, {40, 40, 9, Qt::blue}}));
+    ASSERT_TRUE(writeFileAtomic(path("fine.csv"), "x,y\n200.25,120.75\n40.5,40\n"));
+    const std::string out = path("out");
+    std::string err;
+    ASSERT_EQ(run({"--method-setup", setup, "--targets", path("fine.csv"), "--diameter", "8", "--out", out,
+                   "--quiet", picture},
+                  &err),
+              0)
+        << err;
+    const auto targets = csvLines(ReadWholeFile(out + "/wide.targets.csv"));
+    ASSERT_EQ(targets.size(), 3u);
+    EXPECT_EQ(fields(targets[1]), (std::vector<std::string>{"1", "200.25", "120.75", "255", "255", "0", "0", "0", "1",
+                                                            "0.5", "1"}));
+    EXPECT_EQ(fields(targets[2])[1], "40.5");
+    EXPECT_EQ(fields(targets[2]).back(), "2");
+    const auto summary = csvLines(ReadWholeFile(out + "/summary.csv"));
+    ASSERT_EQ(summary.size(), 2u);
+    EXPECT_EQ(summary[1], picture + ",Red,2,1,1,0,0,0,0,0,50,50,0,0,0,0,50,200,");
+}
+
 TEST_F(Batch, ADamagedPictureIsReportedAndTheOthersAnalysed)
 {
     const std::string setup = writeRedBlueSetup();
