@@ -7,9 +7,11 @@
 #include "shell/core/atomic_file.h"
 #include "shell/core/ini_profile.h"
 #include "shell/core/modGLB.h"
+#include "support/damaged_pictures.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -170,6 +172,49 @@ TEST_F(Batch, ADamagedPictureIsReportedAndTheOthersAnalysed)
     // Nothing half-written is left behind.
     for (const QString& name : QDir(QString::fromStdString(out)).entryList(QDir::Files))
         EXPECT_FALSE(name.contains(".tmp")) << name.toStdString();
+}
+
+TEST_F(Batch, PicturesCutShortOrTooLargeFailAloneAndLeaveNoFiles)
+{
+    const std::string setup = writeRedBlueSetup();
+    std::vector<std::string> pictures = {writePicture("good.bmp", discPicture(140, 60, kRedBlue))};
+    std::vector<std::string> stems;
+    for (const tintara::testing::CutPicture& p : tintara::testing::cutPictures()) {
+        pictures.push_back(path(p.name));
+        stems.push_back(QFileInfo(p.name).completeBaseName().toStdString());
+        ASSERT_TRUE(writeFileAtomic(pictures.back(), p.cut.toStdString()));
+    }
+    // Over Qt's default allocation limit (128 MB: 33554432 pixels at 32 bits) and under the
+    // program's own 40 million; the file holds only the header.
+    pictures.push_back(path("huge.bmp"));
+    stems.push_back("huge");
+    ASSERT_TRUE(writeFileAtomic(pictures.back(), tintara::testing::bmpHeaderOnly(6000, 6000).toStdString()));
+
+    const int previousLimit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(128);
+    std::vector<std::string> args = {"--method-setup", setup, "--targets", "random:20", "--out", path("out"), "--quiet"};
+    args.insert(args.end(), pictures.begin(), pictures.end());
+    std::string err;
+    const int status = run(args, &err);
+    QImageReader::setAllocationLimit(previousLimit);
+    EXPECT_EQ(status, 1) << err;
+
+    const auto summary = csvLines(ReadWholeFile(path("out/summary.csv")));
+    ASSERT_EQ(summary.size(), pictures.size() + 1);
+    EXPECT_EQ(fields(summary[1]).back(), "");
+    EXPECT_EQ(fields(summary[1])[2], "20");
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(path("out/good.results.txt"))));
+    for (size_t k = 0; k < stems.size(); ++k) {
+        const std::string& row = summary[k + 2];
+        EXPECT_EQ(row.rfind(pictures[k + 1] + ",", 0), 0u) << row;
+        const bool huge = stems[k] == "huge";
+        EXPECT_NE(row.find(huge ? "too large" : "damaged or incomplete"), std::string::npos) << row;
+        if (huge) {
+            EXPECT_NE(row.find("6000x6000"), std::string::npos) << row;
+        }
+        for (const QString& name : QDir(QString::fromStdString(path("out"))).entryList(QDir::Files))
+            EXPECT_FALSE(name.startsWith(QString::fromStdString(stems[k] + "."))) << name.toStdString();
+    }
 }
 
 TEST_F(Batch, RandomGridPlacesTheRequestedTargets)

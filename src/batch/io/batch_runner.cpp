@@ -110,6 +110,8 @@ int RunBatch(const BatchOptions& options, std::ostream& err)
         std::string error;
         const PictureReadResult read = ReadPictureFile(QString::fromStdString(job.path));
         cDIBSection picture;
+        for (const QString& note : read.notes)
+            err << "tintara-batch: " << job.path << ": note: " << note.toStdString() << "\n";
         if (!read.ok())
             error = read.error.isEmpty() ? "not a readable picture" : read.error.toStdString();
         else if (!DIBFromImage(read.image, picture))
