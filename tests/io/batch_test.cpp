@@ -270,9 +270,18 @@ TEST_F(Batch, UsageAndSetupErrors)
     EXPECT_NE(err.find("missing.ini"), std::string::npos);
     ASSERT_TRUE(writeFileAtomic(path("empty.ini"), "[OTHER]\r\nx=1\r\n"));
     EXPECT_EQ(run({"--method-setup", path("empty.ini"), path("x.bmp")}, &err), 2);
+    EXPECT_NE(err.find("names no sort method"), std::string::npos) << err;
     // Detection (the default) needs detection settings; a method file alone has none.
     EXPECT_EQ(run({"--method-setup", writeRedBlueSetup(), path("x.bmp")}, &err), 2);
     EXPECT_NE(err.find("AUTODETECT"), std::string::npos) << err;
+    // A file saved under the unsorted view's tab holds no method's readers.
+    SortSetup unsorted;
+    unsorted.method = 0;
+    ASSERT_TRUE(WriteSortSetupFile(path("unsorted.ini"), unsorted));
+    EXPECT_EQ(run({"--method-setup", path("unsorted.ini"), "--targets", "random:5", path("x.bmp")}, &err), 2);
+    EXPECT_NE(err.find("unsorted view"), std::string::npos) << err;
+    EXPECT_NE(err.find("choose a sort method"), std::string::npos) << err;
+    EXPECT_EQ(err.find("names no sort method"), std::string::npos) << err;
     ASSERT_TRUE(writeFileAtomic(path("bad.csv"), "1,2\nthree,4\n"));
     EXPECT_EQ(run({"--method-setup", writeRedBlueSetup(), "--targets", path("bad.csv"), path("x.bmp")}, &err), 2);
     EXPECT_NE(err.find("line 2"), std::string::npos) << err;

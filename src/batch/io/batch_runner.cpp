@@ -4,6 +4,7 @@
 #include "batch/core/batch_csv.h"
 #include "batch/io/batch_pictures.h"
 #include "colour/core/sort_methods.h"
+#include "colour/core/sort_setup_file.h"
 #include "imaging/core/autodetect_setup.h"
 #include "imaging/io/dib_image.h"
 #include "imaging/io/picture_file.h"
@@ -68,6 +69,13 @@ int RunBatch(const BatchOptions& options, std::ostream& err)
     const auto setup = ReadSortSetupFile(options.methodSetup);
     if (!setup) {
         err << "tintara-batch: cannot read the sort-method setup file " << options.methodSetup << "\n";
+        return kBatchUsageError;
+    }
+    if (setup->method == 0 && SortSetupSavedUnsorted(options.methodSetup)) {
+        err << "tintara-batch: the setup file " << options.methodSetup
+            << " was saved under the unsorted view (\"" << MethodCaption(0)
+            << "\"), which sorts nothing; choose a sort method's tab in the Sort methods window, set its readers"
+               " and save the setup file there\n";
         return kBatchUsageError;
     }
     if (setup->method == 0 || !isSortMethod(setup->method)) {
