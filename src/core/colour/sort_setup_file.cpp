@@ -64,6 +64,12 @@ int SortSetupMethodOfText(const std::string& text)
     return 0;
 }
 
+bool SortSetupSavedUnsorted(const std::string& path)
+{
+    const std::string text = ReadWholeFile(path);
+    return SortSetupMethodOfText(text) == 0 && text.find(methodTag(0)) != std::string::npos;
+}
+
 std::optional<SortSetup> ReadSortSetupFile(const std::string& path)
 {
     std::error_code ec;

@@ -35,6 +35,10 @@ bool WriteSortSetupFile(const std::string& path, const SortSetup& setup, std::st
 // "ind1" never matches a file of method 11); 0 when no tag occurs at all.
 int SortSetupMethodOfText(const std::string& text);
 
+// Whether the file was saved under the unsorted view's tab: its keys carry the tag of method 0
+// only. Such a file has readers of no sort method.
+bool SortSetupSavedUnsorted(const std::string& path);
+
 // Reads a setup file; nothing when the file does not exist. Missing, damaged or foreign values
 // give the defaults: border "0.0", readers unset, reader values 0, half 1, sign "-", weight "0".
 // The border is read to at most 4 characters, colours and signs to 24, weights to 4.

@@ -65,6 +65,22 @@ void AddRecentFile(const std::string& path)
     s.setDia("cdOpenAsFile3Setting", fieldOf(list, '~', 2));
 }
 
+std::array<std::string, 3> RecentFiles()
+{
+    const SettingsStore& s = settings();
+    return {s.dia("cdOpenAsFile1Setting"), s.dia("cdOpenAsFile2Setting"), s.dia("cdOpenAsFile3Setting")};
+}
+
+void RestoreRecentFiles(const std::array<std::string, 3>& entries)
+{
+    if (entries == RecentFiles())
+        return;
+    SettingsStore& s = settings();
+    s.setDia("cdOpenAsFile1Setting", entries[0]);
+    s.setDia("cdOpenAsFile2Setting", entries[1]);
+    s.setDia("cdOpenAsFile3Setting", entries[2]);
+}
+
 void ResetTargetArrays(AppState& state)
 {
     state.TargetColors.assign(1, 0);

@@ -2,6 +2,7 @@
 // Small path, text, file and timing procedures shared by every part of the program.
 #include "core/program/app_state.h"
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -11,6 +12,11 @@ namespace tintara {
 // Puts path first in the recent-pictures list (three settings keys), removing it from the older
 // entries; an empty path changes nothing.
 void AddRecentFile(const std::string& path);
+
+// The three recent-picture entries, newest first, and putting them back as they were (so that a
+// picture which then failed to open does not stay in the list).
+std::array<std::string, 3> RecentFiles();
+void RestoreRecentFiles(const std::array<std::string, 3>& entries);
 
 // Empties TargetColors and the sort lists to one cleared element each.
 void ResetTargetArrays(AppState& state = appState());

@@ -12,6 +12,7 @@
 #include "core/base/ini_profile.h"
 #include "core/program/shared_procedures.h"
 #include "core/whitebalance/white_balance.h"
+#include "core/colour/sort_setup_file.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -70,6 +71,13 @@ int RunBatch(const BatchOptions& options, std::ostream& err)
         err << "tintara-batch: cannot read the sort-method setup file " << options.methodSetup << "\n";
         return kBatchUsageError;
     }
+    if (setup->method == 0 && SortSetupSavedUnsorted(options.methodSetup)) {
+        err << "tintara-batch: the setup file " << options.methodSetup
+            << " was saved under the unsorted view (\"" << MethodCaption(0)
+            << "\"), which sorts nothing; choose a sort method's tab in the Sort methods window, set its readers"
+               " and save the setup file there\n";
+        return kBatchUsageError;
+    }
     if (setup->method == 0 || !isSortMethod(setup->method)) {
         err << "tintara-batch: the setup file " << options.methodSetup << " names no sort method\n";
         return kBatchUsageError;
@@ -122,6 +130,8 @@ int RunBatch(const BatchOptions& options, std::ostream& err)
         std::string error;
         const PictureReadResult read = ReadPictureFile(QString::fromStdString(job.path));
         cDIBSection picture;
+        for (const QString& note : read.notes)
+            err << "tintara-batch: " << job.path << ": note: " << note.toStdString() << "\n";
         if (!read.ok())
             error = read.error.isEmpty() ? "not a readable picture" : read.error.toStdString();
         else if (!DIBFromImage(read.image, picture))

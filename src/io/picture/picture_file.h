@@ -4,6 +4,7 @@
 // the target so a failed write never leaves half a picture behind.
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 namespace tintara {
 
@@ -16,10 +17,12 @@ struct PictureReadResult {
     QImage image;        // RGB32, opaque; null on failure
     QString error;       // the message for the user on failure
     long errorNumber = 0;
+    QStringList notes;   // what the decoder remarked on a whole picture, for the log
     bool ok() const { return !image.isNull(); }
 };
 
-// Reads a picture. A WMF is drawn at its stored size converted at dpi.
+// Reads a picture. A BMP, JPEG or GIF that is cut short or whose data is corrupt is refused, not
+// shown with the missing part filled in. A WMF is drawn at its stored size converted at dpi.
 PictureReadResult ReadPictureFile(const QString& path, double dpi = 96.0);
 PictureReadResult ReadPictureData(const QByteArray& data, const QString& name, double dpi = 96.0);
 
@@ -32,7 +35,12 @@ enum class PictureFormat { Bmp, Jpeg, Gif };
 // false with a message when the file could not be written; the previous file is then untouched.
 bool WritePictureFile(const QImage& image, const QString& path, PictureFormat format, QString* error = nullptr);
 
-// The message for a picture over the size limit.
-QString tooLargeMessage(const QString& name, qint64 width, qint64 height);
+// The most pixels a picture may have to be opened when its decoder builds it at bitsPerPixel:
+// the program's own limit, or less where Qt's reader may not allocate that much
+// (QImageReader::allocationLimit).
+qint64 MaxPicturePixels(int bitsPerPixel = 32);
+
+// The message for a picture over the size limit: its size and the limit.
+QString tooLargeMessage(const QString& name, qint64 width, qint64 height, int bitsPerPixel = 32);
 
 } // namespace tintara

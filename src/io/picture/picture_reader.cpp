@@ -3,12 +3,14 @@
 #include "core/picture/wmf_records.h"
 #include "io/picture/wmf_render.h"
 #include "core/base/notices.h"
+#include "io/picture/picture_completeness.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
+#include <algorithm>
 #include <new>
 
 namespace tintara {
@@ -34,7 +36,37 @@ QString unreadableMessage(const QString& name, const QString& detail)
     return text + ".";
 }
 
-bool withinLimits(qint64 w, qint64 h) { return w <= kMaxPictureSide && h <= kMaxPictureSide && w * h <= kMaxPicturePixels; }
+// Qt's reader refuses to allocate a picture over QImageReader::allocationLimit (bytes of its
+// decoded form, rows padded to 4 bytes); 0 means no limit.
+bool decoderMayAllocate(qint64 w, qint64 h, int bitsPerPixel)
+{
+    const qint64 megabytes = QImageReader::allocationLimit();
+    if (megabytes <= 0)
+        return true;
+    return (w * bitsPerPixel + 31) / 32 * 4 * h <= (megabytes << 20);
+}
+
+bool withinLimits(qint64 w, qint64 h, int bitsPerPixel = 32)
+{
+    return w <= kMaxPictureSide && h <= kMaxPictureSide && w * h <= kMaxPicturePixels &&
+           decoderMayAllocate(w, h, bitsPerPixel);
+}
+
+// Bits per pixel of the image the reader will build, as Qt's allocation limit counts them.
+int decodedBitsPerPixel(const QImageReader& reader)
+{
+    const QImage::Format format = reader.imageFormat();
+    // A damaged header can leave the format unset or out of Qt's range; count the widest then.
+    if (format <= QImage::Format_Invalid || format >= QImage::NImageFormats)
+        return 32;
+    return std::max(1, static_cast<int>(QImage::toPixelFormat(format).bitsPerPixel()));
+}
+
+PictureReadResult incomplete(const QString& name, const QString& why)
+{
+    return failure(kErrBadFileFormat,
+                   QString("The picture \"%1\" is damaged or incomplete (%2); it was not opened.").arg(name, why));
+}
 
 // Transparent parts of icons and GIFs show on white, as they would on an empty picture box.
 QImage opaque(const QImage& image)
@@ -58,15 +90,22 @@ PictureReadResult readRaster(const QByteArray& data, const QString& name)
     QImageReader reader(&buffer, QFileInfo(name).suffix().toLower().toLatin1());
     // A picture saved under the wrong extension is still read by what it holds.
     reader.setDecideFormatFromContent(true);
+    // The size comes from the header, so a picture too large to hold is refused before anything
+    // is decoded.
+    const int bits = decodedBitsPerPixel(reader);
     const QSize size = reader.size();
-    if (size.isValid() && !withinLimits(size.width(), size.height()))
-        return failure(kErrOutOfMemory, tooLargeMessage(name, size.width(), size.height()));
+    if (size.isValid() && !withinLimits(size.width(), size.height(), bits))
+        return failure(kErrOutOfMemory, tooLargeMessage(name, size.width(), size.height(), bits));
+    const PictureCompleteness completeness = CheckPictureCompleteness(data);
+    if (!completeness.whole())
+        return incomplete(name, completeness.fault);
     QImage image = reader.read();
     if (image.isNull())
         return failure(kErrBadFileFormat, unreadableMessage(name, reader.errorString()));
     if (!withinLimits(image.width(), image.height()))
         return failure(kErrOutOfMemory, tooLargeMessage(name, image.width(), image.height()));
     PictureReadResult r;
+    r.notes = completeness.notes;
     r.image = opaque(image);
     if (r.image.isNull())
         return failure(kErrOutOfMemory, tooLargeMessage(name, image.width(), image.height()));
@@ -98,14 +137,28 @@ PictureReadResult readWmf(const QByteArray& data, const QString& name, double dp
 
 } // namespace
 
-QString tooLargeMessage(const QString& name, qint64 width, qint64 height)
+qint64 MaxPicturePixels(int bitsPerPixel)
 {
-    return QString("The picture \"%1\" (%2x%3 pixels) is too large to be held in memory; "
-                   "pictures up to %4 million pixels can be opened.")
+    const qint64 megabytes = QImageReader::allocationLimit();
+    if (megabytes <= 0 || bitsPerPixel <= 0)
+        return kMaxPicturePixels;
+    return std::min(kMaxPicturePixels, (megabytes << 20) * 8 / bitsPerPixel);
+}
+
+QString tooLargeMessage(const QString& name, qint64 width, qint64 height, int bitsPerPixel)
+{
+    const qint64 limit = MaxPicturePixels(bitsPerPixel);
+    // Fixed-point text: the same in every locale.
+    const auto millions = [](qint64 pixels) { return QString::number(static_cast<double>(pixels) / 1e6, 'f', 1); };
+    return QString("The picture \"%1\" is too large to be opened: it has %2x%3 pixels (%4 million); pictures of up "
+                   "to %5 pixels (%6 million), at most %7 pixels wide or high, can be opened.")
         .arg(name)
         .arg(width)
         .arg(height)
-        .arg(kMaxPicturePixels / 1'000'000);
+        .arg(millions(width * height))
+        .arg(limit)
+        .arg(millions(limit))
+        .arg(kMaxPictureSide);
 }
 
 PictureReadResult ReadPictureData(const QByteArray& data, const QString& name, double dpi)

@@ -92,8 +92,8 @@ void frmLumiview::menuClick(const std::string& key)
             for (QPointer<QWidget>& w : frmAuto)
                 if (w)
                     w->close();
-            OpenPicture(1, true, path);
-            AddRecentFile(path);
+            if (OpenPicture(1, true, path))
+                AddRecentFile(path);
             BuildMenu();
             if (m_booPictureLoaded || !TmpFileName.empty())
                 if (QAction* save = menuItem("keySavePic"))

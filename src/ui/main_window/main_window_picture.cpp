@@ -28,6 +28,7 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <new>
 
@@ -148,6 +149,8 @@ bool frmLumiview::OpenPicture(int typeLoad, int loadResult, const std::string& p
 bool frmLumiview::LoadProcess(int typeLoad, int loadResult, const std::string& path)
 {
     BusyCursor busy;
+    // The browser puts its choice at the head of the recent pictures before the file is read.
+    const std::array<std::string, 3> recentBefore = RecentFiles();
     std::string file;
     BrowserAnswer answer;
     const bool direct = !path.empty() && QFileInfo::exists(QString::fromStdString(path));
@@ -167,7 +170,12 @@ bool frmLumiview::LoadProcess(int typeLoad, int loadResult, const std::string& p
     // The picture is read in full before anything of the current one is touched, so a file that
     // cannot be opened leaves the picture, its targets and the results as they were.
     PictureReadResult picture = ReadPictureFile(QString::fromStdString(file), screenDpi());
+    for (const QString& note : picture.notes)
+        qWarning("%s: %s", qPrintable(QString::fromStdString(file)), qPrintable(note));
     if (!picture.ok()) {
+        // A picture that could not be opened is not one to reopen from the menu.
+        RestoreRecentFiles(recentBefore);
+        BuildMenu();
         ReportError("frmLumiview", "LoadProcess", picture.errorNumber, picture.error.toStdString());
         return false;
     }

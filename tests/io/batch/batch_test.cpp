@@ -7,9 +7,11 @@
 #include "core/base/atomic_file.h"
 #include "core/base/ini_profile.h"
 #include "core/program/shared_procedures.h"
+#include "support/damaged_pictures.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -197,6 +199,49 @@ TEST_F(Batch, ADamagedPictureIsReportedAndTheOthersAnalysed)
         EXPECT_FALSE(name.contains(".tmp")) << name.toStdString();
 }
 
+TEST_F(Batch, PicturesCutShortOrTooLargeFailAloneAndLeaveNoFiles)
+{
+    const std::string setup = writeRedBlueSetup();
+    std::vector<std::string> pictures = {writePicture("good.bmp", discPicture(140, 60, kRedBlue))};
+    std::vector<std::string> stems;
+    for (const tintara::testing::CutPicture& p : tintara::testing::cutPictures()) {
+        pictures.push_back(path(p.name));
+        stems.push_back(QFileInfo(p.name).completeBaseName().toStdString());
+        ASSERT_TRUE(writeFileAtomic(pictures.back(), p.cut.toStdString()));
+    }
+    // Over Qt's default allocation limit (128 MB: 33554432 pixels at 32 bits) and under the
+    // program's own 40 million; the file holds only the header.
+    pictures.push_back(path("huge.bmp"));
+    stems.push_back("huge");
+    ASSERT_TRUE(writeFileAtomic(pictures.back(), tintara::testing::bmpHeaderOnly(6000, 6000).toStdString()));
+
+    const int previousLimit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(128);
+    std::vector<std::string> args = {"--method-setup", setup, "--targets", "random:20", "--out", path("out"), "--quiet"};
+    args.insert(args.end(), pictures.begin(), pictures.end());
+    std::string err;
+    const int status = run(args, &err);
+    QImageReader::setAllocationLimit(previousLimit);
+    EXPECT_EQ(status, 1) << err;
+
+    const auto summary = csvLines(ReadWholeFile(path("out/summary.csv")));
+    ASSERT_EQ(summary.size(), pictures.size() + 1);
+    EXPECT_EQ(fields(summary[1]).back(), "");
+    EXPECT_EQ(fields(summary[1])[2], "20");
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(path("out/good.results.txt"))));
+    for (size_t k = 0; k < stems.size(); ++k) {
+        const std::string& row = summary[k + 2];
+        EXPECT_EQ(row.rfind(pictures[k + 1] + ",", 0), 0u) << row;
+        const bool huge = stems[k] == "huge";
+        EXPECT_NE(row.find(huge ? "too large" : "damaged or incomplete"), std::string::npos) << row;
+        if (huge) {
+            EXPECT_NE(row.find("6000x6000"), std::string::npos) << row;
+        }
+        for (const QString& name : QDir(QString::fromStdString(path("out"))).entryList(QDir::Files))
+            EXPECT_FALSE(name.startsWith(QString::fromStdString(stems[k] + "."))) << name.toStdString();
+    }
+}
+
 TEST_F(Batch, RandomGridPlacesTheRequestedTargets)
 {
     const std::string setup = writeRedBlueSetup();
@@ -250,9 +295,18 @@ TEST_F(Batch, UsageAndSetupErrors)
     EXPECT_NE(err.find("missing.ini"), std::string::npos);
     ASSERT_TRUE(writeFileAtomic(path("empty.ini"), "[OTHER]\r\nx=1\r\n"));
     EXPECT_EQ(run({"--method-setup", path("empty.ini"), path("x.bmp")}, &err), 2);
+    EXPECT_NE(err.find("names no sort method"), std::string::npos) << err;
     // Detection (the default) needs detection settings; a method file alone has none.
     EXPECT_EQ(run({"--method-setup", writeRedBlueSetup(), path("x.bmp")}, &err), 2);
     EXPECT_NE(err.find("AUTODETECT"), std::string::npos) << err;
+    // A file saved under the unsorted view's tab holds no method's readers.
+    SortSetup unsorted;
+    unsorted.method = 0;
+    ASSERT_TRUE(WriteSortSetupFile(path("unsorted.ini"), unsorted));
+    EXPECT_EQ(run({"--method-setup", path("unsorted.ini"), "--targets", "random:5", path("x.bmp")}, &err), 2);
+    EXPECT_NE(err.find("unsorted view"), std::string::npos) << err;
+    EXPECT_NE(err.find("choose a sort method"), std::string::npos) << err;
+    EXPECT_EQ(err.find("names no sort method"), std::string::npos) << err;
     ASSERT_TRUE(writeFileAtomic(path("bad.csv"), "1,2\nthree,4\n"));
     EXPECT_EQ(run({"--method-setup", writeRedBlueSetup(), "--targets", path("bad.csv"), path("x.bmp")}, &err), 2);
     EXPECT_NE(err.find("line 2"), std::string::npos) << err;

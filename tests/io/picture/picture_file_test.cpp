@@ -1,15 +1,20 @@
 #include "io/picture/pixel_buffer_image.h"
 #include "io/picture/picture_file.h"
+#include "core/base/notices.h"
+#include "support/damaged_pictures.h"
 #include "support/wmf_builder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QBuffer>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace tintara;
 using tintara::test::WmfBuilder;
+using namespace tintara::testing;
 
 namespace {
 
@@ -188,6 +193,62 @@ TEST(PictureFile, PictureTooLargeForMemoryIsRefused)
     const PictureReadResult w = ReadPictureData(QByteArray::fromStdString(wmf), "huge.wmf");
     EXPECT_FALSE(w.ok());
     EXPECT_TRUE(w.error.contains("too large")) << w.error.toStdString();
+}
+
+TEST(PictureFile, PicturesCutShortAreRefusedAndWholeOnesReadAsQtDecodesThem)
+{
+    for (const CutPicture& p : cutPictures()) {
+        const PictureReadResult whole = ReadPictureData(p.whole, p.name);
+        ASSERT_TRUE(whole.ok()) << p.name << ": " << whole.error.toStdString();
+        EXPECT_TRUE(whole.notes.isEmpty()) << p.name << ": " << whole.notes.join("; ").toStdString();
+        QByteArray bytes = p.whole;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        EXPECT_EQ(whole.image, QImageReader(&buffer).read().convertToFormat(QImage::Format_RGB32)) << p.name;
+
+        const PictureReadResult cut = ReadPictureData(p.cut, p.name);
+        EXPECT_FALSE(cut.ok()) << p.name;
+        EXPECT_EQ(cut.errorNumber, kErrBadFileFormat) << p.name;
+        EXPECT_TRUE(cut.error.contains(p.name) && cut.error.contains("damaged or incomplete")) << cut.error.toStdString();
+    }
+}
+
+TEST(PictureFile, DamageInsideAJpegIsRefusedButHarmlessLooseEndsPass)
+{
+    const QImage picture = busyPicture();
+    const QByteArray jpeg = encodedPicture(picture, "jpeg");
+    // An end-of-picture marker in the middle of the coded data, the rest of the file still there.
+    QByteArray marked = jpeg;
+    marked[marked.size() / 2] = char(0xFF);
+    marked[marked.size() / 2 + 1] = char(0xD9);
+    EXPECT_FALSE(ReadPictureData(marked, "marked.jpg").ok());
+
+    // A BMP whose last row lacks its padding, a GIF without its closing byte and a JPEG with
+    // bytes after its end still hold every pixel.
+    const QByteArray bmp = encodedPicture(busyPicture(37, 20), "bmp"); // 111-byte rows, padded to 112
+    const QByteArray gif = encodedPicture(picture, "gif");
+    ASSERT_EQ(gif.back(), ';');
+    for (const auto& [name, bytes] : {std::pair{"unpadded.bmp", bmp.left(bmp.size() - 1)},
+                                      std::pair{"unended.gif", gif.left(gif.size() - 1)},
+                                      std::pair{"tail.jpg", jpeg + QByteArray("some trailing words")}}) {
+        const PictureReadResult r = ReadPictureData(bytes, name);
+        EXPECT_TRUE(r.ok()) << name << ": " << r.error.toStdString();
+    }
+    EXPECT_FALSE(ReadPictureData(gif.left(gif.size() - 1), "unended.gif").notes.isEmpty());
+}
+
+TEST(PictureFile, TooLargeNamesTheSizeAndTheLimitBeforeDecoding)
+{
+    // Qt's reader refuses pictures over its allocation limit; at 16 MB, 32-bit pictures of
+    // 4194304 pixels at most. The header alone says the size: the pixels are not needed.
+    const int previous = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(16);
+    const PictureReadResult r = ReadPictureData(bmpHeaderOnly(3000, 2000), "wide.bmp");
+    QImageReader::setAllocationLimit(previous);
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(r.errorNumber, kErrOutOfMemory);
+    for (const char* part : {"wide.bmp", "too large", "3000x2000", "6.0 million", "4194304", "4.2 million"})
+        EXPECT_TRUE(r.error.contains(part)) << part << " in " << r.error.toStdString();
 }
 
 TEST(PictureFile, FailedWriteLeavesTheOldFileAndSaysWhy)

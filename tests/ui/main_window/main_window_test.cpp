@@ -8,6 +8,9 @@
 #include "ui/base/tool_window.h"
 #include "ui/base/window_factory.h"
 #include "ui/main_window/main_window_sandbox.h"
+#include "ui/targets/target_layer.h"
+#include "core/program/shared_procedures.h"
+#include "support/damaged_pictures.h"
 
 #include <QAction>
 #include <QFile>
@@ -157,6 +160,52 @@ TEST_F(MainWindow, ADamagedPictureIsRefusedAndTheOpenOneStays)
     EXPECT_EQ(w->TmpFileName, good);
     EXPECT_EQ(w->originalPicture().size(), QSize(120, 80));
     EXPECT_TRUE(w->chkCommand(2)->isEnabled());
+}
+
+TEST_F(MainWindow, APictureCutShortIsRefusedAndLeavesPictureTargetsAndRecentList)
+{
+    const std::string good = picture("good.bmp", 120, 80).toStdString();
+    ASSERT_TRUE(w->OpenPicture(1, true, good));
+    auto* layer = w->picMain()->findChild<TargetLayer*>();
+    ASSERT_NE(layer, nullptr);
+    QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(30, 30));
+    QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(80, 50));
+    ASSERT_EQ(appState().LiveTargets, 2);
+    const std::vector<ColorValue> colours = appState().TargetColors;
+    const QImage shown = w->originalPicture();
+
+    for (const tintara::testing::CutPicture& p : tintara::testing::cutPictures()) {
+        const std::string cut = dir.filePath(p.name).toStdString();
+        QFile file(QString::fromStdString(cut));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(p.cut);
+        file.close();
+        store.setDia("cdOpenAsFile1Setting", good);
+        store.setDia("cdOpenAsFile2Setting", cut);
+        store.setDia("cdOpenAsFile3Setting", "");
+        const std::array<std::string, 3> recent = RecentFiles();
+
+        // Through the browser, which puts its choice at the head of the list as it closes...
+        w->hooks.pictureBrowser = [&](int, bool) {
+            AddRecentFile(cut);
+            return BrowserAnswer{cut, 0, 0};
+        };
+        ui.errors.clear();
+        EXPECT_FALSE(w->OpenPicture(1, true, ""));
+        EXPECT_EQ(RecentFiles(), recent) << p.name;
+        // ...and as a recent picture from the menu.
+        w->menuClick("keyFile2");
+        ASSERT_EQ(ui.errors.size(), 2u) << p.name;
+        for (const std::string& error : ui.errors) {
+            EXPECT_NE(error.find(p.name), std::string::npos) << error;
+            EXPECT_NE(error.find("damaged or incomplete"), std::string::npos) << error;
+        }
+        EXPECT_EQ(RecentFiles(), recent) << p.name;
+        EXPECT_EQ(w->TmpFileName, good);
+        EXPECT_EQ(w->originalPicture(), shown) << p.name;
+        EXPECT_EQ(appState().LiveTargets, 2) << p.name;
+        EXPECT_EQ(appState().TargetColors, colours) << p.name;
+    }
 }
 
 TEST_F(MainWindow, CancelledBrowserLeavesEverythingAndUnchecksLoadButton)

@@ -1,0 +1,327 @@
+#include "io/picture/picture_completeness.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <gif_lib.h>
+#include <jpeglib.h>
+#include <jerror.h>
+
+namespace tintara {
+
+namespace {
+
+quint32 le32(const uchar* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (quint32(p[3]) << 24); }
+quint16 le16(const uchar* p) { return static_cast<quint16>(p[0] | (p[1] << 8)); }
+
+PictureCompleteness cut(qint64 rowsHeld, qint64 rows)
+{
+    return {QString("the file is cut short: it holds %1 of the picture's %2 rows").arg(std::max<qint64>(rowsHeld, 0)).arg(rows),
+            {}};
+}
+
+// Walks the RLE stream to its end-of-bitmap code without drawing anything; a stream that runs
+// out first is cut, unless every row was ended before.
+PictureCompleteness checkRle(const uchar* p, qint64 size, qint64 start, qint64 rows, bool fourBit)
+{
+    qint64 pos = start;
+    qint64 row = 0;
+    while (pos + 2 <= size) {
+        const uchar count = p[pos];
+        const uchar code = p[pos + 1];
+        pos += 2;
+        if (count != 0)
+            continue; // a run of one value
+        if (code == 0) {
+            ++row;
+        } else if (code == 1) {
+            return {};
+        } else if (code == 2) {
+            if (pos + 2 > size)
+                break;
+            row += p[pos + 1];
+            pos += 2;
+        } else {
+            qint64 bytes = fourBit ? (code + 1) / 2 : code;
+            pos += bytes + (bytes & 1); // absolute runs are padded to whole words
+            if (pos > size)
+                break;
+        }
+    }
+    if (row >= rows)
+        return {};
+    return cut(row, rows);
+}
+
+} // namespace
+
+PictureCompleteness CheckBmpCompleteness(const QByteArray& data)
+{
+    const auto* p = reinterpret_cast<const uchar*>(data.constData());
+    const qint64 size = data.size();
+    if (size < 18)
+        return {"the file ends inside its header", {}};
+    const quint32 dataOffset = le32(p + 10);
+    const quint32 headerSize = le32(p + 14);
+    qint64 width = 0, height = 0;
+    int bits = 0;
+    quint32 compression = 0;
+    if (headerSize == 12) {
+        if (size < 26)
+            return {"the file ends inside its header", {}};
+        width = le16(p + 18);
+        height = static_cast<qint16>(le16(p + 20));
+        bits = le16(p + 24);
+    } else if (headerSize >= 16 && headerSize <= 124) {
+        if (size < 14 + std::min<qint64>(headerSize, 34))
+            return {"the file ends inside its header", {}};
+        width = static_cast<qint32>(le32(p + 18));
+        height = static_cast<qint32>(le32(p + 22));
+        bits = le16(p + 28);
+        compression = headerSize >= 20 ? le32(p + 30) : 0;
+    } else {
+        return {}; // not a layout this check knows; the decoder judges it
+    }
+    const qint64 rows = height < 0 ? -height : height;
+    if (width <= 0 || rows == 0 || bits <= 0)
+        return {};
+    const qint64 start = std::max<qint64>(dataOffset, 14 + headerSize);
+    // OS/2 headers of 64 bytes give compression codes 3 and 4 other meanings.
+    const bool os2 = headerSize == 64;
+    enum : quint32 { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitfields = 3, kAlphaBitfields = 6 };
+    if (compression == kRgb || (!os2 && (compression == kBitfields || compression == kAlphaBitfields))) {
+        const qint64 rowBits = width * bits;
+        const qint64 stride = (rowBits + 31) / 32 * 4;
+        // The last row's padding is not needed to draw it.
+        const qint64 needed = start + stride * (rows - 1) + (rowBits + 7) / 8;
+        if (size >= needed)
+            return {};
+        return cut(size < start ? 0 : (size - start) / stride, rows);
+    }
+    if (compression == kRle8 || compression == kRle4)
+        return checkRle(p, size, start, rows, compression == kRle4);
+    return {};
+}
+
+namespace {
+
+// libjpeg reports through this: errors jump back, warnings are sorted into faults (missing or
+// corrupt data) and notes (a whole picture with an odd marker).
+struct JpegErrors {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+    PictureCompleteness* result;
+};
+
+QString jpegMessage(j_common_ptr info)
+{
+    char text[JMSG_LENGTH_MAX] = {};
+    (*info->err->format_message)(info, text);
+    return QString::fromLatin1(text);
+}
+
+[[noreturn]] void jpegErrorExit(j_common_ptr info)
+{
+    auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+    if (errors->result->fault.isEmpty())
+        errors->result->fault = jpegMessage(info);
+    std::longjmp(errors->jump, 1);
+}
+
+void jpegEmitMessage(j_common_ptr info, int level)
+{
+    if (level >= 0)
+        return; // trace messages
+    auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+    ++info->err->num_warnings;
+    switch (info->err->msg_code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_BOGUS_PROGRESSION:
+    case JWRN_EXTRANEOUS_DATA:
+        if (errors->result->fault.isEmpty())
+            errors->result->fault = jpegMessage(info);
+        break;
+    default: {
+        const QString note = jpegMessage(info);
+        if (!errors->result->notes.contains(note))
+            errors->result->notes.append(note);
+    }
+    }
+}
+
+void jpegOutputMessage(j_common_ptr) {}
+
+// Runs the whole entropy-coded data through libjpeg at an eighth of the size, which decodes
+// every coefficient (where damage shows) but spends almost nothing on drawing.
+void scanJpeg(jpeg_decompress_struct& info, const QByteArray& data)
+{
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.constData()), static_cast<unsigned long>(data.size()));
+    jpeg_read_header(&info, TRUE);
+    info.scale_num = 1;
+    info.scale_denom = 8;
+    info.dct_method = JDCT_IFAST;
+    info.do_fancy_upsampling = FALSE;
+    if (info.jpeg_color_space == JCS_YCbCr || info.jpeg_color_space == JCS_GRAYSCALE)
+        info.out_color_space = JCS_GRAYSCALE;
+    jpeg_start_decompress(&info);
+    // From libjpeg's own pool, which an error's jump back does not leak.
+    JSAMPARRAY rows = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                                info.output_width * static_cast<JDIMENSION>(info.output_components), 1);
+    while (info.output_scanline < info.output_height)
+        if (jpeg_read_scanlines(&info, rows, 1) != 1)
+            break;
+    jpeg_finish_decompress(&info);
+}
+
+} // namespace
+
+PictureCompleteness CheckJpegCompleteness(const QByteArray& data)
+{
+    PictureCompleteness result;
+    jpeg_decompress_struct info;
+    JpegErrors errors;
+    info.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = jpegErrorExit;
+    errors.base.emit_message = jpegEmitMessage;
+    errors.base.output_message = jpegOutputMessage;
+    errors.result = &result;
+    jpeg_create_decompress(&info);
+    // Nothing with a destructor lives between here and the jump back.
+    if (setjmp(errors.jump) == 0)
+        scanJpeg(info, data);
+    jpeg_destroy_decompress(&info);
+    return result;
+}
+
+namespace {
+
+struct GifSource {
+    const QByteArray* data;
+    qint64 pos = 0;
+};
+
+int readGifBytes(GifFileType* gif, GifByteType* out, int length)
+{
+    auto* source = static_cast<GifSource*>(gif->UserData);
+    const qint64 n = std::clamp<qint64>(source->data->size() - source->pos, 0, length);
+    std::memcpy(out, source->data->constData() + source->pos, static_cast<size_t>(n));
+    source->pos += n;
+    return static_cast<int>(n);
+}
+
+QString gifError(int code)
+{
+    const char* text = GifErrorString(code);
+    return text ? QString::fromLatin1(text) : QString("GIF error %1").arg(code);
+}
+
+// Reads the compressed blocks of a frame that is not shown, without decoding them.
+bool skipGifFrame(GifFileType* gif)
+{
+    int codeSize = 0;
+    GifByteType* block = nullptr;
+    if (DGifGetCode(gif, &codeSize, &block) == GIF_ERROR)
+        return false;
+    while (block)
+        if (DGifGetCodeNext(gif, &block) == GIF_ERROR)
+            return false;
+    return true;
+}
+
+bool skipGifExtension(GifFileType* gif)
+{
+    int code = 0;
+    GifByteType* block = nullptr;
+    if (DGifGetExtension(gif, &code, &block) == GIF_ERROR)
+        return false;
+    while (block)
+        if (DGifGetExtensionNext(gif, &block) == GIF_ERROR)
+            return false;
+    return true;
+}
+
+} // namespace
+
+PictureCompleteness CheckGifCompleteness(const QByteArray& data)
+{
+    PictureCompleteness result;
+    GifSource source{&data};
+    int error = 0;
+    GifFileType* gif = DGifOpen(&source, readGifBytes, &error);
+    if (!gif)
+        return {gifError(error), {}};
+    // The first frame is the picture; what is wrong after it only goes to the log.
+    bool pictureRead = false;
+    auto failed = [&](const QString& where) {
+        const QString why = gifError(gif->Error) + " (" + where + ")";
+        if (pictureRead)
+            result.notes.append(why);
+        else
+            result.fault = why;
+    };
+    for (bool done = false; !done;) {
+        GifRecordType type = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif, &type) == GIF_ERROR) {
+            failed(pictureRead ? "after the picture" : "before the picture was complete");
+            break;
+        }
+        switch (type) {
+        case IMAGE_DESC_RECORD_TYPE:
+            if (DGifGetImageDesc(gif) == GIF_ERROR) {
+                failed("in a frame header");
+                done = true;
+            } else if (!pictureRead) {
+                const int width = gif->Image.Width;
+                std::vector<GifPixelType> line(static_cast<size_t>(std::max(width, 1)));
+                for (int y = 0; y < gif->Image.Height && !done; ++y)
+                    if (DGifGetLine(gif, line.data(), width) == GIF_ERROR) {
+                        failed(QString("in row %1 of %2").arg(y + 1).arg(gif->Image.Height));
+                        done = true;
+                    }
+                pictureRead = !done;
+            } else if (!skipGifFrame(gif)) {
+                failed("in a later frame");
+                done = true;
+            }
+            break;
+        case EXTENSION_RECORD_TYPE:
+            if (!skipGifExtension(gif)) {
+                failed("in an extension block");
+                done = true;
+            }
+            break;
+        case TERMINATE_RECORD_TYPE:
+            done = true;
+            break;
+        default:
+            failed("unknown record");
+            done = true;
+            break;
+        }
+    }
+    if (!pictureRead && result.fault.isEmpty())
+        result.fault = "the file holds no picture";
+    DGifCloseFile(gif, &error);
+    return result;
+}
+
+PictureCompleteness CheckPictureCompleteness(const QByteArray& data)
+{
+    if (data.startsWith("BM"))
+        return CheckBmpCompleteness(data);
+    if (data.startsWith("\xFF\xD8\xFF"))
+        return CheckJpegCompleteness(data);
+    if (data.startsWith("GIF87a") || data.startsWith("GIF89a"))
+        return CheckGifCompleteness(data);
+    return {};
+}
+
+} // namespace tintara

@@ -1,0 +1,25 @@
+#pragma once
+// Whether a BMP, JPEG or GIF file holds its whole picture. Qt's readers fill what a cut or
+// damaged file lacks with grey or black and say nothing, so each format is checked on its own
+// terms before the picture is decoded: a BMP by the pixel data its header needs, a JPEG by
+// libjpeg's warnings, a GIF by giflib's errors.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace tintara {
+
+struct PictureCompleteness {
+    QString fault;     // why the picture is not whole; empty when it is (or the format is not checked)
+    QStringList notes; // what the decoder noted on a whole picture, for the log
+    bool whole() const { return fault.isEmpty(); }
+};
+
+// Checks the file's bytes by the format they hold; other formats pass unchecked.
+PictureCompleteness CheckPictureCompleteness(const QByteArray& data);
+
+PictureCompleteness CheckBmpCompleteness(const QByteArray& data);
+PictureCompleteness CheckJpegCompleteness(const QByteArray& data);
+PictureCompleteness CheckGifCompleteness(const QByteArray& data);
+
+} // namespace tintara
