@@ -13,6 +13,9 @@ using namespace tintara;
 
 namespace {
 
+// Where a store would report a failed write.
+tintara::StderrNoticeService quiet;
+
 std::string freshFolder(const char* name)
 {
     const auto dir = std::filesystem::temp_directory_path() / name;
@@ -37,7 +40,7 @@ void BM_SettingsStoreLoadingAllTabs(benchmark::State& state)
     const std::string dir = freshFolder("tintara-bench-settings");
     int round = 0;
     for (auto _ : state) {
-        FileSettingsStore store(dir + "/settings.ini");
+        FileSettingsStore store(dir + "/settings.ini", quiet);
         setEveryReaderKey(store, round);
         ++round;
     }
@@ -50,7 +53,7 @@ void BM_SettingsStoreLoadingAllTabsInABatch(benchmark::State& state)
     const std::string dir = freshFolder("tintara-bench-settings-batch");
     int round = 0;
     for (auto _ : state) {
-        FileSettingsStore store(dir + "/settings.ini");
+        FileSettingsStore store(dir + "/settings.ini", quiet);
         SettingsBatch batch(store);
         setEveryReaderKey(store, round);
         ++round;
@@ -62,7 +65,7 @@ BENCHMARK(BM_SettingsStoreLoadingAllTabsInABatch)->Unit(benchmark::kMillisecond)
 void BM_SettingsStoreGet(benchmark::State& state)
 {
     const std::string dir = freshFolder("tintara-bench-settings-get");
-    FileSettingsStore store(dir + "/settings.ini");
+    FileSettingsStore store(dir + "/settings.ini", quiet);
     for (int i = 0; i < 858; ++i)
         store.setColor("RGB_MIN_" + std::to_string(i), std::to_string(i));
     for (auto _ : state)

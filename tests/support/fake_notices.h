@@ -2,7 +2,8 @@
 // A scripted stand-in for the boxes and dialogs that answer the user. It records everything that
 // was shown and answers as the test scripted it, so nothing ever waits for a person:
 //
-//     tintara::testing::ScopedFakeNotices ui;      // installed until the end of the scope
+//     tintara::testing::FakeNotices ui;            // handed to what reports, or installed as the
+//                                                   // program's service by ScopedFakeNotices
 //     ui.answers = {true};                          // the next question is answered Yes
 //     ui.openAnswers.push_back({true, "/tmp/a.ini", 1});
 //     ... run the code ...
@@ -126,18 +127,6 @@ private:
         script.pop_front();
         return next;
     }
-};
-
-// Installs itself as the notice service for its lifetime and puts the previous one back.
-class ScopedFakeNotices : public FakeNotices {
-public:
-    ScopedFakeNotices() : previous_(setNoticeService(this)) {}
-    ~ScopedFakeNotices() override { setNoticeService(previous_); }
-    ScopedFakeNotices(const ScopedFakeNotices&) = delete;
-    ScopedFakeNotices& operator=(const ScopedFakeNotices&) = delete;
-
-private:
-    NoticeService* previous_;
 };
 
 } // namespace tintara::testing

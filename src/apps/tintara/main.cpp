@@ -1,4 +1,5 @@
 #include "core/base/file_settings_store.h"
+#include "io/program/program_services.h"
 #include "io/desktop/paths.h"
 #include "io/desktop/qt_pause_hooks.h"
 #include "apps/tintara/startup.h"
@@ -13,7 +14,7 @@ int main(int argc, char** argv)
     tintara::QtNoticeService noticeBoxes;
     tintara::setNoticeService(&noticeBoxes);
     tintara::installQtPauseHooks();
-    tintara::FileSettingsStore settingsFile(tintara::settingsFilePath());
+    tintara::FileSettingsStore settingsFile(tintara::settingsFilePath(), tintara::notices());
     tintara::setSettingsStore(&settingsFile);
     tintara::Program program;
     if (!tintara::Main(program))

@@ -1,4 +1,5 @@
 #include "apps/tintara/startup.h"
+#include "io/program/program_services.h"
 
 #include "core/colour/reader_lookup.h"
 #include "ui/main_window/calculation_windows_install.h"

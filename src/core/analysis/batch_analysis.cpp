@@ -49,18 +49,6 @@ public:
     FileDialogAnswer saveFileDialog(const FileDialogRequest&) override { return {}; }
 };
 
-// Installs a service or a store for the length of one analysis.
-struct NoticeScope {
-    NoticeService* previous;
-    explicit NoticeScope(NoticeService* s) : previous(setNoticeService(s)) {}
-    ~NoticeScope() { setNoticeService(previous); }
-};
-struct SettingsScope {
-    SettingsStore* previous;
-    explicit SettingsScope(SettingsStore* s) : previous(setSettingsStore(s)) {}
-    ~SettingsScope() { setSettingsStore(previous); }
-};
-
 } // namespace
 
 PictureAnalysis::PictureAnalysis() : state_(std::make_unique<AppState>()), table_(std::make_unique<TargetTable>(*state_))
@@ -99,10 +87,15 @@ void AnalysePicture(const PixelSource& picture, const std::vector<TargetCentre>&
     ResetTargetArrays(state);
     state.TargetColors.clear();
 
+    // The analysis keeps its settings and what it would show to itself, so analyses of several
+    // pictures never share anything.
     MemorySettingsStore store;
-    SettingsScope settingsScope(&store);
     CollectingNotices collected;
-    NoticeScope noticeScope(&collected);
+    state.useServices(&store, &collected);
+    struct Release {
+        AppState& state;
+        ~Release() { state.useServices(nullptr, nullptr); }
+    } release{state};
 
     ApplySortSetup(setup, state.objGroupMin, state.objGroupMax, store);
     state.SortMethod = setup.method;

@@ -23,7 +23,8 @@ int hexDigit(char c)
 
 } // namespace
 
-FileSettingsStore::FileSettingsStore(std::string path) : path_(std::move(path))
+FileSettingsStore::FileSettingsStore(std::string path, NoticeService& notices)
+    : path_(std::move(path)), notices_(notices)
 {
     load(ReadKeptFile(path_).value_or(std::string()));
 }
@@ -115,7 +116,7 @@ void FileSettingsStore::flush()
         // Once per run of failures: the values stay in memory and are written with the next
         // change that succeeds.
         failureReported_ = true;
-        ReportError("modGLB", "SaveSetting", kErrPermissionDenied,
+        ReportError(notices_, "modGLB", "SaveSetting", kErrPermissionDenied,
                     "The settings could not be saved to " + path_ + ".");
     }
 }

@@ -15,6 +15,7 @@
 // edits are not thrown away. The write is not forced to the disk: settings are written hundreds
 // of times in a row, and the rename already keeps a crash from leaving a broken file.
 #include "core/base/ini_profile.h"
+#include "core/base/notices.h"
 #include "core/base/settings_store.h"
 
 #include <string>
@@ -24,7 +25,8 @@ namespace tintara {
 
 class FileSettingsStore : public SettingsStore {
 public:
-    explicit FileSettingsStore(std::string path);
+    // A write that fails is reported once, through notices, until one succeeds again.
+    explicit FileSettingsStore(std::string path, NoticeService& notices);
 
     std::string get(const std::string& section, const std::string& key) const override;
     void set(const std::string& section, const std::string& key, const std::string& value) override;
@@ -45,6 +47,7 @@ private:
     static std::string cacheKey(const std::string& section, const std::string& key);
 
     std::string path_;
+    NoticeService& notices_;
     IniDocument document_;
     std::unordered_map<std::string, std::string> values_;
     std::string onDisk_; // the file as last read or written

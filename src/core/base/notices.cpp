@@ -6,32 +6,13 @@
 
 namespace tintara {
 
-namespace {
+void StderrNoticeService::showErrorBox(const std::string& text) { std::cerr << "Error Message\n" << text << "\n"; }
 
-// Used until the program installs its own service: nothing blocks, errors go to stderr.
-class StreamNoticeService : public NoticeService {
-public:
-    void showErrorBox(const std::string& text) override { std::cerr << "Error Message\n" << text << "\n"; }
-    int showPositioned(const std::string& prompt, int, const std::string&, int, int, int) override
-    {
-        std::cerr << prompt << "\n";
-        return kResultOk;
-    }
-    bool askYesNo(const std::string&, const std::string&) override { return false; }
-    bool askOkCancel(const std::string&, const std::string&) override { return false; }
-    FileDialogAnswer openFileDialog(const FileDialogRequest&) override { return {}; }
-    FileDialogAnswer saveFileDialog(const FileDialogRequest&) override { return {}; }
-};
-
-StreamNoticeService& streamService()
+int StderrNoticeService::showPositioned(const std::string& prompt, int, const std::string&, int, int, int)
 {
-    static StreamNoticeService service;
-    return service;
+    std::cerr << prompt << "\n";
+    return kResultOk;
 }
-
-NoticeService* g_service = nullptr;
-
-} // namespace
 
 void NoticeService::standardPosition(int& left, int& top, int leftOffset) const
 {
@@ -46,15 +27,6 @@ int NoticeService::showMessage(const std::string& prompt, int style, const std::
     return showPositioned(prompt, style, title.empty() ? applicationTitle() : title, left, top, 0);
 }
 
-NoticeService& notices() { return g_service ? *g_service : streamService(); }
-
-NoticeService* setNoticeService(NoticeService* service)
-{
-    NoticeService* previous = g_service ? g_service : &streamService();
-    g_service = service;
-    return previous;
-}
-
 std::string errorReportText(const std::string& moduleName, const std::string& procedureName,
                             long errorNumber, const std::string& errorDescription)
 {
@@ -62,31 +34,32 @@ std::string errorReportText(const std::string& moduleName, const std::string& pr
            "Error Number:    \t" + std::to_string(errorNumber) + "\r" + "Error Messege:   \t" + errorDescription;
 }
 
-void ReportError(const std::string& moduleName, const std::string& procedureName, long errorNumber,
-                 const std::string& errorDescription)
+void ReportError(NoticeService& notices, const std::string& moduleName, const std::string& procedureName,
+                 long errorNumber, const std::string& errorDescription)
 {
-    notices().showErrorBox(errorReportText(moduleName, procedureName, errorNumber, errorDescription));
+    notices.showErrorBox(errorReportText(moduleName, procedureName, errorNumber, errorDescription));
 }
 
-int MsgBoxPos(const std::string& prompt, int style, std::string& title, int left, int top, int timeoutMs)
+int MsgBoxPos(NoticeService& notices, const std::string& prompt, int style, std::string& title, int left, int top,
+              int timeoutMs)
 {
     if (title.empty())
-        title = notices().applicationTitle();
-    return notices().showPositioned(prompt, style, title, left, top, timeoutMs);
+        title = notices.applicationTitle();
+    return notices.showPositioned(prompt, style, title, left, top, timeoutMs);
 }
 
-int MsgBox(const std::string& prompt, int style, const std::string& title)
+int MsgBox(NoticeService& notices, const std::string& prompt, int style, const std::string& title)
 {
-    return notices().showMessage(prompt, style, title);
+    return notices.showMessage(prompt, style, title);
 }
 
-int ShowNotice(const std::string& prompt, int style, int timeoutMs, int leftOffset)
+int ShowNotice(NoticeService& notices, const std::string& prompt, int style, int timeoutMs, int leftOffset)
 {
     int left = 0;
     int top = 0;
-    notices().standardPosition(left, top, leftOffset);
+    notices.standardPosition(left, top, leftOffset);
     std::string title;
-    return MsgBoxPos(prompt, style, title, left, top, timeoutMs);
+    return MsgBoxPos(notices, prompt, style, title, left, top, timeoutMs);
 }
 
 void standardMessagePosition(const ScreenMetrics& screen, int& left, int& top, int leftOffset)

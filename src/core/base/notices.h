@@ -1,8 +1,8 @@
 #pragma once
 // The seam between the program's logic and whatever answers the user: the error box, the
-// positioned notice, questions and file dialogs. The desktop program installs an implementation
-// that shows real boxes; tests install a scripted one; the command-line tool one that writes to
-// the error stream. Core code only ever calls the free functions below.
+// positioned notice, questions and file dialogs. Core code is handed the service to report
+// through and calls the free functions below with it; the desktop program's service shows real
+// boxes, tests use a scripted one, the command-line tool one that collects what would be shown.
 #include <string>
 #include <vector>
 
@@ -50,28 +50,35 @@ public:
     virtual void standardPosition(int& left, int& top, int leftOffset = 130) const;
 };
 
-// The service in use. Without one installed, a service that writes to the error stream and
-// answers "no" / "cancel" is used, so nothing ever blocks.
-NoticeService& notices();
-// Installs a service (not owned); nullptr restores the default. Returns the previous one.
-NoticeService* setNoticeService(NoticeService* service);
+// Writes what would be shown to the error stream and answers "no" / "cancel", so nothing ever
+// blocks: the service of a state that was given none.
+class StderrNoticeService : public NoticeService {
+public:
+    void showErrorBox(const std::string& text) override;
+    int showPositioned(const std::string& prompt, int style, const std::string& title, int left, int top,
+                       int timeoutMs) override;
+    bool askYesNo(const std::string&, const std::string&) override { return false; }
+    bool askOkCancel(const std::string&, const std::string&) override { return false; }
+    FileDialogAnswer openFileDialog(const FileDialogRequest&) override { return {}; }
+    FileDialogAnswer saveFileDialog(const FileDialogRequest&) override { return {}; }
+};
 
 // The text of the error box: four labelled lines separated by carriage returns.
 std::string errorReportText(const std::string& moduleName, const std::string& procedureName,
                             long errorNumber, const std::string& errorDescription);
 
 // Shows the error box for a failed procedure and returns.
-void ReportError(const std::string& moduleName, const std::string& procedureName, long errorNumber,
+void ReportError(NoticeService& notices, const std::string& moduleName, const std::string& procedureName, long errorNumber,
                  const std::string& errorDescription);
 
 // Positioned notice. An empty title is replaced by the application title, and title then holds it.
-int MsgBoxPos(const std::string& prompt, int style, std::string& title, int left, int top, int timeoutMs);
+int MsgBoxPos(NoticeService& notices, const std::string& prompt, int style, std::string& title, int left, int top, int timeoutMs);
 
 // The ordinary centred message box (OK button, the style's icon).
-int MsgBox(const std::string& prompt, int style, const std::string& title = std::string());
+int MsgBox(NoticeService& notices, const std::string& prompt, int style, const std::string& title = std::string());
 
 // The standard positioned notice: empty title, standard position, the given timeout.
-int ShowNotice(const std::string& prompt, int style = kMsgInformation, int timeoutMs = 4000, int leftOffset = 130);
+int ShowNotice(NoticeService& notices, const std::string& prompt, int style = kMsgInformation, int timeoutMs = 4000, int leftOffset = 130);
 
 // Screen geometry for the twips formulas: size in pixels and twips per pixel.
 struct ScreenMetrics {

@@ -58,9 +58,4 @@ private:
     SettingsStore& store_;
 };
 
-// The store in use; a memory store until the program installs its file-backed one.
-SettingsStore& settings();
-// Installs a store (not owned); nullptr restores the built-in memory store. Returns the previous one.
-SettingsStore* setSettingsStore(SettingsStore* store);
-
 } // namespace tintara

@@ -117,13 +117,13 @@ void ApplyUnclassifiedSuffix(CalculationResult& result, int liveTargets)
 CalculationResult Calculate(const CalculationInput& in, const CalculateHooks& hooks, AppState& state)
 {
     CalculationResult result;
-    const double border = BalanceBorder(in.method);
-    if (RevizeEtal(in.readers) || NoReadersDefined(true, in.method, in.readers, state.objGroupMin)) {
+    const double border = BalanceBorder(in.method, state.store());
+    if (RevizeEtal(state.notices(), in.readers) || NoReadersDefined(state.notices(), true, in.method, in.readers, state.objGroupMin)) {
         call(hooks.hideWindow);
         return result;
     }
     if (in.method == 0) {
-        ShowNotice("Please select sort method and repeat action.", kMsgInformation, 4000);
+        ShowNotice(state.notices(), "Please select sort method and repeat action.", kMsgInformation, 4000);
         return result;
     }
     call(hooks.busyCursor);
@@ -134,7 +134,7 @@ CalculationResult Calculate(const CalculationInput& in, const CalculateHooks& ho
         if (methodHasHalves(in.method)) {
             TypeBorderHooks borderHooks;
             borderHooks.placeBorderMarker = hooks.placeBorderMarker;
-            SetTypTypeBorder(false, in.method, in.readers, border, state.objGroupMin, state.objGroupMax, borderHooks);
+            SetTypTypeBorder(state.notices(), false, in.method, in.readers, border, state.objGroupMin, state.objGroupMax, borderHooks);
         }
         CountTypes(in, state.TargetRecords, state.MapColors, state.objGroupMin, state.objGroupMax, result);
         ApplyUnclassifiedSuffix(result, in.liveTargets);
@@ -144,10 +144,10 @@ CalculationResult Calculate(const CalculationInput& in, const CalculateHooks& ho
         result.completed = true;
     } catch (const ColourMathError& e) {
         call(hooks.normalCursor);
-        ReportError("frmCalculate", "cmdOkRGB_Click", e.number(), e.what());
+        ReportError(state.notices(), "frmCalculate", "cmdOkRGB_Click", e.number(), e.what());
     } catch (const std::exception& e) {
         call(hooks.normalCursor);
-        ReportError("frmCalculate", "cmdOkRGB_Click", kErrInvalidProcedureCall, e.what());
+        ReportError(state.notices(), "frmCalculate", "cmdOkRGB_Click", kErrInvalidProcedureCall, e.what());
     }
     for (size_t i = 0; i < 7; ++i)
         state.TypeCounts[i] = result.counts[i];

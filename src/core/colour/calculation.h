@@ -85,6 +85,6 @@ struct CalculateHooks {
 // The whole calculation over the state's records and map colours. Returns a result with
 // completed = false (and the counts so far) when it stopped early; failures are reported as
 // ("frmCalculate", "cmdOkRGB_Click").
-CalculationResult Calculate(const CalculationInput& in, const CalculateHooks& hooks = {}, AppState& state = appState());
+CalculationResult Calculate(const CalculationInput& in, const CalculateHooks& hooks, AppState& state);
 
 } // namespace tintara

@@ -73,7 +73,7 @@ ResultTexts BuildResult(const ResultInput& in, const AppState& state)
     std::string error;
     if (!writeFileAtomic(inTemp(state, kResultsFileName), out.results, &error) ||
         !writeFileAtomic(inTemp(state, kHistoscoreFileName), out.histoscore, &error))
-        ReportError("frmCalculate", "BuildResult", kErrPathNotFound, error);
+        ReportError(state.notices(), "frmCalculate", "BuildResult", kErrPathNotFound, error);
     return out;
 }
 

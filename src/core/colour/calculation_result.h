@@ -33,6 +33,6 @@ inline constexpr const char* kHistoscoreFileName = "histosc.txt";
 // Computes the result and replaces both files in the temporary folder (each atomically). A file
 // that cannot be written is reported as ("frmCalculate", "BuildResult"); the texts are returned
 // for the window either way.
-ResultTexts BuildResult(const ResultInput& in, const AppState& state = appState());
+ResultTexts BuildResult(const ResultInput& in, const AppState& state);
 
 } // namespace tintara

@@ -42,9 +42,4 @@ void PaintMapSquare(PaintSurface& map, int square, ColorValue colour, bool clear
     map.refresh();
 }
 
-void PaintMapSquare(PaintSurface& map, int square, ColorValue colour, bool clear, const MapSquareColours& colours)
-{
-    PaintMapSquare(map, square, colour, clear, appState().MapColors, colours);
-}
-
 } // namespace tintara

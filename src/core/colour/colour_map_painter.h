@@ -34,8 +34,5 @@ void DrawSquareRect(PaintSurface& surface, int penWidth, int left, int top, int 
 // without clear paints nothing and leaves mapColors alone.
 void PaintMapSquare(PaintSurface& map, int square, ColorValue colour, bool clear,
                     std::vector<ColorValue>& mapColors, const MapSquareColours& colours = {});
-// The same on the program's shared MapColors.
-void PaintMapSquare(PaintSurface& map, int square, ColorValue colour, bool clear,
-                    const MapSquareColours& colours = {});
 
 } // namespace tintara

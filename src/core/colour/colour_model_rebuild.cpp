@@ -17,7 +17,7 @@ bool MainSelectMethod(int displayFlag, const SelectMethodHooks& hooks, AppState&
     long number = 0;
     std::string description;
     try {
-        BuildSortLists(state.TargetColors, method, BalanceBorder(method), lists, hooks.pumpEvents);
+        BuildSortLists(state.TargetColors, method, BalanceBorder(method, state.store()), lists, hooks.pumpEvents);
     } catch (const ColourMathError& e) {
         number = e.number();
         description = e.what();
@@ -28,7 +28,7 @@ bool MainSelectMethod(int displayFlag, const SelectMethodHooks& hooks, AppState&
     state.ParamValues = std::move(lists.ParamValues);
     state.TargetRecords = std::move(lists.TargetRecords);
     if (number != 0) {
-        ReportError("frmPnt", "MainSelectMethod", number, description);
+        ReportError(state.notices(), "frmPnt", "MainSelectMethod", number, description);
         return false;
     }
     state.SortedValues = std::move(lists.SortedValues);

@@ -120,27 +120,27 @@ bool TargetInType(int method, const TypeRange& range, ColorValue colour, RecordP
     return true;
 }
 
-bool RevizeEtal(const ReaderColours& readers)
+bool RevizeEtal(NoticeService& notices, const ReaderColours& readers)
 {
     for (int t = 1; t <= 6; ++t) {
         const bool leftEmpty = readers.left[static_cast<size_t>(t - 1)] == kUnsetColor;
         const bool rightEmpty = readers.right[static_cast<size_t>(t - 1)] == kUnsetColor;
         if (leftEmpty && !rightEmpty) {
-            MsgBox("Not selected " + std::to_string(t) + " - Left border reader.", kMsgExclamation);
+            MsgBox(notices, "Not selected " + std::to_string(t) + " - Left border reader.", kMsgExclamation);
             return true;
         }
         if (!leftEmpty && rightEmpty) {
-            MsgBox("Not selected " + std::to_string(t) + " - Right border reader.", kMsgExclamation);
+            MsgBox(notices, "Not selected " + std::to_string(t) + " - Right border reader.", kMsgExclamation);
             return true;
         }
     }
     return false;
 }
 
-void SetTypTypeBorder(bool noMessages, int method, const ReaderColours& readers, double border, CColorGroupMin& min,
+void SetTypTypeBorder(NoticeService& notices, bool noMessages, int method, const ReaderColours& readers, double border, CColorGroupMin& min,
                       CColorGroupMax& max, const TypeBorderHooks& hooks)
 {
-    if (!noMessages && RevizeEtal(readers))
+    if (!noMessages && RevizeEtal(notices, readers))
         return;
     if (hooks.busyCursor)
         hooks.busyCursor();
@@ -176,7 +176,7 @@ void SetTypTypeBorder(bool noMessages, int method, const ReaderColours& readers,
         hooks.normalCursor();
 }
 
-bool NoReadersDefined(bool showMessage, int method, const ReaderColours& readers, const CColorGroupMin& min)
+bool NoReadersDefined(NoticeService& notices, bool showMessage, int method, const ReaderColours& readers, const CColorGroupMin& min)
 {
     const std::string tag = methodTag(method);
     for (int t = 1; t <= 6; ++t) {
@@ -184,15 +184,15 @@ bool NoReadersDefined(bool showMessage, int method, const ReaderColours& readers
             return false;
     }
     if (showMessage)
-        ShowNotice("Please select colours or load etalon file and repeat action.", kMsgInformation, 4000);
+        ShowNotice(notices, "Please select colours or load etalon file and repeat action.", kMsgInformation, 4000);
     return true;
 }
 
-bool SelectColorWasReader(ColorValue colour, int method, int currentType, const ReaderColours& readers, double border,
+bool SelectColorWasReader(NoticeService& notices, ColorValue colour, int method, int currentType, const ReaderColours& readers, double border,
                           const std::vector<std::string>& records, CColorGroupMin& min, CColorGroupMax& max)
 {
     try {
-        SetTypTypeBorder(true, method, readers, border, min, max);
+        SetTypTypeBorder(notices, true, method, readers, border, min, max);
         const std::string tag = methodTag(method);
         const std::string colourText = intText(colour);
         const auto found = std::find_if(records.begin(), records.end(), [&](const std::string& r) {
@@ -241,9 +241,9 @@ bool SelectColorWasReader(ColorValue colour, int method, int currentType, const 
         }
         return false;
     } catch (const ColourMathError& e) {
-        ReportError("frmColor", "SelectColorWasReader", e.number(), e.what());
+        ReportError(notices, "frmColor", "SelectColorWasReader", e.number(), e.what());
     } catch (const std::exception& e) {
-        ReportError("frmColor", "SelectColorWasReader", kErrInvalidProcedureCall, e.what());
+        ReportError(notices, "frmColor", "SelectColorWasReader", kErrInvalidProcedureCall, e.what());
     }
     return false;
 }

@@ -7,6 +7,7 @@
 // is never used up, so a target may count for several types; under every other method a record
 // that passes is used up and its target counts once, for the lowest type that accepts it.
 #include "core/program/reader_items.h"
+#include "core/base/notices.h"
 #include "core/colour/colour_math.h"
 
 #include <array>
@@ -75,21 +76,21 @@ struct TypeBorderHooks {
 };
 
 // True (after a warning box) when a type has only one of its two readers.
-bool RevizeEtal(const ReaderColours& readers);
+bool RevizeEtal(NoticeService& notices, const ReaderColours& readers);
 
 // Recomputes the half of every type of the method from its readers and the balance border; stops
 // at the first type without a left reader. Without noMessages a half-defined type stops it first.
 // Throws ColourMathError for a reader where the method's split measure is undefined.
-void SetTypTypeBorder(bool noMessages, int method, const ReaderColours& readers, double border,
+void SetTypTypeBorder(NoticeService& notices, bool noMessages, int method, const ReaderColours& readers, double border,
                       CColorGroupMin& min, CColorGroupMax& max, const TypeBorderHooks& hooks = {});
 
 // True when no type is defined (no left reader colour and no stored left value); with showMessage
 // the user is told to pick colours first.
-bool NoReadersDefined(bool showMessage, int method, const ReaderColours& readers, const CColorGroupMin& min);
+bool NoReadersDefined(NoticeService& notices, bool showMessage, int method, const ReaderColours& readers, const CColorGroupMin& min);
 
 // Does a newly picked colour already lie inside the range of a type other than currentType (0..5)?
 // Errors are reported and give false.
-bool SelectColorWasReader(ColorValue colour, int method, int currentType, const ReaderColours& readers,
+bool SelectColorWasReader(NoticeService& notices, ColorValue colour, int method, int currentType, const ReaderColours& readers,
                           double border, const std::vector<std::string>& records, CColorGroupMin& min,
                           CColorGroupMax& max);
 

@@ -180,7 +180,7 @@ bool MainBuildHTMLFile(int sortField, int labelColourFlag, ReportMap* map, AppSt
     in.method = state.SortMethod;
     in.keyField = sortField;
     in.labelColourFlag = labelColourFlag;
-    in.borderText = BalanceBorderText(state.SortMethod);
+    in.borderText = BalanceBorderText(state.SortMethod, state.store());
     in.targetCount = state.LiveTargets;
     in.records = &state.TargetRecords;
     in.sortedValues = &state.SortedValues;
@@ -212,7 +212,7 @@ bool MainBuildHTMLFile(int sortField, int labelColourFlag, ReportMap* map, AppSt
         }
     }
     if (!completed)
-        ReportError("frmPnt", "MainBuildHTMLFile", number, description);
+        ReportError(state.notices(), "frmPnt", "MainBuildHTMLFile", number, description);
     return completed;
 }
 

@@ -61,8 +61,6 @@ void InitColorItems(CColorGroupMin& min, CColorGroupMax& max)
     }
 }
 
-void InitColorItems() { InitColorItems(appState().objGroupMin, appState().objGroupMax); }
-
 bool SetParamMin(CColorGroupMin& min, const std::string& tag, int type, double value)
 {
     return setParam(min, tag, type, value);
@@ -71,16 +69,6 @@ bool SetParamMin(CColorGroupMin& min, const std::string& tag, int type, double v
 bool SetParamMax(CColorGroupMax& max, const std::string& tag, int type, double value)
 {
     return setParam(max, tag, type, value);
-}
-
-bool SetParamMin(const std::string& tag, int type, double value)
-{
-    return SetParamMin(appState().objGroupMin, tag, type, value);
-}
-
-bool SetParamMax(const std::string& tag, int type, double value)
-{
-    return SetParamMax(appState().objGroupMax, tag, type, value);
 }
 
 std::string GetParamMin(const CColorGroupMin& min, const std::string& tag, int type)
@@ -93,25 +81,17 @@ std::string GetParamMax(const CColorGroupMax& max, const std::string& tag, int t
     return getParam(max, tag, type);
 }
 
-std::string GetParamMin(const std::string& tag, int type) { return GetParamMin(appState().objGroupMin, tag, type); }
-
-std::string GetParamMax(const std::string& tag, int type) { return GetParamMax(appState().objGroupMax, tag, type); }
-
 void ClearParam(CColorGroupMin& min, CColorGroupMax& max, const std::string& tag, int type)
 {
     clearOne(min, tag, type);
     clearOne(max, tag, type);
 }
 
-void ClearParam(const std::string& tag, int type) { ClearParam(appState().objGroupMin, appState().objGroupMax, tag, type); }
-
 int16_t GetTypTab(const CColorGroupMin& min, const std::string& tag, int type)
 {
     const int pos = findItem(min, tag, type);
     return pos == 0 ? int16_t{1} : min.Item(pos).TypTab;
 }
-
-int16_t GetTypTab(const std::string& tag, int type) { return GetTypTab(appState().objGroupMin, tag, type); }
 
 bool SetTypTab(CColorGroupMin& min, CColorGroupMax& max, const std::string& tag, int type, int half)
 {
@@ -122,11 +102,6 @@ bool SetTypTab(CColorGroupMin& min, CColorGroupMax& max, const std::string& tag,
     if (max.ItemExists(pos))
         max.Item(pos).TypTab = static_cast<int16_t>(half);
     return true;
-}
-
-bool SetTypTab(const std::string& tag, int type, int half)
-{
-    return SetTypTab(appState().objGroupMin, appState().objGroupMax, tag, type, half);
 }
 
 } // namespace tintara

@@ -38,6 +38,6 @@ bool IsNumericText(const std::string& text);
 
 // Writes "cdHistoscoreTPlus_i" (the sign) and "cdHistoscoreTNom_i" (the number the weight reads
 // as) for i = 0..5.
-void StoreScoreSetting(const ScoreSetting& setting, SettingsStore& store = settings());
+void StoreScoreSetting(const ScoreSetting& setting, SettingsStore& store);
 
 } // namespace tintara

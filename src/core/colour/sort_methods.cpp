@@ -120,12 +120,6 @@ double GetParamColor(ColorValue colour, int method, double border)
     return normalised(v);
 }
 
-double GetParamColor(ColorValue colour)
-{
-    const int method = appState().SortMethod;
-    return GetParamColor(colour, method, BalanceBorder(method));
-}
-
 double RecordValue(int method, ColorValue colour, const ResolvedColor& rgb, const HSL& hsl, double border)
 {
     double v = 0;

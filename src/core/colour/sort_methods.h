@@ -34,8 +34,8 @@ inline constexpr double kHalfSeparator = 9999999999.0;
 // The balance border of a method as stored ("cdTextBordSetting_" + tag), and as a number: empty
 // counts as 0, a decimal comma as a point. For method 1 it is the start value of the hue distance.
 std::string balanceBorderKey(int method);
-std::string BalanceBorderText(int method, const SettingsStore& store = settings());
-double BalanceBorder(int method, const SettingsStore& store = settings());
+std::string BalanceBorderText(int method, const SettingsStore& store);
+double BalanceBorder(int method, const SettingsStore& store);
 
 // Caption of the border on the colour map: "Start value=", "H(border)  =", "BN(border) =", ...;
 // empty for methods without a border.
@@ -51,8 +51,6 @@ int HalfOf(double border, double splitMeasure);
 // The reader value of a colour under a method: what a reader stores and the type test compares.
 // 0 for the unset colour and for method 0. Throws ColourMathError (black under a share method).
 double GetParamColor(ColorValue colour, int method, double border);
-// The same for the current method and its stored border.
-double GetParamColor(ColorValue colour);
 
 // The value a target record carries in field 0 under a method: the colour value (0), the hue
 // distance (1), H (2, 8, 9), the share (3, 4, 5), BN (11), Brown (12), GB (13).

@@ -52,6 +52,6 @@ std::string ScoreSettingText(const SortSetup& setup);
 // score setting in the settings store, the reader values (and for method 2 the halves) in the
 // reader lists.
 void ApplySortSetup(const SortSetup& setup, CColorGroupMin& min, CColorGroupMax& max,
-                    SettingsStore& store = settings());
+                    SettingsStore& store);
 
 } // namespace tintara

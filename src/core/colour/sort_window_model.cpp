@@ -15,10 +15,10 @@ std::string key(const char* name, int i, const std::string& tag) { return name +
 const char* sideName(int side) { return side == kLeftReader ? "Min" : "Max"; }
 
 // A reader value shown beside its picture; a colour the method cannot measure shows nothing.
-std::string previewOf(ColorValue colour, int method)
+std::string previewOf(ColorValue colour, int method, const SettingsStore& store)
 {
     try {
-        return ReportNumber(GetParamColor(colour, method, BalanceBorder(method)));
+        return ReportNumber(GetParamColor(colour, method, BalanceBorder(method, store)));
     } catch (const ColourMathError&) {
         return "";
     }
@@ -125,12 +125,12 @@ SetReaderResult SortWindowModel::SetLBLParam(int which)
 {
     const int method = state_.SortMethod;
     const int t = state_.CurrentType;
-    const double border = BalanceBorder(method);
-    if (SelectColorWasReader(chosen.colour, method, t, readerColours(), border, state_.TargetRecords,
+    const double border = BalanceBorder(method, store());
+    if (SelectColorWasReader(state_.notices(), chosen.colour, method, t, readerColours(), border, state_.TargetRecords,
                              state_.objGroupMin, state_.objGroupMax))
-        MsgBox("This colour is already contained within a defined range.", kMsgExclamation);
+        MsgBox(state_.notices(), "This colour is already contained within a defined range.", kMsgExclamation);
     if (which == kRightReader && readers[static_cast<size_t>(t)].min.colour == kUnsetColor) {
-        MsgBox("Please define Left border reader and repeat action.", kMsgExclamation);
+        MsgBox(state_.notices(), "Please define Left border reader and repeat action.", kMsgExclamation);
         return SetReaderResult::NeedsLeftReader;
     }
     if (which == kLeftReader && chosen.colour == kUnsetColor)
@@ -142,7 +142,7 @@ SetReaderResult SortWindowModel::SetLBLParam(int which)
     try {
         value = GetParamColor(chosen.colour, method, border);
     } catch (const ColourMathError& e) {
-        ReportError("frmColor", "SetLBLParam", e.number(), e.what());
+        ReportError(state_.notices(), "frmColor", "SetLBLParam", e.number(), e.what());
         return SetReaderResult::NothingChosen;
     }
     ReaderSide& r = side(t, which);
@@ -172,7 +172,7 @@ int SortWindowModel::Undo()
     MoveUkazatel(t);
     double value = 0;
     try {
-        value = GetParamColor(undo_.colour, state_.SortMethod, BalanceBorder(state_.SortMethod));
+        value = GetParamColor(undo_.colour, state_.SortMethod, BalanceBorder(state_.SortMethod, store()));
     } catch (const ColourMathError&) {
         value = 0;
     }
@@ -215,7 +215,7 @@ void SortWindowModel::PreViewSortParamsEtalons()
     for (ReaderPair& pair : readers) {
         for (ReaderSide* r : {&pair.min, &pair.max}) {
             r->colourCaptionShown = false;
-            r->preview = previewOf(r->colour, state_.SortMethod);
+            r->preview = previewOf(r->colour, state_.SortMethod, store());
             r->previewShown = captionHoldsColour(r->colourCaption);
         }
     }

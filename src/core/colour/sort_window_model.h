@@ -43,7 +43,7 @@ enum class SetReaderResult { Set, NeedsLeftReader, NothingChosen };
 
 class SortWindowModel {
 public:
-    explicit SortWindowModel(AppState& state = appState(), SettingsStore* store = nullptr);
+    explicit SortWindowModel(AppState& state, SettingsStore* store = nullptr);
 
     std::array<ReaderPair, 6> readers;
     ChosenTarget chosen;
@@ -88,7 +88,7 @@ public:
     void showSetup(const SortSetup& setup);
 
 private:
-    SettingsStore& store() const { return store_ ? *store_ : settings(); }
+    SettingsStore& store() const { return store_ ? *store_ : state_.store(); }
     ReaderSide& side(int type, int which) { return which == kLeftReader ? readers[type].min : readers[type].max; }
     void setSideColour(int type, int which, ColorValue colour, const char* tipSeparator);
 

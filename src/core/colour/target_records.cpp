@@ -42,13 +42,13 @@ std::string ReplaceField(const std::string& record, int n, const std::string& va
     return out;
 }
 
-void QuickSortDbl(std::vector<double>& list, int first, int last)
+namespace {
+
+// The random pivots only keep the sort fast on ordered input; equal values are indistinguishable
+// doubles, so the sorted list does not depend on the pivots drawn. Each sort draws from its own
+// generator, so sorts on several threads never share one.
+void quickSortRange(std::vector<double>& list, int first, int last, std::minstd_rand& generator)
 {
-    static std::minstd_rand generator(20240601u);
-    if (first < 0)
-        first = 0;
-    if (last >= static_cast<int>(list.size()))
-        last = static_cast<int>(list.size()) - 1;
     while (first < last) {
         std::uniform_int_distribution<int> pick(first, last);
         const int p = pick(generator);
@@ -62,13 +62,25 @@ void QuickSortDbl(std::vector<double>& list, int first, int last)
         std::swap(list[static_cast<size_t>(store)], list[static_cast<size_t>(last)]);
         // Recurse into the smaller side and loop on the larger, so the depth stays logarithmic.
         if (store - first < last - store) {
-            QuickSortDbl(list, first, store - 1);
+            quickSortRange(list, first, store - 1, generator);
             first = store + 1;
         } else {
-            QuickSortDbl(list, store + 1, last);
+            quickSortRange(list, store + 1, last, generator);
             last = store - 1;
         }
     }
+}
+
+} // namespace
+
+void QuickSortDbl(std::vector<double>& list, int first, int last)
+{
+    if (first < 0)
+        first = 0;
+    if (last >= static_cast<int>(list.size()))
+        last = static_cast<int>(list.size()) - 1;
+    std::minstd_rand generator(20240601u);
+    quickSortRange(list, first, last, generator);
 }
 
 void ReverseList(std::vector<double>& list) { std::reverse(list.begin(), list.end()); }

@@ -19,7 +19,7 @@ void ObjectDetection::StartDetection()
     if (busy_)
         return;
     if (settings.radius0 == settings.radius1) {
-        ShowNotice(kEqualRadiiNotice, kMsgInformation, 4000);
+        host_.showNotice(kEqualRadiiNotice);
         return;
     }
     busy_ = true;

@@ -1,7 +1,7 @@
 #pragma once
 // What object detection needs from the window that runs it: letting pending events run (the
 // window's stop button and Esc key set the flags through the detector), progress, the main
-// window's caption, the pointer, the markers and the debugging drawings.
+// window's caption, the pointer, the markers, the debugging drawings and its notices.
 #include "core/picture/progress.h"
 #include "core/base/numbers.h"
 
@@ -26,6 +26,8 @@ public:
     // Marker number `number`, centred on (x, y).
     virtual void placeMarker(int, int, int) {}
     virtual void removeMarkers() {}
+    // The standard positioned notice (empty title, 4 s).
+    virtual void showNotice(const std::string&) {}
 
     void setProgressValue(double) override {}
     void setProgressText(const std::string&) override {}

@@ -12,11 +12,11 @@ inline constexpr const char* kAutoDetectSection = "AUTODETECT";
 
 // Writes the eleven keys, each with the value of the settings key of the same name (a missing
 // one written empty). Returns false, with the reason in error, when the file cannot be written.
-bool WriteAutoDetectSetup(const std::string& path, const SettingsStore& store = settings(),
+bool WriteAutoDetectSetup(const std::string& path, const SettingsStore& store,
                           std::string* error = nullptr);
 
 // Reads the eleven keys, cuts each value at its first control character and to its longest
 // length, replaces an empty one by its default and stores it under the same settings key.
-void ReadAutoDetectSetup(const std::string& path, SettingsStore& store = settings());
+void ReadAutoDetectSetup(const std::string& path, SettingsStore& store);
 
 } // namespace tintara

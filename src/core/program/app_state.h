@@ -1,8 +1,12 @@
 #pragma once
-// The run-time state the windows share, under the names the rest of the program uses. One
-// instance lives for the whole run (appState()); tests build their own where they can.
-#include "core/program/reader_items.h"
+// The run-time state of one analysis, under the names the rest of the program uses: targets,
+// readers, the lists of the colour model, and the settings store and notice service its
+// procedures use. The desktop program keeps one for the whole run; the batch tool and tests
+// build their own, so analyses never share anything.
+#include "core/base/notices.h"
 #include "core/base/numbers.h"
+#include "core/base/settings_store.h"
+#include "core/program/reader_items.h"
 
 #include <array>
 #include <string>
@@ -46,9 +50,23 @@ struct AppState {
     std::string PictureFilePattern;
 
     AppPaths paths;
-};
 
-AppState& appState();
+    // The settings store and the notice service of this state (not owned). A state given none
+    // keeps its settings in memory of its own and writes notices to the error stream.
+    void useServices(SettingsStore* store, NoticeService* notices)
+    {
+        store_ = store;
+        notices_ = notices;
+    }
+    SettingsStore& store() const { return store_ ? *store_ : ownStore_; }
+    NoticeService& notices() const { return notices_ ? *notices_ : ownNotices_; }
+
+private:
+    SettingsStore* store_ = nullptr;
+    NoticeService* notices_ = nullptr;
+    mutable MemorySettingsStore ownStore_;
+    mutable StderrNoticeService ownNotices_;
+};
 
 inline constexpr int kMaxTargets = 238;
 

@@ -51,11 +51,10 @@ PauseHooks& pauseHooks()
 
 } // namespace
 
-void AddRecentFile(const std::string& path)
+void AddRecentFile(SettingsStore& s, const std::string& path)
 {
     if (path.empty())
         return;
-    SettingsStore& s = settings();
     const std::string joined = s.dia("cdOpenAsFile1Setting") + "~" + s.dia("cdOpenAsFile2Setting") + "~" +
                                s.dia("cdOpenAsFile3Setting");
     std::string list = path + "~" + replaceAll(joined, path, "");
@@ -65,17 +64,15 @@ void AddRecentFile(const std::string& path)
     s.setDia("cdOpenAsFile3Setting", fieldOf(list, '~', 2));
 }
 
-std::array<std::string, 3> RecentFiles()
+std::array<std::string, 3> RecentFiles(const SettingsStore& s)
 {
-    const SettingsStore& s = settings();
     return {s.dia("cdOpenAsFile1Setting"), s.dia("cdOpenAsFile2Setting"), s.dia("cdOpenAsFile3Setting")};
 }
 
-void RestoreRecentFiles(const std::array<std::string, 3>& entries)
+void RestoreRecentFiles(SettingsStore& s, const std::array<std::string, 3>& entries)
 {
-    if (entries == RecentFiles())
+    if (entries == RecentFiles(s))
         return;
-    SettingsStore& s = settings();
     s.setDia("cdOpenAsFile1Setting", entries[0]);
     s.setDia("cdOpenAsFile2Setting", entries[1]);
     s.setDia("cdOpenAsFile3Setting", entries[2]);

@@ -11,15 +11,15 @@ namespace tintara {
 
 // Puts path first in the recent-pictures list (three settings keys), removing it from the older
 // entries; an empty path changes nothing.
-void AddRecentFile(const std::string& path);
+void AddRecentFile(SettingsStore& store, const std::string& path);
 
 // The three recent-picture entries, newest first, and putting them back as they were (so that a
 // picture which then failed to open does not stay in the list).
-std::array<std::string, 3> RecentFiles();
-void RestoreRecentFiles(const std::array<std::string, 3>& entries);
+std::array<std::string, 3> RecentFiles(const SettingsStore& store);
+void RestoreRecentFiles(SettingsStore& store, const std::array<std::string, 3>& entries);
 
 // Empties TargetColors and the sort lists to one cleared element each.
-void ResetTargetArrays(AppState& state = appState());
+void ResetTargetArrays(AppState& state);
 
 // Collapses doubled separators ("\\\\" or "//") in one pass; a path that began with a doubled
 // separator (a network path) keeps its prefix.

@@ -28,8 +28,8 @@ public:
         if (failures_ == 1) {
             call(hooks_.normalCursor);
             call(hooks_.redrawMainWindow);
-        } else if (failures_ == 2) {
-            ReportError("modPrepocty", "DetectRGBColor", number, description);
+        } else if (failures_ == 2 && hooks_.notices) {
+            ReportError(*hooks_.notices, "modPrepocty", "DetectRGBColor", number, description);
         }
     }
     bool reported() const { return failures_ >= 2; }

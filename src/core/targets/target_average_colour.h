@@ -17,16 +17,20 @@
 // sampled (a negative diameter) the average cannot be taken and the result is black (0).
 #include "core/picture/pixel_source.h"
 
+#include "core/base/notices.h"
+
 #include <functional>
 
 namespace tintara {
 
-// What the window around the sampling does: the busy cursor while sampling, and a redraw of the
-// main window after a failure. Any of them may be left empty.
+// What the window around the sampling does: the busy cursor while sampling, a redraw of the
+// main window after a failure, and where a second failure is reported. Any of them may be left
+// empty; without notices a failure only gives black.
 struct DetectRGBHooks {
     std::function<void()> busyCursor;
     std::function<void()> normalCursor;
     std::function<void()> redrawMainWindow;
+    NoticeService* notices = nullptr;
 };
 
 ColorValue DetectRGBColor(const PixelSource& picture, int top, int left, int diameter,

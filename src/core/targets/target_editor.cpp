@@ -360,10 +360,5 @@ int TargetEditor::pointerPicture() const
     }
 }
 
-TargetEditor& targetEditor()
-{
-    static TargetEditor editor;
-    return editor;
-}
 
 } // namespace tintara

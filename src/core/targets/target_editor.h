@@ -70,7 +70,7 @@ public:
 
 class TargetEditor {
 public:
-    explicit TargetEditor(AppState& state = appState());
+    explicit TargetEditor(AppState& state);
 
     void setLinks(TargetEditorLinks* links) { links_ = links ? links : &noLinks_; }
     TargetEditorLinks& links() { return *links_; }
@@ -165,7 +165,5 @@ private:
     bool selectionShown_ = false;
 };
 
-// The targets of the main picture, shared by every window that reaches them.
-TargetEditor& targetEditor();
 
 } // namespace tintara

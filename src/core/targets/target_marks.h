@@ -49,7 +49,7 @@ struct ResultMark {
 // state keeps the upper bound n of the marks 1..n of each type.
 class ResultMarks {
 public:
-    explicit ResultMarks(AppState& state = appState());
+    explicit ResultMarks(AppState& state);
 
     // Mark n of type t centred on a target whose bounding square starts at (left, top).
     void add(int typeIndex, double targetLeft, double targetTop, double targetSize, ColorValue fill);

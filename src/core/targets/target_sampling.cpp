@@ -7,7 +7,9 @@ namespace tintara {
 ColorValue SampleTarget(const TargetTable& table, const PixelSource& picture, int slot)
 {
     const TargetSlot& s = table.slot(slot);
-    return DetectRGBColorAt(picture, s.top, s.left, static_cast<int>(table.templateDiameter()));
+    DetectRGBHooks hooks;
+    hooks.notices = &table.state().notices();
+    return DetectRGBColorAt(picture, s.top, s.left, static_cast<int>(table.templateDiameter()), hooks);
 }
 
 SampledTarget SampleAndStoreTarget(AppState& state, const TargetTable& table, const PixelSource& picture,

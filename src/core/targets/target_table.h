@@ -21,7 +21,9 @@ struct TargetSlot {
 
 class TargetTable {
 public:
-    explicit TargetTable(AppState& state = appState());
+    explicit TargetTable(AppState& state);
+    // The state whose counters this table keeps.
+    AppState& state() const { return state_; }
 
     int slotCount() const { return static_cast<int>(slots_.size()) - 1; }
     int liveCount() const { return live_; }

@@ -1,4 +1,5 @@
 #include "io/result_picture/annotated_picture.h"
+#include "io/program/program_services.h"
 
 #include "core/colour/system_colours.h"
 #include "core/result_picture/annotation_layout.h"

@@ -4,6 +4,7 @@
 // window, so the command-line tool draws exactly what "Save result file" saves.
 #include "core/targets/target_marks.h"
 #include "core/targets/target_table.h"
+#include "io/program/program_services.h"
 
 #include <QDate>
 #include <QFont>

@@ -1,4 +1,5 @@
 #include "io/result_picture/picture_saver.h"
+#include "io/program/program_services.h"
 
 #include "io/picture/picture_file.h"
 #include "core/result_picture/picture_save_names.h"
@@ -171,7 +172,7 @@ bool PictureSaver::SavePictureBmp(int kind, const QImage& image)
         ReportError(kWindowName, "SavePictureBmp", failure.number, failure.description);
         return false;
     }
-    AddRecentFile(plan.path);
+    AddRecentFile(settings(), plan.path);
     if (hooks_.minimiseZoomWindow)
         hooks_.minimiseZoomWindow();
     busy.restore();

@@ -5,6 +5,7 @@
 #include "core/targets/target_marks.h"
 #include "core/targets/target_table.h"
 #include "io/result_picture/annotated_picture.h"
+#include "io/program/program_services.h"
 
 #include <QDateTime>
 #include <QImage>

@@ -1,4 +1,5 @@
 #include "ui/calculation/calculate_links.h"
+#include "io/program/program_services.h"
 
 #include "core/colour/colour_model_rebuild.h"
 #include "core/targets/target_sampling.h"
@@ -27,7 +28,7 @@ void RebuildReport(int flag)
     if (calculateLinks().rebuildReport)
         calculateLinks().rebuildReport(flag);
     else
-        MainSelectMethod(flag);
+        MainSelectMethod(flag, {}, appState());
 }
 
 void RefreshColourMapForCalculation()

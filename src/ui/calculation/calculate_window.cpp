@@ -1,4 +1,5 @@
 #include "ui/calculation/calculate_window.h"
+#include "io/program/program_services.h"
 
 #include "core/colour/calculation_result.h"
 #include "ui/calculation/calculate_links.h"
@@ -469,7 +470,7 @@ void frmCalculate::BuildResult()
     const ScoreSetting score = scoreSetting();
     in.signs = score.signs;
     in.weights = score.weights;
-    const ResultTexts out = tintara::BuildResult(in);
+    const ResultTexts out = tintara::BuildResult(in, appState());
     TextS2->setText(shown(out.results));
     TextS3->setText(shown(out.histoscore));
 }
@@ -507,7 +508,7 @@ void frmCalculate::BuldScore()
 void frmCalculate::SaveScoreSetting()
 {
     const ScoreSetting s = scoreSetting();
-    StoreScoreSetting(s);
+    StoreScoreSetting(s, settings());
     const int method = appState().SortMethod;
     if (method >= 1 && calculateLinks().scoreLabel)
         if (std::string* label = calculateLinks().scoreLabel(method))

@@ -1,4 +1,5 @@
 #include "ui/calculation/html_view_window.h"
+#include "io/program/program_services.h"
 
 #include "core/colour/sort_methods.h"
 #include "ui/calculation/calculate_links.h"
@@ -36,7 +37,7 @@ namespace {
 
 QString storedBorder()
 {
-    const std::string text = BalanceBorderText(appState().SortMethod);
+    const std::string text = BalanceBorderText(appState().SortMethod, settings());
     return QString::fromStdString(text.empty() ? std::string(kBorderFieldEmpty) : text);
 }
 
@@ -197,7 +198,7 @@ void frmViewHTML::fillBorderAndCheck()
 
 void frmViewHTML::loadReport()
 {
-    QFile file(QString::fromStdString(ReportFilePath()));
+    QFile file(QString::fromStdString(ReportFilePath(appState())));
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
         return;
     const QString html = QString::fromUtf8(file.readAll());

@@ -1,4 +1,5 @@
 #include "ui/calculation/text_pane.h"
+#include "io/program/program_services.h"
 
 #include "core/base/notices.h"
 #include "ui/base/hosted_text_control.h"

@@ -1,4 +1,5 @@
 #include "ui/colour/colour_map_window.h"
+#include "io/program/program_services.h"
 
 #include "core/colour/colour_measures.h"
 #include "core/colour/reader_lookup.h"

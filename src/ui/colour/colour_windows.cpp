@@ -1,4 +1,5 @@
 #include "ui/colour/colour_windows.h"
+#include "io/program/program_services.h"
 
 #include "core/colour/colour_measures.h"
 #include "core/colour/colour_model_rebuild.h"
@@ -42,7 +43,7 @@ bool RebuildColourMap()
         if (windows.htmlViewShown && windows.htmlViewShown() && windows.htmlViewRefresh)
             windows.htmlViewRefresh();
     };
-    const bool done = MainSelectMethod(MarkingOption(), hooks);
+    const bool done = MainSelectMethod(MarkingOption(), hooks, appState());
     if (map)
         map->picPal2->update();
     return done;

@@ -1,4 +1,5 @@
 #include "ui/colour/random_targets_command.h"
+#include "io/program/program_services.h"
 
 #include "ui/colour/colour_windows.h"
 #include "core/targets/random_targets.h"

@@ -1,4 +1,5 @@
 #include "ui/colour/sort_methods_window.h"
+#include "io/program/program_services.h"
 
 #include "core/colour/colour_measures.h"
 #include "core/colour/reader_lookup.h"
@@ -424,7 +425,7 @@ void frmColor::chooseTab(int index)
     } else {
         if (methodHasHalves(method)) {
             typeBorder(false);
-            const std::string border = BalanceBorderText(method);
+            const std::string border = BalanceBorderText(method, settings());
             if (map)
                 map->lblH->setText(qtext(border.empty() ? "0.0" : border));
         }
@@ -457,7 +458,7 @@ bool frmColor::typeBorder(bool noMessages)
     TypeBorderHooks hooks;
     hooks.placeBorderMarker = [this](int k) { SetBorder(k); };
     try {
-        SetTypTypeBorder(noMessages, method, model_.readerColours(), BalanceBorder(method), appState().objGroupMin,
+        SetTypTypeBorder(notices(), noMessages, method, model_.readerColours(), BalanceBorder(method, settings()), appState().objGroupMin,
                          appState().objGroupMax, hooks);
     } catch (const ColourMathError& e) {
         ReportError("frmColor", "SetTypTypeBorder", e.number(), e.what());
@@ -619,7 +620,7 @@ void frmColor::ShowReaderControls(bool visible)
 bool frmColor::NoReadersDefined(bool showMessage)
 {
     const AppState& state = appState();
-    return tintara::NoReadersDefined(showMessage, state.SortMethod, model_.readerColours(), state.objGroupMin);
+    return tintara::NoReadersDefined(notices(), showMessage, state.SortMethod, model_.readerColours(), state.objGroupMin);
 }
 
 void frmColor::PreViewSortParamsEtalons()
@@ -683,7 +684,7 @@ bool frmColor::readSetupFile(const std::string& path)
     leaveTab(tabIndex_);
     const int method = isSortMethod(setup->method) ? setup->method : 0;
     state.SortMethod = method;
-    ApplySortSetup(*setup, state.objGroupMin, state.objGroupMax);
+    ApplySortSetup(*setup, state.objGroupMin, state.objGroupMax, settings());
     const ColourWindowHooks& hooks = colourWindowHooks();
     const std::string zoom = hooks.zoomText ? hooks.zoomText() : std::string("100");
     model_.zoomLabel(method) = zoom;

@@ -2,6 +2,7 @@
 // The Sort methods window: one tab per sort method, the left and right border readers of the six
 // colour types, the chosen target's colour with its H, S and L, and the buttons that take, undo
 // and clear readers, step between types, re-sort, and save and load the readers of a method.
+#include "io/program/program_services.h"
 #include "core/colour/sort_window_model.h"
 #include "ui/base/tool_window.h"
 
@@ -122,7 +123,7 @@ private:
     void refreshChosen();
     bool typeBorder(bool noMessages);
 
-    SortWindowModel model_;
+    SortWindowModel model_{appState()};
     int tabIndex_ = -1;
     int borderIndex_ = -1;
     int diameterMethod_ = 0;

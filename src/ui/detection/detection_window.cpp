@@ -1,4 +1,5 @@
 #include "ui/detection/detection_window.h"
+#include "io/program/program_services.h"
 
 #include "core/picture/progress.h"
 #include "ui/detection/detection_canvas.h"

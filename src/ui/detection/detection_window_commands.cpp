@@ -15,6 +15,7 @@
 #include "core/base/window_keys.h"
 #include "core/base/notices.h"
 #include "ui/base/modal_runner.h"
+#include "io/program/program_services.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -21,6 +21,7 @@ public:
     void drawDot(int x, int y, ColorValue colour) override;
     void placeMarker(int number, int x, int y) override;
     void removeMarkers() override;
+    void showNotice(const std::string& prompt) override;
     void setProgressValue(double value) override;
     void setProgressText(const std::string& text) override;
 

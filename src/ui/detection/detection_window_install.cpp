@@ -1,4 +1,5 @@
 #include "ui/detection/detection_window_install.h"
+#include "io/program/program_services.h"
 
 #include "core/colour/sort_methods.h"
 #include "ui/colour/colour_windows.h"

@@ -6,6 +6,7 @@
 #include "core/program/app_state.h"
 #include "core/base/window_keys.h"
 #include "core/base/notices.h"
+#include "io/program/program_services.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -45,6 +46,8 @@ void frmAutoDetect::Host::drawDot(int x, int y, ColorValue colour) { window_.pic
 void frmAutoDetect::Host::placeMarker(int number, int x, int y) { window_.picTest->addMarker(number, x, y); }
 
 void frmAutoDetect::Host::removeMarkers() { window_.picTest->clearMarkers(); }
+
+void frmAutoDetect::Host::showNotice(const std::string& prompt) { ShowNotice(prompt, kMsgInformation, 4000); }
 
 void frmAutoDetect::Host::setProgressValue(double value) { window_.ProgressBar->setValue(static_cast<int>(value)); }
 

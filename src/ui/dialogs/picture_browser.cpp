@@ -1,4 +1,5 @@
 #include "ui/dialogs/picture_browser.h"
+#include "io/program/program_services.h"
 
 #include "io/picture/picture_file.h"
 #include "core/program/app_state.h"
@@ -303,7 +304,7 @@ void frmFileDir::choose()
     const SettingKeys keys = keysFor(TypeLoad, LoadResult);
     settings().setDia(keys.folder, FilePath);
     settings().setDia(keys.drive, FileDrive);
-    AddRecentFile(Filename);
+    AddRecentFile(settings(), Filename);
     for (const char* key : {"frmWhiteBalance", "frmDiametr", "frmRandom", "frmViewHTML", "frmCalculate", "frmZoom",
                             "frmAutoDetect"})
         if (QWidget* w = FindWindowByKey(key))

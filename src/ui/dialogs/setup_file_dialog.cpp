@@ -1,4 +1,5 @@
 #include "ui/dialogs/setup_file_dialog.h"
+#include "io/program/program_services.h"
 
 #include "core/program/app_state.h"
 #include "core/program/shared_procedures.h"

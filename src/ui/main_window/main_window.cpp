@@ -1,4 +1,5 @@
 #include "ui/main_window/main_window.h"
+#include "io/program/program_services.h"
 
 #include "ui/colour/colour_windows.h"
 #include "io/picture/pixel_buffer_image.h"

@@ -9,6 +9,7 @@
 #include "ui/main_window/about_window.h"
 #include "ui/base/window_registry.h"
 #include "core/base/notices.h"
+#include "io/program/program_services.h"
 
 #include <QMenu>
 #include <QMenuBar>
@@ -93,7 +94,7 @@ void frmLumiview::menuClick(const std::string& key)
                 if (w)
                     w->close();
             if (OpenPicture(1, true, path))
-                AddRecentFile(path);
+                AddRecentFile(settings(), path);
             BuildMenu();
             if (m_booPictureLoaded || !TmpFileName.empty())
                 if (QAction* save = menuItem("keySavePic"))

@@ -18,6 +18,7 @@
 #include "ui/base/busy_cursor.h"
 #include "ui/dialogs/picture_browser.h"
 #include "core/base/numbers.h"
+#include "io/program/program_services.h"
 
 #include <QAction>
 #include <QApplication>
@@ -150,7 +151,7 @@ bool frmLumiview::LoadProcess(int typeLoad, int loadResult, const std::string& p
 {
     BusyCursor busy;
     // The browser puts its choice at the head of the recent pictures before the file is read.
-    const std::array<std::string, 3> recentBefore = RecentFiles();
+    const std::array<std::string, 3> recentBefore = RecentFiles(settings());
     std::string file;
     BrowserAnswer answer;
     const bool direct = !path.empty() && QFileInfo::exists(QString::fromStdString(path));
@@ -174,7 +175,7 @@ bool frmLumiview::LoadProcess(int typeLoad, int loadResult, const std::string& p
         qWarning("%s: %s", qPrintable(QString::fromStdString(file)), qPrintable(note));
     if (!picture.ok()) {
         // A picture that could not be opened is not one to reopen from the menu.
-        RestoreRecentFiles(recentBefore);
+        RestoreRecentFiles(settings(), recentBefore);
         BuildMenu();
         ReportError("frmLumiview", "LoadProcess", picture.errorNumber, picture.error.toStdString());
         return false;

@@ -12,6 +12,7 @@
 #include "ui/base/window_factory.h"
 #include "core/base/notices.h"
 #include "ui/base/busy_cursor.h"
+#include "io/program/program_services.h"
 
 #include <QPainter>
 #include <QToolButton>

@@ -1,6 +1,7 @@
 #include "ui/main_window/main_window.h"
 #include "ui/base/picture_box.h"
 #include "core/program/app_state.h"
+#include "io/program/program_services.h"
 
 namespace tintara {
 

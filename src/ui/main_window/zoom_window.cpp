@@ -1,4 +1,5 @@
 #include "ui/main_window/zoom_window.h"
+#include "io/program/program_services.h"
 
 #include "ui/colour/colour_windows.h"
 #include "ui/colour/sort_methods_window.h"

@@ -1,4 +1,5 @@
 #include "ui/targets/diameter_window.h"
+#include "io/program/program_services.h"
 
 #include "core/targets/target_editor.h"
 #include "core/targets/target_size.h"

@@ -1,4 +1,5 @@
 #include "ui/targets/random_window.h"
+#include "io/program/program_services.h"
 
 #include "core/targets/random_targets.h"
 #include "core/targets/target_editor.h"

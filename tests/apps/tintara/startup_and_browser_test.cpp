@@ -5,8 +5,9 @@
 #include "ui/main_window/about_window.h"
 #include "ui/base/window_registry.h"
 #include "apps/tintara/startup.h"
-#include "support/fake_notices.h"
+#include "support/scoped_fake_notices.h"
 #include "ui/dialogs/picture_browser.h"
+#include "io/program/program_services.h"
 
 #include <QComboBox>
 #include <QDir>

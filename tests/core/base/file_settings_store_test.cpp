@@ -6,7 +6,12 @@
 #include <gtest/gtest.h>
 
 using namespace tintara;
-using tintara::testing::ScopedFakeNotices;
+using tintara::testing::FakeNotices;
+
+namespace {
+// Where the stores of the tests that expect no failure report one.
+StderrNoticeService quiet;
+} // namespace
 using tintara::testing::TempFolder;
 
 TEST(FileSettingsStore, ValuesComeBackExactly)
@@ -36,13 +41,13 @@ TEST(FileSettingsStore, ValuesComeBackExactly)
     TempFolder dir;
     const std::string path = dir.file("Lumidot/settings.ini");
     {
-        FileSettingsStore store(path);
+        FileSettingsStore store(path, quiet);
         int n = 0;
         for (const auto& v : values)
             store.setColor("RGB_MIN_" + std::to_string(n++) + "_ind2", v);
         EXPECT_EQ(store.color("RGB_MIN_5_ind2"), values[5]);
     }
-    FileSettingsStore reread(path);
+    FileSettingsStore reread(path, quiet);
     int n = 0;
     for (const auto& v : values) {
         SCOPED_TRACE(n);
@@ -56,7 +61,7 @@ TEST(FileSettingsStore, FileIsPlainIni)
 {
     TempFolder dir;
     const std::string path = dir.file("settings.ini");
-    FileSettingsStore store(path);
+    FileSettingsStore store(path, quiet);
     store.setDia("cdZoomSetting", "4");
     store.setColor("RGB_MIN_0_ind1", "255");
     store.setDia("cdOpenAsFile1Setting", "/p/a b.bmp");
@@ -79,7 +84,7 @@ TEST(FileSettingsStore, ReadsAHandWrittenFile)
     const std::string path = dir.file("settings.ini");
     TempFolder::write(path, "; edited by hand\n[comdiasettings]\n  CDZOOMSETTING = 3 \n"
                             "cdOpenAsFile1Setting=C:\\data\\pic.bmp\n");
-    FileSettingsStore store(path);
+    FileSettingsStore store(path, quiet);
     EXPECT_EQ(store.dia("cdZoomSetting"), "3");
     EXPECT_EQ(store.dia("cdOpenAsFile1Setting"), "C:\\data\\pic.bmp");
     store.setDia("cdZoomSetting", "5");
@@ -91,20 +96,20 @@ TEST(FileSettingsStore, KeepsChangesMadeByOthers)
 {
     TempFolder dir;
     const std::string path = dir.file("settings.ini");
-    FileSettingsStore store(path);
+    FileSettingsStore store(path, quiet);
     store.setDia("cdZoomSetting", "4");
     TempFolder::write(path, TempFolder::read(path) + "cdRandomSetting=150\r\n");
     store.setDia("cdDiameterSetting", "12");
     EXPECT_EQ(store.dia("cdRandomSetting"), "150");
-    EXPECT_EQ(FileSettingsStore(path).dia("cdRandomSetting"), "150");
-    EXPECT_EQ(FileSettingsStore(path).dia("cdDiameterSetting"), "12");
+    EXPECT_EQ(FileSettingsStore(path, quiet).dia("cdRandomSetting"), "150");
+    EXPECT_EQ(FileSettingsStore(path, quiet).dia("cdDiameterSetting"), "12");
 }
 
 TEST(FileSettingsStore, BatchWritesOnceAtTheEnd)
 {
     TempFolder dir;
     const std::string path = dir.file("settings.ini");
-    FileSettingsStore store(path);
+    FileSettingsStore store(path, quiet);
     {
         SettingsBatch batch(store);
         {
@@ -115,16 +120,16 @@ TEST(FileSettingsStore, BatchWritesOnceAtTheEnd)
         EXPECT_EQ(store.color("RGB_MIN_0_ind1"), "1");
         EXPECT_FALSE(std::filesystem::exists(path));
     }
-    EXPECT_EQ(FileSettingsStore(path).color("RGB_MAX_0_ind1"), "2");
-    EXPECT_EQ(FileSettingsStore(path).color("RGB_MIN_0_ind1"), "1");
+    EXPECT_EQ(FileSettingsStore(path, quiet).color("RGB_MAX_0_ind1"), "2");
+    EXPECT_EQ(FileSettingsStore(path, quiet).color("RGB_MIN_0_ind1"), "1");
 }
 
 TEST(FileSettingsStore, UnwritableFileKeepsValuesForTheRunAndSaysSoOnce)
 {
     TempFolder dir;
     TempFolder::write(dir.file("blocker"), "a file where the folder should be");
-    ScopedFakeNotices ui;
-    FileSettingsStore store(dir.file("blocker/settings.ini"));
+    FakeNotices ui;
+    FileSettingsStore store(dir.file("blocker/settings.ini"), ui);
     store.setDia("cdZoomSetting", "3");
     store.setDia("cdDiameterSetting", "20");
     EXPECT_EQ(store.dia("cdZoomSetting"), "3");
@@ -140,8 +145,8 @@ TEST(FileSettingsStore, DamagedFileReadsAsEmpty)
     TempFolder dir;
     const std::string path = dir.file("settings.ini");
     TempFolder::write(path, std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR[ComDiaSettings\xff=\0", 30));
-    FileSettingsStore store(path);
+    FileSettingsStore store(path, quiet);
     EXPECT_EQ(store.dia("cdZoomSetting"), "");
     store.setDia("cdZoomSetting", "4");
-    EXPECT_EQ(FileSettingsStore(path).dia("cdZoomSetting"), "4");
+    EXPECT_EQ(FileSettingsStore(path, quiet).dia("cdZoomSetting"), "4");
 }

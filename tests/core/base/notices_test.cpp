@@ -47,6 +47,7 @@ TEST(MsgBoxPos, ClampRectToScreen)
 TEST(MsgBoxPos, EmptyTitleTakesTheApplicationTitle)
 {
     std::string title;
-    MsgBoxPos("x", kMsgInformation, title, 0, 0, 0);
+    StderrNoticeService service;
+    MsgBoxPos(service, "x", kMsgInformation, title, 0, 0, 0);
     EXPECT_EQ(title, "Tintara");
 }

@@ -8,7 +8,7 @@
 #include <filesystem>
 
 using namespace tintara;
-using tintara::testing::ScopedFakeNotices;
+using tintara::testing::FakeNotices;
 using tintara::testkit::ColourModelTest;
 
 TEST(GetNomSquare, EachSquareIsTakenOnce)
@@ -64,10 +64,11 @@ TEST(BuildResult, PercentagesRoundHalfToEvenAndWeightsReadAsNumbers)
 
 TEST(BuildResult, WritesBothFilesIntoTheTemporaryFolder)
 {
-    ScopedFakeNotices notices;
+    FakeNotices notices;
     const auto dir = std::filesystem::temp_directory_path() / "tintara_build_result_test";
     std::filesystem::create_directories(dir);
     AppState state;
+    state.useServices(nullptr, &notices);
     state.paths.TempPath = dir.string();
     ResultInput in;
     in.counts = {"1", "0", "0", "0", "0", "0", "0"};

@@ -14,18 +14,18 @@ class ColourModelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        previousStore_ = setSettingsStore(&store);
+        state.useServices(&store, &notices);
         InitColorItems(state.objGroupMin, state.objGroupMax);
     }
-    void TearDown() override { setSettingsStore(previousStore_); }
 
     void setBorder(int method, const std::string& text) { store.setDia(balanceBorderKey(method), text); }
+    double border(int method) const { return BalanceBorder(method, store); }
 
     // Sets both readers of a type (1..6) as the Sort methods window would.
     void setReaders(int method, int type, ColorValue left, ColorValue right)
     {
         const std::string tag = methodTag(method);
-        const double border = BalanceBorder(method);
+        const double border = BalanceBorder(method, store);
         readers.left[static_cast<size_t>(type - 1)] = left;
         readers.right[static_cast<size_t>(type - 1)] = right;
         SetParamMin(state.objGroupMin, tag, type, GetParamColor(left, method, border));
@@ -33,12 +33,9 @@ protected:
     }
 
     MemorySettingsStore store;
-    tintara::testing::ScopedFakeNotices notices;
+    tintara::testing::FakeNotices notices;
     AppState state;
     ReaderColours readers;
-
-private:
-    SettingsStore* previousStore_ = nullptr;
 };
 
 } // namespace tintara::testkit

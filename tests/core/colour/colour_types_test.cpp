@@ -22,9 +22,9 @@ protected:
     CalculationResult count(int method, const std::vector<ColorValue>& colours, bool countUnclassified = true)
     {
         SortLists lists;
-        BuildSortLists(colours, method, BalanceBorder(method), lists);
+        BuildSortLists(colours, method, border(method), lists);
         if (methodHasHalves(method))
-            SetTypTypeBorder(true, method, readers, BalanceBorder(method), state.objGroupMin, state.objGroupMax);
+            SetTypTypeBorder(notices, true, method, readers, border(method), state.objGroupMin, state.objGroupMax);
         CalculationInput in;
         in.method = method;
         in.readers = readers;
@@ -48,7 +48,7 @@ TEST_F(TypeTest, BorderTouchedFromBelowIsHalfOneButATargetOnItIsHalfTwo)
     int marker = -1;
     TypeBorderHooks hooks;
     hooks.placeBorderMarker = [&](int k) { marker = k; };
-    SetTypTypeBorder(false, 9, readers, 0.5, state.objGroupMin, state.objGroupMax, hooks);
+    SetTypTypeBorder(notices, false, 9, readers, 0.5, state.objGroupMin, state.objGroupMax, hooks);
     EXPECT_EQ(GetTypTab(state.objGroupMin, "ind9", 1), 1);
     EXPECT_EQ(marker, 0);
 
@@ -68,7 +68,7 @@ TEST_F(TypeTest, HalvesStopAtTheFirstTypeWithoutLeftReader)
     int marker = -1;
     TypeBorderHooks hooks;
     hooks.placeBorderMarker = [&](int k) { marker = k; };
-    SetTypTypeBorder(true, 2, readers, 1, state.objGroupMin, state.objGroupMax, hooks);
+    SetTypTypeBorder(notices, true, 2, readers, 1, state.objGroupMin, state.objGroupMax, hooks);
     EXPECT_EQ(GetTypTab(state.objGroupMin, "ind2", 1), 1);
     EXPECT_EQ(GetTypTab(state.objGroupMin, "ind2", 2), 2);
     EXPECT_EQ(state.objGroupMax.Item(8).TypTab, 2);
@@ -79,18 +79,18 @@ TEST_F(TypeTest, HalvesStopAtTheFirstTypeWithoutLeftReader)
 TEST_F(TypeTest, HalfDefinedTypeStopsWithAWarning)
 {
     readers.left[2] = kRed;
-    EXPECT_TRUE(RevizeEtal(readers));
+    EXPECT_TRUE(RevizeEtal(notices, readers));
     ASSERT_EQ(notices.messages.size(), 1u);
     EXPECT_EQ(notices.messages[0].prompt, "Not selected 3 - Right border reader.");
     readers.left[2] = kUnsetColor;
     readers.right[4] = kRed;
-    EXPECT_TRUE(RevizeEtal(readers));
+    EXPECT_TRUE(RevizeEtal(notices, readers));
     EXPECT_EQ(notices.messages[1].prompt, "Not selected 5 - Left border reader.");
     SetTypTab(state.objGroupMin, state.objGroupMax, "ind9", 1, 2);
-    SetTypTypeBorder(false, 9, readers, 0, state.objGroupMin, state.objGroupMax);
+    SetTypTypeBorder(notices, false, 9, readers, 0, state.objGroupMin, state.objGroupMax);
     EXPECT_EQ(GetTypTab(state.objGroupMin, "ind9", 1), 2); // nothing changed
     readers.right[4] = kUnsetColor;
-    EXPECT_FALSE(RevizeEtal(readers));
+    EXPECT_FALSE(RevizeEtal(notices, readers));
 }
 
 TEST_F(TypeTest, ColourValueRangeUnderHPlusRGBCountsOverlapsTwice)
@@ -153,31 +153,31 @@ TEST_F(TypeTest, SelectColorWasReaderSkipsTheCurrentType)
     SortLists lists;
     const ColorValue picked = rgbColor(0, 0, 220);
     BuildSortLists({picked, kRed}, 9, 3, lists);
-    EXPECT_TRUE(SelectColorWasReader(picked, 9, 1, readers, 3, lists.TargetRecords, state.objGroupMin,
+    EXPECT_TRUE(SelectColorWasReader(notices, picked, 9, 1, readers, 3, lists.TargetRecords, state.objGroupMin,
                                      state.objGroupMax));
-    EXPECT_FALSE(SelectColorWasReader(picked, 9, 0, readers, 3, lists.TargetRecords, state.objGroupMin,
+    EXPECT_FALSE(SelectColorWasReader(notices, picked, 9, 0, readers, 3, lists.TargetRecords, state.objGroupMin,
                                       state.objGroupMax));
-    EXPECT_FALSE(SelectColorWasReader(kRed, 9, 1, readers, 3, lists.TargetRecords, state.objGroupMin,
+    EXPECT_FALSE(SelectColorWasReader(notices, kRed, 9, 1, readers, 3, lists.TargetRecords, state.objGroupMin,
                                       state.objGroupMax));
 
     // Share methods need no record; a zero share never counts.
     setReaders(3, 2, rgbColor(200, 0, 0), rgbColor(100, 100, 0));
-    EXPECT_TRUE(SelectColorWasReader(rgbColor(150, 50, 0), 3, 0, readers, 0, {}, state.objGroupMin,
+    EXPECT_TRUE(SelectColorWasReader(notices, rgbColor(150, 50, 0), 3, 0, readers, 0, {}, state.objGroupMin,
                                      state.objGroupMax));
-    EXPECT_FALSE(SelectColorWasReader(rgbColor(0, 50, 0), 3, 0, readers, 0, {}, state.objGroupMin,
+    EXPECT_FALSE(SelectColorWasReader(notices, rgbColor(0, 50, 0), 3, 0, readers, 0, {}, state.objGroupMin,
                                       state.objGroupMax));
     EXPECT_TRUE(notices.errors.empty());
 }
 
 TEST_F(TypeTest, NoReadersDefinedAsksForColours)
 {
-    EXPECT_TRUE(NoReadersDefined(false, 9, readers, state.objGroupMin));
+    EXPECT_TRUE(NoReadersDefined(notices, false, 9, readers, state.objGroupMin));
     EXPECT_TRUE(notices.notices.empty());
-    EXPECT_TRUE(NoReadersDefined(true, 9, readers, state.objGroupMin));
+    EXPECT_TRUE(NoReadersDefined(notices, true, 9, readers, state.objGroupMin));
     ASSERT_EQ(notices.notices.size(), 1u);
     EXPECT_EQ(notices.notices[0].prompt, "Please select colours or load etalon file and repeat action.");
     SetParamMin(state.objGroupMin, "ind9", 4, 0.25); // a value from a setup file is enough
-    EXPECT_FALSE(NoReadersDefined(true, 9, readers, state.objGroupMin));
+    EXPECT_FALSE(NoReadersDefined(notices, true, 9, readers, state.objGroupMin));
 }
 
 TEST_F(TypeTest, AReadersOwnTargetStaysInItsTypeWhenAnEarlierTargetHasTheSameL)
@@ -191,7 +191,7 @@ TEST_F(TypeTest, AReadersOwnTargetStaysInItsTypeWhenAnEarlierTargetHasTheSameL)
         setBorder(method, "1000"); // one half for every colour and type
         setReaders(method, 1, rgbColor(100, 50, 20), reader);
         SortLists lists;
-        BuildSortLists({first, reader}, method, BalanceBorder(method), lists);
+        BuildSortLists({first, reader}, method, border(method), lists);
         ASSERT_NE(GetField(lists.TargetRecords[1], 3, kRecordSeparator), GetField(lists.TargetRecords[0], 3, kRecordSeparator));
 
         const CalculationResult r = count(method, {first, reader});

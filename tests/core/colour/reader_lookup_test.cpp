@@ -1,4 +1,5 @@
 #include "core/colour/reader_lookup.h"
+#include "core/program/app_state.h"
 
 #include <gtest/gtest.h>
 
@@ -93,18 +94,19 @@ TEST_F(ReadersModel, TypTabIsSetOnBothSides)
     EXPECT_EQ(GetTypTab(min, "ind11", 5), 1);
 }
 
-TEST_F(ReadersModel, ProgramListsInAppState)
+TEST_F(ReadersModel, ListsOfAState)
 {
-    InitColorItems();
-    EXPECT_EQ(appState().objGroupMin.Count(), 78);
-    EXPECT_TRUE(SetParamMax("ind5", 2, 42));
-    EXPECT_EQ(GetParamMax("ind5", 2), "42");
-    EXPECT_EQ(GetParamMin("ind5", 2), "0");
-    EXPECT_TRUE(SetTypTab("ind5", 2, 2));
-    EXPECT_EQ(GetTypTab("ind5", 2), 2);
-    ClearParam("ind5", 2);
-    EXPECT_EQ(GetParamMax("ind5", 2), "0");
-    EXPECT_EQ(GetTypTab("ind5", 2), 1);
+    AppState state;
+    InitColorItems(state.objGroupMin, state.objGroupMax);
+    EXPECT_EQ(state.objGroupMin.Count(), 78);
+    EXPECT_TRUE(SetParamMax(state.objGroupMax, "ind5", 2, 42));
+    EXPECT_EQ(GetParamMax(state.objGroupMax, "ind5", 2), "42");
+    EXPECT_EQ(GetParamMin(state.objGroupMin, "ind5", 2), "0");
+    EXPECT_TRUE(SetTypTab(state.objGroupMin, state.objGroupMax, "ind5", 2, 2));
+    EXPECT_EQ(GetTypTab(state.objGroupMin, "ind5", 2), 2);
+    ClearParam(state.objGroupMin, state.objGroupMax, "ind5", 2);
+    EXPECT_EQ(GetParamMax(state.objGroupMax, "ind5", 2), "0");
+    EXPECT_EQ(GetTypTab(state.objGroupMin, "ind5", 2), 1);
 }
 
 TEST(ColourItemList, KeyedCollection)

@@ -108,7 +108,6 @@ TYPED_TEST(DetectionRun, LargeRegionsAreErodedAndSplit)
 
 TYPED_TEST(DetectionRun, EqualRadiiOnlyShowTheNotice)
 {
-    ScopedFakeNotices notices;
     this->make(20, 20);
     paintDisc(this->picture, 10, 10, 5);
     TypeParam d(this->picture, this->host);
@@ -116,8 +115,7 @@ TYPED_TEST(DetectionRun, EqualRadiiOnlyShowTheNotice)
     d.settings.etalon0 = kRangeLow;
     d.settings.etalon1 = kRangeHigh;
     d.StartDetection();
-    EXPECT_TRUE(notices.errors.empty());
-    EXPECT_EQ(notices.noticePrompts(), std::vector<std::string>{"Please define MAX and MIN size edges and repeat action."});
+    EXPECT_EQ(this->host.notices, std::vector<std::string>{"Please define MAX and MIN size edges and repeat action."});
     EXPECT_TRUE(this->host.log.empty());
     EXPECT_TRUE(d.Results().empty());
 }

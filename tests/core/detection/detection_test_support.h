@@ -19,6 +19,8 @@ inline constexpr ColorValue kRangeHigh = rgbColor(255, 255, 180);
 
 struct LoggingHost : DetectionHost {
     std::vector<std::string> log;
+    std::vector<std::string> notices;
+    void showNotice(const std::string& prompt) override { notices.push_back(prompt); }
     bool minimised = false;
     int events = 0;
     std::function<void()> onEvents;

@@ -8,9 +8,6 @@ using namespace tintara;
 namespace {
 struct RecentFiles : ::testing::Test {
     MemorySettingsStore store;
-    SettingsStore* previous = nullptr;
-    void SetUp() override { previous = setSettingsStore(&store); }
-    void TearDown() override { setSettingsStore(previous); }
     std::vector<std::string> entries() const
     {
         return {store.dia("cdOpenAsFile1Setting"), store.dia("cdOpenAsFile2Setting"), store.dia("cdOpenAsFile3Setting")};
@@ -20,16 +17,16 @@ struct RecentFiles : ::testing::Test {
 
 TEST_F(RecentFiles, NewestFirstWithoutRepeats)
 {
-    AddRecentFile("/p/a.bmp");
+    AddRecentFile(store, "/p/a.bmp");
     EXPECT_EQ(entries(), (std::vector<std::string>{"/p/a.bmp", "", ""}));
-    AddRecentFile("/p/b.bmp");
-    AddRecentFile("/p/c.bmp");
+    AddRecentFile(store, "/p/b.bmp");
+    AddRecentFile(store, "/p/c.bmp");
     EXPECT_EQ(entries(), (std::vector<std::string>{"/p/c.bmp", "/p/b.bmp", "/p/a.bmp"}));
-    AddRecentFile("/p/b.bmp"); // entry 2 moves to the top
+    AddRecentFile(store, "/p/b.bmp"); // entry 2 moves to the top
     EXPECT_EQ(entries(), (std::vector<std::string>{"/p/b.bmp", "/p/c.bmp", "/p/a.bmp"}));
-    AddRecentFile("/p/d.bmp"); // the oldest falls off
+    AddRecentFile(store, "/p/d.bmp"); // the oldest falls off
     EXPECT_EQ(entries(), (std::vector<std::string>{"/p/d.bmp", "/p/b.bmp", "/p/c.bmp"}));
-    AddRecentFile("");
+    AddRecentFile(store, "");
     EXPECT_EQ(entries(), (std::vector<std::string>{"/p/d.bmp", "/p/b.bmp", "/p/c.bmp"}));
 }
 

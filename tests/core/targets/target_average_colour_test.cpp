@@ -10,7 +10,7 @@
 #include <utility>
 
 using namespace tintara;
-using tintara::testing::ScopedFakeNotices;
+using tintara::testing::FakeNotices;
 
 namespace {
 
@@ -106,9 +106,9 @@ TEST(DetectRGBColor, RealPositionsAreRoundedHalfToEvenOnce)
 
 TEST(DetectRGBColor, EmptySampleGivesBlackAndRedrawsWithoutReport)
 {
-    ScopedFakeNotices recorder;
+    FakeNotices recorder;
     int busy = 0, normal = 0, redraw = 0;
-    DetectRGBHooks hooks{[&] { ++busy; }, [&] { ++normal; }, [&] { ++redraw; }};
+    DetectRGBHooks hooks{[&] { ++busy; }, [&] { ++normal; }, [&] { ++redraw; }, &recorder};
     FunctionPicture picture(10, 10, [](int, int) { return rgbColor(9, 9, 9); });
     EXPECT_EQ(DetectRGBColor(picture, 0, 0, -3, hooks), 0);
     EXPECT_EQ(busy, 1);
@@ -124,9 +124,9 @@ TEST(DetectRGBColor, EmptySampleGivesBlackAndRedrawsWithoutReport)
 
 TEST(DetectRGBColor, SecondFailureIsReportedAndGivesBlack)
 {
-    ScopedFakeNotices recorder;
+    FakeNotices recorder;
     int redraw = 0;
-    DetectRGBHooks hooks{{}, {}, [&] { ++redraw; }};
+    DetectRGBHooks hooks{{}, {}, [&] { ++redraw; }, &recorder};
     FunctionPicture picture(10, 10, [](int x, int) -> ColorValue {
         if (x == 1)
             throw std::runtime_error("unreadable");

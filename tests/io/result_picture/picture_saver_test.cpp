@@ -1,8 +1,9 @@
 #include "io/result_picture/picture_saver.h"
+#include "io/program/program_services.h"
 
 #include "core/result_picture/picture_save_names.h"
 #include "core/base/settings_store.h"
-#include "support/fake_notices.h"
+#include "support/scoped_fake_notices.h"
 #include "support/temp_folder.h"
 
 #include <QImageReader>

@@ -1,4 +1,5 @@
 #include "ui/base/notice_service.h"
+#include "io/program/program_services.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -7,7 +7,8 @@
 #include "core/colour/html_report.h"
 #include "ui/calculation/html_view_window.h"
 #include "ui/calculation/graph_view.h"
-#include "support/fake_notices.h"
+#include "support/scoped_fake_notices.h"
+#include "io/program/program_services.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -44,7 +45,7 @@ struct HtmlView : ::testing::Test {
         appState().TargetRecords = {"1~255~0.2~0.3~1~0.3~0.5~True", "2~65280~0.4~0.6~2~0.6~1~True",
                                     "3~16711680~0.5~0.45~3~0.45~0.95~True"};
         appState().ReportRows = {"2.315;0.42;0.561", "1;0.3;0.5"};
-        QFile report(QString::fromStdString(ReportFilePath()));
+        QFile report(QString::fromStdString(ReportFilePath(appState())));
         ASSERT_TRUE(report.open(QIODevice::WriteOnly));
         report.write("<html><body><table><tr><td>first sorted row</td></tr></table></body></html>");
     }

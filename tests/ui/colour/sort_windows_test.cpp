@@ -15,7 +15,8 @@
 #include "ui/dialogs/setup_file_dialog.h"
 #include "ui/base/modal_runner.h"
 #include "support/program_folder.h"
-#include "support/fake_notices.h"
+#include "support/scoped_fake_notices.h"
+#include "io/program/program_services.h"
 
 #include <QImage>
 #include <QLabel>

@@ -13,6 +13,7 @@
 #include "core/program/setup_file_rules.h"
 #include "ui/dialogs/setup_file_dialog.h"
 #include "ui/base/modal_runner.h"
+#include "io/program/program_services.h"
 
 #include "ui/main_window/main_window_sandbox.h"
 

@@ -1,7 +1,8 @@
 #include "ui/dialogs/setup_file_dialog.h"
+#include "io/program/program_services.h"
 
 #include "core/base/settings_store.h"
-#include "support/fake_notices.h"
+#include "support/scoped_fake_notices.h"
 #include "support/program_folder.h"
 
 #include <QFile>

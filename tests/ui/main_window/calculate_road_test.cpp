@@ -24,6 +24,7 @@
 #include "ui/base/window_factory.h"
 #include "ui/base/versolin_fixture.h"
 #include "ui/main_window/main_window_sandbox.h"
+#include "io/program/program_services.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -4,7 +4,8 @@
 // when the test ends, so the window must be gone by then (reset it in TearDown).
 #include "core/program/app_state.h"
 #include "core/base/settings_store.h"
-#include "support/fake_notices.h"
+#include "support/scoped_fake_notices.h"
+#include "io/program/program_services.h"
 
 #include <QTemporaryDir>
 

@@ -11,6 +11,7 @@
 #include "ui/targets/target_layer.h"
 #include "core/program/shared_procedures.h"
 #include "support/damaged_pictures.h"
+#include "io/program/program_services.h"
 
 #include <QAction>
 #include <QFile>
@@ -183,16 +184,16 @@ TEST_F(MainWindow, APictureCutShortIsRefusedAndLeavesPictureTargetsAndRecentList
         store.setDia("cdOpenAsFile1Setting", good);
         store.setDia("cdOpenAsFile2Setting", cut);
         store.setDia("cdOpenAsFile3Setting", "");
-        const std::array<std::string, 3> recent = RecentFiles();
+        const std::array<std::string, 3> recent = RecentFiles(settings());
 
         // Through the browser, which puts its choice at the head of the list as it closes...
         w->hooks.pictureBrowser = [&](int, bool) {
-            AddRecentFile(cut);
+            AddRecentFile(settings(), cut);
             return BrowserAnswer{cut, 0, 0};
         };
         ui.errors.clear();
         EXPECT_FALSE(w->OpenPicture(1, true, ""));
-        EXPECT_EQ(RecentFiles(), recent) << p.name;
+        EXPECT_EQ(RecentFiles(settings()), recent) << p.name;
         // ...and as a recent picture from the menu.
         w->menuClick("keyFile2");
         ASSERT_EQ(ui.errors.size(), 2u) << p.name;
@@ -200,7 +201,7 @@ TEST_F(MainWindow, APictureCutShortIsRefusedAndLeavesPictureTargetsAndRecentList
             EXPECT_NE(error.find(p.name), std::string::npos) << error;
             EXPECT_NE(error.find("damaged or incomplete"), std::string::npos) << error;
         }
-        EXPECT_EQ(RecentFiles(), recent) << p.name;
+        EXPECT_EQ(RecentFiles(settings()), recent) << p.name;
         EXPECT_EQ(w->TmpFileName, good);
         EXPECT_EQ(w->originalPicture(), shown) << p.name;
         EXPECT_EQ(appState().LiveTargets, 2) << p.name;

@@ -16,6 +16,7 @@
 #include "ui/base/twips.h"
 #include "ui/base/window_factory.h"
 #include "ui/main_window/main_window_sandbox.h"
+#include "io/program/program_services.h"
 
 #include <QComboBox>
 #include <QGuiApplication>

@@ -1,10 +1,11 @@
 #include "ui/targets/diameter_window.h"
 #include "ui/targets/random_window.h"
+#include "io/program/program_services.h"
 
 #include "core/targets/target_editor.h"
 #include "core/program/shared_procedures.h"
 #include "core/base/settings_store.h"
-#include "support/fake_notices.h"
+#include "support/scoped_fake_notices.h"
 
 #include <QCheckBox>
 #include <QLabel>

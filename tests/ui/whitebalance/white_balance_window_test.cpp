@@ -1,5 +1,6 @@
 #include "ui/whitebalance/white_balance_window.h"
 #include "ui/whitebalance/white_balance_install.h"
+#include "io/program/program_services.h"
 
 #include "core/colour/reader_lookup.h"
 #include "ui/colour/colour_windows.h"
@@ -11,7 +12,7 @@
 #include "core/base/settings_store.h"
 #include "ui/base/window_registry.h"
 #include "ui/base/window_factory.h"
-#include "support/fake_notices.h"
+#include "support/scoped_fake_notices.h"
 #include "ui/dialogs/setup_file_dialog.h"
 #include "ui/base/modal_runner.h"
 #include "core/whitebalance/white_balance_setup_file.h"
