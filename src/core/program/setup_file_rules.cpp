@@ -119,12 +119,6 @@ std::string SetupCompleteNotice(int mode)
     return std::string(IsSaveMode(mode) ? "Save" : "Open") + " setup file complete.";
 }
 
-SetupFileRoutes& setupFileRoutes()
-{
-    static SetupFileRoutes routes;
-    return routes;
-}
-
 bool RunSetupRoute(int mode, const std::string& file, const SetupFileRoutes& routes)
 {
     auto run = [&file](const std::function<void(const std::string&)>& route) {

@@ -65,12 +65,10 @@ struct SetupFileRoutes {
     std::function<void(const std::string&)> readAutoDetect;
 };
 
-SetupFileRoutes& setupFileRoutes();
-
 // Runs what the mode runs on the file: one writer, or one reader, or in mode 2 the sort-method
 // reader and then the auto-detect reader. Returns false when the sort-method reader found no file
 // (nothing more runs then).
-bool RunSetupRoute(int mode, const std::string& file, const SetupFileRoutes& routes = setupFileRoutes());
+bool RunSetupRoute(int mode, const std::string& file, const SetupFileRoutes& routes);
 
 // Makes the folder and its parents; false when that fails.
 bool EnsureFolder(const std::string& folder);

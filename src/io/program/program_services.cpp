@@ -90,6 +90,12 @@ TargetEditor& targetEditor()
     return editor;
 }
 
+SetupFileRoutes& setupFileRoutes()
+{
+    static SetupFileRoutes routes;
+    return routes;
+}
+
 SettingsStore& settings() { return g_store ? *g_store : builtInStore(); }
 
 SettingsStore* setSettingsStore(SettingsStore* store)

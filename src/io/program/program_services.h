@@ -5,6 +5,7 @@
 #include "core/base/notices.h"
 #include "core/base/settings_store.h"
 #include "core/program/app_state.h"
+#include "core/program/setup_file_rules.h"
 #include "core/targets/target_editor.h"
 
 #include <string>
@@ -17,6 +18,9 @@ AppState& appState();
 
 // The targets of the main picture, shared by every window that reaches them.
 TargetEditor& targetEditor();
+
+// The writers and readers of the setup files, installed by the windows that own them.
+SetupFileRoutes& setupFileRoutes();
 
 // The settings store in use; a memory store until the program installs its file-backed one.
 SettingsStore& settings();

@@ -273,7 +273,7 @@ void frmDlgSave::cmdSave_Click()
         finish(QDialog::Rejected);
         return;
     }
-    RunSetupRoute(TypeF, target);
+    RunSetupRoute(TypeF, target, setupFileRoutes());
     if (afterRun)
         afterRun();
     ShowNotice(SetupCompleteNotice(TypeF), kMsgInformation, 1000);
@@ -299,7 +299,7 @@ void frmDlgSave::cmdDir_Click()
         if (!answer.accepted || answer.path.empty())
             return;
         txtFile1->setText(qtext(answer.path));
-        RunSetupRoute(TypeF, answer.path);
+        RunSetupRoute(TypeF, answer.path, setupFileRoutes());
         standardChoice_ = true;
         settings().setDia("cdOpenAsDirNetSetting", answer.path);
         hide();
@@ -331,7 +331,7 @@ void frmDlgSave::cmdOpen_Click()
         txtFile1->setFocus();
         return;
     }
-    if (!RunSetupRoute(TypeF, text(txtFile1->text())))
+    if (!RunSetupRoute(TypeF, text(txtFile1->text()), setupFileRoutes()))
         return;
     ShowNotice(SetupCompleteNotice(TypeF), kMsgInformation, 1000);
     finish(QDialog::Accepted);
