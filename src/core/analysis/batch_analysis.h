@@ -2,10 +2,11 @@
 // One picture's analysis without windows: targets at given centres, sampled with the target
 // diameter, sorted and counted under a sort-method setup exactly as the Sort methods and Calculate
 // windows do, with the report and result files the calculation writes.
-#include "core/colour/calculation_result.h"
+#include "core/analysis/analysis_session.h"
 #include "core/colour/calculation.h"
-#include "core/picture/pixel_source.h"
+#include "core/colour/calculation_result.h"
 #include "core/colour/sort_setup_file.h"
+#include "core/picture/pixel_source.h"
 #include "core/targets/target_table.h"
 
 #include <memory>
@@ -14,9 +15,30 @@
 
 namespace tintara {
 
-struct TargetCentre {
-    double x = 0;
-    double y = 0;
+// Collects what an analysis would have shown the user, so a failed picture can say why.
+class CollectingNotices : public NoticeService {
+public:
+    std::string messages;
+    int errors = 0; // error boxes among them
+
+    void showErrorBox(const std::string& text) override;
+    int showPositioned(const std::string& prompt, int, const std::string&, int, int, int) override
+    {
+        add(prompt);
+        return kResultOk;
+    }
+    int showMessage(const std::string& prompt, int, const std::string&) override
+    {
+        add(prompt);
+        return kResultOk;
+    }
+    bool askYesNo(const std::string&, const std::string&) override { return false; }
+    bool askOkCancel(const std::string&, const std::string&) override { return false; }
+    FileDialogAnswer openFileDialog(const FileDialogRequest&) override { return {}; }
+    FileDialogAnswer saveFileDialog(const FileDialogRequest&) override { return {}; }
+
+private:
+    void add(const std::string& text);
 };
 
 struct TargetRow {
@@ -46,12 +68,16 @@ public:
     std::vector<TargetRow> rows;
     int unplacedCentres = 0;           // centres given beyond the target limit, left out
 
-    AppState& state() { return *state_; }
-    TargetTable& targets() { return *table_; }
+    AnalysisSession& session() { return *session_; }
+    AppState& state() { return session_->state(); }
+    TargetTable& targets() { return session_->targets(); }
+    CollectingNotices& collected() { return *collected_; }
 
 private:
-    std::unique_ptr<AppState> state_;
-    std::unique_ptr<TargetTable> table_;
+    // The analysis keeps its settings and what it would show to itself.
+    MemorySettingsStore store_;
+    std::unique_ptr<CollectingNotices> collected_;
+    std::unique_ptr<AnalysisSession> session_;
 };
 
 // Runs the analysis. workDir is a private folder standing in for the temporary folder, where the

@@ -2,6 +2,7 @@
 #include "io/program/program_services.h"
 
 #include "core/colour/colour_model_rebuild.h"
+#include "core/analysis/analysis_session.h"
 #include "core/targets/target_sampling.h"
 #include "core/base/settings_store.h"
 
@@ -57,24 +58,7 @@ void RereadAndSortTargets()
 CalculationInput CalculationInputOfTargets(TargetEditor& editor, int method, const ReaderColours& readers,
                                            const std::array<bool, 7>& visible)
 {
-    CalculationInput in;
-    const TargetTable& table = editor.table();
-    in.method = method;
-    in.diameter = table.templateDiameter();
-    in.readers = readers;
-    in.visible = visible;
-    in.liveTargets = table.liveCount();
-    const PixelSource* picture = editor.links().picture();
-    for (int slot = 1; slot <= table.slotCount(); ++slot) {
-        if (!table.isVisible(slot))
-            continue;
-        const TargetSlot& s = table.slot(slot);
-        ColorValue colour = picture ? SampleTarget(table, *picture, slot) : kUnsetColor;
-        if (colour == kUnsetColor)
-            colour = kUnsetColor - 1;
-        in.targets.push_back({s.left, s.top, colour});
-    }
-    return in;
+    return CalculationInputOf(editor.table(), editor.links().picture(), method, readers, visible);
 }
 
 } // namespace tintara
