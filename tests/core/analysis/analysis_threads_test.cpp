@@ -1,0 +1,115 @@
+// Analyses share nothing: two pictures analysed on two threads at once give exactly what they
+// give one after the other. Run it under ThreadSanitizer too (scripts/tsan.sh).
+#include "core/analysis/batch_analysis.h"
+#include "core/colour/sort_methods.h"
+#include "core/picture/pixel_buffer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+using namespace tintara;
+
+namespace {
+
+// Discs of two reds and a blue on a pale ground; seed moves and shades them.
+cDIBSection slide(int seed)
+{
+    cDIBSection picture;
+    picture.Create(160, 90);
+    for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 160; ++x)
+            picture.SetPixel(x, y, rgbColor(235, 225 - (x + seed) % 7, 215));
+    for (int k = 0; k < 12; ++k) {
+        const int cx = 12 + (k * 13 + seed * 5) % 140, cy = 12 + (k * 29 + seed * 11) % 66;
+        const ColorValue colour = k % 3 == 2 ? rgbColor(20, 30, 150 + k) : rgbColor(150 + 7 * k % 90, 40, 30 + seed);
+        for (int y = cy - 8; y <= cy + 8; ++y)
+            for (int x = cx - 8; x <= cx + 8; ++x)
+                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= 64)
+                    picture.SetPixel(x, y, colour);
+    }
+    return picture;
+}
+
+std::vector<TargetCentre> grid()
+{
+    std::vector<TargetCentre> centres;
+    for (int y = 10; y < 90; y += 12)
+        for (int x = 10; x < 160; x += 12)
+            centres.push_back({static_cast<double>(x), static_cast<double>(y)});
+    return centres;
+}
+
+// Red share: type 1 the reds, type 2 the blues, with a score.
+SortSetup redBlue()
+{
+    SortSetup s;
+    s.method = 3;
+    s.borderText = "0.0";
+    const ColorValue red1 = rgbColor(150, 40, 30), red2 = rgbColor(240, 40, 40);
+    const ColorValue blue1 = rgbColor(20, 30, 150), blue2 = rgbColor(20, 30, 170);
+    s.left[0] = red1;
+    s.right[0] = red2;
+    s.left[1] = blue1;
+    s.right[1] = blue2;
+    s.leftValue[0] = formatReal(GetParamColor(red1, 3, 0));
+    s.rightValue[0] = formatReal(GetParamColor(red2, 3, 0));
+    s.leftValue[1] = formatReal(GetParamColor(blue1, 3, 0));
+    s.rightValue[1] = formatReal(GetParamColor(blue2, 3, 0));
+    s.signs = {"+", "-", "-", "-", "-", "-"};
+    s.weights = {"2", "1", "0", "0", "0", "0"};
+    return s;
+}
+
+struct Outcome {
+    bool ok = false;
+    std::string error, results, histoscore, report;
+    std::vector<std::vector<int>> types;
+};
+
+Outcome analyse(const cDIBSection& picture, const std::string& workDir)
+{
+    std::filesystem::create_directories(workDir);
+    PictureAnalysis a;
+    AnalysePicture(picture, grid(), 10, redBlue(), workDir, a);
+    Outcome o{a.ok, a.error, a.resultsText, a.histoscoreText, a.reportHtml, {}};
+    for (const TargetRow& row : a.rows)
+        o.types.push_back(row.types);
+    return o;
+}
+
+void expectSame(const Outcome& a, const Outcome& b)
+{
+    EXPECT_EQ(a.ok, b.ok);
+    EXPECT_EQ(a.error, b.error);
+    EXPECT_EQ(a.results, b.results);
+    EXPECT_EQ(a.histoscore, b.histoscore);
+    EXPECT_EQ(a.report, b.report);
+    EXPECT_EQ(a.types, b.types);
+}
+
+} // namespace
+
+TEST(AnalysisThreads, TwoPicturesAtOnceGiveWhatTheyGiveOneAfterTheOther)
+{
+    const auto root = std::filesystem::temp_directory_path() / ("tintara-threads-" + std::to_string(::getpid()));
+    const cDIBSection first = slide(1), second = slide(2);
+    const std::string dirA = (root / "a").string(), dirB = (root / "b").string();
+    const Outcome alone1 = analyse(first, dirA);
+    const Outcome alone2 = analyse(second, dirB);
+    ASSERT_TRUE(alone1.ok) << alone1.error;
+    ASSERT_TRUE(alone2.ok) << alone2.error;
+    ASSERT_NE(alone1.results, alone2.results); // two different pictures, two different counts
+
+    for (int round = 0; round < 3; ++round) {
+        Outcome together1, together2;
+        std::thread a([&] { together1 = analyse(first, dirA); });
+        std::thread b([&] { together2 = analyse(second, dirB); });
+        a.join();
+        b.join();
+        expectSame(together1, alone1);
+        expectSame(together2, alone2);
+    }
+    std::filesystem::remove_all(root);
+}
