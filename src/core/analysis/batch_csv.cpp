@@ -1,11 +1,11 @@
 #include "core/analysis/batch_csv.h"
 
 #include "core/program/shared_procedures.h"
+#include "core/base/kept_file.h"
 #include "core/base/numbers.h"
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
 
 namespace tintara {
 
@@ -170,12 +170,24 @@ bool ParseTargetCentres(const std::string& text, std::vector<TargetCentre>& cent
 
 bool ReadTargetCentres(const std::string& path, std::vector<TargetCentre>& centres, std::string& error)
 {
-    std::ifstream probe(path, std::ios::binary);
-    if (!probe) {
+    centres.clear();
+    std::string text;
+    switch (ReadRegularFile(path, kMaxKeptFileBytes, text)) {
+    case FileReadStatus::Ok:
+        break;
+    case FileReadStatus::NotRegular:
+        error = "the targets file " + path + " is not a regular file (a device, a pipe or a folder)";
+        return false;
+    case FileReadStatus::TooLarge:
+        error = "the targets file " + path + " is larger than " + std::to_string(kMaxKeptFileBytes / (1024 * 1024)) +
+                " MB";
+        return false;
+    case FileReadStatus::Missing:
+    case FileReadStatus::Unreadable:
         error = "cannot read the targets file " + path;
         return false;
     }
-    if (!ParseTargetCentres(ReadWholeFile(path), centres, error)) {
+    if (!ParseTargetCentres(text, centres, error)) {
         error = path + ": " + error;
         return false;
     }

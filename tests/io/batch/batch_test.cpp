@@ -8,6 +8,7 @@
 #include "core/base/ini_profile.h"
 #include "core/program/shared_procedures.h"
 #include "support/damaged_pictures.h"
+#include "support/fifo.h"
 
 #include <QDir>
 #include <QFile>
@@ -368,4 +369,36 @@ TEST_F(Batch, TargetsBeyondTheLimitAreNamedAndAnEmptyTargetsFileIsRefused)
     std::ostringstream help, none;
     ASSERT_EQ(RunBatchCommandLine({"--help"}, help, none), 0);
     EXPECT_NE(help.str().find("at most 238 targets"), std::string::npos);
+}
+
+TEST_F(Batch, DevicesAndPipesAreRefusedAsTargetsFilesAndPictures)
+{
+    const std::string setup = writeRedBlueSetup();
+    const std::string picture = writePicture("slide.bmp", discPicture(140, 60, kRedBlue));
+    const std::string out = path("out");
+    std::string err;
+    EXPECT_EQ(run({"--method-setup", setup, "--targets", "/dev/zero", "--out", out, "--quiet", picture}, &err), 2);
+    EXPECT_NE(err.find("/dev/zero is not a regular file"), std::string::npos) << err;
+
+    {
+        tintara::testing::WaitingFifo fifo(path("targets.fifo"), "20,20\n");
+        ASSERT_TRUE(fifo.ok());
+        EXPECT_EQ(run({"--method-setup", setup, "--targets", fifo.path(), "--out", out, "--quiet", picture}, &err), 2);
+        EXPECT_NE(err.find("targets.fifo is not a regular file"), std::string::npos) << err;
+        EXPECT_FALSE(fifo.opened());
+    }
+
+    ASSERT_TRUE(writeFileAtomic(path("points.csv"), "20,20\n"));
+    tintara::testing::WaitingFifo fifo(path("picture.bmp"), "BM");
+    ASSERT_TRUE(fifo.ok());
+    EXPECT_EQ(run({"--method-setup", setup, "--targets", path("points.csv"), "--out", out, "--quiet", "/dev/zero",
+                   fifo.path(), picture},
+                  &err),
+              1);
+    EXPECT_FALSE(fifo.opened());
+    const auto summary = csvLines(ReadWholeFile(out + "/summary.csv"));
+    ASSERT_EQ(summary.size(), 4u);
+    EXPECT_NE(summary[1].find("not a regular file"), std::string::npos) << summary[1];
+    EXPECT_NE(summary[2].find("not a regular file"), std::string::npos) << summary[2];
+    EXPECT_EQ(fields(summary[3])[2], "1");
 }
