@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -401,4 +402,33 @@ TEST_F(Batch, DevicesAndPipesAreRefusedAsTargetsFilesAndPictures)
     EXPECT_NE(summary[1].find("not a regular file"), std::string::npos) << summary[1];
     EXPECT_NE(summary[2].find("not a regular file"), std::string::npos) << summary[2];
     EXPECT_EQ(fields(summary[3])[2], "1");
+}
+
+TEST_F(Batch, LinksPlantedInTheOutputFolderAreReplacedNotWrittenThrough)
+{
+    const std::string setup = writeRedBlueSetup();
+    const std::string picture = writePicture("slide.bmp", discPicture(140, 60, kRedBlue));
+    ASSERT_TRUE(writeFileAtomic(path("points.csv"), "20,20\n60,20\n"));
+    const std::string out = path("out");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(out)));
+    const std::string victim = path("victim.txt");
+    ASSERT_TRUE(writeFileAtomic(victim, "keep me"));
+    const std::vector<std::string> outputs = {"slide.annotated.bmp", "slide.results.txt", "slide.histosc.txt",
+                                              "slide.html", "slide.targets.csv", "summary.csv"};
+    for (const std::string& name : outputs)
+        ASSERT_TRUE(QFile::link(QString::fromStdString(victim), QString::fromStdString(out + "/" + name)));
+
+    std::string err;
+    ASSERT_EQ(run({"--method-setup", setup, "--targets", path("points.csv"), "--annotate", "bmp", "--out", out,
+                   "--quiet", picture},
+                  &err),
+              0)
+        << err;
+    EXPECT_TRUE(ReadWholeFile(victim) == "keep me") << "written through a planted link";
+    for (const std::string& name : outputs) {
+        const QFileInfo info(QString::fromStdString(out + "/" + name));
+        EXPECT_FALSE(info.isSymLink()) << name;
+        EXPECT_TRUE(info.isFile()) << name;
+    }
+    EXPECT_TRUE(ReadPictureFile(QString::fromStdString(out + "/slide.annotated.bmp")).ok());
 }
