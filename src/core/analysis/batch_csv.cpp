@@ -86,9 +86,65 @@ std::string TargetsCsv(const std::vector<TargetRow>& rows)
     return csv;
 }
 
+namespace {
+const char* const kSummaryHeader = "file,method,targets,t1,t2,t3,t4,t5,t6,unclassified,p1,p2,p3,p4,p5,p6,positive,score,error";
+constexpr size_t kSummaryFields = 19;
+
+// The records of a CSV text: fields split at commas, quotes and doubled quotes undone, records
+// ended by a line break outside quotes. False when a quote is left open.
+bool splitCsv(const std::string& text, std::vector<std::vector<std::string>>& records)
+{
+    records.clear();
+    std::vector<std::string> record;
+    std::string field;
+    bool quoted = false;
+    bool any = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+            continue;
+        }
+        if (c == '"') {
+            quoted = true;
+            any = true;
+        } else if (c == ',') {
+            record.push_back(std::move(field));
+            field.clear();
+            any = true;
+        } else if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            record.push_back(std::move(field));
+            field.clear();
+            records.push_back(std::move(record));
+            record.clear();
+            any = false;
+        } else {
+            field += c;
+            any = true;
+        }
+    }
+    if (quoted)
+        return false;
+    if (any) {
+        record.push_back(std::move(field));
+        records.push_back(std::move(record));
+    }
+    return true;
+}
+} // namespace
+
 std::string SummaryCsv(const std::vector<SummaryRow>& rows)
 {
-    std::string csv = "file,method,targets,t1,t2,t3,t4,t5,t6,unclassified,p1,p2,p3,p4,p5,p6,positive,score,error\r\n";
+    std::string csv = std::string(kSummaryHeader) + "\r\n";
     for (const SummaryRow& r : rows) {
         std::string line = CsvField(r.file) + "," + CsvField(r.method) + "," + CsvField(r.targets);
         for (const std::string& c : r.counts)
@@ -99,6 +155,47 @@ std::string SummaryCsv(const std::vector<SummaryRow>& rows)
         csv += line + "\r\n";
     }
     return csv;
+}
+
+bool ParseSummaryCsv(const std::string& text, std::vector<SummaryRow>& rows)
+{
+    rows.clear();
+    std::vector<std::vector<std::string>> records;
+    if (!splitCsv(text, records) || records.empty())
+        return false;
+    std::string header;
+    for (const std::string& name : records.front())
+        header += (header.empty() ? "" : ",") + name;
+    if (header != kSummaryHeader)
+        return false;
+    for (size_t k = 1; k < records.size(); ++k) {
+        const std::vector<std::string>& f = records[k];
+        if (f.size() != kSummaryFields)
+            return false;
+        SummaryRow row;
+        row.file = f[0];
+        row.method = f[1];
+        row.targets = f[2];
+        for (size_t i = 0; i < 7; ++i)
+            row.counts[i] = f[3 + i];
+        for (size_t i = 0; i < 6; ++i)
+            row.percentages[i] = f[10 + i];
+        row.positive = f[16];
+        row.score = f[17];
+        row.error = f[18];
+        rows.push_back(std::move(row));
+    }
+    return true;
+}
+
+void MergeSummaryRow(std::vector<SummaryRow>& rows, const SummaryRow& row)
+{
+    for (SummaryRow& r : rows)
+        if (r.file == row.file) {
+            r = row;
+            return;
+        }
+    rows.push_back(row);
 }
 
 void FillSummaryRow(const PictureAnalysis& analysis, SummaryRow& row)

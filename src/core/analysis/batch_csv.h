@@ -25,6 +25,12 @@ std::string CsvField(const std::string& text);
 std::string TargetsCsv(const std::vector<TargetRow>& rows);
 std::string SummaryCsv(const std::vector<SummaryRow>& rows);
 
+// The rows of a summary table as SummaryCsv writes it; false when the text is no such table.
+bool ParseSummaryCsv(const std::string& text, std::vector<SummaryRow>& rows);
+
+// Puts row into the table: in place of the row of the same file, else at the end.
+void MergeSummaryRow(std::vector<SummaryRow>& rows, const SummaryRow& row);
+
 // The summary numbers of a finished analysis, taken from its result texts.
 void FillSummaryRow(const PictureAnalysis& analysis, SummaryRow& row);
 

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sstream>
 
 using namespace tintara;
@@ -431,4 +432,103 @@ TEST_F(Batch, LinksPlantedInTheOutputFolderAreReplacedNotWrittenThrough)
         EXPECT_TRUE(info.isFile()) << name;
     }
     EXPECT_TRUE(ReadPictureFile(QString::fromStdString(out + "/slide.annotated.bmp")).ok());
+}
+
+TEST_F(Batch, TheSummaryKeepsTheRowsOfEarlierRunsAndReplacesThoseAnalysedAgain)
+{
+    const std::string setup = writeRedBlueSetup();
+    const std::string a = writePicture("a.bmp", discPicture(140, 60, kRedBlue));
+    const std::string b = writePicture("b.bmp", discPicture(140, 60, kRedBlue));
+    ASSERT_TRUE(writeFileAtomic(path("three.csv"), "20,20\n60,20\n100,20\n"));
+    ASSERT_TRUE(writeFileAtomic(path("one.csv"), "20,20\n"));
+    const std::string out = path("out");
+    std::string err;
+    ASSERT_EQ(run({"--method-setup", setup, "--targets", path("three.csv"), "--out", out, "--quiet", a, b}, &err), 0)
+        << err;
+    ASSERT_EQ(run({"--method-setup", setup, "--targets", path("one.csv"), "--out", out, "--quiet", a}, &err), 0) << err;
+
+    auto summary = csvLines(ReadWholeFile(out + "/summary.csv"));
+    ASSERT_EQ(summary.size(), 3u);
+    EXPECT_EQ(fields(summary[1])[0], a);
+    EXPECT_EQ(fields(summary[1])[2], "1");
+    EXPECT_EQ(fields(summary[2])[0], b);
+    EXPECT_EQ(fields(summary[2])[2], "3");
+    EXPECT_EQ(csvLines(ReadWholeFile(out + "/a.targets.csv")).size(), 2u);
+
+    // A picture that fails now takes its older results with it.
+    ASSERT_TRUE(writeFileAtomic(b, "BM not a picture"));
+    EXPECT_EQ(run({"--method-setup", setup, "--targets", path("one.csv"), "--out", out, "--quiet", b}, &err), 1);
+    summary = csvLines(ReadWholeFile(out + "/summary.csv"));
+    ASSERT_EQ(summary.size(), 3u);
+    EXPECT_NE(fields(summary[2]).back(), "");
+    EXPECT_EQ(QDir(QString::fromStdString(out)).entryList({"b.*"}, QDir::Files), QStringList());
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(out + "/a.results.txt")));
+}
+
+TEST_F(Batch, AStoppedRunLeavesATableOfTheFinishedPicturesAndNoTemporaryFiles)
+{
+    const std::string setup = writeRedBlueSetup();
+    std::vector<std::string> pictures;
+    for (const char* name : {"p1.bmp", "p2.bmp", "p3.bmp"})
+        pictures.push_back(writePicture(name, discPicture(140, 60, kRedBlue)));
+    ASSERT_TRUE(writeFileAtomic(path("points.csv"), "20,20\n60,20\n"));
+    const std::string out = path("out");
+
+    // Asked before each picture: a Ctrl-C arrives while the second is being analysed.
+    int asked = 0;
+    const BatchStopRequest stop = [&] { return ++asked > 2 ? SIGINT : 0; };
+    std::vector<std::string> args = {"--method-setup", setup, "--targets", path("points.csv"), "--out", out, "--quiet"};
+    args.insert(args.end(), pictures.begin(), pictures.end());
+    std::ostringstream o, e;
+    EXPECT_EQ(RunBatchCommandLine(args, o, e, stop), 130);
+
+    const auto summary = csvLines(ReadWholeFile(out + "/summary.csv"));
+    ASSERT_EQ(summary.size(), 3u);
+    EXPECT_EQ(fields(summary[1])[0], pictures[0]);
+    EXPECT_EQ(fields(summary[2])[0], pictures[1]);
+    EXPECT_EQ(fields(summary[2]).back(), "");
+    QDir dir(QString::fromStdString(out));
+    EXPECT_EQ(dir.entryList({"p3.*"}, QDir::Files), QStringList());
+    EXPECT_EQ(dir.entryList({"*.tmp*"}, QDir::Files | QDir::Hidden), QStringList());
+
+    int terms = 0;
+    EXPECT_EQ(RunBatchCommandLine(args, o, e, [&] { return ++terms > 1 ? SIGTERM : 0; }), 143);
+}
+
+TEST_F(Batch, TwoRunsIntoOneFolderKeepEachOthersRows)
+{
+    const std::string setup = writeRedBlueSetup();
+    std::vector<std::string> pictures;
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp", "d.bmp"})
+        pictures.push_back(writePicture(name, discPicture(140, 60, kRedBlue)));
+    ASSERT_TRUE(writeFileAtomic(path("points.csv"), "20,20\n"));
+    const std::string out = path("out");
+    const std::vector<std::string> common = {"--method-setup", setup, "--targets", path("points.csv"), "--out", out,
+                                             "--quiet"};
+
+    // The second run starts and ends while the first is between its two pictures.
+    int asked = 0;
+    int second = -1;
+    const BatchStopRequest interleave = [&] {
+        if (++asked == 2) {
+            std::vector<std::string> args = common;
+            args.insert(args.end(), {pictures[2], pictures[3]});
+            std::ostringstream o, e;
+            second = RunBatchCommandLine(args, o, e);
+        }
+        return 0;
+    };
+    std::vector<std::string> args = common;
+    args.insert(args.end(), {pictures[0], pictures[1]});
+    std::ostringstream o, e;
+    ASSERT_EQ(RunBatchCommandLine(args, o, e, interleave), 0) << e.str();
+    EXPECT_EQ(second, 0);
+
+    const auto summary = csvLines(ReadWholeFile(out + "/summary.csv"));
+    ASSERT_EQ(summary.size(), 5u);
+    const std::vector<std::string> order = {pictures[0], pictures[2], pictures[3], pictures[1]};
+    for (size_t i = 0; i < order.size(); ++i) {
+        EXPECT_EQ(fields(summary[i + 1])[0], order[i]);
+        EXPECT_EQ(fields(summary[i + 1]).back(), "") << summary[i + 1];
+    }
 }
