@@ -75,6 +75,18 @@ std::string CsvField(const std::string& text)
     return quoted + "\"";
 }
 
+std::string FileNameCell(const std::string& name)
+{
+    if (!name.empty() && std::string_view("=+-@\t\r'").find(name.front()) != std::string_view::npos)
+        return "'" + name;
+    return name;
+}
+
+std::string FileNameOfCell(const std::string& cell)
+{
+    return !cell.empty() && cell.front() == '\'' ? cell.substr(1) : cell;
+}
+
 std::string TargetsCsv(const std::vector<TargetRow>& rows)
 {
     std::string csv = "id,x,y,colour,R,G,B,H,S,L,types\r\n";
@@ -146,7 +158,7 @@ std::string SummaryCsv(const std::vector<SummaryRow>& rows)
 {
     std::string csv = std::string(kSummaryHeader) + "\r\n";
     for (const SummaryRow& r : rows) {
-        std::string line = CsvField(r.file) + "," + CsvField(r.method) + "," + CsvField(r.targets);
+        std::string line = CsvField(FileNameCell(r.file)) + "," + CsvField(r.method) + "," + CsvField(r.targets);
         for (const std::string& c : r.counts)
             line += "," + CsvField(c);
         for (const std::string& p : r.percentages)
@@ -173,7 +185,7 @@ bool ParseSummaryCsv(const std::string& text, std::vector<SummaryRow>& rows)
         if (f.size() != kSummaryFields)
             return false;
         SummaryRow row;
-        row.file = f[0];
+        row.file = FileNameOfCell(f[0]);
         row.method = f[1];
         row.targets = f[2];
         for (size_t i = 0; i < 7; ++i)

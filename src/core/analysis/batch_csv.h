@@ -22,6 +22,13 @@ struct SummaryRow {
 // A field quoted as a spreadsheet expects when it holds a comma, a quote or a line break.
 std::string CsvField(const std::string& text);
 
+// A file name as a table cell. A spreadsheet takes a cell that begins with "=", "+", "-", "@" (or
+// a tab or carriage return) for a formula, and a file may be named so by anyone: such a name gets
+// a leading "'", which spreadsheets show as text. A name that begins with "'" gets one too, so
+// that FileNameOfCell gives every name back unchanged.
+std::string FileNameCell(const std::string& name);
+std::string FileNameOfCell(const std::string& cell);
+
 std::string TargetsCsv(const std::vector<TargetRow>& rows);
 std::string SummaryCsv(const std::vector<SummaryRow>& rows);
 

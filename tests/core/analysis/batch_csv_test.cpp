@@ -55,3 +55,30 @@ TEST(SummaryCsv, AMergedRowReplacesTheSameFileInPlaceOrComesLast)
     EXPECT_EQ(rows[1].score, "2");
     EXPECT_EQ(rows[2].file, "c.bmp");
 }
+
+TEST(SummaryCsv, FileNamesThatASpreadsheetWouldRunAreWrittenAsText)
+{
+    const struct {
+        std::string name;
+        std::string cell;
+    } cases[] = {
+        {"=HYPERLINK(\"http://x\").bmp", "\"'=HYPERLINK(\"\"http://x\"\").bmp\""},
+        {"+1.bmp", "'+1.bmp"},
+        {"-2+3.bmp", "'-2+3.bmp"},
+        {"@SUM(A1).bmp", "'@SUM(A1).bmp"},
+        {"\tx.bmp", "'\tx.bmp"},
+        {"'quoted.bmp", "''quoted.bmp"},
+        {"slides/=a.bmp", "slides/=a.bmp"}, // only the first character counts
+        {"plain.bmp", "plain.bmp"},
+    };
+    for (const auto& c : cases) {
+        const std::string csv = SummaryCsv({row(c.name, "-5")});
+        const std::string line = csv.substr(csv.find("\r\n") + 2);
+        EXPECT_EQ(line.substr(0, line.find(", Red ,")), c.cell) << c.name;
+        EXPECT_NE(line.find(",-5,"), std::string::npos) << line; // numbers stay numbers
+        std::vector<SummaryRow> back;
+        ASSERT_TRUE(ParseSummaryCsv(csv, back));
+        ASSERT_EQ(back.size(), 1u);
+        EXPECT_EQ(back[0].file, c.name);
+    }
+}
