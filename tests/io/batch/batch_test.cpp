@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <sstream>
 
 using namespace tintara;
@@ -531,4 +532,24 @@ TEST_F(Batch, TwoRunsIntoOneFolderKeepEachOthersRows)
         EXPECT_EQ(fields(summary[i + 1])[0], order[i]);
         EXPECT_EQ(fields(summary[i + 1]).back(), "") << summary[i + 1];
     }
+}
+
+TEST_F(Batch, SetupFilesThatCannotBeReadOrHoldCrossedRadiiAreNamedSo)
+{
+    const std::string picture = writePicture("slide.bmp", discPicture(140, 60, kRedBlue));
+    std::string err;
+    // Larger than any setup file: it is not read, and the message says so.
+    const std::string huge = writeRedBlueSetup();
+    std::filesystem::resize_file(huge, 64u * 1024u * 1024u);
+    EXPECT_EQ(run({"--method-setup", huge, "--targets", "random:5", "--out", path("out"), picture}, &err), 2);
+    EXPECT_NE(err.find("cannot read the sort-method setup file"), std::string::npos) << err;
+    EXPECT_EQ(err.find("names no sort method"), std::string::npos) << err;
+
+    const std::string setup = writeRedBlueSetup();
+    ASSERT_TRUE(WritePrivateProfileString("AUTODETECT", "cdColorMinObject", "1", setup));
+    ASSERT_TRUE(WritePrivateProfileString("AUTODETECT", "cdColorMaxObject", "8421504", setup));
+    ASSERT_TRUE(WritePrivateProfileString("AUTODETECT", "cdSizeObject", "3", setup));
+    ASSERT_TRUE(WritePrivateProfileString("AUTODETECT", "cdSizeObject_Min", "12", setup));
+    EXPECT_EQ(run({"--method-setup", setup, "--quiet", "--out", path("out"), picture}, &err), 1);
+    EXPECT_NE(err.find("the Max radius 3 is below the Min radius 12"), std::string::npos) << err;
 }
