@@ -1,4 +1,5 @@
 #include "io/batch/batch_runner.h"
+#include "io/batch/stop_signals.h"
 
 #include <QGuiApplication>
 #include <QtGlobal>
@@ -18,6 +19,8 @@ void quietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& m
 
 int main(int argc, char** argv)
 {
+    // Before Qt starts threads of its own, so they leave the signals to the stop handling.
+    tintara::InstallStopSignals();
     qInstallMessageHandler(quietQtMessages);
     // Pictures are decoded and drawn with Qt Gui; no display is needed.
     if (!std::getenv("QT_QPA_PLATFORM"))
@@ -25,5 +28,5 @@ int main(int argc, char** argv)
     std::vector<std::string> args(argv + 1, argv + argc);
     int qtArgc = 1;
     QGuiApplication app(qtArgc, argv);
-    return tintara::RunBatchCommandLine(args, std::cout, std::cerr);
+    return tintara::RunBatchCommandLine(args, std::cout, std::cerr, tintara::RequestedStopSignal);
 }

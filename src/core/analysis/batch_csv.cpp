@@ -1,11 +1,11 @@
 #include "core/analysis/batch_csv.h"
 
 #include "core/program/shared_procedures.h"
+#include "core/base/kept_file.h"
 #include "core/base/numbers.h"
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
 
 namespace tintara {
 
@@ -75,6 +75,18 @@ std::string CsvField(const std::string& text)
     return quoted + "\"";
 }
 
+std::string FileNameCell(const std::string& name)
+{
+    if (!name.empty() && std::string_view("=+-@\t\r'").find(name.front()) != std::string_view::npos)
+        return "'" + name;
+    return name;
+}
+
+std::string FileNameOfCell(const std::string& cell)
+{
+    return !cell.empty() && cell.front() == '\'' ? cell.substr(1) : cell;
+}
+
 std::string TargetsCsv(const std::vector<TargetRow>& rows)
 {
     std::string csv = "id,x,y,colour,R,G,B,H,S,L,types\r\n";
@@ -86,11 +98,67 @@ std::string TargetsCsv(const std::vector<TargetRow>& rows)
     return csv;
 }
 
+namespace {
+const char* const kSummaryHeader = "file,method,targets,t1,t2,t3,t4,t5,t6,unclassified,p1,p2,p3,p4,p5,p6,positive,score,error";
+constexpr size_t kSummaryFields = 19;
+
+// The records of a CSV text: fields split at commas, quotes and doubled quotes undone, records
+// ended by a line break outside quotes. False when a quote is left open.
+bool splitCsv(const std::string& text, std::vector<std::vector<std::string>>& records)
+{
+    records.clear();
+    std::vector<std::string> record;
+    std::string field;
+    bool quoted = false;
+    bool any = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+            continue;
+        }
+        if (c == '"') {
+            quoted = true;
+            any = true;
+        } else if (c == ',') {
+            record.push_back(std::move(field));
+            field.clear();
+            any = true;
+        } else if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            record.push_back(std::move(field));
+            field.clear();
+            records.push_back(std::move(record));
+            record.clear();
+            any = false;
+        } else {
+            field += c;
+            any = true;
+        }
+    }
+    if (quoted)
+        return false;
+    if (any) {
+        record.push_back(std::move(field));
+        records.push_back(std::move(record));
+    }
+    return true;
+}
+} // namespace
+
 std::string SummaryCsv(const std::vector<SummaryRow>& rows)
 {
-    std::string csv = "file,method,targets,t1,t2,t3,t4,t5,t6,unclassified,p1,p2,p3,p4,p5,p6,positive,score,error\r\n";
+    std::string csv = std::string(kSummaryHeader) + "\r\n";
     for (const SummaryRow& r : rows) {
-        std::string line = CsvField(r.file) + "," + CsvField(r.method) + "," + CsvField(r.targets);
+        std::string line = CsvField(FileNameCell(r.file)) + "," + CsvField(r.method) + "," + CsvField(r.targets);
         for (const std::string& c : r.counts)
             line += "," + CsvField(c);
         for (const std::string& p : r.percentages)
@@ -99,6 +167,47 @@ std::string SummaryCsv(const std::vector<SummaryRow>& rows)
         csv += line + "\r\n";
     }
     return csv;
+}
+
+bool ParseSummaryCsv(const std::string& text, std::vector<SummaryRow>& rows)
+{
+    rows.clear();
+    std::vector<std::vector<std::string>> records;
+    if (!splitCsv(text, records) || records.empty())
+        return false;
+    std::string header;
+    for (const std::string& name : records.front())
+        header += (header.empty() ? "" : ",") + name;
+    if (header != kSummaryHeader)
+        return false;
+    for (size_t k = 1; k < records.size(); ++k) {
+        const std::vector<std::string>& f = records[k];
+        if (f.size() != kSummaryFields)
+            return false;
+        SummaryRow row;
+        row.file = FileNameOfCell(f[0]);
+        row.method = f[1];
+        row.targets = f[2];
+        for (size_t i = 0; i < 7; ++i)
+            row.counts[i] = f[3 + i];
+        for (size_t i = 0; i < 6; ++i)
+            row.percentages[i] = f[10 + i];
+        row.positive = f[16];
+        row.score = f[17];
+        row.error = f[18];
+        rows.push_back(std::move(row));
+    }
+    return true;
+}
+
+void MergeSummaryRow(std::vector<SummaryRow>& rows, const SummaryRow& row)
+{
+    for (SummaryRow& r : rows)
+        if (r.file == row.file) {
+            r = row;
+            return;
+        }
+    rows.push_back(row);
 }
 
 void FillSummaryRow(const PictureAnalysis& analysis, SummaryRow& row)
@@ -170,12 +279,24 @@ bool ParseTargetCentres(const std::string& text, std::vector<TargetCentre>& cent
 
 bool ReadTargetCentres(const std::string& path, std::vector<TargetCentre>& centres, std::string& error)
 {
-    std::ifstream probe(path, std::ios::binary);
-    if (!probe) {
+    centres.clear();
+    std::string text;
+    switch (ReadRegularFile(path, kMaxKeptFileBytes, text)) {
+    case FileReadStatus::Ok:
+        break;
+    case FileReadStatus::NotRegular:
+        error = "the targets file " + path + " is not a regular file (a device, a pipe or a folder)";
+        return false;
+    case FileReadStatus::TooLarge:
+        error = "the targets file " + path + " is larger than " + std::to_string(kMaxKeptFileBytes / (1024 * 1024)) +
+                " MB";
+        return false;
+    case FileReadStatus::Missing:
+    case FileReadStatus::Unreadable:
         error = "cannot read the targets file " + path;
         return false;
     }
-    if (!ParseTargetCentres(ReadWholeFile(path), centres, error)) {
+    if (!ParseTargetCentres(text, centres, error)) {
         error = path + ": " + error;
         return false;
     }

@@ -172,12 +172,18 @@ For every picture NAME the output folder gets:
                         or 7 when none did
 and the folder gets summary.csv with one row per picture:
   file,method,targets,t1,t2,t3,t4,t5,t6,unclassified,p1,p2,p3,p4,p5,p6,positive,score,error
-(numbers as the result files show them, without "%"; error is empty on success).
+(numbers as the result files show them, without "%"; error is empty on success). The table is
+brought up to date as each picture finishes, so it always describes the files beside it; rows
+of earlier runs (or of another run into the same folder at the same time) are kept, and a
+picture analysed again replaces its row. File names beginning with =, +, - or @ are written
+with a leading "'", so a spreadsheet shows them as text.
 
-No output file is ever left half-written.
+No output file is ever left half-written. Ctrl-C (or SIGTERM) stops the run after the picture
+in hand; a second one stops it at once, removing the temporary files.
 
 Exit status: 0 when every picture was analysed, 1 when any failed (each failure is named on the
-error stream, the other pictures are still analysed and listed), 2 for a usage error.
+error stream, the other pictures are still analysed and listed), 2 for a usage error, 130 or
+143 when stopped by Ctrl-C or SIGTERM.
 
 Example:
   tintara-batch --method-setup ki67.ini --targets random:150 --out results slides/*.jpg

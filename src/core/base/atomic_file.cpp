@@ -1,5 +1,7 @@
 #include "core/base/atomic_file.h"
 
+#include "core/base/temporary_files.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +26,8 @@ bool writeFileAtomic(const std::string& path, const std::string& bytes, std::str
     const int fd = mkstemp(temp.data());
     if (fd < 0)
         return fail(error, "cannot create a file beside " + path, errno);
+    // A run stopped at once removes it; a finished write has renamed it away.
+    const TemporaryGuard guard(temp);
     size_t written = 0;
     while (written < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <unordered_set>
 
 namespace tintara {
 
@@ -178,13 +179,17 @@ ProfileEntries IniDocument::entries(std::string_view section) const
     const auto body = sectionBody(section);
     if (!body)
         return result;
+    // Names already listed, folded to lower case: a look-up per line keeps a section of many
+    // keys linear to read.
+    std::unordered_set<std::string> seen;
+    std::string folded;
     for (size_t i = body->first; i < body->second; ++i) {
         const auto entry = keyValue(lines_[i].text);
         if (!entry)
             continue;
-        const bool seen = std::any_of(result.begin(), result.end(),
-                                      [&](const auto& kept) { return sameName(kept.first, entry->key); });
-        if (!seen)
+        folded.assign(entry->key);
+        std::transform(folded.begin(), folded.end(), folded.begin(), lowerAscii);
+        if (seen.insert(folded).second)
             result.emplace_back(std::string(entry->key), unquoted(entry->value));
     }
     return result;

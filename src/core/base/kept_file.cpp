@@ -2,33 +2,67 @@
 
 #include "core/base/atomic_file.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 namespace tintara {
 
 namespace fs = std::filesystem;
 
+FileReadStatus ReadRegularFile(const std::string& path, std::uintmax_t maxBytes, std::string& bytes)
+{
+    bytes.clear();
+    struct stat info {};
+    if (path.empty() || ::stat(path.c_str(), &info) != 0)
+        return errno == EACCES ? FileReadStatus::Unreadable : FileReadStatus::Missing;
+    if (!S_ISREG(info.st_mode))
+        return FileReadStatus::NotRegular;
+    if (static_cast<std::uintmax_t>(info.st_size) > maxBytes)
+        return FileReadStatus::TooLarge;
+    // Without blocking, so a pipe put in the file's place since the look above is not waited on.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? FileReadStatus::Missing : FileReadStatus::Unreadable;
+    FileReadStatus status = FileReadStatus::Ok;
+    if (::fstat(fd, &info) != 0) {
+        status = FileReadStatus::Unreadable;
+    } else if (!S_ISREG(info.st_mode)) {
+        status = FileReadStatus::NotRegular;
+    } else {
+        char block[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, block, sizeof block);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                status = FileReadStatus::Unreadable;
+                break;
+            }
+            if (n == 0)
+                break;
+            bytes.append(block, static_cast<size_t>(n));
+            if (bytes.size() > maxBytes) { // grew while being read
+                status = FileReadStatus::TooLarge;
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    if (status != FileReadStatus::Ok)
+        bytes.clear();
+    return status;
+}
+
 std::optional<std::string> ReadKeptFile(const std::string& path, std::uintmax_t maxBytes)
 {
-    std::error_code ec;
-    if (path.empty() || !fs::is_regular_file(path, ec))
-        return std::nullopt;
-    const std::uintmax_t size = fs::file_size(path, ec);
-    if (ec || size > maxBytes)
-        return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
     std::string bytes;
-    char block[65536];
-    while (in.read(block, sizeof block) || in.gcount() > 0) {
-        bytes.append(block, static_cast<size_t>(in.gcount()));
-        if (bytes.size() > maxBytes) // grew while being read
-            return std::nullopt;
-    }
+    if (ReadRegularFile(path, maxBytes, bytes) != FileReadStatus::Ok)
+        return std::nullopt;
     return bytes;
 }
 

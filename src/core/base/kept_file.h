@@ -11,6 +11,13 @@ namespace tintara {
 // foreign file of that size is not ours to load.
 inline constexpr std::uintmax_t kMaxKeptFileBytes = 32u * 1024u * 1024u;
 
+enum class FileReadStatus { Ok, Missing, NotRegular, TooLarge, Unreadable };
+
+// Reads a file whole when it is a regular file of at most maxBytes. Devices, pipes and folders
+// are refused without reading: /dev/zero never ends and a pipe without a writer blocks the
+// reader for ever. bytes is left empty unless the status is Ok.
+FileReadStatus ReadRegularFile(const std::string& path, std::uintmax_t maxBytes, std::string& bytes);
+
 // The bytes of a regular file, or nothing when it is missing, not a regular file, unreadable or
 // larger than maxBytes.
 std::optional<std::string> ReadKeptFile(const std::string& path, std::uintmax_t maxBytes = kMaxKeptFileBytes);

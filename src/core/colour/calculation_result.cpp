@@ -1,5 +1,7 @@
 #include "core/colour/calculation_result.h"
 
+#include "core/colour/score_setting.h"
+
 #include "core/base/atomic_file.h"
 #include "core/base/notices.h"
 
@@ -56,7 +58,7 @@ ResultTexts ComputeResult(const ResultInput& in)
     for (size_t i = 0; i < 6; ++i) {
         if (isPlus(in.signs[i]))
             positive += out.percentages[i];
-        score += leadingNumber(in.weights[i]) * out.percentages[i];
+        score += ScoreWeight(in.weights[i]) * out.percentages[i];
     }
     out.positive = positive;
     out.score = score;

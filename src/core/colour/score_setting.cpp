@@ -1,5 +1,8 @@
 #include "core/colour/score_setting.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <cctype>
 
 namespace tintara {
@@ -95,6 +98,14 @@ bool IsNumericText(const std::string& text)
     return i == n;
 }
 
+double ScoreWeight(const std::string& weight)
+{
+    const double value = leadingNumber(weight);
+    if (!std::isfinite(value))
+        return 0;
+    return std::clamp(value, -kMaxScoreWeight, kMaxScoreWeight);
+}
+
 std::string ValidatedWeight(const std::string& typed)
 {
     if (!IsNumericText(typed))
@@ -112,7 +123,7 @@ void StoreScoreSetting(const ScoreSetting& setting, SettingsStore& store)
     for (size_t i = 0; i < 6; ++i) {
         const std::string index = std::to_string(i);
         store.setDia("cdHistoscoreTPlus_" + index, setting.signs[i]);
-        store.setDia("cdHistoscoreTNom_" + index, formatReal(leadingNumber(setting.weights[i])));
+        store.setDia("cdHistoscoreTNom_" + index, formatReal(ScoreWeight(setting.weights[i])));
     }
 }
 

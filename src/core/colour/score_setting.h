@@ -33,6 +33,12 @@ std::string ToggledSign(const std::string& sign);
 // A typed weight: a text that is not a number becomes "0"; one longer than two characters after
 // its leading blanks is cut to its first two.
 std::string ValidatedWeight(const std::string& typed);
+// The number a weight counts as in the score. The window takes two characters, so no weight it
+// gives lies beyond kMaxScoreWeight; a larger one from a damaged or foreign setup file or settings
+// store is held to it, where it would otherwise swamp the score.
+inline constexpr double kMaxScoreWeight = 99;
+double ScoreWeight(const std::string& weight);
+
 // Whether the whole text (blanks around it allowed) is one number.
 bool IsNumericText(const std::string& text);
 

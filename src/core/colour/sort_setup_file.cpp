@@ -1,12 +1,13 @@
 #include "core/colour/sort_setup_file.h"
 
+#include "core/base/kept_file.h"
+
 #include "core/colour/reader_lookup.h"
 #include "core/colour/sort_methods.h"
 #include "core/base/atomic_file.h"
 #include "core/base/ini_profile.h"
 #include "core/program/shared_procedures.h"
 
-#include <filesystem>
 
 namespace tintara {
 
@@ -72,11 +73,12 @@ bool SortSetupSavedUnsorted(const std::string& path)
 
 std::optional<SortSetup> ReadSortSetupFile(const std::string& path)
 {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
+    // A file that cannot be read must say so, not pass for one that names no method.
+    const std::optional<std::string> text = ReadKeptFile(path);
+    if (!text)
         return std::nullopt;
     SortSetup setup;
-    setup.method = SortSetupMethodOfText(ReadWholeFile(path));
+    setup.method = SortSetupMethodOfText(*text);
     const std::string tag = methodTag(setup.method);
     const auto read = [&](const char* section, const std::string& name, const std::string& fallback, int size) {
         return GetPrivateProfileString(section, name, fallback, size, path);

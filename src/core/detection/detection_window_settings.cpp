@@ -80,6 +80,9 @@ std::string AutoDetectSliderError(const AutoDetectSettings& s)
         return "the Max radius " + std::to_string(s.radiusMax) + " is outside 2 to 20";
     if (s.radiusMin < 2 || s.radiusMin > 20)
         return "the Min radius " + std::to_string(s.radiusMin) + " is outside 2 to 20";
+    if (s.radiusMax < s.radiusMin)
+        return "the Max radius " + std::to_string(s.radiusMax) + " is below the Min radius " +
+               std::to_string(s.radiusMin);
     return {};
 }
 

@@ -30,8 +30,9 @@ struct AutoDetectSettings {
 AutoDetectSettings ResolveAutoDetectSettings(const SettingsStore& store, bool remembering);
 bool ReadRememberFlag(const SettingsStore& store);
 
-// A step or radius the window's sliders cannot take (step 1..5, radii 2..20) stops the applying
-// of the settings; this names the first such value, empty when all fit.
+// A step or radius the window's sliders cannot take (step 1..5, radii 2..20), or a Max radius
+// below the Min radius (which only a damaged or foreign file gives), stops the applying of the
+// settings; this names the first such value, empty when all fit.
 std::string AutoDetectSliderError(const AutoDetectSettings& s);
 
 // Contrast factor of a slider position: 25 gives 1, above it 1 + (p - 25) / 25, below it

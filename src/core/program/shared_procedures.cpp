@@ -1,8 +1,8 @@
 #include "core/program/shared_procedures.h"
 
+#include "core/base/kept_file.h"
 #include "core/base/settings_store.h"
 
-#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -114,19 +114,14 @@ std::string TextBeforeControlChar(const std::string& text)
 
 std::string ReadWholeFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return {};
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
+    std::string bytes;
+    ReadRegularFile(path, kMaxKeptFileBytes, bytes);
+    return bytes;
 }
 
 std::string ReadTextJoined(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return {};
+    std::istringstream in(ReadWholeFile(path));
     std::string result;
     std::string line;
     while (std::getline(in, line)) {

@@ -29,7 +29,8 @@ std::string NormalizePath(const std::string& path);
 // the length of the trimmed text.
 std::string TextBeforeControlChar(const std::string& text);
 
-// Whole file as bytes; the empty text when it does not exist or cannot be read.
+// Whole file as bytes; the empty text when it does not exist, cannot be read, is not a regular
+// file or is larger than any file the program keeps.
 std::string ReadWholeFile(const std::string& path);
 
 // The file's lines joined without separators; the empty text when it does not exist.

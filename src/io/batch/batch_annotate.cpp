@@ -2,6 +2,7 @@
 
 #include "io/picture/picture_file.h"
 #include "io/result_picture/annotated_picture.h"
+#include "core/base/atomic_file.h"
 
 namespace tintara {
 
@@ -26,9 +27,15 @@ std::string WriteAnnotatedPicture(const QImage& picture, PictureAnalysis& analys
 
     const PictureFormat kind = format == "jpg" ? PictureFormat::Jpeg : format == "gif" ? PictureFormat::Gif
                                                                                        : PictureFormat::Bmp;
-    QString error;
-    if (!WritePictureFile(annotated, QString::fromStdString(path), kind, &error))
-        return error.isEmpty() ? "cannot write " + path : error.toStdString();
+    QByteArray bytes;
+    QString reason;
+    if (!EncodePicture(annotated, kind, bytes, reason))
+        return "the annotated picture could not be encoded: " + reason.toStdString();
+    // Output folders may be shared: a link planted under the picture's name is replaced, never
+    // written through.
+    std::string error;
+    if (!writeFileAtomic(path, std::string(bytes.constData(), static_cast<size_t>(bytes.size())), &error))
+        return error;
     return {};
 }
 

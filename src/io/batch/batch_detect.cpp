@@ -1,5 +1,6 @@
 #include "io/batch/batch_pictures.h"
 
+#include "core/base/kept_file.h"
 #include "core/detection/detection_window_settings.h"
 #include "core/detection/detection_setup_file.h"
 #include "core/detection/detection_grid.h"
@@ -8,7 +9,6 @@
 #include "io/picture/pixel_buffer_image.h"
 #include "io/picture/detection_working_picture.h"
 
-#include <fstream>
 
 namespace tintara {
 
@@ -16,7 +16,7 @@ std::string DetectTargetCentres(const cDIBSection& picture, const BatchOptions& 
                                 std::vector<TargetCentre>& centres)
 {
     const std::string setupPath = options.detectSetup.empty() ? options.methodSetup : options.detectSetup;
-    if (!std::ifstream(setupPath))
+    if (!ReadKeptFile(setupPath))
         return "cannot read the auto-detect setup file " + setupPath;
     MemorySettingsStore store;
     ReadAutoDetectSetup(setupPath, store);

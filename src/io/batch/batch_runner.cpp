@@ -3,6 +3,7 @@
 #include "core/analysis/batch_analysis.h"
 #include "core/analysis/batch_csv.h"
 #include "io/batch/batch_pictures.h"
+#include "io/batch/summary_table.h"
 #include "core/colour/sort_methods.h"
 #include "core/detection/detection_setup_file.h"
 #include "io/picture/pixel_buffer_image.h"
@@ -10,6 +11,7 @@
 #include "core/targets/random_targets.h"
 #include "core/base/atomic_file.h"
 #include "core/base/ini_profile.h"
+#include "core/base/temporary_files.h"
 #include "core/program/shared_procedures.h"
 #include "core/whitebalance/white_balance.h"
 #include "core/colour/sort_setup_file.h"
@@ -62,9 +64,24 @@ bool writeOutput(const std::string& dir, const std::string& name, const std::str
     return false;
 }
 
+// The files a picture's analysis writes, for removing those of an earlier run when the picture
+// fails now: the table then says it failed, and no older results beside it say otherwise.
+void removeOutputs(const BatchOptions& options, const std::string& stem)
+{
+    QDir dir(QString::fromStdString(options.outDir));
+    const QString base = QString::fromStdString(stem);
+    for (const char* suffix : {".results.txt", ".histosc.txt", ".html", ".targets.csv", ".annotated.bmp",
+                               ".annotated.jpg", ".annotated.gif"}) {
+        const QString name = base + suffix;
+        const QFileInfo info(dir.filePath(name));
+        if (info.isFile() || info.isSymLink())
+            dir.remove(name);
+    }
+}
+
 } // namespace
 
-int RunBatch(const BatchOptions& options, std::ostream& err)
+int RunBatch(const BatchOptions& options, std::ostream& err, const BatchStopRequest& stop)
 {
     const auto setup = ReadSortSetupFile(options.methodSetup);
     if (!setup) {
@@ -117,15 +134,27 @@ int RunBatch(const BatchOptions& options, std::ostream& err)
     }
 
     const std::vector<PictureJob> jobs = planJobs(options.pictures);
-    std::vector<SummaryRow> summary;
+    SummaryTable summary(options.outDir);
     bool anyFailed = false;
     for (size_t k = 0; k < jobs.size(); ++k) {
+        if (const int signal = stop ? stop() : 0) {
+            err << "tintara-batch: stopped after " << k << " of " << jobs.size() << " pictures\n";
+            return 128 + signal;
+        }
         const PictureJob& job = jobs[k];
         if (!options.quiet)
             err << "picture " << (k + 1) << " of " << jobs.size() << ": " << job.path << "\n";
         SummaryRow row;
         row.file = job.path;
         row.method = MethodCaption(setup->method);
+
+        // Until its files are written the table says so, should the run be stopped at once.
+        SummaryRow pending = row;
+        pending.error = "not finished: the run stopped while this picture was being analysed";
+        if (const std::string why = summary.put(pending); !why.empty()) {
+            err << "tintara-batch: " << why << "\n";
+            return kBatchSomeFailed;
+        }
 
         std::string error;
         const PictureReadResult read = ReadPictureFile(QString::fromStdString(job.path));
@@ -166,6 +195,7 @@ int RunBatch(const BatchOptions& options, std::ostream& err)
             if (!work.isValid()) {
                 error = "cannot create a temporary folder";
             } else {
+                const TemporaryGuard removedOnStop(work.path().toStdString());
                 AnalysePicture(picture, centres, options.diameter, *setup, work.path().toStdString(), analysis);
                 if (!analysis.ok)
                     error = analysis.error;
@@ -191,19 +221,20 @@ int RunBatch(const BatchOptions& options, std::ostream& err)
             anyFailed = true;
             row.error = error;
             err << "tintara-batch: " << job.path << ": " << error << "\n";
+            removeOutputs(options, job.stem);
         }
-        summary.push_back(row);
+        if (const std::string why = summary.put(row); !why.empty()) {
+            err << "tintara-batch: " << why << "\n";
+            return kBatchSomeFailed;
+        }
     }
-
-    std::string why;
-    if (!writeFileAtomic(options.outDir + "/summary.csv", SummaryCsv(summary), &why)) {
-        err << "tintara-batch: " << why << "\n";
-        return kBatchSomeFailed;
-    }
+    if (const int signal = stop ? stop() : 0)
+        return 128 + signal;
     return anyFailed ? kBatchSomeFailed : kBatchAllAnalysed;
 }
 
-int RunBatchCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+int RunBatchCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                        const BatchStopRequest& stop)
 {
     const BatchParse parsed = parseBatchArguments(args);
     if (!parsed.options) {
@@ -214,7 +245,7 @@ int RunBatchCommandLine(const std::vector<std::string>& args, std::ostream& out,
         out << batchHelpText();
         return kBatchAllAnalysed;
     }
-    return RunBatch(*parsed.options, err);
+    return RunBatch(*parsed.options, err, stop);
 }
 
 } // namespace tintara

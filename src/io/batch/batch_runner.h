@@ -3,6 +3,7 @@
 // to the output folder, one summary row each; a failed picture is named and the rest go on.
 #include "core/analysis/batch_options.h"
 
+#include <functional>
 #include <ostream>
 
 namespace tintara {
@@ -12,10 +13,17 @@ inline constexpr int kBatchAllAnalysed = 0;
 inline constexpr int kBatchSomeFailed = 1;
 inline constexpr int kBatchUsageError = 2;
 
-// Runs the whole batch; progress and failures go to err. Returns the exit status.
-int RunBatch(const BatchOptions& options, std::ostream& err);
+// Asked before each picture whether the run is to stop: the number of the signal that asked for
+// it, 0 to go on. A stopped run ends with 128 + that number, as a shell expects of it.
+using BatchStopRequest = std::function<int()>;
+
+// Runs the whole batch; progress and failures go to err. Returns the exit status. The summary
+// table is brought up to date as each picture finishes, so a run stopped in the middle leaves a
+// table that matches the result files beside it.
+int RunBatch(const BatchOptions& options, std::ostream& err, const BatchStopRequest& stop = {});
 
 // The command line as main() gets it (without the program name).
-int RunBatchCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunBatchCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                        const BatchStopRequest& stop = {});
 
 } // namespace tintara

@@ -1,5 +1,8 @@
 #include "io/desktop/paths.h"
 
+#include "core/base/atomic_file.h"
+#include "core/base/kept_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -36,15 +39,12 @@ void InitPaths(AppPaths& paths)
     const QString win = QString::fromStdString(paths.WinPath);
     const QString oldProfile = win + "/Lumidot.ini";
     const QString profile = win + "/Tintara.ini";
-    if (QFile::exists(oldProfile)) {
-        // Copy first and delete the old file only once the copy is in place.
-        const QString staging = profile + ".migrating";
-        QFile::remove(staging);
-        if (QFile::copy(oldProfile, staging)) {
-            QFile::remove(profile);
-            if (QFile::rename(staging, profile))
-                QFile::remove(oldProfile);
-        }
+    // Only a regular file of a sensible size is taken over: a pipe there would block the start for
+    // ever and a device would never end. The new profile is replaced in one step, and the old one
+    // removed only once its copy is in place.
+    if (const std::optional<std::string> old = ReadKeptFile(QFile::encodeName(oldProfile).toStdString())) {
+        if (writeFileAtomic(QFile::encodeName(profile).toStdString(), *old))
+            QFile::remove(oldProfile);
     }
     paths.IniPath = profile.toStdString();
 }

@@ -1,6 +1,7 @@
 #include "io/desktop/single_instance.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QStandardPaths>
 
@@ -23,6 +24,22 @@ SingleInstance::SingleInstance(const QString& path)
 
 SingleInstance::~SingleInstance() = default;
 
-bool SingleInstance::tryAcquire() { return lock_->isLocked() || lock_->tryLock(0); }
+bool SingleInstance::tryAcquire()
+{
+    if (lock_->isLocked() || lock_->tryLock(0))
+        return true;
+    if (lock_->error() != QLockFile::LockFailedError)
+        return false;
+    // A file that names no owner (empty, cut short, garbage) was not written by a running copy,
+    // which writes its id as it creates the file; Qt would never call it stale without an age
+    // limit. Removing it is still refused while a copy holds the file's own lock, which covers
+    // the moment between a copy creating the file and writing its id. Only a regular file is
+    // opened: a pipe in its place would block.
+    qint64 pid = 0;
+    QString host, application;
+    if (lock_->getLockInfo(&pid, &host, &application) || !QFileInfo(lock_->fileName()).isFile())
+        return false;
+    return lock_->removeStaleLockFile() && lock_->tryLock(0);
+}
 
 } // namespace tintara

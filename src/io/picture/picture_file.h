@@ -35,6 +35,10 @@ enum class PictureFormat { Bmp, Jpeg, Gif };
 // false with a message when the file could not be written; the previous file is then untouched.
 bool WritePictureFile(const QImage& image, const QString& path, PictureFormat format, QString* error = nullptr);
 
+// The bytes WritePictureFile would write, for callers that place the file themselves. Returns
+// false with the reason in error.
+bool EncodePicture(const QImage& image, PictureFormat format, QByteArray& bytes, QString& error);
+
 // The most pixels a picture may have to be opened when its decoder builds it at bitsPerPixel:
 // the program's own limit, or less where Qt's reader may not allocate that much
 // (QImageReader::allocationLimit).

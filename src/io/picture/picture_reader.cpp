@@ -2,6 +2,7 @@
 
 #include "core/picture/wmf_records.h"
 #include "io/picture/wmf_render.h"
+#include "core/base/kept_file.h"
 #include "core/base/notices.h"
 #include "io/picture/picture_completeness.h"
 
@@ -18,7 +19,7 @@ namespace tintara {
 namespace {
 
 // A file this long cannot hold a picture the program would take, in any of its formats.
-constexpr qint64 kMaxPictureFileBytes = 512LL * 1024 * 1024;
+constexpr std::uintmax_t kMaxPictureFileBytes = 512LL * 1024 * 1024;
 
 PictureReadResult failure(long number, const QString& message)
 {
@@ -177,18 +178,28 @@ PictureReadResult ReadPictureData(const QByteArray& data, const QString& name, d
 PictureReadResult ReadPictureFile(const QString& path, double dpi)
 {
     const QString name = QFileInfo(path).fileName();
-    QFile file(path);
-    if (!file.exists())
+    std::string bytes;
+    switch (ReadRegularFile(QFile::encodeName(path).toStdString(), kMaxPictureFileBytes, bytes)) {
+    case FileReadStatus::Ok:
+        break;
+    case FileReadStatus::Missing:
         return failure(kErrFileNotFound, QString("The file \"%1\" does not exist.").arg(path));
-    if (file.size() > kMaxPictureFileBytes)
+    case FileReadStatus::NotRegular:
+        return failure(kErrBadFileFormat, QString("\"%1\" is not a regular file (a device, a pipe or a folder), so it"
+                                                  " cannot hold a picture.").arg(path));
+    case FileReadStatus::TooLarge:
         return failure(kErrOutOfMemory, QString("The file \"%1\" is too large to be held in memory.").arg(name));
-    if (!file.open(QIODevice::ReadOnly))
-        return failure(kErrPermissionDenied, QString("The file \"%1\" cannot be read: %2.").arg(path, file.errorString()));
-    return ReadPictureData(file.readAll(), name, dpi);
+    case FileReadStatus::Unreadable:
+        return failure(kErrPermissionDenied, QString("The file \"%1\" cannot be read.").arg(path));
+    }
+    return ReadPictureData(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())), name, dpi);
 }
 
 QSize PictureFileSize(const QString& path, double dpi)
 {
+    // A pipe or a device in a browsed folder would block or never end.
+    if (!QFileInfo(path).isFile())
+        return {};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};

@@ -32,6 +32,16 @@ bool encode(const QImage& image, PictureFormat format, QByteArray& out, QString&
 
 } // namespace
 
+bool EncodePicture(const QImage& image, PictureFormat format, QByteArray& bytes, QString& error)
+{
+    bytes.clear();
+    if (image.isNull()) {
+        error = "there is no picture";
+        return false;
+    }
+    return encode(image, format, bytes, error);
+}
+
 bool WritePictureFile(const QImage& image, const QString& path, PictureFormat format, QString* error)
 {
     QString reason;

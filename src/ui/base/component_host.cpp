@@ -28,6 +28,13 @@ QStringList& shippedFoldersOverride()
 QLibrary* loadedLibrary(const QString& path, QString* message)
 {
     static std::map<QString, std::unique_ptr<QLibrary>> libraries;
+    // A relative name would be looked up from the current folder (or the loader's search path),
+    // where anyone who can write a file could put a library of their own.
+    if (QFileInfo(path).isRelative()) {
+        if (message)
+            *message = QStringLiteral("The component library %1 is not loaded: it is not named by its full path").arg(path);
+        return nullptr;
+    }
     const QString key = QFileInfo(path).absoluteFilePath();
     auto found = libraries.find(key);
     if (found != libraries.end())
@@ -104,15 +111,22 @@ Versolin::Status UnregisterComponentLibrary(const QString& libraryPath, QString*
 
 Versolin::ClassFactory* ClassObjectOf(const QString& progId, QString* message)
 {
+    // Only an entry with a full path to an existing file is used; any other is repaired from the
+    // shipped copy when there is one.
+    const auto usable = [](const QString& library) {
+        return !library.isEmpty() && QFileInfo(library).isAbsolute() && QFileInfo::exists(library);
+    };
     QString library = RegisteredLibraryOf(progId);
-    if (library.isEmpty() || !QFileInfo::exists(library)) {
+    if (!usable(library)) {
         registerShippedLibraries();
         library = RegisteredLibraryOf(progId);
     }
-    if (library.isEmpty() || !QFileInfo::exists(library)) {
+    if (!usable(library)) {
         if (message)
-            *message = library.isEmpty()
-                ? QStringLiteral("The component %1 is not registered").arg(progId)
+            *message = library.isEmpty() ? QStringLiteral("The component %1 is not registered").arg(progId)
+                : QFileInfo(library).isRelative()
+                ? QStringLiteral("The library %1 of the component %2 is not named by its full path, so it is not"
+                                 " loaded").arg(library, progId)
                 : QStringLiteral("The library %1 of the component %2 is missing").arg(library, progId);
         return nullptr;
     }

@@ -110,6 +110,9 @@ void frmAutoDetect::SetAllCommand()
         VScroll3[1]->setValue(s.radiusMax);
         fits(VScroll3[0], s.radiusMin, "Min radius");
         VScroll3[0]->setValue(s.radiusMin);
+        if (s.radiusMax < s.radiusMin)
+            throw std::out_of_range("Invalid property value: Max radius " + std::to_string(s.radiusMax) +
+                                    " below Min radius " + std::to_string(s.radiusMin));
         etalon_[0] = s.etalon0;
         etalon_[1] = s.etalon1;
         showEtalon(0);

@@ -5,6 +5,7 @@
 #include "io/picture/pixel_buffer_image.h"
 #include "core/main_window/picture_layout.h"
 #include "core/targets/target_size.h"
+#include "core/main_window/window_placement.h"
 #include "core/main_window/zoom.h"
 #include "ui/base/picture_box.h"
 #include "ui/targets/target_layer.h"
@@ -311,18 +312,25 @@ void frmLumiview::loadWindowPosition()
     const std::string& ini = appState().paths.IniPath;
     auto read = [&](const char* key, int current) {
         const std::string text = GetPrivateProfileString("POSICION", key, std::to_string(current), 255, ini);
-        return static_cast<int>(leadingNumber(TextBeforeControlChar(text)));
+        return leadingNumber(TextBeforeControlChar(text));
     };
     const int tx = TwipsPerPixelX();
     const int ty = TwipsPerPixelY();
-    const int top = read("FORM_Top", y() * ty);
-    move(x(), top / ty);
-    const int left = read("FORM_Left", x() * tx);
-    move(left / tx, y());
-    const int w = read("FORM_Width", width() * tx);
-    resize(std::max(w / tx, 100), height());
-    const int h = read("FORM_Height", height() * ty);
-    resize(width(), std::max(h / ty, 100));
+    WindowRect stored;
+    stored.top = StoredTwipsToPixels(read("FORM_Top", y() * ty), ty);
+    stored.left = StoredTwipsToPixels(read("FORM_Left", x() * tx), tx);
+    stored.width = StoredTwipsToPixels(read("FORM_Width", width() * tx), tx);
+    stored.height = StoredTwipsToPixels(read("FORM_Height", height() * ty), ty);
+    // The screen under the stored window's corner, or the main one when it is on none (a screen
+    // since taken away, or a damaged profile).
+    QScreen* screen = QGuiApplication::screenAt(QPoint(stored.left, stored.top));
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
+    const WindowRect fitted =
+        FitWindowToArea(stored, {available.x(), available.y(), available.width(), available.height()});
+    move(fitted.left, fitted.top);
+    resize(fitted.width, fitted.height);
 }
 
 void frmLumiview::ResetSelectionBuffer()

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <random>
+#include <sstream>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -248,5 +249,50 @@ TEST(IniProfile, DamagedInputNeverBreaksReadingOrWriting)
         EXPECT_EQ(doc.entries("k"), otherBefore);
         IniDocument again = IniDocument::parse(doc.text());
         EXPECT_EQ(again.value("A", "x"), std::optional<std::string>("v=1"));
+    }
+}
+
+TEST(IniProfile, EntriesListEachKeyOnceAtItsFirstLineWhateverItsCase)
+{
+    // Generated sections with many repeats; the reference is the plain rule: a key is listed
+    // where it first appears, as spelled there, with the value of that line.
+    std::mt19937 random(77);
+    const std::vector<std::string> names = {"a", "A", "b", "B", "cd", "Cd", "cD", " a ", "=x", ";a", "e"};
+    for (int round = 0; round < 200; ++round) {
+        std::string text = "[S]\r\n";
+        for (int line = 0; line < 40; ++line)
+            text += names[random() % names.size()] + "=" + std::to_string(random() % 5) + "\r\n";
+        text += "[T]\r\nb=9\r\n";
+        ProfileEntries expected;
+        std::istringstream in(text);
+        std::string line;
+        std::getline(in, line);
+        while (std::getline(in, line) && line.rfind("[T]", 0) != 0) {
+            line.pop_back(); // the CR
+            if (line.front() == ';' || line.front() == '[' || line.front() == '=')
+                continue;
+            const size_t equals = line.find('=');
+            std::string key = line.substr(0, equals);
+            key.erase(0, key.find_first_not_of(' '));
+            key.erase(key.find_last_not_of(' ') + 1);
+            std::string folded = key;
+            for (char& c : folded)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            bool seen = false;
+            for (const auto& kept : expected) {
+                std::string other = kept.first;
+                for (char& c : other)
+                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                seen = seen || other == folded;
+            }
+            if (!seen)
+                expected.emplace_back(key, line.substr(equals + 1));
+        }
+        const IniDocument doc = IniDocument::parse(text);
+        ASSERT_EQ(doc.entries("s"), expected) << text;
+        std::vector<std::string> keys;
+        for (const auto& entry : expected)
+            keys.push_back(entry.first);
+        EXPECT_EQ(doc.keys("S"), keys);
     }
 }

@@ -62,6 +62,27 @@ TEST(BuildResult, PercentagesRoundHalfToEvenAndWeightsReadAsNumbers)
     EXPECT_EQ(r.histoscore, " Positive:\t12%\r\n Score   :\t25\r\n"); // 12.5 -> 12
 }
 
+TEST(BuildResult, AbsurdWeightsAreHeldToWhatTheWindowCanGive)
+{
+    ResultInput in;
+    in.counts = {"1", "1", "0", "0", "0", "0", "0"}; // 50% each
+    in.signs = {"+", "-", "-", "-", "-", "-"};
+    const struct {
+        std::string first, second;
+        std::string score;
+    } cases[] = {
+        {"1e30", "0", "4950"},   // 99 x 50
+        {"-1e30", "0", "-4950"},
+        {"1e30", "1e30", "9900"},
+        {"99", "-9", "4500"},    // what the window takes is kept
+        {"inf", "nan", "0"},
+    };
+    for (const auto& c : cases) {
+        in.weights = {c.first, c.second, "0", "0", "0", "0"};
+        EXPECT_EQ(ComputeResult(in).histoscore, " Positive:\t50%\r\n Score   :\t" + c.score + "\r\n") << c.first;
+    }
+}
+
 TEST(BuildResult, WritesBothFilesIntoTheTemporaryFolder)
 {
     FakeNotices notices;

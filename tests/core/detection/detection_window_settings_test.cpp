@@ -54,6 +54,11 @@ TEST(AutoDetectSettings, StoredValuesOnlyCountWhileRemembering)
     EXPECT_EQ(ResolveAutoDetectSettings(store, true).etalon1, 0);
     store.setDia("cdSizeObject_Min", "1"); // below the slider's range: applying stops there
     EXPECT_NE(AutoDetectSliderError(ResolveAutoDetectSettings(store, true)), "");
+    store.setDia("cdSizeObject_Min", "12"); // both in range, but Max below Min
+    store.setDia("cdSizeObject", "3");
+    EXPECT_EQ(AutoDetectSliderError(ResolveAutoDetectSettings(store, true)), "the Max radius 3 is below the Min radius 12");
+    store.setDia("cdSizeObject", "12");
+    EXPECT_EQ(AutoDetectSliderError(ResolveAutoDetectSettings(store, true)), "");
 }
 
 TEST(AutoDetectSettings, ContrastAndBrightnessLabels)

@@ -8,14 +8,18 @@
 #include "core/base/ini_profile.h"
 #include "core/program/shared_procedures.h"
 #include "support/damaged_pictures.h"
+#include "support/fifo.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
 #include <sstream>
 
 using namespace tintara;
@@ -368,4 +372,184 @@ TEST_F(Batch, TargetsBeyondTheLimitAreNamedAndAnEmptyTargetsFileIsRefused)
     std::ostringstream help, none;
     ASSERT_EQ(RunBatchCommandLine({"--help"}, help, none), 0);
     EXPECT_NE(help.str().find("at most 238 targets"), std::string::npos);
+}
+
+TEST_F(Batch, DevicesAndPipesAreRefusedAsTargetsFilesAndPictures)
+{
+    const std::string setup = writeRedBlueSetup();
+    const std::string picture = writePicture("slide.bmp", discPicture(140, 60, kRedBlue));
+    const std::string out = path("out");
+    std::string err;
+    EXPECT_EQ(run({"--method-setup", setup, "--targets", "/dev/zero", "--out", out, "--quiet", picture}, &err), 2);
+    EXPECT_NE(err.find("/dev/zero is not a regular file"), std::string::npos) << err;
+
+    {
+        tintara::testing::WaitingFifo fifo(path("targets.fifo"), "20,20\n");
+        ASSERT_TRUE(fifo.ok());
+        EXPECT_EQ(run({"--method-setup", setup, "--targets", fifo.path(), "--out", out, "--quiet", picture}, &err), 2);
+        EXPECT_NE(err.find("targets.fifo is not a regular file"), std::string::npos) << err;
+        EXPECT_FALSE(fifo.opened());
+    }
+
+    ASSERT_TRUE(writeFileAtomic(path("points.csv"), "20,20\n"));
+    tintara::testing::WaitingFifo fifo(path("picture.bmp"), "BM");
+    ASSERT_TRUE(fifo.ok());
+    EXPECT_EQ(run({"--method-setup", setup, "--targets", path("points.csv"), "--out", out, "--quiet", "/dev/zero",
+                   fifo.path(), picture},
+                  &err),
+              1);
+    EXPECT_FALSE(fifo.opened());
+    const auto summary = csvLines(ReadWholeFile(out + "/summary.csv"));
+    ASSERT_EQ(summary.size(), 4u);
+    EXPECT_NE(summary[1].find("not a regular file"), std::string::npos) << summary[1];
+    EXPECT_NE(summary[2].find("not a regular file"), std::string::npos) << summary[2];
+    EXPECT_EQ(fields(summary[3])[2], "1");
+}
+
+TEST_F(Batch, LinksPlantedInTheOutputFolderAreReplacedNotWrittenThrough)
+{
+    const std::string setup = writeRedBlueSetup();
+    const std::string picture = writePicture("slide.bmp", discPicture(140, 60, kRedBlue));
+    ASSERT_TRUE(writeFileAtomic(path("points.csv"), "20,20\n60,20\n"));
+    const std::string out = path("out");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(out)));
+    const std::string victim = path("victim.txt");
+    ASSERT_TRUE(writeFileAtomic(victim, "keep me"));
+    const std::vector<std::string> outputs = {"slide.annotated.bmp", "slide.results.txt", "slide.histosc.txt",
+                                              "slide.html", "slide.targets.csv", "summary.csv"};
+    for (const std::string& name : outputs)
+        ASSERT_TRUE(QFile::link(QString::fromStdString(victim), QString::fromStdString(out + "/" + name)));
+
+    std::string err;
+    ASSERT_EQ(run({"--method-setup", setup, "--targets", path("points.csv"), "--annotate", "bmp", "--out", out,
+                   "--quiet", picture},
+                  &err),
+              0)
+        << err;
+    EXPECT_TRUE(ReadWholeFile(victim) == "keep me") << "written through a planted link";
+    for (const std::string& name : outputs) {
+        const QFileInfo info(QString::fromStdString(out + "/" + name));
+        EXPECT_FALSE(info.isSymLink()) << name;
+        EXPECT_TRUE(info.isFile()) << name;
+    }
+    EXPECT_TRUE(ReadPictureFile(QString::fromStdString(out + "/slide.annotated.bmp")).ok());
+}
+
+TEST_F(Batch, TheSummaryKeepsTheRowsOfEarlierRunsAndReplacesThoseAnalysedAgain)
+{
+    const std::string setup = writeRedBlueSetup();
+    const std::string a = writePicture("a.bmp", discPicture(140, 60, kRedBlue));
+    const std::string b = writePicture("b.bmp", discPicture(140, 60, kRedBlue));
+    ASSERT_TRUE(writeFileAtomic(path("three.csv"), "20,20\n60,20\n100,20\n"));
+    ASSERT_TRUE(writeFileAtomic(path("one.csv"), "20,20\n"));
+    const std::string out = path("out");
+    std::string err;
+    ASSERT_EQ(run({"--method-setup", setup, "--targets", path("three.csv"), "--out", out, "--quiet", a, b}, &err), 0)
+        << err;
+    ASSERT_EQ(run({"--method-setup", setup, "--targets", path("one.csv"), "--out", out, "--quiet", a}, &err), 0) << err;
+
+    auto summary = csvLines(ReadWholeFile(out + "/summary.csv"));
+    ASSERT_EQ(summary.size(), 3u);
+    EXPECT_EQ(fields(summary[1])[0], a);
+    EXPECT_EQ(fields(summary[1])[2], "1");
+    EXPECT_EQ(fields(summary[2])[0], b);
+    EXPECT_EQ(fields(summary[2])[2], "3");
+    EXPECT_EQ(csvLines(ReadWholeFile(out + "/a.targets.csv")).size(), 2u);
+
+    // A picture that fails now takes its older results with it.
+    ASSERT_TRUE(writeFileAtomic(b, "BM not a picture"));
+    EXPECT_EQ(run({"--method-setup", setup, "--targets", path("one.csv"), "--out", out, "--quiet", b}, &err), 1);
+    summary = csvLines(ReadWholeFile(out + "/summary.csv"));
+    ASSERT_EQ(summary.size(), 3u);
+    EXPECT_NE(fields(summary[2]).back(), "");
+    EXPECT_EQ(QDir(QString::fromStdString(out)).entryList({"b.*"}, QDir::Files), QStringList());
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(out + "/a.results.txt")));
+}
+
+TEST_F(Batch, AStoppedRunLeavesATableOfTheFinishedPicturesAndNoTemporaryFiles)
+{
+    const std::string setup = writeRedBlueSetup();
+    std::vector<std::string> pictures;
+    for (const char* name : {"p1.bmp", "p2.bmp", "p3.bmp"})
+        pictures.push_back(writePicture(name, discPicture(140, 60, kRedBlue)));
+    ASSERT_TRUE(writeFileAtomic(path("points.csv"), "20,20\n60,20\n"));
+    const std::string out = path("out");
+
+    // Asked before each picture: a Ctrl-C arrives while the second is being analysed.
+    int asked = 0;
+    const BatchStopRequest stop = [&] { return ++asked > 2 ? SIGINT : 0; };
+    std::vector<std::string> args = {"--method-setup", setup, "--targets", path("points.csv"), "--out", out, "--quiet"};
+    args.insert(args.end(), pictures.begin(), pictures.end());
+    std::ostringstream o, e;
+    EXPECT_EQ(RunBatchCommandLine(args, o, e, stop), 130);
+
+    const auto summary = csvLines(ReadWholeFile(out + "/summary.csv"));
+    ASSERT_EQ(summary.size(), 3u);
+    EXPECT_EQ(fields(summary[1])[0], pictures[0]);
+    EXPECT_EQ(fields(summary[2])[0], pictures[1]);
+    EXPECT_EQ(fields(summary[2]).back(), "");
+    QDir dir(QString::fromStdString(out));
+    EXPECT_EQ(dir.entryList({"p3.*"}, QDir::Files), QStringList());
+    EXPECT_EQ(dir.entryList({"*.tmp*"}, QDir::Files | QDir::Hidden), QStringList());
+
+    int terms = 0;
+    EXPECT_EQ(RunBatchCommandLine(args, o, e, [&] { return ++terms > 1 ? SIGTERM : 0; }), 143);
+}
+
+TEST_F(Batch, TwoRunsIntoOneFolderKeepEachOthersRows)
+{
+    const std::string setup = writeRedBlueSetup();
+    std::vector<std::string> pictures;
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp", "d.bmp"})
+        pictures.push_back(writePicture(name, discPicture(140, 60, kRedBlue)));
+    ASSERT_TRUE(writeFileAtomic(path("points.csv"), "20,20\n"));
+    const std::string out = path("out");
+    const std::vector<std::string> common = {"--method-setup", setup, "--targets", path("points.csv"), "--out", out,
+                                             "--quiet"};
+
+    // The second run starts and ends while the first is between its two pictures.
+    int asked = 0;
+    int second = -1;
+    const BatchStopRequest interleave = [&] {
+        if (++asked == 2) {
+            std::vector<std::string> args = common;
+            args.insert(args.end(), {pictures[2], pictures[3]});
+            std::ostringstream o, e;
+            second = RunBatchCommandLine(args, o, e);
+        }
+        return 0;
+    };
+    std::vector<std::string> args = common;
+    args.insert(args.end(), {pictures[0], pictures[1]});
+    std::ostringstream o, e;
+    ASSERT_EQ(RunBatchCommandLine(args, o, e, interleave), 0) << e.str();
+    EXPECT_EQ(second, 0);
+
+    const auto summary = csvLines(ReadWholeFile(out + "/summary.csv"));
+    ASSERT_EQ(summary.size(), 5u);
+    const std::vector<std::string> order = {pictures[0], pictures[2], pictures[3], pictures[1]};
+    for (size_t i = 0; i < order.size(); ++i) {
+        EXPECT_EQ(fields(summary[i + 1])[0], order[i]);
+        EXPECT_EQ(fields(summary[i + 1]).back(), "") << summary[i + 1];
+    }
+}
+
+TEST_F(Batch, SetupFilesThatCannotBeReadOrHoldCrossedRadiiAreNamedSo)
+{
+    const std::string picture = writePicture("slide.bmp", discPicture(140, 60, kRedBlue));
+    std::string err;
+    // Larger than any setup file: it is not read, and the message says so.
+    const std::string huge = writeRedBlueSetup();
+    std::filesystem::resize_file(huge, 64u * 1024u * 1024u);
+    EXPECT_EQ(run({"--method-setup", huge, "--targets", "random:5", "--out", path("out"), picture}, &err), 2);
+    EXPECT_NE(err.find("cannot read the sort-method setup file"), std::string::npos) << err;
+    EXPECT_EQ(err.find("names no sort method"), std::string::npos) << err;
+
+    const std::string setup = writeRedBlueSetup();
+    ASSERT_TRUE(WritePrivateProfileString("AUTODETECT", "cdColorMinObject", "1", setup));
+    ASSERT_TRUE(WritePrivateProfileString("AUTODETECT", "cdColorMaxObject", "8421504", setup));
+    ASSERT_TRUE(WritePrivateProfileString("AUTODETECT", "cdSizeObject", "3", setup));
+    ASSERT_TRUE(WritePrivateProfileString("AUTODETECT", "cdSizeObject_Min", "12", setup));
+    EXPECT_EQ(run({"--method-setup", setup, "--quiet", "--out", path("out"), picture}, &err), 1);
+    EXPECT_NE(err.find("the Max radius 3 is below the Min radius 12"), std::string::npos) << err;
 }

@@ -1,4 +1,5 @@
 #include "io/desktop/paths.h"
+#include "support/fifo.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,4 +55,20 @@ TEST(InitPaths, SettingsFileLivesInTheConfigurationFolder)
     EXPECT_EQ(settingsFilePath(), (dir.path() + "/Lumidot/settings.ini").toStdString());
     qunsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(settingsFilePath(), (QDir::homePath() + "/.config/Lumidot/settings.ini").toStdString());
+}
+
+TEST(InitPaths, AnOldProfileThatIsNoRegularFileIsLeftAlone)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
+    writeFile(dir.path() + "/Tintara.ini", "[POSICION]\r\nFORM_Top=99\r\n");
+    tintara::testing::WaitingFifo fifo((dir.path() + "/Lumidot.ini").toStdString(), "[POSICION]\r\nFORM_Top=1\r\n");
+    ASSERT_TRUE(fifo.ok());
+
+    AppPaths paths;
+    InitPaths(paths);
+    EXPECT_FALSE(fifo.opened());
+    EXPECT_EQ(readFile(dir.path() + "/Tintara.ini"), QByteArray("[POSICION]\r\nFORM_Top=99\r\n"));
+    qunsetenv("XDG_CONFIG_HOME");
 }

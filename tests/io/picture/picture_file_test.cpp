@@ -2,6 +2,7 @@
 #include "io/picture/picture_file.h"
 #include "core/base/notices.h"
 #include "support/damaged_pictures.h"
+#include "support/fifo.h"
 #include "support/wmf_builder.h"
 
 #include <QDir>
@@ -168,6 +169,21 @@ TEST(PictureFile, DamagedOrForeignFilesGiveAMessage)
     const PictureReadResult missing = ReadPictureFile(dir.filePath("none.bmp"));
     EXPECT_FALSE(missing.ok());
     EXPECT_TRUE(missing.error.contains("does not exist"));
+}
+
+TEST(PictureFile, DevicesAndPipesAreRefusedUnread)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    tintara::testing::WaitingFifo fifo((dir.path() + "/slide.bmp").toStdString(), "BM");
+    ASSERT_TRUE(fifo.ok());
+    for (const QString& path : {QString("/dev/zero"), QString::fromStdString(fifo.path()), dir.path()}) {
+        const PictureReadResult r = ReadPictureFile(path);
+        EXPECT_FALSE(r.ok()) << path.toStdString();
+        EXPECT_TRUE(r.error.contains("not a regular file")) << r.error.toStdString();
+        EXPECT_FALSE(PictureFileSize(path).isValid()) << path.toStdString();
+    }
+    EXPECT_FALSE(fifo.opened());
 }
 
 TEST(PictureFile, PictureTooLargeForMemoryIsRefused)

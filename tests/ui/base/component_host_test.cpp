@@ -64,6 +64,30 @@ TEST_F(ComponentHostTest, EntryForAVanishedLibraryIsRepairedFromTheShippedCopy)
     EXPECT_EQ(RegisteredLibraryOf(kProgId), libraryPath());
 }
 
+TEST_F(ComponentHostTest, AnEntryWithoutAFullPathIsNeverLoadedFromTheCurrentFolder)
+{
+    QTemporaryDir empty;
+    SetShippedComponentFolders({empty.path()});
+    QSettings registry(registryFile(), QSettings::IniFormat);
+    registry.setValue("ProgID/Versolin.TextS", QLatin1String(Versolin::kClassId));
+    registry.setValue("CLSID/44f64fcb-634f-4942-957a-debfa098c994/InprocServer", "libversolin.so");
+    registry.sync();
+    // The library the entry would find from the current folder.
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(libraryFolder()));
+    QString message;
+    EXPECT_EQ(ClassObjectOf(kProgId, &message), nullptr);
+    EXPECT_TRUE(message.contains("full path")) << message.toStdString();
+    EXPECT_NE(RegisterComponentLibrary("libversolin.so", &message), Versolin::kOk);
+    EXPECT_TRUE(message.contains("full path")) << message.toStdString();
+
+    // With a shipped copy, the entry is repaired to name it in full.
+    SetShippedComponentFolders({libraryFolder()});
+    EXPECT_NE(ClassObjectOf(kProgId, &message), nullptr) << message.toStdString();
+    EXPECT_EQ(RegisteredLibraryOf(kProgId), libraryPath());
+    QDir::setCurrent(before);
+}
+
 TEST_F(ComponentHostTest, UnknownIdentifierOrForeignLibraryGivesAReason)
 {
     QString message;

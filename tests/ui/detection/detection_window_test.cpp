@@ -340,6 +340,29 @@ TEST_F(AutoDetectWindow, SetupFileWithBlackAndWhiteAppliesThatReduction)
     EXPECT_EQ(ImageFromDIB(expected), ImageFromDIB(w->displayBuffer()));
 }
 
+TEST_F(AutoDetectWindow, SetupFileWithTheMaxRadiusBelowTheMinIsRefused)
+{
+    frmAutoDetect* w = open();
+    ASSERT_NE(w, nullptr);
+    const std::string folder = appState().paths.ProgramPath + "/SaveSetup";
+    ASSERT_TRUE(EnsureFolder(folder));
+    QFile file(QString::fromStdString(folder + "/crossed.ini"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[AUTODETECT]\r\ncdSizeObject=3\r\ncdSizeObject_Min=12\r\ncdStepObject=3\r\n");
+    file.close();
+    setModalRunner([](QDialog& d) {
+        auto& dialog = static_cast<frmDlgSave&>(d);
+        dialog.txtFile->setText("crossed");
+        dialog.cmdSave_Click();
+        return dialog.result();
+    });
+    ui.errors.clear();
+    w->cmdLoad_Click();
+    ASSERT_EQ(ui.errors.size(), 1u);
+    EXPECT_NE(ui.errors[0].find("Max radius 3 below Min radius 12"), std::string::npos)
+        << ui.errors[0];
+}
+
 TEST_F(AutoDetectWindow, SavingWritesTheSectionIntoTheSortTabFolder)
 {
     frmAutoDetect* w = open();

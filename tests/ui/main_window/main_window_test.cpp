@@ -22,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QGuiApplication>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 using namespace tintara;
@@ -341,6 +343,35 @@ TEST_F(MainWindow, StoredPositionIsAppliedAtLoad)
     EXPECT_EQ(again.width(), 600);
     EXPECT_EQ(again.height(), 400);
     EXPECT_EQ(again.x(), 100);
+}
+
+TEST_F(MainWindow, AStoredSizeOrPositionBeyondTheScreenIsFittedToIt)
+{
+    const std::string ini = appState().paths.IniPath;
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        const char* left;
+        const char* top;
+        const char* width;
+        const char* height;
+    } cases[] = {
+        {"0", "0", "999999999", "999999999"},
+        {"999999999", "999999999", "9000", "6000"},
+        {"-999999999", "-45000", "9000", "6000"},
+        {"1e300", "-1e300", "1e300", "nan"},
+    };
+    for (const auto& c : cases) {
+        WritePrivateProfileString("POSICION", "FORM_Left", c.left, ini);
+        WritePrivateProfileString("POSICION", "FORM_Top", c.top, ini);
+        WritePrivateProfileString("POSICION", "FORM_Width", c.width, ini);
+        WritePrivateProfileString("POSICION", "FORM_Height", c.height, ini);
+        frmLumiview again;
+        again.hooks.endProgram = [] {};
+        again.formLoad();
+        EXPECT_TRUE(available.contains(again.geometry())) << c.left << " " << c.width;
+        EXPECT_LE(again.width(), available.width());
+        EXPECT_GE(again.width(), 100);
+    }
 }
 
 TEST_F(MainWindow, AutoDetectWorkingPictureIsScaledIntoRange)

@@ -1,0 +1,13 @@
+#pragma once
+// Ctrl-C and SIGTERM for tintara-batch: the first asks the run to stop after the picture in hand,
+// a second stops it at once, after removing the temporary files and folders it has open.
+namespace tintara {
+
+// Blocks SIGINT and SIGTERM in the calling thread, so in every thread started after it, and
+// takes them on a thread of its own. Call it first thing in main(), before any other thread.
+void InstallStopSignals();
+
+// The signal that asked the run to stop, 0 while none has.
+int RequestedStopSignal();
+
+} // namespace tintara
