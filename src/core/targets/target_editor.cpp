@@ -295,6 +295,11 @@ void TargetEditor::mousePress(int button, double x, double y)
 
 void TargetEditor::mouseMove(int buttons, double x, double y)
 {
+    pointerMoved(buttons, x, y, false);
+}
+
+void TargetEditor::pointerMoved(int buttons, double x, double y, bool released)
+{
     if (mode == kModeClear && (buttons & kLeftButton) && table_.slotCount() > 0)
         ClearTargetAt(x, y);
 
@@ -303,31 +308,41 @@ void TargetEditor::mouseMove(int buttons, double x, double y)
         notify();
     }
 
-    if (dragTarget_) {
-        const int slot = activeTarget_;
-        table_.placeCentre(slot, x, y);
-        ViewlblCalculate(slot);
-        DrawLineSelect(slot);
-        const ColorValue colour = sampleSlot(slot);
-        if (movedEntry_ != 0) {
-            if (PaintSurface* map = links_->colourMap())
-                PaintMapSquare(*map, movedEntry_ - 1, colour, false, state_.MapColors, links_->mapColours());
-            movedEntry_ = 0;
-        }
-        storeTargetColour(table_.numberOf(slot) - 1, colour, false);
-        if (state_.SortMethod != 0)
-            links_->rebuildMap();
-        dragTarget_ = false;
+    if (dragTarget_ && !released && buttons != kNoButton) {
+        // Here the picture keeps receiving moves while the button is held: the picked-up target
+        // follows the pointer and is dropped (and re-sampled) only when the button comes up.
+        table_.placeCentre(activeTarget_, x, y);
         notify();
+    } else if (dragTarget_) {
+        dropTarget(x, y);
     }
 
     ShowPointerReadout(x, y);
 }
 
+void TargetEditor::dropTarget(double x, double y)
+{
+    const int slot = activeTarget_;
+    table_.placeCentre(slot, x, y);
+    ViewlblCalculate(slot);
+    DrawLineSelect(slot);
+    const ColorValue colour = sampleSlot(slot);
+    if (movedEntry_ != 0) {
+        if (PaintSurface* map = links_->colourMap())
+            PaintMapSquare(*map, movedEntry_ - 1, colour, false, state_.MapColors, links_->mapColours());
+        movedEntry_ = 0;
+    }
+    storeTargetColour(table_.numberOf(slot) - 1, colour, false);
+    if (state_.SortMethod != 0)
+        links_->rebuildMap();
+    dragTarget_ = false;
+    notify();
+}
+
 void TargetEditor::mouseRelease(int button, double x, double y)
 {
     if (mode != kModeSelect) {
-        mouseMove(button, x, y);
+        pointerMoved(button, x, y, true);
         return;
     }
     selection_.release();

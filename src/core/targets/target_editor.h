@@ -144,6 +144,8 @@ private:
     int reportSquareOf(ColorValue colour) const;
     void storeTargetColour(int index, ColorValue colour, bool paint);
     void notify();
+    void pointerMoved(int buttons, double x, double y, bool released);
+    void dropTarget(double x, double y);
 
     AppState& state_;
     TargetEditorLinks noLinks_;
