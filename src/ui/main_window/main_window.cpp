@@ -9,6 +9,7 @@
 #include "ui/targets/target_layer.h"
 #include "ui/main_window/tool_icons.h"
 #include "core/base/ini_profile.h"
+#include "core/base/notices.h"
 #include "core/program/shared_procedures.h"
 #include "core/base/settings_store.h"
 #include "core/base/version.h"
@@ -406,7 +407,7 @@ bool frmLumiview::eventFilter(QObject* watched, QEvent* event)
                 return true;
             }
             if (key == Qt::Key_Escape) {
-                close();
+                closeOnEscape();
                 return true;
             }
         }
@@ -417,10 +418,30 @@ bool frmLumiview::eventFilter(QObject* watched, QEvent* event)
 void frmLumiview::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
-        close();
+        closeOnEscape();
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+bool frmLumiview::holdsWork()
+{
+    if (appState().LiveTargets > 0)
+        return true;
+    if (hooks.calculateHasResults && hooks.calculateHasResults())
+        return true;
+    for (int type = 0; type < kTypeIndexCount; ++type)
+        if (!editor_->marks().of(type).empty())
+            return true;
+    return false;
+}
+
+void frmLumiview::closeOnEscape()
+{
+    // Esc stays the quick way out, but one stray key must not throw away a count.
+    if (holdsWork() && !notices().askYesNo(kCloseWithWorkQuestion, "Information"))
+        return;
+    close();
 }
 
 void frmLumiview::closeEvent(QCloseEvent* event)

@@ -113,6 +113,9 @@ public:
     void RedrawForm();
     void ArrangeScrollBars();
     void scrollKey(int key);
+    // Esc on the picture or a tool button: closes the program, asking first when targets or
+    // results would be lost.
+    void closeOnEscape();
 
     // Saves the displayed picture: kind 1 with the results drawn in, kind 2 plain.
     void SaveWorkFile(int kind);
@@ -159,6 +162,7 @@ private:
     void closingSteps();
     void ResetSelectionBuffer();
     bool askClearAllTargets();
+    bool holdsWork();
     void showPictureHelp();
     void showAbout();
     void setDisplayed(const QImage& image);

@@ -339,7 +339,7 @@ void frmLumiview::scrollKey(int key)
         VScroll1->setValue(ScrollOn(VScroll1->value(), VScroll1->maximum(), VScroll1->isEnabled()));
         break;
     case Qt::Key_Escape:
-        close();
+        closeOnEscape();
         break;
     default:
         break;

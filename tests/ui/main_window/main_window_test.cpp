@@ -384,3 +384,41 @@ TEST_F(MainWindow, ToolWindowsFollowTheProgramsActivation)
     EXPECT_TRUE(zoom->isVisible());
     zoom->close();
 }
+
+// Esc is the way out, but with targets or results on the picture it asks first: No keeps
+// everything, Yes closes. With nothing to lose it closes at once.
+TEST_F(MainWindow, EscAsksBeforeThrowingAwayTargetsOrResults)
+{
+    ASSERT_TRUE(w->OpenPicture(1, true, picture("esc.bmp", 120, 80).toStdString()));
+    auto* layer = w->picMain()->findChild<TargetLayer*>();
+    ASSERT_NE(layer, nullptr);
+    QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(30, 30));
+    ASSERT_EQ(appState().LiveTargets, 1);
+
+    for (QWidget* pressedOn : {static_cast<QWidget*>(w->picMain()), static_cast<QWidget*>(w->chkCommand(2))}) {
+        ui.answers = {false};
+        QTest::keyClick(pressedOn, Qt::Key_Escape);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(appState().LiveTargets, 1);
+    }
+    ASSERT_EQ(ui.questions.size(), 2u);
+    EXPECT_EQ(ui.questions[0].title, "Information");
+
+    // Results alone count as work too.
+    w->clearAllTargets();
+    ASSERT_EQ(appState().LiveTargets, 0);
+    bool results = true;
+    w->hooks.calculateHasResults = [&] { return results; };
+    ui.answers = {true};
+    QTest::keyClick(w->chkCommand(2), Qt::Key_Escape);
+    EXPECT_EQ(ui.questions.size(), 3u);
+    EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(MainWindow, EscWithNothingToLoseClosesAtOnce)
+{
+    ASSERT_TRUE(w->OpenPicture(1, true, picture("quiet.bmp", 60, 40).toStdString()));
+    QTest::keyClick(w->picMain(), Qt::Key_Escape);
+    EXPECT_TRUE(ui.questions.empty());
+    EXPECT_FALSE(w->isVisible());
+}
