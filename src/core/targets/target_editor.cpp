@@ -39,6 +39,7 @@ void TargetEditor::AddCalculate(double x, double y)
         table_.setTemplateDiameter(diameter);
     const int slot = table_.add(x, y);
     ViewlblCalculate(slot);
+    links_->targetsChanged();
 }
 
 void TargetEditor::ViewlblCalculate(int slot)
@@ -68,6 +69,7 @@ void TargetEditor::ClearTargetAt(double x, double y)
     }
     if (!cleared)
         return;
+    links_->targetsChanged();
     // The list follows the targets whichever view is current, so that a method chosen later
     // sorts the targets that are really there.
     if (const PixelSource* picture = links_->picture())
@@ -100,6 +102,7 @@ void TargetEditor::ClearColorSquareAll()
         links_->resetAfterClearAll();
         links_->reselectSortTab();
     }
+    links_->targetsChanged();
     notify();
 }
 
@@ -229,6 +232,7 @@ void TargetEditor::LblRadiusValidate(int diameter)
     for (int slot = 1; slot <= table_.slotCount(); ++slot)
         if (table_.isVisible(slot))
             GetPrumerRGB_WriteSquare(slot, false);
+    links_->targetsChanged();
     notify();
 }
 
@@ -336,6 +340,7 @@ void TargetEditor::dropTarget(double x, double y)
     if (state_.SortMethod != 0)
         links_->rebuildMap();
     dragTarget_ = false;
+    links_->targetsChanged();
     notify();
 }
 

@@ -66,6 +66,9 @@ public:
     virtual void showMapSquare(int square) { (void)square; }
     // The targets' look changed: redraw.
     virtual void changed() {}
+    // Targets came, went, moved or were re-sampled: counts and marks made for the old ones no
+    // longer describe the picture.
+    virtual void targetsChanged() {}
 };
 
 class TargetEditor {

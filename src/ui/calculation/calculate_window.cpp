@@ -445,6 +445,16 @@ void frmCalculate::cmdClear_Click()
         calculateLinks().pictureChanged();
 }
 
+void frmCalculate::targetsChanged()
+{
+    bool counted = mbooCalculate || text(lblSumColorAll) != "0";
+    for (const QLabel* count : lblKs)
+        counted = counted || text(count) != "0";
+    if (counted)
+        cmdClear_Click();
+    lblAllTarget->setText(QString::number(appState().LiveTargets));
+}
+
 void frmCalculate::chkVisible_Click(int type)
 {
     const size_t k = static_cast<size_t>(type);

@@ -55,6 +55,8 @@ public:
     // The buttons and the steps other windows run.
     void cmdOkRGB_Click();
     void cmdClear_Click();
+    // The targets on the picture changed: an earlier result no longer describes them.
+    void targetsChanged();
     void cmdSave_Click();
     void chkVisible_Click(int type);
     void BuildResult();

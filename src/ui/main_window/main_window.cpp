@@ -56,6 +56,11 @@ public:
         window_.strip_.targetsInserted();
         window_.applyStrip();
     }
+    void targetsChanged() override
+    {
+        if (window_.hooks.clearCalculateResults)
+            window_.hooks.clearCalculateResults();
+    }
     bool whiteBalanceOpen() override { return window_.hooks.whiteBalanceOpen && window_.hooks.whiteBalanceOpen(); }
     void whiteBalancePick(ColorValue colour) override
     {
