@@ -637,6 +637,13 @@ void frmColor::hideReaderLabels()
     refreshReaders();
 }
 
+void frmColor::keepReadersOnView()
+{
+    if (tabIndex_ < 0 || kTabMethods[tabIndex_] == 0)
+        return;
+    model_.SaveSetupColor(methodTag(kTabMethods[tabIndex_]), false);
+}
+
 void frmColor::ShowDiameterLabel(int method)
 {
     diameterMethod_ = method;

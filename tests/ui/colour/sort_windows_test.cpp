@@ -381,3 +381,36 @@ TEST_F(SortWindows, TheMapUnderTheSortWindowMovesWhenItGrows)
     colour->resize(colour->width(), colour->height() - 60);
     EXPECT_EQ(map->pos(), kept);
 }
+
+// What the Sort methods window shows is what classifies: readers taken and never saved survive
+// clearing all targets in their boxes, and readers stored from an earlier run come back with
+// the values that count, not as boxes over empty values.
+TEST_F(SortWindows, TheReadersShownAreTheReadersThatClassify)
+{
+    for (int x : {25, 75, 125})
+        click({x, 50});
+    chooseTab(3);
+    AppState& state = appState();
+    const auto squareOf = [&](ColorValue c) {
+        return static_cast<int>(std::find(state.MapColors.begin(), state.MapColors.end(), c) - state.MapColors.begin());
+    };
+    clickSquare(squareOf(kRed));
+    colour->cmdMin->click();
+    colour->cmdMax->click();
+    const std::string taken = GetParamMin(state.objGroupMin, "ind3", 1);
+    ASSERT_NE(taken, "0");
+
+    targetEditor().ClearColorSquareAll();
+    ASSERT_EQ(state.SortMethod, 3);
+    EXPECT_EQ(colour->model().readers[0].min.colour, kRed);
+    EXPECT_EQ(colour->model().readers[0].max.colour, kRed);
+    EXPECT_EQ(GetParamMin(state.objGroupMin, "ind3", 1), taken);
+
+    // A new run: the groups start empty and the boxes come from the store, with their values.
+    chooseTab(9);
+    InitColorItems(state.objGroupMin, state.objGroupMax);
+    chooseTab(3);
+    EXPECT_EQ(colour->model().readers[0].min.colour, kRed);
+    EXPECT_EQ(GetParamMin(state.objGroupMin, "ind3", 1), taken);
+    EXPECT_EQ(GetParamMax(state.objGroupMax, "ind3", 1), taken);
+}
