@@ -82,6 +82,7 @@ int RunBatch(const BatchOptions& options, std::ostream& err)
         err << "tintara-batch: the setup file " << options.methodSetup << " names no sort method\n";
         return kBatchUsageError;
     }
+    const int diameter = options.diameterGiven ? options.diameter : SortSetupDiameter(*setup).value_or(12);
     std::vector<TargetCentre> csvCentres;
     if (options.targets == TargetSource::CsvFile) {
         std::string error;
@@ -166,7 +167,7 @@ int RunBatch(const BatchOptions& options, std::ostream& err)
             if (!work.isValid()) {
                 error = "cannot create a temporary folder";
             } else {
-                AnalysePicture(picture, centres, options.diameter, *setup, work.path().toStdString(), analysis);
+                AnalysePicture(picture, centres, diameter, *setup, work.path().toStdString(), analysis);
                 if (!analysis.ok)
                     error = analysis.error;
             }

@@ -691,6 +691,10 @@ bool frmColor::readSetupFile(const std::string& path)
     const int method = isSortMethod(setup->method) ? setup->method : 0;
     state.SortMethod = method;
     ApplySortSetup(*setup, state.objGroupMin, state.objGroupMax);
+    // The file's diameter goes with its readers: the same file on the same picture must count
+    // the same after a restart.
+    if (const std::optional<int> diameter = SortSetupDiameter(*setup))
+        model_.diameterLabel(method) = intText(*diameter);
     const ColourWindowHooks& hooks = colourWindowHooks();
     const std::string zoom = hooks.zoomText ? hooks.zoomText() : std::string("100");
     model_.zoomLabel(method) = zoom;

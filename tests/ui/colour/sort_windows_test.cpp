@@ -382,6 +382,33 @@ TEST_F(SortWindows, TheMapUnderTheSortWindowMovesWhenItGrows)
     EXPECT_EQ(map->pos(), kept);
 }
 
+// A setup file brings back the diameter its counts were made with; a file without one leaves
+// the diameter as it is.
+TEST_F(SortWindows, ASetupFileRestoresItsDiameter)
+{
+    click({25, 50});
+    chooseTab(3);
+    ASSERT_EQ(colour->methodDiameter(), 12);
+    struct Case {
+        const char* saved;
+        int expected;
+    };
+    for (const Case c : {Case{"16", 16}, Case{"", 16}, Case{"8", 8}}) {
+        SCOPED_TRACE(c.saved);
+        SortSetup setup;
+        setup.method = 3;
+        setup.diameterText = c.saved;
+        setup.left[0] = setup.right[0] = kRed;
+        setup.leftValue[0] = setup.rightValue[0] = formatReal(GetParamColor(kRed, 3, 0));
+        const std::string file = program.path() + "/sized.ini";
+        ASSERT_TRUE(WriteSortSetupFile(file, setup));
+        ASSERT_TRUE(colour->readSetupFile(file));
+        EXPECT_EQ(appState().SortMethod, 3);
+        EXPECT_EQ(colour->methodDiameter(), c.expected);
+        EXPECT_DOUBLE_EQ(targetEditor().table().slot(1).size, c.expected);
+    }
+}
+
 // What the Sort methods window shows is what classifies: readers taken and never saved survive
 // clearing all targets in their boxes, and readers stored from an earlier run come back with
 // the values that count, not as boxes over empty values.
