@@ -481,6 +481,7 @@ void frmAutoDetect::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
         detector_->RequestEsc();
+        stopAsked_ = true;
         close();
         return;
     }
@@ -492,6 +493,7 @@ void frmAutoDetect::closeEvent(QCloseEvent* event)
     if (running_) {
         // The run is still on the stack: it ends at its next check, then the window closes.
         detector_->RequestStop();
+        stopAsked_ = true;
         closeAfterRun_ = true;
         event->ignore();
         return;
