@@ -211,7 +211,7 @@ frmColor::frmColor(QWidget* parent) : ToolWindow("objColor", "Sort methods", par
     lblDiam->setObjectName("lblDiam");
     lblDiam->setFrameShape(QFrame::Box);
     lblDiam->setMinimumWidth(28);
-    cmdClearRGB = button("Clear", "Clead reader", body(), "cmdClearRGB");
+    cmdClearRGB = button("Clear", "Clear reader", body(), "cmdClearRGB");
     cmdLoad = button("Load", "Load setup all readers", body(), "cmdLoad");
     cmdSave = button("Save", "Save setup all readers", body(), "cmdSave");
     cmdRefresh = button("Refresh", QString(), body(), "cmdRefresh");

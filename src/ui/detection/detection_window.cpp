@@ -53,7 +53,7 @@ constexpr std::array<CommandInfo, kDetectionCommands> kCommands = {{
     {"Sharpen Filter", "S"},
     {"Sharpen More Filter", "S+"},
     {"Select Etalon Colour ", "\u271a"},
-    {"Clear All Poins  ", "Clear All Poins"},
+    {"Clear All Points  ", "Clear All Points"},
     {"Auto Detect Locations", "Auto Detect Locations"},
     {"Transfer Points On Main Picture ", "Transfer Points"},
     {"Black And White Palette 256 Colour", "256"},

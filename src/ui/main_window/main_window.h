@@ -157,6 +157,7 @@ private:
     void buildToolStrip();
     void buildStatusBar();
     void placeReadout();
+    void placeSizeLabel();
     void applyStrip();
     void loadWindowPosition();
     void closingSteps();

@@ -188,7 +188,7 @@ TEST_F(SortWindows, RandomPatternDiameterAndTheLimit)
     store.setDia("cdRandomSetting", "100");
     ASSERT_TRUE(RandomTargets(targetEditor(), 200, 100));
     EXPECT_EQ(ui.questions.back().prompt,
-              "Do you wish to clear existing targets and replace them tith random pattern targets?\rand clear existent "
+              "Do you wish to clear existing targets and replace them with random pattern targets?\rand clear existing "
               "targets? ");
     const AppState& state = appState();
     EXPECT_EQ(state.LiveTargets, 98); // 14 to a row, seven rows fit in 100 pixels
@@ -251,6 +251,7 @@ TEST_F(SortWindows, ReadersFromTheMapSortBorderAndSetupFileRoundTrip)
     clickSquare(squareOf(kRed));
     colour->cmdMax->click();
     EXPECT_EQ(ui.lastNotice().prompt, "Please define Left border reader and repeat action.");
+    EXPECT_EQ(colour->cmdClearRGB->toolTip(), "Clear reader");
     EXPECT_EQ(colour->model().readers[0].max.colour, kUnsetColor);
 
     // Type 1 from the red square, type 2 from green to blue; after a right reader the next type.

@@ -138,6 +138,7 @@ TEST_F(AutoDetectWindow, OpensWithTheDefaultsWhenNothingIsStored)
     EXPECT_FALSE(w->chkCommand[1]->isEnabled());
     EXPECT_FALSE(w->chkCommand[12]->isEnabled());
     EXPECT_TRUE(w->chkCommand[11]->isEnabled());
+    EXPECT_EQ(w->chkCommand[10]->toolTip(), "Clear All Points  ");
     EXPECT_EQ(w->displayBuffer().Width(), 640);
     EXPECT_TRUE(ui.errors.empty());
     w->close();

@@ -422,3 +422,21 @@ TEST_F(MainWindow, EscWithNothingToLoseClosesAtOnce)
     EXPECT_TRUE(ui.questions.empty());
     EXPECT_FALSE(w->isVisible());
 }
+
+// The size label is read whole, beside the scroll bar where there is room, and the two random
+// tools are told apart by their tips.
+TEST_F(MainWindow, SizeLabelIsNeverCutAndTheRandomToolsHaveTheirOwnTips)
+{
+    auto* label = w->findChild<QLabel*>("lblSize");
+    ASSERT_NE(label, nullptr);
+    for (const QSize size : {QSize(60, 40), QSize(1000, 300), QSize(1600, 1200)}) {
+        ASSERT_TRUE(w->OpenPicture(1, true,
+                                   picture("s.bmp", size.width(), size.height()).toStdString()));
+        const QRect shown = label->geometry();
+        EXPECT_GE(shown.left(), 0) << size.width();
+        EXPECT_LE(shown.right(), w->width() - 1) << size.width();
+        EXPECT_TRUE(w->sizeLabel().endsWith("[%]"));
+        EXPECT_GE(shown.width(), label->fontMetrics().horizontalAdvance(label->text())) << size.width();
+    }
+    EXPECT_NE(w->chkCommand(8)->toolTip(), w->chkCommand(11)->toolTip());
+}
