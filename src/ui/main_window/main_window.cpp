@@ -77,6 +77,7 @@ frmLumiview::frmLumiview(QWidget* parent) : QWidget(parent)
     setObjectName("frmLumiview");
     setWindowTitle(QString::fromStdString(WindowCaption("objLumiview")));
     setWindowIcon(ProgramIcon());
+    setAcceptDrops(true);
     resize(TwipsToPixelsX(10590), TwipsToPixelsY(8265));
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());

@@ -10,6 +10,7 @@
 
 #include <QImage>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -102,6 +103,13 @@ public:
     // Pictures, zoom and scrolling.
     bool OpenPicture(int typeLoad, int loadResult, const std::string& path);
     bool LoadProcess(int typeLoad, int loadResult, const std::string& path);
+    // A picture file named outside the browser (command line, a drop, the standard dialog),
+    // opened as if it had been chosen in the browser; false when it was not opened.
+    bool openPictureFile(const std::string& path);
+    // The standard open dialog (menu "Open file", Ctrl+O).
+    void openWithFileDialog();
+    // The first argument after the program that is not an option names a picture to open.
+    bool openStartupArguments(const QStringList& arguments);
     void ZoomIt(double z, bool keepZoomWindow);
     // Clears every target and lets the Zoom button work again.
     void clearAllTargets();
@@ -148,6 +156,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -17,6 +17,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QUrl>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -439,4 +443,45 @@ TEST_F(MainWindow, SizeLabelIsNeverCutAndTheRandomToolsHaveTheirOwnTips)
         EXPECT_GE(shown.width(), label->fontMetrics().horizontalAdvance(label->text())) << size.width();
     }
     EXPECT_NE(w->chkCommand(8)->toolTip(), w->chkCommand(11)->toolTip());
+}
+
+// A picture named on the command line, dropped onto the window or chosen in the standard open
+// dialog (menu "Open file", Ctrl+O) opens as a choice in the browser does: shown, at the head
+// of the recent pictures, the browser never asked.
+TEST_F(MainWindow, PicturesOpenFromTheCommandLineADropAndTheOpenDialog)
+{
+    const QString first = picture("first.bmp", 90, 60);
+    ASSERT_TRUE(w->openStartupArguments({"tintara", "--verbose", first}));
+    EXPECT_TRUE(w->pictureLoaded());
+    EXPECT_EQ(w->originalPicture().size(), QSize(90, 60));
+    EXPECT_EQ(store.dia("cdOpenAsFile1Setting"), first.toStdString());
+
+    const QString dropped = picture("dropped.bmp", 70, 50);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(dropped)});
+    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.get(), &drop);
+    EXPECT_EQ(w->originalPicture().size(), QSize(70, 50));
+    EXPECT_EQ(store.dia("cdOpenAsFile1Setting"), dropped.toStdString());
+
+    const QString chosen = picture("chosen.bmp", 40, 30);
+    ui.openAnswers.push_back({true, chosen.toStdString(), 1});
+    w->menuItem("keyWorkOpen")->trigger();
+    QCoreApplication::processEvents(); // the menu's work runs after the click
+    ASSERT_EQ(ui.openRequests.size(), 1u);
+    EXPECT_NE(ui.openRequests[0].filter.find("*.jpg"), std::string::npos);
+    EXPECT_EQ(w->originalPicture().size(), QSize(40, 30));
+    EXPECT_EQ(store.dia("cdOpenAsFile1Setting"), chosen.toStdString());
+    EXPECT_EQ(store.dia("cdOpenAsDirPicSetting"), dir.path().toStdString());
+    EXPECT_EQ(browserCalls, 0);
+
+    // A name that is no file is refused with a word; the picture on view stays.
+    EXPECT_FALSE(w->openStartupArguments({"tintara", dir.filePath("gone.jpg")}));
+    EXPECT_TRUE(ui.sawNotice("File does not exist. Please select new file"));
+    EXPECT_EQ(w->originalPicture().size(), QSize(40, 30));
+    // Without a picture argument nothing happens.
+    EXPECT_FALSE(w->openStartupArguments({"tintara"}));
 }
