@@ -307,3 +307,23 @@ TEST_F(CalculateRoad, CountsAndMarksGoWithAnotherPicture)
     ASSERT_TRUE(WritePictureFile(bands(), other, PictureFormat::Bmp));
     expectResultsGoWith({{"another picture", [&] { ASSERT_TRUE(w->OpenPicture(1, true, other.toStdString())); }}});
 }
+
+// The same analysis a second time after clearing all targets: new targets, the readers taken
+// again, and the counts are those of the first time (the readers on view are the ones that
+// count).
+TEST_F(CalculateRoad, ASecondCountAfterClearingAllTargets)
+{
+    prepare();
+    w->chkCommand(10)->click();
+    frmCalculate* calc = CalculateWindow();
+    ASSERT_NE(calc, nullptr);
+    ASSERT_EQ(calc->lblKs[0]->text(), "3");
+    ui.answers = {true};
+    w->chkCommand(12)->click();
+    ASSERT_EQ(appState().LiveTargets, 0);
+    prepare();
+    calc->cmdOkRGB->click();
+    EXPECT_EQ(calc->lblKs[0]->text(), "3");
+    EXPECT_EQ(calc->lblKs[1]->text(), "1");
+    EXPECT_EQ(calc->lblKs[6]->text(), "1");
+}
