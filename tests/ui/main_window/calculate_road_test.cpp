@@ -26,6 +26,7 @@
 #include "ui/main_window/main_window_sandbox.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -279,6 +280,8 @@ void CalculateRoad::expectResultsGoWith(const std::vector<TargetChange>& changes
         EXPECT_EQ(calc->lblAllTarget->text(), QString::number(appState().LiveTargets));
         EXPECT_TRUE(w->targets().marks().empty());
         EXPECT_TRUE(objPnt()->picPal2->typeMarks.empty());
+        // Only what is shown goes: no file of the user's is deleted by a change of the targets.
+        EXPECT_TRUE(QFile::exists(dir.filePath(kResultsFileName)));
     }
 }
 
