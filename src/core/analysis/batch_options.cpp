@@ -107,6 +107,7 @@ BatchParse parseBatchArguments(const std::vector<std::string>& args)
             std::string d;
             if (!take(d) || !parseInt(d, o.diameter) || o.diameter < 0 || o.diameter > 30)
                 return usage("--diameter needs a whole number from 0 to 30");
+            o.diameterGiven = true;
         } else if (name == "--wb") {
             std::string rgb;
             if (!take(rgb) || !parseRgb(rgb, o.wbRed, o.wbGreen, o.wbBlue))
@@ -154,7 +155,8 @@ Options:
   --detect-setup FILE   auto-detect setup file (section AUTODETECT, as the detection window
                         saves it). Default: the method setup file, since one file can hold
                         both; detection stops with an error when the file has no such section.
-  --diameter D          target diameter in pixels, 0 to 30 (default 12).
+  --diameter D          target diameter in pixels, 0 to 30 (default: the diameter the
+                        sort-method setup file was saved with, 12 where it has none).
   --wb R,G,B            correct every picture with this white first, as white balance does.
   --out DIR             output folder (default ./tintara-results), created when missing.
   --annotate bmp|jpg|gif

@@ -15,6 +15,7 @@ struct BatchOptions {
     std::string targetsCsv;               // with TargetSource::CsvFile
     std::string detectSetup;              // auto-detect setup file; empty = the method setup file
     int diameter = 12;                    // 0..30
+    bool diameterGiven = false;           // --diameter was given; else the setup file's diameter
     bool whiteBalance = false;
     int wbRed = 255, wbGreen = 255, wbBlue = 255;
     std::string outDir = "./tintara-results";

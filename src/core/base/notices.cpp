@@ -30,8 +30,8 @@ int NoticeService::showMessage(const std::string& prompt, int style, const std::
 std::string errorReportText(const std::string& moduleName, const std::string& procedureName,
                             long errorNumber, const std::string& errorDescription)
 {
-    return "Modul Name:      \t" + moduleName + "\r" + "Procedure Name:  \t" + procedureName + "\r" +
-           "Error Number:    \t" + std::to_string(errorNumber) + "\r" + "Error Messege:   \t" + errorDescription;
+    return "Module Name:     \t" + moduleName + "\r" + "Procedure Name:  \t" + procedureName + "\r" +
+           "Error Number:    \t" + std::to_string(errorNumber) + "\r" + "Error Message:   \t" + errorDescription;
 }
 
 void ReportError(NoticeService& notices, const std::string& moduleName, const std::string& procedureName,

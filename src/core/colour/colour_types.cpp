@@ -60,6 +60,7 @@ TypeRange ComputeTypeRange(int method, int type, const ReaderColours& readers, c
     ordered(normalised(lh.S), normalised(rh.S), r.sLow, r.sHigh);
     ordered(normalised(lh.L), normalised(rh.L), r.lLow, r.lHigh);
     r.half = GetTypTab(min, tag, type);
+    r.defined = readers.left[i] != kUnsetColor || readers.right[i] != kUnsetColor;
     return r;
 }
 
@@ -74,6 +75,10 @@ std::array<TypeRange, 6> ComputeTypeRanges(int method, const ReaderColours& read
 
 bool TypeAccepts(int method, const TypeRange& range, const std::string& record, ColorValue colour)
 {
+    // The empty readers stand for white, whose measures (a third of each share, for one) would
+    // otherwise catch targets in a type the window shows as empty.
+    if (!range.defined)
+        return false;
     switch (method) {
     case 1: return within(range.low, RecordNumber(record, 0), range.high);
     case 2:

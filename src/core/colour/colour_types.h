@@ -31,6 +31,8 @@ struct TypeRange {
     double sLow = 0, sHigh = 0;
     double lLow = 0, lHigh = 0;
     int half = 1;
+    // At least one reader is set: a type whose boxes are both empty takes no target.
+    bool defined = true;
 };
 
 // Ranges of type 1..6, and of all six (index 0..5). Throws ColourMathError for a black reader

@@ -129,4 +129,12 @@ void ApplySortSetup(const SortSetup& setup, CColorGroupMin& min, CColorGroupMax&
     }
 }
 
+std::optional<int> SortSetupDiameter(const SortSetup& setup)
+{
+    const long long diameter = leadingInteger(setup.diameterText);
+    if (diameter < 1 || diameter > 30)
+        return std::nullopt;
+    return static_cast<int>(diameter);
+}
+
 } // namespace tintara

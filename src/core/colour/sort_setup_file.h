@@ -35,6 +35,10 @@ bool WriteSortSetupFile(const std::string& path, const SortSetup& setup, std::st
 // "ind1" never matches a file of method 11); 0 when no tag occurs at all.
 int SortSetupMethodOfText(const std::string& text);
 
+// The target diameter the file was saved with (1 to 30 pixels); none when it carries no usable
+// one. Counts depend on the diameter, so a file reproduces its results only with it.
+std::optional<int> SortSetupDiameter(const SortSetup& setup);
+
 // Whether the file was saved under the unsorted view's tab: its keys carry the tag of method 0
 // only. Such a file has readers of no sort method.
 bool SortSetupSavedUnsorted(const std::string& path);

@@ -103,6 +103,13 @@ void SortWindowModel::LoadSetupColor(const std::string& tag)
         pair.max.squareCaption = s.color(key("RGB_lblMax_MAX_", i, tag));
         pair.min.squareShown = s.color(key("RGB_lblMinVisible_MIN_", i, tag)) == "True";
         pair.max.squareShown = s.color(key("RGB_lblMaxVisible_MAX_", i, tag)) == "True";
+        // The values that classify come from the same place as the boxes that show them, so the
+        // window never shows readers other than the ones that count.
+        SetParamMin(state_.objGroupMin, tag, i + 1, parseReal(s.color(key("RGB_HMIN_", i, tag))));
+        SetParamMax(state_.objGroupMax, tag, i + 1, parseReal(s.color(key("RGB_HMAX_", i, tag))));
+        const long long half = leadingInteger(s.color(key("RGB_TypTab_", i, tag)));
+        if (half == 1 || half == 2)
+            SetTypTab(state_.objGroupMin, state_.objGroupMax, tag, i + 1, static_cast<int>(half));
         for (int which : {kLeftReader, kRightReader}) {
             ReaderSide& r = side(i, which);
             r.toolTip = ReaderToolTip(i, which) + " ";

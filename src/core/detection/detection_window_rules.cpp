@@ -104,4 +104,11 @@ ColorValue GreySliderColour(int position)
     return rgbColor(v, v, v);
 }
 
+std::string EtalonPickText(int x, int y, int diameter)
+{
+    const std::string d = std::to_string(diameter);
+    return "Etalon colour: average of a circle " + d + " px across in the square from " + std::to_string(x) + ";" +
+           std::to_string(y) + " to " + std::to_string(x + diameter) + ";" + std::to_string(y + diameter);
+}
+
 } // namespace tintara

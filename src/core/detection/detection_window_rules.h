@@ -45,7 +45,13 @@ std::pair<std::string, std::string> EtalonCaptions(ColorValue etalon0, ColorValu
 std::string TransferQuestion(int results);
 std::string PictureSizeText(double width, double height);
 std::string MousePositionText(double x, double y);
+// What a colour pick at (x, y) averaged: the pixels of a circle of the target diameter in the
+// square whose top-left corner is the picked point (not a square centred on it).
+std::string EtalonPickText(int x, int y, int diameter);
 inline constexpr const char* kProcessStopped = "Process stopped!";
+// After a run that found no object: Transfer stays disabled.
+inline constexpr const char* kNothingDetected =
+    "No objects were found, so there is nothing to transfer. Try other etalon colours or sizes.";
 
 // A scroll bar over a picture side seen through a frame of the inner size.
 struct ScrollRange {

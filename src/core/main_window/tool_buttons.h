@@ -41,6 +41,9 @@ struct AkceAction {
 AkceAction AkceCommandFor(int index);
 
 inline constexpr const char* kClearAllQuestion = "Do you want clear all targets on picture?";
+// Asked before Esc closes the program while targets or results are on the picture.
+inline constexpr const char* kCloseWithWorkQuestion =
+    "Targets and results on the picture will be lost. Close the program?";
 
 // Check states (0 unchecked, 1 checked, 2 grey) and enabling of the buttons, and the mode they
 // choose. The window shows what this holds.

@@ -22,7 +22,7 @@ std::string AnnotationHeaderText(int day, int month, int year)
 {
     char date[16];
     std::snprintf(date, sizeof date, "%02d.%02d.%02d", day % 100, month % 100, year % 100);
-    return "Perlomat V" + std::to_string(TINTARA_VERSION_MAJOR) + "." + std::to_string(TINTARA_VERSION_MINOR) + "." +
+    return "Tintara V" + std::to_string(TINTARA_VERSION_MAJOR) + "." + std::to_string(TINTARA_VERSION_MINOR) + "." +
            std::to_string(TINTARA_VERSION_PATCH) + "  " + date;
 }
 

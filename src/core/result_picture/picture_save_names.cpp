@@ -25,6 +25,29 @@ std::string stemOf(const std::string& path)
     return path;
 }
 
+struct TypedExtension {
+    int filter = 0; // 0: none of the picture extensions
+    size_t length = 0;
+};
+
+TypedExtension typedExtensionOf(const std::string& path)
+{
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || path.find_first_of("/\\", dot) != std::string::npos)
+        return {};
+    std::string ext = path.substr(dot);
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    if (ext == ".bmp")
+        return {kSaveBmp, ext.size()};
+    if (ext == ".jpg" || ext == ".jpeg")
+        return {kSaveJpeg, ext.size()};
+    if (ext == ".gif")
+        return {kSaveGif, ext.size()};
+    return {};
+}
+
 } // namespace
 
 int PictureSaveFilterIndex(int index)
@@ -51,6 +74,14 @@ std::string SaveDialogStartPath(const std::string& lastPath, const std::string& 
 
 PictureSavePlan PlanPictureSave(const std::string& chosenPath, int filterIndex)
 {
+    // A name typed with a picture extension says what the user wants, whatever filter the dialog
+    // remembered from the last time.
+    const TypedExtension typed = typedExtensionOf(chosenPath);
+    if (typed.filter != 0) {
+        if (typed.filter == kSaveBmp)
+            return {chosenPath, std::string(), kSaveBmp};
+        return {chosenPath, chosenPath.substr(0, chosenPath.size() - typed.length) + "tmp.bmp", typed.filter};
+    }
     const int filter = PictureSaveFilterIndex(filterIndex);
     if (filter == kSaveBmp)
         return {chosenPath, std::string(), filter};

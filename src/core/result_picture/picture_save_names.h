@@ -27,7 +27,9 @@ struct PictureSavePlan {
     int filter = kSaveBmp;
 };
 
-// A BMP is written under the chosen name. A JPEG or GIF takes the chosen name without its
+// A name typed with the extension of one of the three formats (.bmp, .jpg, .jpeg, .gif, in any
+// case) is written in that format under that name, whatever the filter. Otherwise the filter
+// decides: a BMP is written under the chosen name. A JPEG or GIF takes the chosen name without its
 // extension as stem and goes through stem + "tmp.bmp" into stem + ".jpg" or ".gif"; only the end
 // of the name is looked at, so a folder named "tmp" is never affected.
 PictureSavePlan PlanPictureSave(const std::string& chosenPath, int filterIndex);

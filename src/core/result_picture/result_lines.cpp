@@ -58,14 +58,20 @@ std::vector<std::string> SplitRemarkLines(const std::string& text)
     std::vector<std::string> lines;
     const std::string remark = TrimBlanks(text);
     size_t pos = 0;
-    for (size_t taken = 0; taken < kRemarkMaxLines; ++taken) {
+    for (size_t taken = 0; taken < kRemarkMaxLines && pos < remark.size(); ++taken) {
         size_t counted = 0;
-        const size_t end = advanceCharacters(remark, pos, kRemarkLineLength, counted);
+        size_t end = advanceCharacters(remark, pos, kRemarkLineLength, counted);
+        if (end < remark.size() && remark[end] != ' ') {
+            // The line would end inside a word: it goes whole to the next line, unless it is the
+            // only word on this one (a word longer than a line is cut where the line ends).
+            const size_t blank = remark.rfind(' ', end - 1);
+            const size_t firstLetter = remark.find_first_not_of(' ', pos);
+            if (blank != std::string::npos && blank >= pos && firstLetter < blank)
+                end = blank;
+        }
         const std::string line = TrimLeadingBlanks(remark.substr(pos, end - pos));
         if (!line.empty())
             lines.push_back(line);
-        if (counted < kRemarkLineLength)
-            break;
         pos = end;
     }
     return lines;

@@ -39,6 +39,7 @@ void TargetEditor::AddCalculate(double x, double y)
         table_.setTemplateDiameter(diameter);
     const int slot = table_.add(x, y);
     ViewlblCalculate(slot);
+    links_->targetsChanged();
 }
 
 void TargetEditor::ViewlblCalculate(int slot)
@@ -68,6 +69,7 @@ void TargetEditor::ClearTargetAt(double x, double y)
     }
     if (!cleared)
         return;
+    links_->targetsChanged();
     // The list follows the targets whichever view is current, so that a method chosen later
     // sorts the targets that are really there.
     if (const PixelSource* picture = links_->picture())
@@ -100,6 +102,7 @@ void TargetEditor::ClearColorSquareAll()
         links_->resetAfterClearAll();
         links_->reselectSortTab();
     }
+    links_->targetsChanged();
     notify();
 }
 
@@ -229,6 +232,7 @@ void TargetEditor::LblRadiusValidate(int diameter)
     for (int slot = 1; slot <= table_.slotCount(); ++slot)
         if (table_.isVisible(slot))
             GetPrumerRGB_WriteSquare(slot, false);
+    links_->targetsChanged();
     notify();
 }
 
@@ -295,6 +299,11 @@ void TargetEditor::mousePress(int button, double x, double y)
 
 void TargetEditor::mouseMove(int buttons, double x, double y)
 {
+    pointerMoved(buttons, x, y, false);
+}
+
+void TargetEditor::pointerMoved(int buttons, double x, double y, bool released)
+{
     if (mode == kModeClear && (buttons & kLeftButton) && table_.slotCount() > 0)
         ClearTargetAt(x, y);
 
@@ -303,31 +312,42 @@ void TargetEditor::mouseMove(int buttons, double x, double y)
         notify();
     }
 
-    if (dragTarget_) {
-        const int slot = activeTarget_;
-        table_.placeCentre(slot, x, y);
-        ViewlblCalculate(slot);
-        DrawLineSelect(slot);
-        const ColorValue colour = sampleSlot(slot);
-        if (movedEntry_ != 0) {
-            if (PaintSurface* map = links_->colourMap())
-                PaintMapSquare(*map, movedEntry_ - 1, colour, false, state_.MapColors, links_->mapColours());
-            movedEntry_ = 0;
-        }
-        storeTargetColour(table_.numberOf(slot) - 1, colour, false);
-        if (state_.SortMethod != 0)
-            links_->rebuildMap();
-        dragTarget_ = false;
+    if (dragTarget_ && !released && buttons != kNoButton) {
+        // Here the picture keeps receiving moves while the button is held: the picked-up target
+        // follows the pointer and is dropped (and re-sampled) only when the button comes up.
+        table_.placeCentre(activeTarget_, x, y);
         notify();
+    } else if (dragTarget_) {
+        dropTarget(x, y);
     }
 
     ShowPointerReadout(x, y);
 }
 
+void TargetEditor::dropTarget(double x, double y)
+{
+    const int slot = activeTarget_;
+    table_.placeCentre(slot, x, y);
+    ViewlblCalculate(slot);
+    DrawLineSelect(slot);
+    const ColorValue colour = sampleSlot(slot);
+    if (movedEntry_ != 0) {
+        if (PaintSurface* map = links_->colourMap())
+            PaintMapSquare(*map, movedEntry_ - 1, colour, false, state_.MapColors, links_->mapColours());
+        movedEntry_ = 0;
+    }
+    storeTargetColour(table_.numberOf(slot) - 1, colour, false);
+    if (state_.SortMethod != 0)
+        links_->rebuildMap();
+    dragTarget_ = false;
+    links_->targetsChanged();
+    notify();
+}
+
 void TargetEditor::mouseRelease(int button, double x, double y)
 {
     if (mode != kModeSelect) {
-        mouseMove(button, x, y);
+        pointerMoved(button, x, y, true);
         return;
     }
     selection_.release();

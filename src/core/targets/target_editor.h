@@ -66,6 +66,9 @@ public:
     virtual void showMapSquare(int square) { (void)square; }
     // The targets' look changed: redraw.
     virtual void changed() {}
+    // Targets came, went, moved or were re-sampled: counts and marks made for the old ones no
+    // longer describe the picture.
+    virtual void targetsChanged() {}
 };
 
 class TargetEditor {
@@ -144,6 +147,8 @@ private:
     int reportSquareOf(ColorValue colour) const;
     void storeTargetColour(int index, ColorValue colour, bool paint);
     void notify();
+    void pointerMoved(int buttons, double x, double y, bool released);
+    void dropTarget(double x, double y);
 
     AppState& state_;
     TargetEditorLinks noLinks_;

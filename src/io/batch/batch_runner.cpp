@@ -99,6 +99,7 @@ int RunBatch(const BatchOptions& options, std::ostream& err, const BatchStopRequ
         err << "tintara-batch: the setup file " << options.methodSetup << " names no sort method\n";
         return kBatchUsageError;
     }
+    const int diameter = options.diameterGiven ? options.diameter : SortSetupDiameter(*setup).value_or(12);
     std::vector<TargetCentre> csvCentres;
     if (options.targets == TargetSource::CsvFile) {
         std::string error;
@@ -196,7 +197,7 @@ int RunBatch(const BatchOptions& options, std::ostream& err, const BatchStopRequ
                 error = "cannot create a temporary folder";
             } else {
                 const TemporaryGuard removedOnStop(work.path().toStdString());
-                AnalysePicture(picture, centres, options.diameter, *setup, work.path().toStdString(), analysis);
+                AnalysePicture(picture, centres, diameter, *setup, work.path().toStdString(), analysis);
                 if (!analysis.ok)
                     error = analysis.error;
             }

@@ -5,7 +5,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 namespace tintara {
 
@@ -22,7 +24,36 @@ QString configFolder()
     const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
     return config.isEmpty() ? QDir::homePath() + "/.config" : config;
 }
+QString workingFolderParent()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QFileInfo info(runtime);
+    if (!runtime.isEmpty() && info.isDir() && info.isWritable())
+        return runtime;
+    return QDir::tempPath();
+}
+
+// Lives until the program ends; its destructor removes the folder.
+const WorkingFolder& programWorkingFolder()
+{
+    static const WorkingFolder folder;
+    return folder;
+}
 } // namespace
+
+WorkingFolder::WorkingFolder()
+    : dir_(std::make_unique<QTemporaryDir>(workingFolderParent() + "/tintara-XXXXXX"))
+{
+    if (!dir_->isValid())
+        dir_ = std::make_unique<QTemporaryDir>();
+}
+
+WorkingFolder::~WorkingFolder() = default;
+
+std::string WorkingFolder::path() const
+{
+    return dir_->isValid() ? withoutTrailingSeparator(dir_->path()).toStdString() : std::string();
+}
 
 void InitPaths(AppPaths& paths)
 {
@@ -33,7 +64,9 @@ void InitPaths(AppPaths& paths)
     QDir().mkpath(config);
 
     paths.WinPath = withoutTrailingSeparator(QDir::cleanPath(config)).toStdString();
-    paths.TempPath = withoutTrailingSeparator(QDir::tempPath()).toStdString();
+    paths.TempPath = programWorkingFolder().path();
+    if (paths.TempPath.empty())
+        paths.TempPath = withoutTrailingSeparator(QDir::tempPath()).toStdString();
     paths.ProgramPath = withoutTrailingSeparator(QDir::cleanPath(data + "/Tintara")).toStdString();
 
     const QString win = QString::fromStdString(paths.WinPath);

@@ -2,11 +2,32 @@
 // Where the program keeps its files on this desktop.
 #include "core/program/app_state.h"
 
+#include <memory>
 #include <string>
+
+class QTemporaryDir;
 
 namespace tintara {
 
-// Sets WinPath (the configuration folder), TempPath, IniPath and the program data folder, and
+// A folder of one running program's own for its working files (the working picture, the report,
+// the result files), under $XDG_RUNTIME_DIR where that is set, else under the system's temporary
+// folder, readable by its user only and removed with everything in it when the object goes.
+// Fixed file names in a shared folder would let two programs overwrite each other's files.
+class WorkingFolder {
+public:
+    WorkingFolder();
+    ~WorkingFolder();
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+    // Empty when no folder could be made.
+    std::string path() const;
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+// Sets WinPath (the configuration folder), TempPath (this program's working folder, made on the
+// first call and removed at exit), IniPath and the program data folder, and
 // moves a profile of the program's former name ("Lumidot.ini") over "Tintara.ini" once.
 void InitPaths(AppPaths& paths);
 

@@ -161,18 +161,19 @@ bool PictureSaver::SavePictureBmp(int kind, const QImage& image)
         return false;
 
     BusyPointer busy;
-    const int filter = PictureSaveFilterIndex(answer.filterIndex);
+    const PictureSavePlan plan = PlanPictureSave(answer.path, PictureSaveFilterIndex(answer.filterIndex));
     store.setDia(keys.path, answer.path);
-    store.setDia(keys.index, std::to_string(filter));
+    store.setDia(keys.index, std::to_string(plan.filter));
 
-    const PictureSavePlan plan = PlanPictureSave(answer.path, filter);
     WriteFailure failure;
     if (!writePlanned(image, plan, failure)) {
         busy.restore();
         ReportError(kWindowName, "SavePictureBmp", failure.number, failure.description);
         return false;
     }
-    AddRecentFile(settings(), plan.path);
+    // The recent list is for slides to analyse; a result picture carries its own annotations.
+    if (kind != kSaveAnnotated)
+        AddRecentFile(settings(), plan.path);
     if (hooks_.minimiseZoomWindow)
         hooks_.minimiseZoomWindow();
     busy.restore();

@@ -430,6 +430,16 @@ void frmCalculate::showCalculation(const CalculationResult& result)
 
 void frmCalculate::cmdClear_Click()
 {
+    clearShownResults();
+    const AppState& state = appState();
+    if (!state.paths.ProgramPath.empty())
+        QFile::remove(QString::fromStdString(state.paths.ProgramPath + "/" + kResultsFileName));
+    if (calculateLinks().pictureChanged)
+        calculateLinks().pictureChanged();
+}
+
+void frmCalculate::clearShownResults()
+{
     TargetEditor& editor = calculationTargets();
     AppState& state = appState();
     for (int i = 0; i < 7; ++i) {
@@ -439,11 +449,22 @@ void frmCalculate::cmdClear_Click()
     }
     lblSumColorAll->setText("0");
     TextS2->setText(QString());
-    if (!state.paths.ProgramPath.empty())
-        QFile::remove(QString::fromStdString(state.paths.ProgramPath + "/" + kResultsFileName));
     mbooCalculate = false;
-    if (calculateLinks().pictureChanged)
-        calculateLinks().pictureChanged();
+}
+
+void frmCalculate::targetsChanged()
+{
+    bool counted = mbooCalculate || text(lblSumColorAll) != "0";
+    for (const QLabel* count : lblKs)
+        counted = counted || text(count) != "0";
+    // Only what is shown goes; the clear button's deleting of a file in the program's folder is
+    // the user's own action, not a side effect of moving a target.
+    if (counted) {
+        clearShownResults();
+        if (calculateLinks().pictureChanged)
+            calculateLinks().pictureChanged();
+    }
+    lblAllTarget->setText(QString::number(appState().LiveTargets));
 }
 
 void frmCalculate::chkVisible_Click(int type)

@@ -55,6 +55,8 @@ public:
     // The buttons and the steps other windows run.
     void cmdOkRGB_Click();
     void cmdClear_Click();
+    // The targets on the picture changed: an earlier result no longer describes them.
+    void targetsChanged();
     void cmdSave_Click();
     void chkVisible_Click(int type);
     void BuildResult();
@@ -105,6 +107,8 @@ private:
     void buildPanes(QWidget* parent);
     void showCalculation(const CalculationResult& result);
     void setSign(int type, const std::string& sign);
+    // Counts, result text and marks back to nothing.
+    void clearShownResults();
     void saveRemark(bool trimmed);
     int sumShown() const;
 

@@ -101,6 +101,7 @@ void SortWindowLinks::resetAfterClearAll()
         return;
     map->hideNumberLabels();
     sort->hideReaderLabels();
+    sort->keepReadersOnView();
     map->SetPalToPics();
     sort->resetChosen(map->lblPalIDL->text());
 }

@@ -12,8 +12,8 @@ namespace tintara {
 bool RandomTargets(TargetEditor& editor, int width, int height)
 {
     const AppState& state = appState();
-    std::string question = "Do you wish to clear existing targets and replace them tith random pattern targets?";
-    question += state.MapColors.size() > 1 ? "\rand clear existent targets? " : "? ";
+    std::string question = "Do you wish to clear existing targets and replace them with random pattern targets?";
+    question += state.MapColors.size() > 1 ? "\rand clear existing targets? " : " ";
     if (!notices().askYesNo(question, "Information"))
         return false;
     editor.ClearColorSquareAll();

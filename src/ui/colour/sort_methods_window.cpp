@@ -212,7 +212,7 @@ frmColor::frmColor(QWidget* parent) : ToolWindow("objColor", "Sort methods", par
     lblDiam->setObjectName("lblDiam");
     lblDiam->setFrameShape(QFrame::Box);
     lblDiam->setMinimumWidth(28);
-    cmdClearRGB = button("Clear", "Clead reader", body(), "cmdClearRGB");
+    cmdClearRGB = button("Clear", "Clear reader", body(), "cmdClearRGB");
     cmdLoad = button("Load", "Load setup all readers", body(), "cmdLoad");
     cmdSave = button("Save", "Save setup all readers", body(), "cmdSave");
     cmdRefresh = button("Refresh", QString(), body(), "cmdRefresh");
@@ -638,6 +638,13 @@ void frmColor::hideReaderLabels()
     refreshReaders();
 }
 
+void frmColor::keepReadersOnView()
+{
+    if (tabIndex_ < 0 || kTabMethods[tabIndex_] == 0)
+        return;
+    model_.SaveSetupColor(methodTag(kTabMethods[tabIndex_]), false);
+}
+
 void frmColor::ShowDiameterLabel(int method)
 {
     diameterMethod_ = method;
@@ -685,6 +692,10 @@ bool frmColor::readSetupFile(const std::string& path)
     const int method = isSortMethod(setup->method) ? setup->method : 0;
     state.SortMethod = method;
     ApplySortSetup(*setup, state.objGroupMin, state.objGroupMax, settings());
+    // The file's diameter goes with its readers: the same file on the same picture must count
+    // the same after a restart.
+    if (const std::optional<int> diameter = SortSetupDiameter(*setup))
+        model_.diameterLabel(method) = intText(*diameter);
     const ColourWindowHooks& hooks = colourWindowHooks();
     const std::string zoom = hooks.zoomText ? hooks.zoomText() : std::string("100");
     model_.zoomLabel(method) = zoom;

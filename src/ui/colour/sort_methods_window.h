@@ -63,6 +63,9 @@ public:
     bool NoReadersDefined(bool showMessage);
     void PreViewSortParamsEtalons();
     void hideReaderLabels();
+    // Stores the readers on view under their tab, so that selecting the tab again (as clearing
+    // all targets does) shows the readers that classify, not older ones.
+    void keepReadersOnView();
 
     // The diameter label of method m is the one shown.
     void ShowDiameterLabel(int method);

@@ -18,10 +18,10 @@ struct ChannelInfo {
     QColor swatch;
     const char* toolTip;
 };
-const ChannelInfo kChannels[4] = {{"None", QColor(), "RGB channal"},
-                                  {"", QColor(255, 0, 0), "RED channal"},
-                                  {"", QColor(0, 255, 0), "GREEN channal"},
-                                  {"", QColor(0, 0, 255), "BLUE channal"}};
+const ChannelInfo kChannels[4] = {{"None", QColor(), "RGB channel"},
+                                  {"", QColor(255, 0, 0), "RED channel"},
+                                  {"", QColor(0, 255, 0), "GREEN channel"},
+                                  {"", QColor(0, 0, 255), "BLUE channel"}};
 } // namespace
 
 frmAutoShColor::frmAutoShColor(frmAutoDetect* myForm, QWidget* parent)
@@ -53,7 +53,7 @@ frmAutoShColor::frmAutoShColor(frmAutoDetect* myForm, QWidget* parent)
     cmdOK = new QToolButton(body());
     cmdOK->setObjectName("cmdOK");
     cmdOK->setText("OK");
-    cmdOK->setToolTip("Select Chanal");
+    cmdOK->setToolTip("Select Channel");
     cmdExit = new QToolButton(body());
     cmdExit->setObjectName("cmdExit");
     cmdExit->setText("Exit");

@@ -54,7 +54,7 @@ constexpr std::array<CommandInfo, kDetectionCommands> kCommands = {{
     {"Sharpen Filter", "S"},
     {"Sharpen More Filter", "S+"},
     {"Select Etalon Colour ", "\u271a"},
-    {"Clear All Poins  ", "Clear All Poins"},
+    {"Clear All Points  ", "Clear All Points"},
     {"Auto Detect Locations", "Auto Detect Locations"},
     {"Transfer Points On Main Picture ", "Transfer Points"},
     {"Black And White Palette 256 Colour", "256"},
@@ -482,6 +482,7 @@ void frmAutoDetect::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
         detector_->RequestEsc();
+        stopAsked_ = true;
         close();
         return;
     }
@@ -493,6 +494,7 @@ void frmAutoDetect::closeEvent(QCloseEvent* event)
     if (running_) {
         // The run is still on the stack: it ends at its next check, then the window closes.
         detector_->RequestStop();
+        stopAsked_ = true;
         closeAfterRun_ = true;
         event->ignore();
         return;

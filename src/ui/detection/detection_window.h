@@ -158,6 +158,8 @@ private:
     QToolButton* makeCommand(int index, QWidget* parent);
 
     void setCommandEnabling(DetectionMoment moment);
+    // The commands after a run; a run that found nothing says so and leaves Transfer disabled.
+    void detectionEnded();
     void releaseOtherCommands(int index);
     void runFilter(int filterType);
     void ReducePalette(int depth, int method);
@@ -194,6 +196,7 @@ private:
     bool restoring_ = false;
     bool commandBusy_ = false;
     bool running_ = false;
+    bool stopAsked_ = false; // the user stopped the last run: an empty result needs no word
     bool closeAfterRun_ = false;
     bool unloaded_ = false;
     int mouseMode_ = 0;

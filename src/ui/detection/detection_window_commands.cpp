@@ -66,6 +66,7 @@ void frmAutoDetect::chkCommandClick(int index)
             break;
         case 1:
             detector_->RequestStop();
+            stopAsked_ = true;
             chkCommand[11]->setEnabled(true);
             break;
         case 2:
@@ -342,9 +343,14 @@ void frmAutoDetect::picMouseUp(int button, double x, double y)
 {
     if (mouseMode_ == 9 && button == 1) {
         picTest->showEtalonMarker(static_cast<int>(x), static_cast<int>(y));
-        const ColorValue colour =
-            DetectRGBColor(display_, static_cast<int>(y), static_cast<int>(x), samplingDiameter(main_));
+        const int diameter = samplingDiameter(main_);
+        const ColorValue colour = DetectRGBColor(display_, static_cast<int>(y), static_cast<int>(x), diameter);
         setEtalon(selectedEtalon_, colour);
+        // The average is taken below and right of the point, not around the marker: say so.
+        const QString averaged =
+            QString::fromStdString(EtalonPickText(static_cast<int>(x), static_cast<int>(y), diameter));
+        panels_[1]->setText(averaged);
+        ShapeEt[static_cast<size_t>(selectedEtalon_)]->setToolTip(averaged);
     } else if (mouseMode_ != 2) {
         picTest->hideLine();
     }
@@ -355,6 +361,7 @@ void frmAutoDetect::picKeyDown(int key)
     switch (key) {
     case Qt::Key_Escape:
         detector_->RequestEsc();
+        stopAsked_ = true;
         close();
         break;
     case Qt::Key_Left:

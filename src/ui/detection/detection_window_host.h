@@ -17,7 +17,7 @@ public:
     void refreshPicture() override;
     void enableStopButton() override;
     void enableCommandsAfterClear() override { window_.setCommandEnabling(DetectionMoment::AfterClear); }
-    void enableCommandsAfterDetection() override { window_.setCommandEnabling(DetectionMoment::AfterRun); }
+    void enableCommandsAfterDetection() override { window_.detectionEnded(); }
     void drawDot(int x, int y, ColorValue colour) override;
     void placeMarker(int number, int x, int y) override;
     void removeMarkers() override;

@@ -1,4 +1,5 @@
 // The detection runs of the detection window and the transfer of their results.
+#include "core/detection/detection_window_rules.h"
 #include "core/detection/transfer_results.h"
 #include "ui/detection/detection_window_host.h"
 #include "ui/detection/detection_canvas.h"
@@ -69,6 +70,16 @@ void frmAutoDetect::setCommandEnabling(DetectionMoment moment)
     }
 }
 
+void frmAutoDetect::detectionEnded()
+{
+    setCommandEnabling(DetectionMoment::AfterRun);
+    if (!Results().empty())
+        return;
+    chkCommand[12]->setEnabled(false);
+    if (!stopAsked_)
+        ShowNotice(kNothingDetected, kMsgInformation, 4000);
+}
+
 void frmAutoDetect::StartDetection()
 {
     if (detector_->Busy())
@@ -84,6 +95,7 @@ void frmAutoDetect::StartDetection()
     s.reduction = reduce16_ || reduceBW_ || reduceHalftone_;
     s.debugging = Check1->isChecked();
     running_ = true;
+    stopAsked_ = false;
     detector_->StartDetection();
     running_ = false;
     if (closeAfterRun_)

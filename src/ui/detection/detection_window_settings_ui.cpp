@@ -263,6 +263,7 @@ void frmAutoDetect::cmdExit_Click()
     }
     setMainCaption(WindowCaption("objLumiview"));
     detector_->RequestStop();
+    stopAsked_ = true;
     setProgress(0, IdleProgressText());
     ShowNotice(kProcessStopped, kMsgInformation, 4000);
 }

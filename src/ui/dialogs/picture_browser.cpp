@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
@@ -26,6 +27,9 @@
 namespace tintara {
 
 namespace {
+
+// Below the lists' area, a row for a typed path.
+constexpr int kPathRow = 30;
 
 constexpr const char* kOpenPattern = "*.bmp;*.gif;*.ico;*.jpg;*.wmf";
 constexpr const char* kWorkPattern = "*.bmp;*.jpg;*.gif;*.ico;*.wmf";
@@ -72,10 +76,10 @@ frmFileDir::frmFileDir(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowT
     setObjectName("frmFileDir");
     setWindowTitle(QString::fromStdString(WindowCaption("frmFileDir")));
     setModal(true);
-    setFixedSize(TwipsToPixelsX(4995), TwipsToPixelsY(4050));
+    setFixedSize(TwipsToPixelsX(4995), TwipsToPixelsY(4050) + kPathRow);
 
     const int w = width();
-    const int h = height();
+    const int h = height() - kPathRow;
     const int half = w / 2;
     Disk = new QComboBox(this);
     Disk->setObjectName("Disk");
@@ -113,7 +117,19 @@ frmFileDir::frmFileDir(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowT
     cmdCancel->setObjectName("cmdCancel");
     cmdCancel->setGeometry(w - 84, h - 38, 80, 30);
 
-    connect(cmdSelect, &QPushButton::clicked, this, &frmFileDir::choose);
+    txtPath = new QLineEdit(this);
+    txtPath->setObjectName("txtPath");
+    txtPath->setPlaceholderText("Type the path of a picture or a folder and press Enter");
+    txtPath->setToolTip("Path of a picture or a folder");
+    txtPath->setGeometry(4, h + 2, w - 8, kPathRow - 6);
+
+    connect(txtPath, &QLineEdit::returnPressed, this, [this] { choosePath(txtPath->text()); });
+    connect(cmdSelect, &QPushButton::clicked, this, [this] {
+        if (!txtPath->text().trimmed().isEmpty() && txtPath->hasFocus())
+            choosePath(txtPath->text());
+        else
+            choose();
+    });
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(flbFiles, &QListWidget::itemClicked, this, [this] { previewSelected(); });
     connect(flbFiles, &QListWidget::currentRowChanged, this, [this] { previewSelected(); });
@@ -283,7 +299,7 @@ void frmFileDir::previewSelected()
         return; // a file that is not a picture leaves the preview as it was
     const int tx = TwipsPerPixelX();
     const int ty = TwipsPerPixelY();
-    const CRect box = PreviewBox(width() * tx, height() * ty);
+    const CRect box = PreviewBox(width() * tx, (height() - kPathRow) * ty);
     const ControlRect place = PreviewControlRect(box, picture.image.width() * tx, picture.image.height() * ty);
     imgSmall->setPixmap(QPixmap::fromImage(picture.image));
     imgSmall->setGeometry(place.left / tx, place.top / ty, place.width / tx, place.height / ty);
@@ -312,6 +328,34 @@ void frmFileDir::choose()
     accept();
 }
 
+void frmFileDir::choosePath(const QString& typed)
+{
+    QString path = typed.trimmed();
+    if (path.isEmpty())
+        return;
+    if (path == "~" || path.startsWith("~/"))
+        path = QDir::homePath() + path.mid(1);
+    const QFileInfo info(path);
+    if (info.isDir()) {
+        setFolder(info.absoluteFilePath());
+        txtPath->clear();
+        return;
+    }
+    if (!info.isFile()) {
+        ShowNotice("File does not exist. Please select new file", kMsgCritical, 1000);
+        return;
+    }
+    setFolder(info.absolutePath());
+    selectFile(info.fileName());
+    QListWidgetItem* item = flbFiles->currentItem();
+    if (!item || item->text() != info.fileName()) {
+        // Only pictures of the listed kinds can be opened.
+        ShowNotice("This file is not a picture that can be opened here.", kMsgCritical, 4000);
+        return;
+    }
+    choose();
+}
+
 void frmFileDir::showEvent(QShowEvent* event)
 {
     formLoad();
@@ -328,7 +372,8 @@ void frmFileDir::changeEvent(QEvent* event)
 void frmFileDir::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        choose();
+        if (!txtPath->hasFocus())
+            choose();
         return;
     }
     QDialog::keyPressEvent(event); // Esc closes without a choice

@@ -6,6 +6,7 @@
 #include <string>
 
 class QComboBox;
+class QLineEdit;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
@@ -46,6 +47,10 @@ public:
     void selectFile(const QString& name);
     void previewSelected();
     void choose();
+    // A path typed into the path field: a folder is shown, a picture file is chosen as if picked
+    // in the lists.
+    void choosePath(const QString& typed);
+    QLineEdit* pathField() const { return txtPath; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -68,6 +73,7 @@ private:
     QLabel* imgSmall = nullptr;
     QPushButton* cmdSelect = nullptr;
     QPushButton* cmdCancel = nullptr;
+    QLineEdit* txtPath = nullptr;
     QString folder_;
     bool loaded_ = false;
     bool settingDrive_ = false;

@@ -95,9 +95,15 @@ void InstallCalculateWindows(frmLumiview& main)
         const frmCalculate* calculate = CalculateWindow();
         return calculate && calculate->mbooCalculate;
     };
+    // Counts and marks always belong to the targets on the picture: when those change, what was
+    // computed for the old ones goes, on the Calculate window and on the colour map alike.
     main.hooks.clearCalculateResults = [] {
         if (frmCalculate* calculate = CalculateWindow())
-            calculate->mbooCalculate = false;
+            calculate->targetsChanged();
+        if (frmPnt* map = objPnt(); map && !map->picPal2->typeMarks.empty()) {
+            map->picPal2->typeMarks.clear();
+            map->picPal2->update();
+        }
     };
 
     CalculateLinks& links = calculateLinks();

@@ -11,6 +11,7 @@
 #include "ui/targets/target_layer.h"
 #include "ui/main_window/tool_icons.h"
 #include "core/base/ini_profile.h"
+#include "core/base/notices.h"
 #include "core/program/shared_procedures.h"
 #include "core/base/settings_store.h"
 #include "core/base/version.h"
@@ -57,6 +58,11 @@ public:
         window_.strip_.targetsInserted();
         window_.applyStrip();
     }
+    void targetsChanged() override
+    {
+        if (window_.hooks.clearCalculateResults)
+            window_.hooks.clearCalculateResults();
+    }
     bool whiteBalanceOpen() override { return window_.hooks.whiteBalanceOpen && window_.hooks.whiteBalanceOpen(); }
     void whiteBalancePick(ColorValue colour) override
     {
@@ -73,6 +79,7 @@ frmLumiview::frmLumiview(QWidget* parent) : QWidget(parent)
     setObjectName("frmLumiview");
     setWindowTitle(QString::fromStdString(WindowCaption("objLumiview")));
     setWindowIcon(ProgramIcon());
+    setAcceptDrops(true);
     resize(TwipsToPixelsX(10590), TwipsToPixelsY(8265));
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -415,7 +422,7 @@ bool frmLumiview::eventFilter(QObject* watched, QEvent* event)
                 return true;
             }
             if (key == Qt::Key_Escape) {
-                close();
+                closeOnEscape();
                 return true;
             }
         }
@@ -426,10 +433,30 @@ bool frmLumiview::eventFilter(QObject* watched, QEvent* event)
 void frmLumiview::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
-        close();
+        closeOnEscape();
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+bool frmLumiview::holdsWork()
+{
+    if (appState().LiveTargets > 0)
+        return true;
+    if (hooks.calculateHasResults && hooks.calculateHasResults())
+        return true;
+    for (int type = 0; type < kTypeIndexCount; ++type)
+        if (!editor_->marks().of(type).empty())
+            return true;
+    return false;
+}
+
+void frmLumiview::closeOnEscape()
+{
+    // Esc stays the quick way out, but one stray key must not throw away a count.
+    if (holdsWork() && !notices().askYesNo(kCloseWithWorkQuestion, "Information"))
+        return;
+    close();
 }
 
 void frmLumiview::closeEvent(QCloseEvent* event)

@@ -10,6 +10,7 @@
 
 #include <QImage>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -102,6 +103,13 @@ public:
     // Pictures, zoom and scrolling.
     bool OpenPicture(int typeLoad, int loadResult, const std::string& path);
     bool LoadProcess(int typeLoad, int loadResult, const std::string& path);
+    // A picture file named outside the browser (command line, a drop, the standard dialog),
+    // opened as if it had been chosen in the browser; false when it was not opened.
+    bool openPictureFile(const std::string& path);
+    // The standard open dialog (menu "Open file", Ctrl+O).
+    void openWithFileDialog();
+    // The first argument after the program that is not an option names a picture to open.
+    bool openStartupArguments(const QStringList& arguments);
     void ZoomIt(double z, bool keepZoomWindow);
     // Clears every target and lets the Zoom button work again.
     void clearAllTargets();
@@ -113,6 +121,9 @@ public:
     void RedrawForm();
     void ArrangeScrollBars();
     void scrollKey(int key);
+    // Esc on the picture or a tool button: closes the program, asking first when targets or
+    // results would be lost.
+    void closeOnEscape();
 
     // Saves the displayed picture: kind 1 with the results drawn in, kind 2 plain.
     void SaveWorkFile(int kind);
@@ -145,6 +156,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -154,11 +167,13 @@ private:
     void buildToolStrip();
     void buildStatusBar();
     void placeReadout();
+    void placeSizeLabel();
     void applyStrip();
     void loadWindowPosition();
     void closingSteps();
     void ResetSelectionBuffer();
     bool askClearAllTargets();
+    bool holdsWork();
     void showPictureHelp();
     void showAbout();
     void setDisplayed(const QImage& image);

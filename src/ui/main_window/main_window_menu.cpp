@@ -85,7 +85,9 @@ void frmLumiview::menuClick(const std::string& key)
 {
     try {
         if (key == "keyWorkOpen") {
-            OpenPicture(1, true, "");
+            // The picture browser stays on the Load picture button; the menu and Ctrl+O give
+            // the desktop's own open dialog.
+            openWithFileDialog();
         } else if (key == "keySavePic") {
             SaveWorkFile(kSavePlain);
         } else if (key == "keyFile1" || key == "keyFile2" || key == "keyFile3") {

@@ -198,7 +198,7 @@ bool frmLumiview::LoadProcess(int typeLoad, int loadResult, const std::string& p
         AppState& state = appState();
         state.ZoomLevel = storedZoomLevel();
         lblSize->setText(QString::fromStdString(SizeLabelText(w, h, ZoomText(state.ZoomLevel))));
-        lblSize->adjustSize();
+        placeSizeLabel();
 
         if (hooks.clearCalculateResults)
             hooks.clearCalculateResults();
@@ -245,7 +245,7 @@ void frmLumiview::ZoomIt(double z, bool keepZoomWindow)
         m_ZoomSize = z;
         lblSize->setText(QString::fromStdString(
             ReplaceZoomInLabel(lblSize->text().toStdString(), ZoomText(appState().ZoomLevel))));
-        lblSize->adjustSize();
+        placeSizeLabel();
         ArrangeScrollBars();
     } catch (...) {
         QImage dot(1, 1, QImage::Format_RGB32);
@@ -289,8 +289,7 @@ void frmLumiview::RedrawForm()
             panels_[i]->setFixedWidth(std::max(layout.statusPanelWidths[i], 1));
         picForm_->setGeometry(kViewportLeft, kViewportTop, std::max(layout.viewWidth, 1), std::max(layout.viewHeight, 1));
         ArrangeScrollBars();
-        lblSize->move(HScroll1->width() + 6, HScroll1->y() + 2);
-        lblSize->adjustSize();
+        placeSizeLabel();
     } catch (const std::exception& e) {
         ReportError("frmLumiview", "RedrawForm", kErrInvalidProcedureCall, e.what());
     }
@@ -321,7 +320,18 @@ void frmLumiview::ArrangeScrollBars()
     apply(VScroll1, layout.vScroll);
     picConer->move(layout.cornerLeft, layout.cornerTop);
     picConer->setVisible(layout.cornerVisible);
-    lblSize->move(HScroll1->width() + 6, HScroll1->y() + 2);
+    placeSizeLabel();
+}
+
+void frmLumiview::placeSizeLabel()
+{
+    lblSize->adjustSize();
+    // Beside the scroll bar where it fits; a label that would reach past the window's edge is
+    // drawn further left, over the end of the bar, rather than losing its end.
+    const int beside = HScroll1->width() + 6;
+    const int fitting = width() - lblSize->width() - 4;
+    lblSize->move(std::max(0, std::min(beside, fitting)), HScroll1->y() + 2);
+    lblSize->raise();
 }
 
 void frmLumiview::scrollKey(int key)
@@ -340,7 +350,7 @@ void frmLumiview::scrollKey(int key)
         VScroll1->setValue(ScrollOn(VScroll1->value(), VScroll1->maximum(), VScroll1->isEnabled()));
         break;
     case Qt::Key_Escape:
-        close();
+        closeOnEscape();
         break;
     default:
         break;

@@ -12,9 +12,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -186,4 +188,31 @@ TEST_F(Browser, CancelChoosesNothingAndEmptyFolderSettingStartsInTheProgramFolde
     browser.exec();
     EXPECT_TRUE(browser.Filename.empty());
     appState().paths = paths;
+}
+
+// Beside the lists, a path can be typed: a folder is shown, a picture is chosen as if picked in
+// the lists, anything else is refused with a word and the browser stays.
+TEST_F(Browser, ATypedPathShowsAFolderOrChoosesAPicture)
+{
+    tintara::testing::ScopedFakeNotices ui;
+    frmFileDir browser;
+    browser.TypeLoad = 0;
+    browser.formLoad();
+    ASSERT_NE(browser.pathField(), nullptr);
+
+    browser.choosePath(dir.filePath("pics"));
+    EXPECT_EQ(browser.folder(), dir.filePath("pics"));
+    EXPECT_TRUE(browser.Filename.empty());
+
+    for (const char* refused : {"pics/missing.jpg", "pics/notes.txt"}) {
+        browser.choosePath(dir.filePath(refused));
+        EXPECT_TRUE(browser.Filename.empty()) << refused;
+    }
+    EXPECT_EQ(ui.notices.size(), 2u);
+
+    browser.pathField()->setText(dir.filePath("pics/b.BMP"));
+    QTest::keyClick(browser.pathField(), Qt::Key_Return);
+    EXPECT_EQ(browser.Filename, dir.filePath("pics/b.BMP").toStdString());
+    EXPECT_EQ(store.dia("cdOpenAsFile1Setting"), browser.Filename);
+    EXPECT_FALSE(IsWindowOpen("frmFileDir"));
 }

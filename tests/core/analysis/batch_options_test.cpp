@@ -10,6 +10,7 @@ TEST(BatchOptions, DefaultsAndEveryOption)
     ASSERT_TRUE(p.options);
     EXPECT_EQ(p.options->targets, TargetSource::Detect);
     EXPECT_EQ(p.options->diameter, 12);
+    EXPECT_FALSE(p.options->diameterGiven);
     EXPECT_EQ(p.options->outDir, "./tintara-results");
     EXPECT_TRUE(p.options->detectSetup.empty());
 
@@ -22,6 +23,7 @@ TEST(BatchOptions, DefaultsAndEveryOption)
     EXPECT_EQ(o.randomCount, 150);
     EXPECT_EQ(o.detectSetup, "d.ini");
     EXPECT_EQ(o.diameter, 0);
+    EXPECT_TRUE(o.diameterGiven);
     EXPECT_TRUE(o.whiteBalance);
     EXPECT_EQ(o.wbBlue, 230);
     EXPECT_EQ(o.annotate, "gif");

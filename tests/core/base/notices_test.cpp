@@ -7,10 +7,10 @@ using namespace tintara;
 TEST(ReportError, TextHasFourLabelledLines)
 {
     EXPECT_EQ(errorReportText("modGLB", "Main", -5, ""),
-              "Modul Name:      \tmodGLB\rProcedure Name:  \tMain\rError Number:    \t-5\rError Messege:   \t");
+              "Module Name:     \tmodGLB\rProcedure Name:  \tMain\rError Number:    \t-5\rError Message:   \t");
     EXPECT_EQ(errorReportText("frmColor", "cmdSave_Click", 53, "File not found"),
-              "Modul Name:      \tfrmColor\rProcedure Name:  \tcmdSave_Click\rError Number:    \t53\r"
-              "Error Messege:   \tFile not found");
+              "Module Name:     \tfrmColor\rProcedure Name:  \tcmdSave_Click\rError Number:    \t53\r"
+              "Error Message:   \tFile not found");
 }
 
 TEST(MsgBoxPos, StandardPositionOnA1024By768Screen)

@@ -183,3 +183,40 @@ TEST_F(CalculateTest, DivisionErrorIsReportedAndKeepsEarlierCounts)
     EXPECT_NE(notices.errors[0].find("cmdOkRGB_Click"), std::string::npos);
     EXPECT_NE(notices.errors[0].find("Division by zero"), std::string::npos);
 }
+
+// A type without readers takes no target. Under a share method the empty readers (white) have a
+// share of a third, so a grey target used to be counted in the first empty type, with boxes
+// showing nothing.
+TEST_F(CalculateTest, ATypeWithoutReadersTakesNothing)
+{
+    const ColorValue brownA = rgbColor(150, 100, 60);
+    const ColorValue brownB = rgbColor(120, 80, 50);
+    const ColorValue grey = rgbColor(128, 128, 128);
+    for (const int method : {3, 9}) {
+        SCOPED_TRACE(method);
+        readers = ReaderColours{};
+        InitColorItems(state.objGroupMin, state.objGroupMax);
+        setReaders(method, 6, brownA, brownB);
+        state.SortMethod = method;
+        state.TargetColors = {brownA, grey, rgbColor(0, 0, 0)};
+        state.MapColors = state.TargetColors;
+        CalculateHooks hooks;
+        hooks.refreshColourMap = [&] {
+            SortLists lists;
+            BuildSortLists(state.TargetColors, method, 3, lists);
+            state.TargetRecords = lists.TargetRecords;
+        };
+        CalculationInput in;
+        in.method = method;
+        in.readers = readers;
+        in.diameter = 12;
+        in.liveTargets = 3;
+        in.targets = {{1, 2, brownA}, {3, 4, grey}, {5, 6, rgbColor(0, 0, 0)}};
+        const CalculationResult r = Calculate(in, hooks, state);
+        ASSERT_TRUE(r.completed);
+        for (int type = 0; type < 5; ++type)
+            EXPECT_EQ(r.counts[static_cast<size_t>(type)], "0") << type;
+        EXPECT_EQ(r.counts[5], "1");
+        EXPECT_EQ(r.counts[6], "2");
+    }
+}

@@ -118,15 +118,17 @@ TEST_F(TypeTest, UsedUpRecordsCountOnceForTheLowerType)
     EXPECT_EQ(r.counts[6], "0");
 }
 
-TEST_F(TypeTest, EmptyTypeUnderHPlusSTakesGreys)
+TEST_F(TypeTest, EmptyTypesUnderHPlusSTakeNoGreys)
 {
     setBorder(8, "4.5"); // every colour in half 1
     setReaders(8, 1, kRed, kRed);
-    // Types 2..6 are empty: their ranges are those of white, S = 0.
+    // Types 2..6 are empty: their ranges would be those of white, S = 0, which every grey has;
+    // a type the window shows without readers must not count it.
     const CalculationResult r = count(8, {rgbColor(90, 90, 90), kRed});
     EXPECT_EQ(r.counts[0], "1");
-    EXPECT_EQ(r.counts[1], "1");
-    EXPECT_EQ(r.counts[2], "1"); // records are never used up under H+S
+    for (size_t type = 1; type < 6; ++type)
+        EXPECT_EQ(r.counts[type], "0") << type;
+    EXPECT_EQ(r.counts[6], "1");
 }
 
 TEST_F(TypeTest, UnclassifiedNotCountedShowsTheMissingTargets)

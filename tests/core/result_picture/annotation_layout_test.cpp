@@ -78,7 +78,7 @@ TEST(LayoutAnnotation, RemarkPushesTheScoreBoxDown)
 
 TEST(AnnotationHeaderText, NameVersionAndShortDate)
 {
-    EXPECT_EQ(AnnotationHeaderText(5, 3, 2024), "Perlomat V" + std::to_string(TINTARA_VERSION_MAJOR) + "." +
+    EXPECT_EQ(AnnotationHeaderText(5, 3, 2024), "Tintara V" + std::to_string(TINTARA_VERSION_MAJOR) + "." +
                                                     std::to_string(TINTARA_VERSION_MINOR) + "." +
                                                     std::to_string(TINTARA_VERSION_PATCH) + "  05.03.24");
 }

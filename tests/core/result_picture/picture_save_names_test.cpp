@@ -26,16 +26,23 @@ TEST(PlanPictureSave, BitmapUnderTheChosenNameOthersThroughATemporaryBitmap)
         {"/data/cells", kSaveBmp, "/data/cells", ""},
         {"/data/cells.jpg", kSaveJpeg, "/data/cells.jpg", "/data/cellstmp.bmp"},
         {"/data/tmp/cells.gif", kSaveGif, "/data/tmp/cells.gif", "/data/tmp/cellstmp.bmp"},
-        {"/tmp.d/a.bmp", kSaveGif, "/tmp.d/a.gif", "/tmp.d/atmp.bmp"},
+        {"/tmp.d/a", kSaveGif, "/tmp.d/a.gif", "/tmp.d/atmp.bmp"},
+        // A typed picture extension wins over the remembered filter.
+        {"/tmp.d/result2.bmp", kSaveGif, "/tmp.d/result2.bmp", ""},
+        {"/data/result2.BMP", kSaveJpeg, "/data/result2.BMP", ""},
+        {"/data/r.jpeg", kSaveBmp, "/data/r.jpeg", "/data/rtmp.bmp"},
+        {"/data/r.gif", kSaveJpeg, "/data/r.gif", "/data/rtmp.bmp"},
+        {"/data/r.v2", kSaveJpeg, "/data/r.v2.jpg", "/data/r.v2tmp.bmp"},
         // A name typed without an extension keeps all its letters.
         {"/data/cells", kSaveJpeg, "/data/cells.jpg", "/data/cellstmp.bmp"},
         // A foreign filter index saves a bitmap.
-        {"/data/x.jpg", 0, "/data/x.jpg", ""},
+        {"/data/x", 0, "/data/x", ""},
     };
     for (const Case& c : cases) {
         const PictureSavePlan plan = PlanPictureSave(c.chosen, c.filter);
         EXPECT_EQ(plan.path, c.path) << c.chosen;
         EXPECT_EQ(plan.tempBmpPath, c.temp) << c.chosen;
+        EXPECT_EQ(plan.filter == kSaveBmp, c.temp.empty()) << c.chosen;
     }
 }
 

@@ -75,3 +75,27 @@ TEST(RemarkWithoutLineBreaks, CarriageReturnsBecomeBlanksAndLineFeedsGo)
 }
 
 } // namespace
+
+TEST(SplitResultLines, RemarkWrapsAtWordBoundaries)
+{
+    // 36 letters, a blank, then a word that would be cut after its second letter.
+    const std::string first = letters(30) + " grid";
+    const auto lines = SplitResultLines("", first + " count of the left bands");
+    EXPECT_EQ(lines, (std::vector<std::string>{first, "count of the left bands"}));
+
+    // A word that ends exactly at the end of the line stays; the blank after it goes.
+    const auto exact = SplitResultLines("", letters(34) + " cell nuclei");
+    EXPECT_EQ(exact, (std::vector<std::string>{letters(34) + " cell", "nuclei"}));
+
+    // Words are never split, even several lines on; six lines at most.
+    std::string words;
+    for (int i = 0; i < 40; ++i)
+        words += "nucleus ";
+    const auto many = SplitResultLines("", words);
+    ASSERT_EQ(many.size(), 6u);
+    for (const std::string& line : many) {
+        EXPECT_LE(line.size(), 39u);
+        EXPECT_EQ(line.front(), 'n');
+        EXPECT_EQ(line.back(), 's');
+    }
+}

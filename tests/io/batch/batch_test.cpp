@@ -553,3 +553,37 @@ TEST_F(Batch, SetupFilesThatCannotBeReadOrHoldCrossedRadiiAreNamedSo)
     EXPECT_EQ(run({"--method-setup", setup, "--quiet", "--out", path("out"), picture}, &err), 1);
     EXPECT_NE(err.find("the Max radius 3 is below the Min radius 12"), std::string::npos) << err;
 }
+
+// The diameter a setup file was saved with is the one its counts were made with: without
+// --diameter the file's own is used (12 only where it has none), and --diameter still wins.
+TEST_F(Batch, TheSetupFilesDiameterIsTheDefault)
+{
+    const std::string picture = writePicture("slide.bmp", discPicture(140, 60, kRedBlue));
+    ASSERT_TRUE(writeFileAtomic(path("points.csv"), "x,y\n20,20\n60,20\n100,20\n"));
+    struct Case {
+        const char* savedDiameter;
+        std::vector<std::string> extra;
+        const char* unclassified; // circles wider than the discs take in the white around them
+    };
+    const std::vector<Case> cases = {
+        {"24", {}, "3"},
+        {"", {}, "0"},
+        {"24", {"--diameter", "8"}, "0"},
+        {"8", {}, "0"},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(k);
+        const std::string setup = writeRedBlueSetup();
+        WritePrivateProfileString("TARGET", "DIAMETR_PIC", c.savedDiameter, setup);
+        const std::string out = path("out" + std::to_string(k++));
+        std::vector<std::string> args = {"--method-setup", setup, "--targets", path("points.csv"), "--out", out, "--quiet"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        args.push_back(picture);
+        std::string err;
+        ASSERT_EQ(run(args, &err), 0) << err;
+        const auto summary = csvLines(ReadWholeFile(out + "/summary.csv"));
+        ASSERT_EQ(summary.size(), 2u);
+        EXPECT_EQ(fields(summary[1])[9], c.unclassified);
+    }
+}

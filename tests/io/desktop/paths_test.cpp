@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -71,4 +72,42 @@ TEST(InitPaths, AnOldProfileThatIsNoRegularFileIsLeftAlone)
     EXPECT_FALSE(fifo.opened());
     EXPECT_EQ(readFile(dir.path() + "/Tintara.ini"), QByteArray("[POSICION]\r\nFORM_Top=99\r\n"));
     qunsetenv("XDG_CONFIG_HOME");
+}
+
+// Each running program writes its working files into a folder of its own, under the runtime
+// folder where there is one, readable only by its user and gone when the program ends.
+TEST(WorkingFolder, PrivatePerProgramAndRemovedAtTheEnd)
+{
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    const QByteArray previous = qgetenv("XDG_RUNTIME_DIR");
+    for (const bool withRuntime : {true, false}) {
+        SCOPED_TRACE(withRuntime);
+        if (withRuntime)
+            qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
+        const QString parent = withRuntime ? runtime.path() : QDir::tempPath();
+        QString first;
+        {
+            WorkingFolder one;
+            WorkingFolder two;
+            first = QString::fromStdString(one.path());
+            ASSERT_FALSE(first.isEmpty());
+            EXPECT_NE(one.path(), two.path());
+            EXPECT_EQ(QFileInfo(first).absolutePath(), QFileInfo(parent).absoluteFilePath());
+            EXPECT_EQ(QFileInfo(first).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther), 0);
+            writeFile(first + "/tmp.bmp", "x");
+        }
+        EXPECT_FALSE(QFileInfo::exists(first));
+    }
+    if (previous.isEmpty())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", previous);
+
+    AppPaths paths;
+    InitPaths(paths);
+    EXPECT_NE(QString::fromStdString(paths.TempPath), QDir::tempPath());
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(paths.TempPath)).isDir());
 }

@@ -116,7 +116,8 @@ TEST_F(PictureSaverTest, EachFormatWritesOneFileAndRemembersIt)
 
         EXPECT_EQ(store.dia("cdSaveAsDirResSetting"), folder + "/" + c.name);
         EXPECT_EQ(store.dia("cdSaveAsIndexSetting"), std::to_string(c.filter));
-        EXPECT_EQ(store.dia("cdOpenAsFile1Setting"), written);
+        // A result picture is no slide to analyse: the recent pictures stay as they were.
+        EXPECT_EQ(store.dia("cdOpenAsFile1Setting"), "");
         EXPECT_EQ(dialogs.noticePrompts(), std::vector<std::string>{"Save picture complete"});
     }
     EXPECT_EQ(zoomMinimised, 3);
@@ -176,3 +177,21 @@ TEST_F(PictureSaverTest, SaveWorkFileAnnotatesOnlyTheResultPicture)
 }
 
 } // namespace
+
+// The extension typed in the save dialog decides the format, whatever filter it remembered; a
+// plain picture (no annotations) is a picture to analyse again and joins the recent pictures.
+TEST_F(PictureSaverTest, TheTypedExtensionWinsAndOnlyPlainPicturesBecomeRecent)
+{
+    const std::string folder = target.path().string();
+    dialogs.saveAnswers.push_back({true, folder + "/result2.bmp", kSaveGif});
+    ASSERT_TRUE(saver().SavePictureBmp(kSaveAnnotated, picture));
+    EXPECT_EQ(QImageReader(QString::fromStdString(folder + "/result2.bmp")).format(), QByteArray("bmp"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/result2.gif"));
+    EXPECT_EQ(store.dia("cdSaveAsIndexSetting"), std::to_string(kSaveBmp));
+    EXPECT_EQ(store.dia("cdOpenAsFile1Setting"), "");
+
+    dialogs.saveAnswers.push_back({true, folder + "/plain.jpg", kSaveBmp});
+    ASSERT_TRUE(saver().SavePictureBmp(kSavePlain, picture));
+    EXPECT_EQ(QImageReader(QString::fromStdString(folder + "/plain.jpg")).format(), QByteArray("jpeg"));
+    EXPECT_EQ(store.dia("cdOpenAsFile1Setting"), folder + "/plain.jpg");
+}

@@ -224,8 +224,8 @@ TEST(QtNoticeService, ReportErrorShowsTheErrorBox)
     setNoticeService(previous);
     EXPECT_FALSE(step.guardFired);
     EXPECT_EQ(title, "Error Message");
-    EXPECT_EQ(text, "Modul Name:      \tfrmColor\nProcedure Name:  \tcmdSave_Click\nError Number:    \t-53\n"
-                    "Error Messege:   \t<b>File not found</b>");
+    EXPECT_EQ(text, "Module Name:     \tfrmColor\nProcedure Name:  \tcmdSave_Click\nError Number:    \t-53\n"
+                    "Error Message:   \t<b>File not found</b>");
     EXPECT_EQ(icon, QMessageBox::Information);
     EXPECT_EQ(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     EXPECT_EQ(format, Qt::PlainText); // a description is shown as written, never as markup

@@ -189,7 +189,7 @@ TEST_F(SortWindows, RandomPatternDiameterAndTheLimit)
     store.setDia("cdRandomSetting", "100");
     ASSERT_TRUE(RandomTargets(targetEditor(), 200, 100));
     EXPECT_EQ(ui.questions.back().prompt,
-              "Do you wish to clear existing targets and replace them tith random pattern targets?\rand clear existent "
+              "Do you wish to clear existing targets and replace them with random pattern targets?\rand clear existing "
               "targets? ");
     const AppState& state = appState();
     EXPECT_EQ(state.LiveTargets, 98); // 14 to a row, seven rows fit in 100 pixels
@@ -252,6 +252,7 @@ TEST_F(SortWindows, ReadersFromTheMapSortBorderAndSetupFileRoundTrip)
     clickSquare(squareOf(kRed));
     colour->cmdMax->click();
     EXPECT_EQ(ui.lastNotice().prompt, "Please define Left border reader and repeat action.");
+    EXPECT_EQ(colour->cmdClearRGB->toolTip(), "Clear reader");
     EXPECT_EQ(colour->model().readers[0].max.colour, kUnsetColor);
 
     // Type 1 from the red square, type 2 from green to blue; after a right reader the next type.
@@ -381,4 +382,64 @@ TEST_F(SortWindows, TheMapUnderTheSortWindowMovesWhenItGrows)
     const QPoint kept = map->pos();
     colour->resize(colour->width(), colour->height() - 60);
     EXPECT_EQ(map->pos(), kept);
+}
+
+// A setup file brings back the diameter its counts were made with; a file without one leaves
+// the diameter as it is.
+TEST_F(SortWindows, ASetupFileRestoresItsDiameter)
+{
+    click({25, 50});
+    chooseTab(3);
+    ASSERT_EQ(colour->methodDiameter(), 12);
+    struct Case {
+        const char* saved;
+        int expected;
+    };
+    for (const Case c : {Case{"16", 16}, Case{"", 16}, Case{"8", 8}}) {
+        SCOPED_TRACE(c.saved);
+        SortSetup setup;
+        setup.method = 3;
+        setup.diameterText = c.saved;
+        setup.left[0] = setup.right[0] = kRed;
+        setup.leftValue[0] = setup.rightValue[0] = formatReal(GetParamColor(kRed, 3, 0));
+        const std::string file = program.path() + "/sized.ini";
+        ASSERT_TRUE(WriteSortSetupFile(file, setup));
+        ASSERT_TRUE(colour->readSetupFile(file));
+        EXPECT_EQ(appState().SortMethod, 3);
+        EXPECT_EQ(colour->methodDiameter(), c.expected);
+        EXPECT_DOUBLE_EQ(targetEditor().table().slot(1).size, c.expected);
+    }
+}
+
+// What the Sort methods window shows is what classifies: readers taken and never saved survive
+// clearing all targets in their boxes, and readers stored from an earlier run come back with
+// the values that count, not as boxes over empty values.
+TEST_F(SortWindows, TheReadersShownAreTheReadersThatClassify)
+{
+    for (int x : {25, 75, 125})
+        click({x, 50});
+    chooseTab(3);
+    AppState& state = appState();
+    const auto squareOf = [&](ColorValue c) {
+        return static_cast<int>(std::find(state.MapColors.begin(), state.MapColors.end(), c) - state.MapColors.begin());
+    };
+    clickSquare(squareOf(kRed));
+    colour->cmdMin->click();
+    colour->cmdMax->click();
+    const std::string taken = GetParamMin(state.objGroupMin, "ind3", 1);
+    ASSERT_NE(taken, "0");
+
+    targetEditor().ClearColorSquareAll();
+    ASSERT_EQ(state.SortMethod, 3);
+    EXPECT_EQ(colour->model().readers[0].min.colour, kRed);
+    EXPECT_EQ(colour->model().readers[0].max.colour, kRed);
+    EXPECT_EQ(GetParamMin(state.objGroupMin, "ind3", 1), taken);
+
+    // A new run: the groups start empty and the boxes come from the store, with their values.
+    chooseTab(9);
+    InitColorItems(state.objGroupMin, state.objGroupMax);
+    chooseTab(3);
+    EXPECT_EQ(colour->model().readers[0].min.colour, kRed);
+    EXPECT_EQ(GetParamMin(state.objGroupMin, "ind3", 1), taken);
+    EXPECT_EQ(GetParamMax(state.objGroupMax, "ind3", 1), taken);
 }

@@ -139,6 +139,7 @@ TEST_F(AutoDetectWindow, OpensWithTheDefaultsWhenNothingIsStored)
     EXPECT_FALSE(w->chkCommand[1]->isEnabled());
     EXPECT_FALSE(w->chkCommand[12]->isEnabled());
     EXPECT_TRUE(w->chkCommand[11]->isEnabled());
+    EXPECT_EQ(w->chkCommand[10]->toolTip(), "Clear All Points  ");
     EXPECT_EQ(w->displayBuffer().Width(), 640);
     EXPECT_TRUE(ui.errors.empty());
     w->close();
@@ -471,4 +472,48 @@ TEST_F(AutoDetectWindow, ChannelChooserShowsOneChannelOrTheUnadjustedPicture)
     ASSERT_TRUE(DIBFromImage(loaded, plain));
     EXPECT_EQ(ImageFromDIB(plain), ImageFromDIB(w->displayBuffer()));
     EXPECT_EQ(w->hscContrast->value(), 50);
+}
+
+// A run that finds nothing says so and leaves nothing to transfer; a stopped run needs no word.
+TEST_F(AutoDetectWindow, ARunThatFindsNothingSaysSoAndKeepsTransferDisabled)
+{
+    frmAutoDetect* w = open();
+    ASSERT_NE(w, nullptr);
+    setUpDarkRange(*w);
+    w->setEtalon(0, rgbColor(250, 250, 0)); // a colour range no pixel of the picture is in
+    w->setEtalon(1, rgbColor(255, 255, 0));
+    w->chkCommandClick(11);
+    EXPECT_TRUE(w->Results().empty());
+    EXPECT_FALSE(w->chkCommand[12]->isEnabled());
+    EXPECT_TRUE(ui.sawNotice(kNothingDetected));
+
+    ui.notices.clear();
+    setUpDarkRange(*w);
+    int checks = 0;
+    autoDetectLinks().processEvents = [&] {
+        if (++checks == 50)
+            w->chkCommandClick(1);
+    };
+    w->chkCommandClick(11);
+    EXPECT_TRUE(w->Results().empty());
+    EXPECT_FALSE(w->chkCommand[12]->isEnabled());
+    EXPECT_FALSE(ui.sawNotice(kNothingDetected));
+}
+
+// A colour pick averages the target circle in the square below and right of the point, not
+// around the marker: the window says which pixels it took.
+TEST_F(AutoDetectWindow, AColourPickSaysWhatItAveraged)
+{
+    frmAutoDetect* w = open();
+    ASSERT_NE(w, nullptr);
+    w->chkCommandClick(9);
+    w->selectEtalon(0);
+    const int d = main->diameter();
+    w->picMouseUp(1, 40, 30);
+    const QString expected = QString::fromStdString(EtalonPickText(40, 30, d));
+    EXPECT_EQ(expected.toStdString(), "Etalon colour: average of a circle " + std::to_string(d) +
+                                          " px across in the square from 40;30 to " + std::to_string(40 + d) + ";" +
+                                          std::to_string(30 + d));
+    EXPECT_EQ(w->statusPanel(2), expected);
+    EXPECT_EQ(w->ShapeEt[0]->toolTip(), expected);
 }

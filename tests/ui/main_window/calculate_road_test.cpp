@@ -27,6 +27,7 @@
 #include "io/program/program_services.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -58,6 +59,12 @@ QImage bands()
 
 // Below the legend and remark boxes of the saved picture.
 const std::vector<TargetCentre> kCentres = {{30, 100}, {90, 100}, {150, 100}, {210, 100}, {15, 100}};
+
+// Something the user does to the targets, for the tests of what follows the targets.
+struct TargetChange {
+    const char* what;
+    std::function<void()> run;
+};
 
 struct CalculateRoad : VersolinRegistryTest, tintara::testing::MainWindowSandbox {
     QTemporaryDir batchDir;
@@ -114,6 +121,7 @@ struct CalculateRoad : VersolinRegistryTest, tintara::testing::MainWindowSandbox
     }
 
     std::string tempFile(const char* name) const { return ReadWholeFile(dir.filePath(name).toStdString()); }
+    void expectResultsGoWith(const std::vector<TargetChange>& changes);
 };
 
 } // namespace
@@ -246,4 +254,80 @@ TEST_F(CalculateRoad, NoMethodNoCalculation)
     EXPECT_FALSE(calc->mbooCalculate);
     EXPECT_EQ(calc->lblMethod->text(), "Unsort");
     EXPECT_EQ(calc->lblKs[0]->text(), "0");
+}
+
+// Whatever changes the targets, the counts and marks of the calculation before it go: the
+// Calculate window shows no count for targets that are gone, the colour map no result mark,
+// and the total follows the targets that are there.
+void CalculateRoad::expectResultsGoWith(const std::vector<TargetChange>& changes)
+{
+    prepare();
+    for (const TargetChange& change : changes) {
+        SCOPED_TRACE(change.what);
+        w->chkCommand(10)->click();
+        frmCalculate* calc = CalculateWindow();
+        ASSERT_NE(calc, nullptr);
+        if (!calc->mbooCalculate)
+            calc->cmdOkRGB->click();
+        ASSERT_TRUE(calc->mbooCalculate);
+        ASSERT_NE(calc->lblKs[0]->text(), "0");
+        ASSERT_FALSE(objPnt()->picPal2->typeMarks.empty());
+
+        change.run();
+        EXPECT_FALSE(calc->mbooCalculate);
+        for (const QLabel* count : calc->lblKs)
+            EXPECT_EQ(count->text(), "0");
+        EXPECT_EQ(calc->lblSumColorAll->text(), "0");
+        EXPECT_EQ(calc->lblAllTarget->text(), QString::number(appState().LiveTargets));
+        EXPECT_TRUE(w->targets().marks().empty());
+        EXPECT_TRUE(objPnt()->picPal2->typeMarks.empty());
+        // Only what is shown goes: no file of the user's is deleted by a change of the targets.
+        EXPECT_TRUE(QFile::exists(dir.filePath(kResultsFileName)));
+    }
+}
+
+TEST_F(CalculateRoad, CountsAndMarksGoWhenTargetsComeMoveOrGo)
+{
+    expectResultsGoWith({
+        {"a detected target transferred", [&] {
+             w->AddDetectedTarget(100, 40);
+             w->EndTargetTransfer();
+         }},
+        {"a target inserted", [&] { QTest::mouseClick(layer(), Qt::LeftButton, {}, QPoint(60, 20)); }},
+        {"a target moved", [&] {
+             QTest::mousePress(layer(), Qt::RightButton, {}, QPoint(30, 100));
+             QTest::mouseRelease(layer(), Qt::RightButton, {}, QPoint(150, 60));
+         }},
+        {"clear all targets", [&] {
+             ui.answers = {true};
+             w->chkCommand(12)->click();
+         }},
+    });
+}
+
+TEST_F(CalculateRoad, CountsAndMarksGoWithAnotherPicture)
+{
+    const QString other = dir.filePath("other.bmp");
+    ASSERT_TRUE(WritePictureFile(bands(), other, PictureFormat::Bmp));
+    expectResultsGoWith({{"another picture", [&] { ASSERT_TRUE(w->OpenPicture(1, true, other.toStdString())); }}});
+}
+
+// The same analysis a second time after clearing all targets: new targets, the readers taken
+// again, and the counts are those of the first time (the readers on view are the ones that
+// count).
+TEST_F(CalculateRoad, ASecondCountAfterClearingAllTargets)
+{
+    prepare();
+    w->chkCommand(10)->click();
+    frmCalculate* calc = CalculateWindow();
+    ASSERT_NE(calc, nullptr);
+    ASSERT_EQ(calc->lblKs[0]->text(), "3");
+    ui.answers = {true};
+    w->chkCommand(12)->click();
+    ASSERT_EQ(appState().LiveTargets, 0);
+    prepare();
+    calc->cmdOkRGB->click();
+    EXPECT_EQ(calc->lblKs[0]->text(), "3");
+    EXPECT_EQ(calc->lblKs[1]->text(), "1");
+    EXPECT_EQ(calc->lblKs[6]->text(), "1");
 }

@@ -18,6 +18,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QUrl>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -415,4 +419,101 @@ TEST_F(MainWindow, ToolWindowsFollowTheProgramsActivation)
     w->timerTick();
     EXPECT_TRUE(zoom->isVisible());
     zoom->close();
+}
+
+// Esc is the way out, but with targets or results on the picture it asks first: No keeps
+// everything, Yes closes. With nothing to lose it closes at once.
+TEST_F(MainWindow, EscAsksBeforeThrowingAwayTargetsOrResults)
+{
+    ASSERT_TRUE(w->OpenPicture(1, true, picture("esc.bmp", 120, 80).toStdString()));
+    auto* layer = w->picMain()->findChild<TargetLayer*>();
+    ASSERT_NE(layer, nullptr);
+    QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(30, 30));
+    ASSERT_EQ(appState().LiveTargets, 1);
+
+    for (QWidget* pressedOn : {static_cast<QWidget*>(w->picMain()), static_cast<QWidget*>(w->chkCommand(2))}) {
+        ui.answers = {false};
+        QTest::keyClick(pressedOn, Qt::Key_Escape);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(appState().LiveTargets, 1);
+    }
+    ASSERT_EQ(ui.questions.size(), 2u);
+    EXPECT_EQ(ui.questions[0].title, "Information");
+
+    // Results alone count as work too.
+    w->clearAllTargets();
+    ASSERT_EQ(appState().LiveTargets, 0);
+    bool results = true;
+    w->hooks.calculateHasResults = [&] { return results; };
+    ui.answers = {true};
+    QTest::keyClick(w->chkCommand(2), Qt::Key_Escape);
+    EXPECT_EQ(ui.questions.size(), 3u);
+    EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(MainWindow, EscWithNothingToLoseClosesAtOnce)
+{
+    ASSERT_TRUE(w->OpenPicture(1, true, picture("quiet.bmp", 60, 40).toStdString()));
+    QTest::keyClick(w->picMain(), Qt::Key_Escape);
+    EXPECT_TRUE(ui.questions.empty());
+    EXPECT_FALSE(w->isVisible());
+}
+
+// The size label is read whole, beside the scroll bar where there is room, and the two random
+// tools are told apart by their tips.
+TEST_F(MainWindow, SizeLabelIsNeverCutAndTheRandomToolsHaveTheirOwnTips)
+{
+    auto* label = w->findChild<QLabel*>("lblSize");
+    ASSERT_NE(label, nullptr);
+    for (const QSize size : {QSize(60, 40), QSize(1000, 300), QSize(1600, 1200)}) {
+        ASSERT_TRUE(w->OpenPicture(1, true,
+                                   picture("s.bmp", size.width(), size.height()).toStdString()));
+        const QRect shown = label->geometry();
+        EXPECT_GE(shown.left(), 0) << size.width();
+        EXPECT_LE(shown.right(), w->width() - 1) << size.width();
+        EXPECT_TRUE(w->sizeLabel().endsWith("[%]"));
+        EXPECT_GE(shown.width(), label->fontMetrics().horizontalAdvance(label->text())) << size.width();
+    }
+    EXPECT_NE(w->chkCommand(8)->toolTip(), w->chkCommand(11)->toolTip());
+}
+
+// A picture named on the command line, dropped onto the window or chosen in the standard open
+// dialog (menu "Open file", Ctrl+O) opens as a choice in the browser does: shown, at the head
+// of the recent pictures, the browser never asked.
+TEST_F(MainWindow, PicturesOpenFromTheCommandLineADropAndTheOpenDialog)
+{
+    const QString first = picture("first.bmp", 90, 60);
+    ASSERT_TRUE(w->openStartupArguments({"tintara", "--verbose", first}));
+    EXPECT_TRUE(w->pictureLoaded());
+    EXPECT_EQ(w->originalPicture().size(), QSize(90, 60));
+    EXPECT_EQ(store.dia("cdOpenAsFile1Setting"), first.toStdString());
+
+    const QString dropped = picture("dropped.bmp", 70, 50);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(dropped)});
+    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.get(), &drop);
+    EXPECT_EQ(w->originalPicture().size(), QSize(70, 50));
+    EXPECT_EQ(store.dia("cdOpenAsFile1Setting"), dropped.toStdString());
+
+    const QString chosen = picture("chosen.bmp", 40, 30);
+    ui.openAnswers.push_back({true, chosen.toStdString(), 1});
+    w->menuItem("keyWorkOpen")->trigger();
+    QCoreApplication::processEvents(); // the menu's work runs after the click
+    ASSERT_EQ(ui.openRequests.size(), 1u);
+    EXPECT_NE(ui.openRequests[0].filter.find("*.jpg"), std::string::npos);
+    EXPECT_EQ(w->originalPicture().size(), QSize(40, 30));
+    EXPECT_EQ(store.dia("cdOpenAsFile1Setting"), chosen.toStdString());
+    EXPECT_EQ(store.dia("cdOpenAsDirPicSetting"), dir.path().toStdString());
+    EXPECT_EQ(browserCalls, 0);
+
+    // A name that is no file is refused with a word; the picture on view stays.
+    EXPECT_FALSE(w->openStartupArguments({"tintara", dir.filePath("gone.jpg")}));
+    EXPECT_TRUE(ui.sawNotice("File does not exist. Please select new file"));
+    EXPECT_EQ(w->originalPicture().size(), QSize(40, 30));
+    // Without a picture argument nothing happens.
+    EXPECT_FALSE(w->openStartupArguments({"tintara"}));
 }

@@ -74,3 +74,38 @@ TEST_F(Layer, SelectionGestureReportsItsEnd)
     EXPECT_EQ(released, 1);
     EXPECT_EQ(editor.selection().rect(), (PixelRect{10, 10, 50, 40}));
 }
+
+// A picked-up target follows the pointer while the button is held and lands where the button
+// comes up, however many moves the picture sees on the way (the move mode's left drag and the
+// insert mode's right drag alike).
+TEST_F(Layer, DraggedTargetFollowsThePointerAndLandsWhereReleased)
+{
+    struct Case {
+        int mode;
+        Qt::MouseButton button;
+    };
+    for (const Case c : {Case{kModeMove, Qt::LeftButton}, Case{kModeInsert, Qt::RightButton}}) {
+        SCOPED_TRACE(c.mode);
+        editor.UnloadCaclulate();
+        ResetTargetArrays(state);
+        editor.mode = kModeInsert;
+        QTest::mouseClick(layer.get(), Qt::LeftButton, {}, QPoint(40, 60));
+        ASSERT_EQ(state.LiveTargets, 1);
+        editor.mode = c.mode;
+
+        QTest::mousePress(layer.get(), c.button, {}, QPoint(40, 60));
+        for (const QPointF at : {QPointF(42, 60), QPointF(80, 50), QPointF(130, 40)}) {
+            QMouseEvent move(QEvent::MouseMove, at, layer->mapToGlobal(at), Qt::NoButton, c.button, {});
+            QApplication::sendEvent(layer.get(), &move);
+            EXPECT_TRUE(editor.dragging());
+            EXPECT_TRUE(editor.table().isVisible(1));
+            EXPECT_DOUBLE_EQ(editor.table().slot(1).centreX(), at.x());
+        }
+        QTest::mouseRelease(layer.get(), c.button, {}, QPoint(160, 30));
+        EXPECT_FALSE(editor.dragging());
+        EXPECT_DOUBLE_EQ(editor.table().slot(1).centreX(), 160);
+        EXPECT_DOUBLE_EQ(editor.table().slot(1).centreY(), 30);
+        EXPECT_EQ(state.TargetColors[0], rgbColor(40, 40, 200));
+        EXPECT_EQ(state.LiveTargets, 1);
+    }
+}

@@ -1,0 +1,102 @@
+// Opening a picture the ways desktop users expect beside the picture browser: a path given on
+// the command line, a file dropped onto the window, the standard open dialog. Each ends as a
+// choice in the browser does.
+#include "ui/main_window/main_window.h"
+#include "core/program/app_state.h"
+#include "core/program/shared_procedures.h"
+#include "core/base/notices.h"
+#include "core/base/settings_store.h"
+#include "ui/base/window_registry.h"
+
+#include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
+
+namespace tintara {
+
+namespace {
+
+constexpr const char* kPictureFilter =
+    "Pictures (*.bmp;*.jpg;*.jpeg;*.gif;*.ico;*.wmf)|*.bmp;*.jpg;*.jpeg;*.gif;*.ico;*.wmf|All files (*.*)|*.*";
+
+// The first local file the drag carries; empty when it carries none.
+QString droppedFile(const QMimeData* data)
+{
+    if (!data || !data->hasUrls())
+        return QString();
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile())
+            return url.toLocalFile();
+    return QString();
+}
+
+} // namespace
+
+bool frmLumiview::openPictureFile(const std::string& path)
+{
+    const QFileInfo info(QString::fromStdString(path));
+    if (path.empty() || !info.isFile()) {
+        ShowNotice("File does not exist. Please select new file", kMsgCritical, 1000);
+        return false;
+    }
+    const bool results = hooks.calculateHasResults && hooks.calculateHasResults();
+    if (results && !notices().askOkCancel("Loading new image will erase current data results. Do you wish to proceed?",
+                                          "Information"))
+        return false;
+    // What the browser closes when a picture is chosen in it.
+    for (QPointer<QWidget>& w : frmAuto)
+        if (w)
+            w->close();
+    for (const char* key : {"frmWhiteBalance", "frmDiametr", "frmRandom", "frmViewHTML", "frmCalculate", "frmZoom"})
+        if (QWidget* w = FindWindowByKey(key))
+            w->close();
+    const std::string absolute = info.absoluteFilePath().toStdString();
+    if (!OpenPicture(1, true, absolute))
+        return false;
+    AddRecentFile(absolute);
+    BuildMenu();
+    if (QAction* save = menuItem("keySavePic"))
+        save->setEnabled(true);
+    return true;
+}
+
+void frmLumiview::openWithFileDialog()
+{
+    FileDialogRequest request;
+    request.title = "Open picture";
+    request.initialPath = settings().dia("cdOpenAsDirPicSetting");
+    request.filter = kPictureFilter;
+    const FileDialogAnswer answer = notices().openFileDialog(request);
+    if (!answer.accepted || answer.path.empty())
+        return;
+    settings().setDia("cdOpenAsDirPicSetting", QFileInfo(QString::fromStdString(answer.path)).absolutePath().toStdString());
+    openPictureFile(answer.path);
+}
+
+bool frmLumiview::openStartupArguments(const QStringList& arguments)
+{
+    for (const QString& argument : arguments.mid(1))
+        if (!argument.startsWith('-'))
+            return openPictureFile(argument.toStdString());
+    return false;
+}
+
+void frmLumiview::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!droppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void frmLumiview::dropEvent(QDropEvent* event)
+{
+    const QString file = droppedFile(event->mimeData());
+    if (file.isEmpty())
+        return;
+    event->acceptProposedAction();
+    openPictureFile(file.toStdString());
+}
+
+} // namespace tintara
