@@ -104,6 +104,117 @@ void boxColumns(const cDIBSection& image, cDIBSection& work, int r, const Result
     }
 }
 
+// The kernels the program uses have small sums: every sum (and every partial sum on the way, as
+// it lies between the sum of the negative and of the positive weights) fits 16 bits, and a
+// positive sum divided by a positive weight is a multiplication keeping the high 16 bits and a
+// shift. Sixteen-bit lanes hold twice as many pixels per vector instruction as the 32-bit sums.
+struct ShortSums {
+    bool usable = false;
+    bool whole = false; // weight 1: the sum itself
+    uint16_t multiplier = 0;
+    int shift = 0;
+
+    explicit ShortSums(const ConvolutionKernel& kernel)
+    {
+        int32_t lowest = 0, highest = 0;
+        for (int32_t w : kernel.weights)
+            (w < 0 ? lowest : highest) += 255 * w;
+        if (kernel.weight <= 0 || lowest < -32768 || highest > 32767)
+            return;
+        const uint32_t w = static_cast<uint32_t>(kernel.weight);
+        if (w == 1) {
+            usable = whole = true;
+            return;
+        }
+        for (int sh = 0; sh < 16; ++sh) {
+            const uint64_t m = ((uint64_t{1} << (16 + sh)) + w - 1) / w;
+            if (m > 65535)
+                break;
+            bool exact = true;
+            for (uint32_t sum = 1; sum <= static_cast<uint32_t>(highest) && exact; ++sum)
+                exact = ((sum * static_cast<uint32_t>(m)) >> (16 + sh)) == sum / w;
+            if (exact) {
+                usable = true;
+                multiplier = static_cast<uint16_t>(m);
+                shift = sh;
+                return;
+            }
+        }
+    }
+};
+
+void toBytes(uint8_t* __restrict out, const int16_t* __restrict sums, const ShortSums& divide, int n)
+{
+    if (divide.whole) {
+        for (int i = 0; i < n; ++i) {
+            const int16_t s = sums[i];
+            out[i] = static_cast<uint8_t>(s < 0 ? 0 : s > 255 ? 255 : s);
+        }
+        return;
+    }
+    const uint16_t m = divide.multiplier;
+    const int shift = divide.shift;
+    for (int i = 0; i < n; ++i) {
+        const int16_t s = sums[i];
+        const uint16_t positive = static_cast<uint16_t>(s > 0 ? s : 0);
+        const uint16_t q = static_cast<uint16_t>(static_cast<uint16_t>((static_cast<uint32_t>(positive) * m) >> 16) >> shift);
+        out[i] = static_cast<uint8_t>(q < 255 ? q : 255);
+    }
+}
+
+void addWeightedShort(int16_t* __restrict sums, const uint8_t* __restrict src, int16_t weight, int n)
+{
+    for (int i = 0; i < n; ++i)
+        sums[i] = static_cast<int16_t>(sums[i] + weight * src[i]);
+}
+
+void addBytesShort(int16_t* __restrict sums, const uint8_t* __restrict src, int n)
+{
+    for (int i = 0; i < n; ++i)
+        sums[i] = static_cast<int16_t>(sums[i] + src[i]);
+}
+
+void addSumsShort(int16_t* __restrict sums, const int16_t* __restrict more, int n)
+{
+    for (int i = 0; i < n; ++i)
+        sums[i] = static_cast<int16_t>(sums[i] + more[i]);
+}
+
+void boxColumnsShort(const cDIBSection& image, cDIBSection& work, int r, const ShortSums& divide, int x0, int x1)
+{
+    const int b0 = 3 * x0, b1 = 3 * x1;
+    const int from = b0 - 3 * r, to = b1 + 3 * r;
+    std::vector<int16_t> columnSums(static_cast<size_t>(to - from));
+    int16_t* sums = columnSums.data() - from;
+    std::vector<int16_t> rowSums(static_cast<size_t>(b1 - b0));
+    for (int y = r; y < image.Height() - r; ++y) {
+        std::fill(columnSums.begin(), columnSums.end(), 0);
+        for (int dy = -r; dy <= r; ++dy)
+            addBytesShort(sums + from, image.StorageRow(y + dy) + from, to - from);
+        std::fill(rowSums.begin(), rowSums.end(), 0);
+        for (int dx = -r; dx <= r; ++dx)
+            addSumsShort(rowSums.data(), sums + b0 + 3 * dx, b1 - b0);
+        toBytes(work.StorageRow(y) + b0, rowSums.data(), divide, b1 - b0);
+    }
+}
+
+void tapColumnsShort(const cDIBSection& image, cDIBSection& work, const ConvolutionKernel& kernel,
+                     const ShortSums& divide, int x0, int x1)
+{
+    const int r = kernel.r;
+    const int b0 = 3 * x0, n = 3 * (x1 - x0);
+    std::vector<int16_t> sums(static_cast<size_t>(n));
+    for (int y = r; y < image.Height() - r; ++y) {
+        std::fill(sums.begin(), sums.end(), 0);
+        for (int dy = -r; dy <= r; ++dy)
+            for (int dx = -r; dx <= r; ++dx)
+                if (kernel.at(dx, dy) != 0)
+                    addWeightedShort(sums.data(), image.StorageRow(y + dy) + b0 + 3 * dx,
+                                     static_cast<int16_t>(kernel.at(dx, dy)), n);
+        toBytes(work.StorageRow(y) + b0, sums.data(), divide, n);
+    }
+}
+
 } // namespace
 
 void ConvolveColumns(const cDIBSection& image, cDIBSection& work, const ConvolutionKernel& kernel, int x0, int x1)
@@ -111,6 +222,14 @@ void ConvolveColumns(const cDIBSection& image, cDIBSection& work, const Convolut
     const int r = kernel.r;
     if (x1 <= x0 || image.Height() - r <= r || kernel.weight == 0)
         return;
+    const ShortSums shortSums(kernel);
+    if (shortSums.usable) {
+        if (allOnes(kernel))
+            boxColumnsShort(image, work, r, shortSums, x0, x1);
+        else
+            tapColumnsShort(image, work, kernel, shortSums, x0, x1);
+        return;
+    }
     const ResultTable table(kernel);
     if (allOnes(kernel)) {
         boxColumns(image, work, r, table, x0, x1);

@@ -48,12 +48,35 @@ void finishFilter(ProgressSink* owner)
     owner->setProgressText(IdleProgressText());
 }
 
+// Copies every byte of from into to except the rectangle of columns x0 <= x < x1 of rows
+// y0 <= y < y1, which the filter writes.
+void copyAround(const cDIBSection& from, cDIBSection& to, int x0, int x1, int y0, int y1)
+{
+    if (x1 <= x0 || y1 <= y0) {
+        copyBytes(from, to);
+        return;
+    }
+    const size_t stride = static_cast<size_t>(from.BytesPerScanLine());
+    for (int y = 0; y < from.Height(); ++y) {
+        const uint8_t* source = from.StorageRow(y);
+        uint8_t* target = to.StorageRow(y);
+        if (y < y0 || y >= y1) {
+            std::memcpy(target, source, stride);
+            continue;
+        }
+        std::memcpy(target, source, static_cast<size_t>(3 * x0));
+        std::memcpy(target + 3 * x1, source + 3 * x1, stride - static_cast<size_t>(3 * x1));
+    }
+}
+
 // Runs filterColumns over columns first..last in strips, reporting progress after each column.
+// Without a window to report to, one strip spans the picture: rows are then walked whole.
 template <typename Filter, typename Value>
 void byColumns(int first, int last, ProgressSink* owner, Filter filterColumns, Value progressOf)
 {
-    for (int x0 = first; x0 <= last; x0 += kStripColumns) {
-        const int x1 = std::min(last + 1, x0 + kStripColumns);
+    const int strip = owner ? kStripColumns : std::max(1, last - first + 1);
+    for (int x0 = first; x0 <= last; x0 += strip) {
+        const int x1 = std::min(last + 1, x0 + strip);
         filterColumns(x0, x1);
         for (int x = x0; x < x1; ++x)
             showFilterProgress(owner, progressOf(x));
@@ -130,7 +153,14 @@ void cColourReduceDIB::ProcessImage(cDIBSection& image, cDIBSection& work, Progr
     const bool rank = filterType_ == kMinimum || filterType_ == kMaximum;
     if ((!convolution && !rank) || !sameSize(image, work))
         return;
-    copyBytes(image, work);
+    // The filter writes the pixels at least r away from every edge (none when the kernel's
+    // weight is 0); work takes the rest from image.
+    const int r = rank ? 1 : half();
+    const bool writes = rank || weight_ != 0;
+    if (writes)
+        copyAround(image, work, r, image.Width() - r, r, image.Height() - r);
+    else
+        copyBytes(image, work);
     if (convolution)
         ConvolveImage(image, work, owner);
     else
