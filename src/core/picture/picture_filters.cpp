@@ -9,6 +9,10 @@
 #include <cstring>
 #include <numeric>
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace tintara {
 
 const std::string cColourReduceDIB::kErrorSource = "tintara.cImageProcess";
@@ -215,7 +219,7 @@ void cColourReduceDIB::RankFilterImage(const cDIBSection& image, cDIBSection& wo
         [&](int x) { return (3.0 * x * 100) / (3 * w - 6); });
 }
 
-void cColourReduceDIB::GrayScale(cDIBSection& buffer)
+void cColourReduceDIB::GrayScalePlain(cDIBSection& buffer)
 {
     for (int row = 0; row < buffer.Height(); ++row) {
         uint8_t* p = buffer.StorageRow(row);
@@ -228,6 +232,91 @@ void cColourReduceDIB::GrayScale(cDIBSection& buffer)
                 ++g;
             p[0] = p[1] = p[2] = static_cast<uint8_t>(g);
         }
+    }
+}
+
+namespace {
+
+// The grey value without a division or a branch: with t = n + 500 (at most 255500),
+// t / 1000 = (t / 8) * 134218 / 2^24 for every such t, and a half is a t that 1000 divides, where
+// an odd result goes one down.
+inline uint32_t greyOf(uint32_t b, uint32_t g, uint32_t r)
+{
+    const uint32_t t = 222 * r + 707 * g + 71 * b + 500;
+    uint32_t q = ((t >> 3) * 134218u) >> 24;
+    q -= q & static_cast<uint32_t>(t == q * 1000);
+    return q;
+}
+
+void greyPixels(uint8_t* p, int from, int to)
+{
+    for (int x = from; x < to; ++x) {
+        uint8_t* px = p + 3 * x;
+        const uint8_t g = static_cast<uint8_t>(greyOf(px[0], px[1], px[2]));
+        px[0] = px[1] = px[2] = g;
+    }
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define TINTARA_GREY_AVX2 1
+// Eight pixels at a time: each 128-bit half takes four pixels (twelve bytes), spreads blue and
+// green into 16-bit pairs and red alone, and one multiply-add per pair gives the weighted sums.
+// Returns how many pixels it did; it reads no byte beyond the row's pixels.
+__attribute__((target("avx2"))) int greyPixelsAvx2(uint8_t* p, int w)
+{
+    const __m256i blueGreen = _mm256_setr_epi8(0, -1, 1, -1, 3, -1, 4, -1, 6, -1, 7, -1, 9, -1, 10, -1, 0, -1, 1, -1, 3,
+                                               -1, 4, -1, 6, -1, 7, -1, 9, -1, 10, -1);
+    const __m256i red = _mm256_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1, 2, -1, -1, -1, 5,
+                                         -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1);
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 4, 4, 4, 8, 8, 8, 12, 12, 12, -1, -1, -1, -1, 0, 0, 0, 4, 4, 4, 8,
+                                            8, 8, 12, 12, 12, -1, -1, -1, -1);
+    const __m256i blueGreenWeights = _mm256_set1_epi32(71 | (707 << 16));
+    const __m256i redWeight = _mm256_set1_epi32(222);
+    const __m256i half = _mm256_set1_epi32(500);
+    const __m256i multiplier = _mm256_set1_epi32(134218);
+    const __m256i thousand = _mm256_set1_epi32(1000);
+    const __m256i one = _mm256_set1_epi32(1);
+    int x = 0;
+    for (; 3 * x + 28 <= 3 * w; x += 8) {
+        uint8_t* at = p + 3 * x;
+        const __m256i v = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 12)), 1);
+        const __m256i n = _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(v, blueGreen), blueGreenWeights),
+                                           _mm256_madd_epi16(_mm256_shuffle_epi8(v, red), redWeight));
+        const __m256i t = _mm256_add_epi32(n, half);
+        __m256i q = _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(t, 3), multiplier), 24);
+        const __m256i tie = _mm256_cmpeq_epi32(t, _mm256_mullo_epi32(q, thousand));
+        q = _mm256_sub_epi32(q, _mm256_and_si256(tie, _mm256_and_si256(q, one)));
+        // The first half's twelve bytes go out with four spare ones, which the second half's
+        // bytes then cover; nothing past the eighth pixel is written.
+        const __m256i out = _mm256_shuffle_epi8(q, spread);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm256_castsi256_si128(out));
+        const __m128i upper = _mm256_extracti128_si256(out, 1);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(at + 12), upper);
+        const int32_t last = _mm_extract_epi32(upper, 2);
+        std::memcpy(at + 20, &last, 4);
+    }
+    return x;
+}
+#endif
+
+} // namespace
+
+void cColourReduceDIB::GrayScale(cDIBSection& buffer)
+{
+#ifdef TINTARA_GREY_AVX2
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+#endif
+    const int w = buffer.Width();
+    for (int row = 0; row < buffer.Height(); ++row) {
+        uint8_t* p = buffer.StorageRow(row);
+        int done = 0;
+#ifdef TINTARA_GREY_AVX2
+        if (avx2)
+            done = greyPixelsAvx2(p, w);
+#endif
+        greyPixels(p, done, w);
     }
 }
 

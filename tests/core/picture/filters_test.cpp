@@ -481,3 +481,41 @@ TEST(FilterKernels, EveryDivisorMatchesThePlainDivision)
         ASSERT_TRUE(samePixels(plain, fast)) << "weight " << weight;
     }
 }
+
+// Every colour once, in a picture wide enough for the wide loop and in one too narrow for it,
+// then pictures of every width up to 40 so that each way a row can end after the wide loop is
+// met: the fast grey scale equals the rule pixel by pixel, halves to even included, and leaves
+// the padding alone.
+TEST(cColourReduceDIB, GrayScaleMatchesThePlainRule)
+{
+    for (int w : {4096, 8}) {
+        const int h = (1 << 24) / w;
+        cDIBSection all;
+        all.Create(w, h);
+        for (int y = 0; y < h; ++y) {
+            uint8_t* p = all.StorageRow(y);
+            for (int x = 0; x < w; ++x) {
+                const int c = y * w + x;
+                p[3 * x] = static_cast<uint8_t>(c & 255);
+                p[3 * x + 1] = static_cast<uint8_t>((c >> 8) & 255);
+                p[3 * x + 2] = static_cast<uint8_t>(c >> 16);
+            }
+        }
+        cDIBSection plain = all;
+        cColourReduceDIB::GrayScalePlain(plain);
+        cColourReduceDIB::GrayScale(all);
+        const size_t n = static_cast<size_t>(all.BytesPerScanLine()) * static_cast<size_t>(h);
+        ASSERT_TRUE(std::equal(plain.DIBSectionBitsPtr(), plain.DIBSectionBitsPtr() + n, all.DIBSectionBitsPtr()))
+            << "width " << w;
+    }
+    std::mt19937 rng(3);
+    for (int w = 1; w <= 40; ++w) {
+        const cDIBSection picture = randomPicture(w, 3, rng());
+        cDIBSection slow = picture, fast = picture;
+        cColourReduceDIB::GrayScalePlain(slow);
+        cColourReduceDIB::GrayScale(fast);
+        const size_t n = static_cast<size_t>(picture.BytesPerScanLine()) * 3;
+        ASSERT_TRUE(std::equal(slow.DIBSectionBitsPtr(), slow.DIBSectionBitsPtr() + n, fast.DIBSectionBitsPtr()))
+            << "width " << w;
+    }
+}
