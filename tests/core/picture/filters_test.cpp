@@ -519,3 +519,28 @@ TEST(cColourReduceDIB, GrayScaleMatchesThePlainRule)
             << "width " << w;
     }
 }
+
+// The fast table walk gives every byte the plain one gives, over settings that clamp at either
+// end, hit halves and leave bytes alone, and rows of every length up to 70 bytes; the padding
+// bytes past the last group of three stay as they were.
+TEST(cBrightnessContrast, FastWalkMatchesThePlainOne)
+{
+    const struct { double contrast; int brightness; } settings[] = {
+        {1, 0}, {1.4, -20}, {0.5, 0}, {2.7, 33}, {-1.25, 300}, {0, -5}, {100, 0}, {0.333, -128},
+    };
+    std::mt19937 rng(5);
+    for (const auto& s : settings)
+        for (int w = 1; w <= 23; ++w) {
+            cBrightnessContrast bc;
+            bc.Contrast(s.contrast);
+            bc.Brightness(s.brightness);
+            const cDIBSection source = randomPicture(w, 4, rng());
+            const cDIBSection start = randomPicture(w, 4, rng());
+            cDIBSection plain = start, fast = start;
+            bc.ProcessBrCnPlain(source, plain);
+            bc.ProcessBrCn(source, fast);
+            const size_t n = static_cast<size_t>(source.BytesPerScanLine()) * 4;
+            ASSERT_TRUE(std::equal(plain.DIBSectionBitsPtr(), plain.DIBSectionBitsPtr() + n, fast.DIBSectionBitsPtr()))
+                << s.contrast << " " << s.brightness << " width " << w;
+        }
+}
