@@ -259,32 +259,67 @@ void greyPixels(uint8_t* p, int from, int to)
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #define TINTARA_GREY_AVX2 1
-// Eight pixels at a time: each 128-bit half takes four pixels (twelve bytes), spreads blue and
-// green into 16-bit pairs and red alone, and one multiply-add per pair gives the weighted sums.
-// Returns how many pixels it did; it reads no byte beyond the row's pixels.
-__attribute__((target("avx2"))) int greyPixelsAvx2(uint8_t* p, int w)
+// n + 500 of eight pixels (each 128-bit half takes four pixels, twelve bytes): blue and green
+// spread into 16-bit pairs and red alone, and one multiply-add per pair gives the weighted sums.
+__attribute__((target("avx2"), always_inline)) inline __m256i greySums(const uint8_t* at)
 {
     const __m256i blueGreen = _mm256_setr_epi8(0, -1, 1, -1, 3, -1, 4, -1, 6, -1, 7, -1, 9, -1, 10, -1, 0, -1, 1, -1, 3,
                                                -1, 4, -1, 6, -1, 7, -1, 9, -1, 10, -1);
     const __m256i red = _mm256_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1, 2, -1, -1, -1, 5,
                                          -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1);
+    const __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))),
+                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 12)), 1);
+    return _mm256_add_epi32(
+        _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(v, blueGreen), _mm256_set1_epi32(71 | (707 << 16))),
+                         _mm256_madd_epi16(_mm256_shuffle_epi8(v, red), _mm256_set1_epi32(222))),
+        _mm256_set1_epi32(500));
+}
+
+// Sixteen, then eight pixels at a time. Returns how many pixels it did; it reads no byte beyond
+// the row's pixels.
+__attribute__((target("avx2"))) int greyPixelsAvx2(uint8_t* p, int w)
+{
     const __m256i spread = _mm256_setr_epi8(0, 0, 0, 4, 4, 4, 8, 8, 8, 12, 12, 12, -1, -1, -1, -1, 0, 0, 0, 4, 4, 4, 8,
                                             8, 8, 12, 12, 12, -1, -1, -1, -1);
-    const __m256i blueGreenWeights = _mm256_set1_epi32(71 | (707 << 16));
-    const __m256i redWeight = _mm256_set1_epi32(222);
-    const __m256i half = _mm256_set1_epi32(500);
     const __m256i multiplier = _mm256_set1_epi32(134218);
     const __m256i thousand = _mm256_set1_epi32(1000);
     const __m256i one = _mm256_set1_epi32(1);
     int x = 0;
+    // Sixteen pixels at a time where the row has them: with t / 8 (at most 31937) packed into
+    // 16 bits, t / 1000 = (t / 8) / 125 = ((t / 8) * 33555 / 2^16) / 2^6, and a half is a t with
+    // no remainder by 8 whose t / 8 is 125 times the result.
+    const __m256i spreadLow = _mm256_setr_epi8(0, 0, 0, 2, 2, 2, 4, 4, 4, 6, 6, 6, -1, -1, -1, -1, 0, 0, 0, 2, 2, 2, 4,
+                                               4, 4, 6, 6, 6, -1, -1, -1, -1);
+    const __m256i spreadHigh = _mm256_setr_epi8(8, 8, 8, 10, 10, 10, 12, 12, 12, 14, 14, 14, -1, -1, -1, -1, 8, 8, 8,
+                                                10, 10, 10, 12, 12, 12, 14, 14, 14, -1, -1, -1, -1);
+    const __m256i seven = _mm256_set1_epi32(7);
+    const __m256i multiplier16 = _mm256_set1_epi16(static_cast<short>(33555));
+    const __m256i hundredTwentyFive = _mm256_set1_epi16(125);
+    const __m256i one16 = _mm256_set1_epi16(1);
+    for (; 3 * x + 52 <= 3 * w; x += 16) {
+        uint8_t* at = p + 3 * x;
+        // a: pixels 0-3 and 4-7 in the two halves, b: pixels 8-11 and 12-15; packed, each half
+        // holds four pixels of a then four of b.
+        const __m256i ta = greySums(at), tb = greySums(at + 24);
+        const __m256i eighths = _mm256_packus_epi32(_mm256_srli_epi32(ta, 3), _mm256_srli_epi32(tb, 3));
+        __m256i q = _mm256_srli_epi16(_mm256_mulhi_epu16(eighths, multiplier16), 6);
+        const __m256i whole = _mm256_cmpeq_epi16(
+            _mm256_packus_epi32(_mm256_and_si256(ta, seven), _mm256_and_si256(tb, seven)), _mm256_setzero_si256());
+        const __m256i tie = _mm256_and_si256(whole, _mm256_cmpeq_epi16(_mm256_mullo_epi16(q, hundredTwentyFive), eighths));
+        q = _mm256_sub_epi16(q, _mm256_and_si256(tie, _mm256_and_si256(q, one16)));
+        const __m256i low = _mm256_shuffle_epi8(q, spreadLow), high = _mm256_shuffle_epi8(q, spreadHigh);
+        // Each store's four spare bytes are covered by the next; nothing past pixel 15 is written.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm256_castsi256_si128(low));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 12), _mm256_extracti128_si256(low, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 24), _mm256_castsi256_si128(high));
+        const __m128i last = _mm256_extracti128_si256(high, 1);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(at + 36), last);
+        const int32_t tail = _mm_extract_epi32(last, 2);
+        std::memcpy(at + 44, &tail, 4);
+    }
     for (; 3 * x + 28 <= 3 * w; x += 8) {
         uint8_t* at = p + 3 * x;
-        const __m256i v = _mm256_inserti128_si256(
-            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))),
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 12)), 1);
-        const __m256i n = _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(v, blueGreen), blueGreenWeights),
-                                           _mm256_madd_epi16(_mm256_shuffle_epi8(v, red), redWeight));
-        const __m256i t = _mm256_add_epi32(n, half);
+        const __m256i t = greySums(at);
         __m256i q = _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(t, 3), multiplier), 24);
         const __m256i tie = _mm256_cmpeq_epi32(t, _mm256_mullo_epi32(q, thousand));
         q = _mm256_sub_epi32(q, _mm256_and_si256(tie, _mm256_and_si256(q, one)));

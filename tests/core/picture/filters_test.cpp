@@ -431,14 +431,15 @@ void processPlain(const cColourReduceDIB& engine, cDIBSection& image, cDIBSectio
 
 } // namespace
 
-// Every filter of the program on pictures of odd and tiny sizes, each byte of both buffers (the
-// edges the filter leaves and the padding at the end of each row included) as the plain loops
-// leave them; work starts out with other pixels, which must not show through.
+// Every filter of the program on pictures of odd and tiny sizes and on ones taller than a band of
+// rows: each byte of both buffers (the edges the filter leaves and the padding at the end of each
+// row included) as the plain loops leave them; work starts out with other pixels, which must not
+// show through.
 TEST(cColourReduceDIB, ProcessImageMatchesThePlainLoops)
 {
     std::mt19937 rng(7);
     const int sizes[][2] = {{1, 1}, {2, 2}, {3, 3}, {4, 5}, {5, 4}, {6, 6}, {7, 3}, {3, 9}, {17, 11}, {33, 7},
-                            {130, 5}, {257, 6}, {301, 13}, {1000, 4}};
+                            {130, 5}, {257, 6}, {301, 13}, {1000, 4}, {23, 75}, {130, 67}, {5, 97}};
     for (int type : {cColourReduceDIB::kBlur, cColourReduceDIB::kBlurMore, cColourReduceDIB::kSharpen,
                      cColourReduceDIB::kSharpenMore, cColourReduceDIB::kMinimum, cColourReduceDIB::kMaximum}) {
         cColourReduceDIB engine;
