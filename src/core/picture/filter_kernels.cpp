@@ -347,7 +347,55 @@ TINTARA_WIDE_VECTORS void maximumRow(const uint8_t* below, const uint8_t* here, 
     rankRow(below, here, above, best, out, from, to, b0, b1, [](uint8_t a, uint8_t b) { return a > b ? a : b; });
 }
 
+// One row written into both buffers: the vertical pass also keeps this row's original bytes, which
+// the next row still reads after image's row has taken the result.
+template <typename Pick>
+inline void rankRowBoth(const uint8_t* __restrict below, const uint8_t* __restrict here,
+                        const uint8_t* __restrict above, uint8_t* __restrict best, uint8_t* __restrict keep,
+                        uint8_t* __restrict image, uint8_t* __restrict work, int n, int b0, int b1, Pick pick)
+{
+    for (int i = 0; i < n; ++i) {
+        best[i] = pick(pick(below[i], here[i]), above[i]);
+        keep[i] = here[i];
+    }
+    for (int i = b0; i < b1; ++i) {
+        const uint8_t v = pick(pick(best[i - 3], best[i]), best[i + 3]);
+        work[i] = v;
+        image[i] = v;
+    }
+}
+
+TINTARA_WIDE_VECTORS void minimumRowBoth(const uint8_t* below, const uint8_t* here, const uint8_t* above, uint8_t* best,
+                                         uint8_t* keep, uint8_t* image, uint8_t* work, int n, int b0, int b1)
+{
+    rankRowBoth(below, here, above, best, keep, image, work, n, b0, b1,
+                [](uint8_t a, uint8_t b) { return a < b ? a : b; });
+}
+
+TINTARA_WIDE_VECTORS void maximumRowBoth(const uint8_t* below, const uint8_t* here, const uint8_t* above, uint8_t* best,
+                                         uint8_t* keep, uint8_t* image, uint8_t* work, int n, int b0, int b1)
+{
+    rankRowBoth(below, here, above, best, keep, image, work, n, b0, b1,
+                [](uint8_t a, uint8_t b) { return a > b ? a : b; });
+}
+
 } // namespace
+
+void RankIntoBoth(cDIBSection& image, cDIBSection& work, bool maximum)
+{
+    const int w = image.Width(), h = image.Height();
+    if (w < 3 || h < 3)
+        return;
+    const int n = 3 * w;
+    std::vector<uint8_t> best(static_cast<size_t>(n)), before(image.StorageRow(0), image.StorageRow(0) + n),
+        kept(static_cast<size_t>(n));
+    const auto row = maximum ? maximumRowBoth : minimumRowBoth;
+    for (int y = 1; y < h - 1; ++y) {
+        row(before.data(), image.StorageRow(y), image.StorageRow(y + 1), best.data(), kept.data(), image.StorageRow(y),
+            work.StorageRow(y), n, 3, n - 3);
+        before.swap(kept);
+    }
+}
 
 void RankRows(const cDIBSection& image, cDIBSection& work, bool maximum, int x0, int x1, int y0, int y1)
 {

@@ -29,5 +29,8 @@ void RankColumnsPlain(const cDIBSection& image, cDIBSection& work, bool maximum,
 void RankColumns(const cDIBSection& image, cDIBSection& work, bool maximum, int x0, int x1);
 // The fast loop for the storage rows y0 <= y < y1 only (kept within 1 .. height - 2).
 void RankRows(const cDIBSection& image, cDIBSection& work, bool maximum, int x0, int x1, int y0, int y1);
+// The 3 x 3 rank filter of every inner pixel written into both image and work at once (the rest
+// of work must already hold image's bytes): no second pass copies the result over.
+void RankIntoBoth(cDIBSection& image, cDIBSection& work, bool maximum);
 
 } // namespace tintara::filters

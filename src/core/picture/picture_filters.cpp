@@ -173,20 +173,20 @@ void cColourReduceDIB::ProcessImage(cDIBSection& image, cDIBSection& work, Progr
         copyBytes(work, image);
         return;
     }
+    if (rank) {
+        filters::RankIntoBoth(image, work, filterType_ == kMaximum);
+        return;
+    }
     // Without a window to report to, the rows go in bands, and each row of the result goes back
     // into image as soon as no later row reads it, while it is still in the cache.
     constexpr int kBandRows = 32;
     const filters::ConvolutionKernel kernel{r, kernel_, weight_};
-    const bool maximum = filterType_ == kMaximum;
     const int w = image.Width(), h = image.Height();
     const size_t stride = static_cast<size_t>(image.BytesPerScanLine());
     int done = r; // image rows below this hold the result
     for (int y0 = r; y0 < h - r; y0 += kBandRows) {
         const int y1 = std::min(h - r, y0 + kBandRows);
-        if (convolution)
-            filters::ConvolveRows(image, work, kernel, r, w - r, y0, y1);
-        else
-            filters::RankRows(image, work, maximum, 1, w - 1, y0, y1);
+        filters::ConvolveRows(image, work, kernel, r, w - r, y0, y1);
         const int free = y1 == h - r ? h - r : y1 - r;
         for (; done < free; ++done)
             std::memcpy(image.StorageRow(done), work.StorageRow(done), stride);
