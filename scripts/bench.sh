@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the benchmarks. Extra arguments go to every benchmark binary.
+# Sets up, builds the benchmarks optimised (into build-release/, with OpenCV for the side-by-side
+# comparison) and runs them. Extra arguments go to every benchmark binary.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$root/scripts/setup.sh"
-"$root/scripts/build.sh"
-build="${TINTARA_BUILD_DIR:-$root/build}"
-for b in "$build"/bench/bench_*; do
+export TINTARA_BUILD_DIR="${TINTARA_RELEASE_DIR:-$root/build-release}"
+"$root/scripts/setup.sh" "$root/scripts/bench-packages.txt"
+TINTARA_BUILD_TARGET=benchmarks "$root/scripts/build.sh" -DCMAKE_BUILD_TYPE=Release
+for b in "$TINTARA_BUILD_DIR"/bench/bench_*; do
   [ -x "$b" ] || continue
   echo "== $(basename "$b")"
   "$b" "$@"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets up, builds and starts Tintara.
+# Sets up, builds (optimised, into build-release/) and starts Tintara.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+export TINTARA_BUILD_DIR="${TINTARA_RELEASE_DIR:-$root/build-release}"
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh"
-exec "${TINTARA_BUILD_DIR:-$root/build}/tintara"
+"$root/scripts/build.sh" -DCMAKE_BUILD_TYPE=Release
+exec "$TINTARA_BUILD_DIR/tintara"

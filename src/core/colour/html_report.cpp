@@ -7,6 +7,8 @@
 #include "core/base/atomic_file.h"
 #include "core/base/notices.h"
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
 
 namespace tintara {
@@ -82,7 +84,131 @@ RowValues valuesOf(int method, const std::string& record)
 
 bool sameNumber(double a, double b) { return formatReal(a) == formatReal(b); }
 
+// A number as sameNumber compares it, in a form that compares without writing text: the
+// normalised value. The one case where that is not enough is a value whose written form is too
+// large to read back (it reads 0, as 0 does): its text keeps it apart.
+struct NumberKey {
+    double value;
+    std::string text;
+    bool operator<(const NumberKey& o) const { return value < o.value || (value == o.value && text < o.text); }
+    bool operator==(const NumberKey& o) const { return value == o.value && text == o.text; }
+};
+
+NumberKey keyOf(double v)
+{
+    const double n = normalised(v);
+    if (n == 0 && v != 0 && std::isfinite(v))
+        return {0, formatReal(v)};
+    return {n, {}};
+}
+
+const std::vector<std::string>& recordsOf(const ReportInput& in)
+{
+    static const std::vector<std::string> none;
+    return in.records ? *in.records : none;
+}
+
+const std::vector<double>& sortedOf(const ReportInput& in)
+{
+    static const std::vector<double> none;
+    return in.sortedValues ? *in.sortedValues : none;
+}
+
 } // namespace
+
+std::vector<int> ReportRecordOrderByScan(const ReportInput& in)
+{
+    const std::vector<std::string>& records = recordsOf(in);
+    const std::vector<double>& sorted = sortedOf(in);
+    std::vector<char> used(records.size(), 0);
+    const double border = normalised(parseReal(in.borderText));
+    const bool halves = methodHasHalves(in.method);
+    bool pastSeparator = false;
+    std::vector<int> order(sorted.size(), -1);
+    for (size_t entry = 0; entry < sorted.size(); ++entry) {
+        const double value = sorted[entry];
+        if (value == kHalfSeparator) {
+            pastSeparator = true;
+            continue;
+        }
+        for (size_t r = 0; r < records.size(); ++r) {
+            if (used[r] || records[r].empty() || !sameNumber(RecordNumber(records[r], in.keyField), value))
+                continue;
+            if (halves && !pastSeparator && !normalisedLessEqual(RecordNumber(records[r], 0), border))
+                continue;
+            order[entry] = static_cast<int>(r);
+            used[r] = 1;
+            break;
+        }
+    }
+    return order;
+}
+
+std::vector<int> ReportRecordOrder(const ReportInput& in)
+{
+    const std::vector<std::string>& records = recordsOf(in);
+    const std::vector<double>& sorted = sortedOf(in);
+    const double border = normalised(parseReal(in.borderText));
+    const bool halves = methodHasHalves(in.method);
+
+    // Two lists of (key, record) sorted by key and then record: every record, and the records a
+    // value before the separator may take. Each run of equal keys keeps a cursor on its first
+    // record not used up; records are only ever used up, so the cursors only move forward.
+    struct Entry {
+        NumberKey key;
+        int record;
+    };
+    std::vector<Entry> all;
+    std::vector<Entry> belowBorder;
+    all.reserve(records.size());
+    for (size_t r = 0; r < records.size(); ++r) {
+        if (records[r].empty())
+            continue;
+        all.push_back({keyOf(RecordNumber(records[r], in.keyField)), static_cast<int>(r)});
+        if (halves && normalisedLessEqual(RecordNumber(records[r], 0), border))
+            belowBorder.push_back(all.back());
+    }
+    const auto byKeyThenRecord = [](const Entry& a, const Entry& b) {
+        return a.key < b.key || (a.key == b.key && a.record < b.record);
+    };
+    std::sort(all.begin(), all.end(), byKeyThenRecord);
+    std::sort(belowBorder.begin(), belowBorder.end(), byKeyThenRecord);
+    std::vector<size_t> allCursor(all.size());
+    std::vector<size_t> belowCursor(belowBorder.size());
+    for (size_t i = 0; i < all.size(); ++i)
+        allCursor[i] = i;
+    for (size_t i = 0; i < belowBorder.size(); ++i)
+        belowCursor[i] = i;
+
+    std::vector<char> used(records.size(), 0);
+    const auto take = [&used](const std::vector<Entry>& list, std::vector<size_t>& cursor, const NumberKey& key) {
+        const auto first = std::lower_bound(list.begin(), list.end(), key,
+                                            [](const Entry& e, const NumberKey& k) { return e.key < k; });
+        if (first == list.end() || !(first->key == key))
+            return -1;
+        const size_t start = static_cast<size_t>(first - list.begin());
+        size_t& at = cursor[start];
+        while (at < list.size() && list[at].key == key && used[static_cast<size_t>(list[at].record)])
+            ++at;
+        if (at == list.size() || !(list[at].key == key))
+            return -1;
+        used[static_cast<size_t>(list[at].record)] = 1;
+        return list[at].record;
+    };
+
+    bool pastSeparator = false;
+    std::vector<int> order(sorted.size(), -1);
+    for (size_t entry = 0; entry < sorted.size(); ++entry) {
+        const double value = sorted[entry];
+        if (value == kHalfSeparator) {
+            pastSeparator = true;
+            continue;
+        }
+        const NumberKey key = keyOf(value);
+        order[entry] = halves && !pastSeparator ? take(belowBorder, belowCursor, key) : take(all, allCursor, key);
+    }
+    return order;
+}
 
 std::string ReportNumber(double v)
 {
@@ -91,14 +217,10 @@ std::string ReportNumber(double v)
 
 void BuildHTMLReport(const ReportInput& in, ReportMap* map, ReportOutput& out)
 {
-    static const std::vector<std::string> noRecords;
-    static const std::vector<double> noValues;
-    const std::vector<std::string>& records = in.records ? *in.records : noRecords;
-    const std::vector<double>& sorted = in.sortedValues ? *in.sortedValues : noValues;
-    std::vector<std::string> work = records;
+    const std::vector<std::string>& records = recordsOf(in);
+    const std::vector<double>& sorted = sortedOf(in);
+    const std::vector<int> order = ReportRecordOrder(in);
     const std::string textColour = in.labelColourFlag == 1 ? "#FFFF80" : "#000000";
-    const double border = normalised(parseReal(in.borderText));
-    const bool halves = methodHasHalves(in.method);
     const bool manyRecords = records.size() > 1;
 
     std::string& html = out.html;
@@ -111,7 +233,6 @@ void BuildHTMLReport(const ReportInput& in, ReportMap* map, ReportOutput& out)
     html += std::string(".ltext {FONT: 8pt Arial; TEXT-TRANSFORM: none;  COLOR: 000000; TEXT-DECORATION: none }") + kEol;
     html += std::string("--></style>") + kEol;
 
-    bool pastSeparator = false;
     int n = 1;
     for (size_t entry = 0; entry < sorted.size(); ++entry) {
         const double value = sorted[entry];
@@ -120,21 +241,12 @@ void BuildHTMLReport(const ReportInput& in, ReportMap* map, ReportOutput& out)
                     kEol + "</td>" + kEol + "<td colspan=7 width=730><hr noshade color=#FF0000></td>" + kEol;
             if (map)
                 map->SetLineBorder(static_cast<int>(entry) - 1);
-            pastSeparator = true;
             continue;
         }
-        int found = -1;
-        for (size_t r = 0; r < work.size(); ++r) {
-            if (work[r].empty() || !sameNumber(RecordNumber(work[r], in.keyField), value))
-                continue;
-            if (halves && !pastSeparator && !normalisedLessEqual(RecordNumber(work[r], 0), border))
-                continue;
-            found = static_cast<int>(r);
-            break;
-        }
+        const int found = order[entry];
         if (found < 0)
             continue;
-        const std::string& record = work[static_cast<size_t>(found)];
+        const std::string& record = records[static_cast<size_t>(found)];
         const std::string colourField = GetField(record, 1, kRecordSeparator);
         const ColorValue colour = static_cast<ColorValue>(parseReal(colourField));
         const std::string x = ColorToHTML(colour);
@@ -163,7 +275,6 @@ void BuildHTMLReport(const ReportInput& in, ReportMap* map, ReportOutput& out)
             out.rows.push_back(values.text);
             ++n;
         }
-        work[static_cast<size_t>(found)].clear();
     }
     html += std::string("</table></body></html>") + kEol;
 }

@@ -41,6 +41,15 @@ struct ReportOutput {
 // A value rounded to 3 decimals (halves to even) in shortest form: 0.5, 12.345, -0.25, 3.
 std::string ReportNumber(double v);
 
+// Which record each sorted value prints: for entry i of in.sortedValues the index of the first
+// record not used up whose key field equals the value (as normalised values) and, before the
+// separator of a method with halves, whose field 0 is at most the border; -1 for the separator
+// and for a value no record is left for. Groups the records by their key once, so it takes
+// O(n log n) where scanning every record for each value took O(n^2).
+std::vector<int> ReportRecordOrder(const ReportInput& in);
+// The same by scanning every record for each value: the reference the grouped search must match.
+std::vector<int> ReportRecordOrderByScan(const ReportInput& in);
+
 // Builds the report text and drives the map. Throws what the colour arithmetic throws; what was
 // built up to then stays in out.
 void BuildHTMLReport(const ReportInput& in, ReportMap* map, ReportOutput& out);

@@ -14,6 +14,27 @@ constexpr ColorValue kScanDot = rgbColor(0, 255, 0);
 
 std::string PointText(int x, int y) { return std::to_string(x) + ";" + std::to_string(y); }
 
+ScanRangeMap::ScanRangeMap(const PixelSource& picture, int step, ColorValue lo, ColorValue hi) : step_(step)
+{
+    // Position k (from -1, one step before the first) is kept at index k + 1, up to one step
+    // past the last position on the picture.
+    const int width = picture.width(), height = picture.height();
+    const size_t columns = static_cast<size_t>(width >= 1 ? (width - 1) / step + 3 : 3);
+    const size_t rows = static_cast<size_t>(height >= 1 ? (height - 1) / step + 3 : 3);
+    wordsPerColumn_ = (rows + 63) / 64;
+    bits_.assign(columns * wordsPerColumn_, 0);
+    for (size_t j = 0; j < rows; ++j) {
+        const int y = 1 + (static_cast<int>(j) - 1) * step;
+        const size_t word = j / 64;
+        const uint64_t bit = uint64_t{1} << (j % 64);
+        for (size_t k = 0; k < columns; ++k) {
+            const ColorValue v = picture.pixel(1 + (static_cast<int>(k) - 1) * step, y);
+            if (lo <= v && v <= hi)
+                bits_[k * wordsPerColumn_ + word] |= bit;
+        }
+    }
+}
+
 void ObjectDetection::StartDetection()
 {
     if (busy_)
@@ -28,12 +49,6 @@ void ObjectDetection::StartDetection()
     busy_ = false;
 }
 
-bool ObjectDetection::Matches(int x, int y, ColorValue lo, ColorValue hi) const
-{
-    const ColorValue v = picture_.pixel(x, y);
-    return lo <= v && v <= hi;
-}
-
 void ObjectDetection::DetectObjects(ColorValue lo, ColorValue hi)
 {
     host_.setBusyPointer(true);
@@ -44,6 +59,7 @@ void ObjectDetection::DetectObjects(ColorValue lo, ColorValue hi)
         ProgressZero();
         const int width = picture_.width(), height = picture_.height();
         BeginScan(width, height);
+        const ScanRangeMap inRange(picture_, s, lo, hi);
         for (int x = 1; x <= width && !stopped; x += s) {
             for (int y = 1; y <= height; y += s) {
                 if (CheckForStop()) {
@@ -52,9 +68,9 @@ void ObjectDetection::DetectObjects(ColorValue lo, ColorValue hi)
                     break;
                 }
                 const bool match = settings.reduction
-                                       ? Matches(x, y, lo, hi)
-                                       : Matches(x - s, y, lo, hi) && Matches(x - s, y - s, lo, hi) &&
-                                             Matches(x + s, y, lo, hi) && Matches(x + s, y + s, lo, hi);
+                                       ? inRange.InRange(x, y)
+                                       : inRange.InRange(x - s, y) && inRange.InRange(x - s, y - s) &&
+                                             inRange.InRange(x + s, y) && inRange.InRange(x + s, y + s);
                 if (match) {
                     AddScanPoint(x, y);
                     if (Debugging())

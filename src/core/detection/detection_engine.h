@@ -11,6 +11,7 @@
 #include "core/detection/detection_host.h"
 #include "core/detection/detection_settings.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,27 @@ struct DetectionPoint {
 
 // "x;y"
 std::string PointText(int x, int y);
+
+// Which sample positions of a scan with spacing `step` have a pixel in the colour range lo..hi:
+// the positions x = 1 + k step, y = 1 + j step of the picture and one step beyond each side
+// (k, j from -1), as the scan asks for them. It reads the picture once, row by row, and keeps a
+// bit per position column by column, the order the scan asks in; asking the picture for each
+// position as the scan goes reads it down the columns, across rows of memory.
+class ScanRangeMap {
+public:
+    ScanRangeMap(const PixelSource& picture, int step, ColorValue lo, ColorValue hi);
+    // x and y on the sample positions above.
+    bool InRange(int x, int y) const
+    {
+        const size_t k = static_cast<size_t>((x - 1) / step_ + 1), j = static_cast<size_t>((y - 1) / step_ + 1);
+        return (bits_[k * wordsPerColumn_ + j / 64] >> (j % 64)) & 1;
+    }
+
+private:
+    int step_;
+    size_t wordsPerColumn_;
+    std::vector<uint64_t> bits_;
+};
 
 class ObjectDetection {
 public:
@@ -96,8 +118,6 @@ protected:
     DetectionHost& host_;
 
 private:
-    bool Matches(int x, int y, ColorValue lo, ColorValue hi) const;
-
     bool esc_ = false;
     bool stop_ = false;
     bool busy_ = false;

@@ -16,6 +16,8 @@ public:
     // Every channel v becomes (v - 128) * Contrast + 128 + Brightness, clamped and rounded.
     // Buffers of different sizes are left alone.
     void ProcessBrCn(const cDIBSection& source, cDIBSection& destination) const;
+    // The same one byte at a time: the reference ProcessBrCn must match.
+    void ProcessBrCnPlain(const cDIBSection& source, cDIBSection& destination) const;
 
 private:
     double contrast_ = 1.0;

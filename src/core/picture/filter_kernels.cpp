@@ -84,14 +84,15 @@ bool allOnes(const ConvolutionKernel& kernel)
 }
 
 // All-ones kernels are sums over a square: add the rows first, then along the row.
-void boxColumns(const cDIBSection& image, cDIBSection& work, int r, const ResultTable& table, int x0, int x1)
+void boxColumns(const cDIBSection& image, cDIBSection& work, int r, const ResultTable& table, int x0, int x1, int y0,
+                int y1)
 {
     const int b0 = 3 * x0, b1 = 3 * x1;
     const int from = b0 - 3 * r, to = b1 + 3 * r;
     std::vector<int32_t> columnSums(static_cast<size_t>(to - from));
     int32_t* sums = columnSums.data() - from;
     std::vector<int32_t> rowSums(static_cast<size_t>(b1 - b0));
-    for (int y = r; y < image.Height() - r; ++y) {
+    for (int y = y0; y < y1; ++y) {
         std::fill(columnSums.begin(), columnSums.end(), 0);
         for (int dy = -r; dy <= r; ++dy)
             addBytes(sums + from, image.StorageRow(y + dy) + from, to - from);
@@ -104,16 +105,185 @@ void boxColumns(const cDIBSection& image, cDIBSection& work, int r, const Result
     }
 }
 
-} // namespace
+// The kernels the program uses have small sums: every sum (and every partial sum on the way, as
+// it lies between the sum of the negative and of the positive weights) fits 16 bits, and a
+// positive sum divided by a positive weight is a multiplication keeping the high 16 bits and a
+// shift. Sixteen-bit lanes hold twice as many pixels per vector instruction as the 32-bit sums.
+struct ShortSums {
+    bool usable = false;
+    bool whole = false; // weight 1: the sum itself
+    uint16_t multiplier = 0;
+    int shift = 0;
 
-void ConvolveColumns(const cDIBSection& image, cDIBSection& work, const ConvolutionKernel& kernel, int x0, int x1)
+    explicit ShortSums(const ConvolutionKernel& kernel)
+    {
+        int32_t lowest = 0, highest = 0;
+        for (int32_t w : kernel.weights)
+            (w < 0 ? lowest : highest) += 255 * w;
+        if (kernel.weight <= 0 || lowest < -32768 || highest > 32767)
+            return;
+        const uint32_t w = static_cast<uint32_t>(kernel.weight);
+        if (w == 1) {
+            usable = whole = true;
+            return;
+        }
+        for (int sh = 0; sh < 16; ++sh) {
+            const uint64_t m = ((uint64_t{1} << (16 + sh)) + w - 1) / w;
+            if (m > 65535)
+                break;
+            bool exact = true;
+            for (uint32_t sum = 1; sum <= static_cast<uint32_t>(highest) && exact; ++sum)
+                exact = ((sum * static_cast<uint32_t>(m)) >> (16 + sh)) == sum / w;
+            if (exact) {
+                usable = true;
+                multiplier = static_cast<uint16_t>(m);
+                shift = sh;
+                return;
+            }
+        }
+    }
+};
+
+inline uint8_t divided(int16_t s, uint16_t m, int shift)
+{
+    const uint16_t positive = static_cast<uint16_t>(s > 0 ? s : 0);
+    const uint16_t q = static_cast<uint16_t>(static_cast<uint16_t>((static_cast<uint32_t>(positive) * m) >> 16) >> shift);
+    return static_cast<uint8_t>(q < 255 ? q : 255);
+}
+
+inline uint8_t clamped(int16_t s) { return static_cast<uint8_t>(s < 0 ? 0 : s > 255 ? 255 : s); }
+
+// One output row of a (2R + 1)^2 kernel of ones: sums down the columns, then along the row, with
+// the weight a compile-time count so that each loop becomes straight vector code.
+template <int R>
+inline void boxRow(const uint8_t* const* rows, int16_t* __restrict columns, uint8_t* __restrict out, int from, int to,
+                   int b0, int b1, uint16_t m, int shift)
+{
+    for (int i = from; i < to; ++i) {
+        int16_t s = 0;
+        for (int k = 0; k < 2 * R + 1; ++k)
+            s = static_cast<int16_t>(s + rows[k][i]);
+        columns[i] = s;
+    }
+    for (int i = b0; i < b1; ++i) {
+        int16_t s = 0;
+        for (int k = -R; k <= R; ++k)
+            s = static_cast<int16_t>(s + columns[i + 3 * k]);
+        out[i] = divided(s, m, shift);
+    }
+}
+
+// One output row of a general (2R + 1)^2 kernel, every tap in one pass.
+template <int R, bool Whole>
+inline void tapRow(const uint8_t* const* rows, const int16_t* weights, uint8_t* __restrict out, int b0, int b1,
+                   uint16_t m, int shift)
+{
+    constexpr int n = 2 * R + 1;
+    int16_t w[n * n];
+    for (int k = 0; k < n * n; ++k)
+        w[k] = weights[k];
+    for (int i = b0; i < b1; ++i) {
+        int16_t s = 0;
+        for (int dy = 0; dy < n; ++dy)
+            for (int dx = 0; dx < n; ++dx)
+                s = static_cast<int16_t>(s + w[dy * n + dx] * rows[dy][i + 3 * (dx - R)]);
+        out[i] = Whole ? clamped(s) : divided(s, m, shift);
+    }
+}
+
+// Where the compiler can, the row loops are built twice, for the baseline processor and with
+// 256-bit vectors, and the processor picks at load time; sanitizer builds keep one version.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__) &&             \
+    !defined(__SANITIZE_ADDRESS__)
+#define TINTARA_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define TINTARA_WIDE_VECTORS
+#endif
+
+TINTARA_WIDE_VECTORS void boxRow1(const uint8_t* const* rows, int16_t* columns, uint8_t* out, int from, int to, int b0,
+                                  int b1, uint16_t m, int shift)
+{
+    boxRow<1>(rows, columns, out, from, to, b0, b1, m, shift);
+}
+
+TINTARA_WIDE_VECTORS void boxRow2(const uint8_t* const* rows, int16_t* columns, uint8_t* out, int from, int to, int b0,
+                                  int b1, uint16_t m, int shift)
+{
+    boxRow<2>(rows, columns, out, from, to, b0, b1, m, shift);
+}
+
+TINTARA_WIDE_VECTORS void tapRow1(const uint8_t* const* rows, const int16_t* weights, uint8_t* out, int b0, int b1,
+                                  uint16_t m, int shift)
+{
+    tapRow<1, false>(rows, weights, out, b0, b1, m, shift);
+}
+
+TINTARA_WIDE_VECTORS void tapRow1Whole(const uint8_t* const* rows, const int16_t* weights, uint8_t* out, int b0, int b1,
+                                       uint16_t m, int shift)
+{
+    tapRow<1, true>(rows, weights, out, b0, b1, m, shift);
+}
+
+TINTARA_WIDE_VECTORS void tapRow2(const uint8_t* const* rows, const int16_t* weights, uint8_t* out, int b0, int b1,
+                                  uint16_t m, int shift)
+{
+    tapRow<2, false>(rows, weights, out, b0, b1, m, shift);
+}
+
+TINTARA_WIDE_VECTORS void tapRow2Whole(const uint8_t* const* rows, const int16_t* weights, uint8_t* out, int b0, int b1,
+                                       uint16_t m, int shift)
+{
+    tapRow<2, true>(rows, weights, out, b0, b1, m, shift);
+}
+
+// Kernels of half size 1 or 2 whose sums fit 16 bits.
+bool shortRows(const cDIBSection& image, cDIBSection& work, const ConvolutionKernel& kernel, const ShortSums& divide,
+               int x0, int x1, int y0, int y1)
 {
     const int r = kernel.r;
-    if (x1 <= x0 || image.Height() - r <= r || kernel.weight == 0)
+    if (!divide.usable || (r != 1 && r != 2))
+        return false;
+    const int b0 = 3 * x0, b1 = 3 * x1;
+    const uint8_t* rows[5];
+    if (allOnes(kernel) && !divide.whole) {
+        const int from = b0 - 3 * r, to = b1 + 3 * r;
+        std::vector<int16_t> columnSums(static_cast<size_t>(to - from));
+        int16_t* columns = columnSums.data() - from;
+        for (int y = y0; y < y1; ++y) {
+            for (int k = 0; k < 2 * r + 1; ++k)
+                rows[k] = image.StorageRow(y - r + k);
+            (r == 1 ? boxRow1 : boxRow2)(rows, columns, work.StorageRow(y), from, to, b0, b1, divide.multiplier,
+                                         divide.shift);
+        }
+        return true;
+    }
+    std::vector<int16_t> weights;
+    for (int32_t w : kernel.weights)
+        weights.push_back(static_cast<int16_t>(w));
+    const auto row = r == 1 ? (divide.whole ? tapRow1Whole : tapRow1) : (divide.whole ? tapRow2Whole : tapRow2);
+    for (int y = y0; y < y1; ++y) {
+        for (int k = 0; k < 2 * r + 1; ++k)
+            rows[k] = image.StorageRow(y - r + k);
+        row(rows, weights.data(), work.StorageRow(y), b0, b1, divide.multiplier, divide.shift);
+    }
+    return true;
+}
+
+} // namespace
+
+void ConvolveRows(const cDIBSection& image, cDIBSection& work, const ConvolutionKernel& kernel, int x0, int x1, int y0,
+                  int y1)
+{
+    const int r = kernel.r;
+    y0 = std::max(y0, r);
+    y1 = std::min(y1, image.Height() - r);
+    if (x1 <= x0 || y1 <= y0 || kernel.weight == 0)
+        return;
+    if (shortRows(image, work, kernel, ShortSums(kernel), x0, x1, y0, y1))
         return;
     const ResultTable table(kernel);
     if (allOnes(kernel)) {
-        boxColumns(image, work, r, table, x0, x1);
+        boxColumns(image, work, r, table, x0, x1, y0, y1);
         return;
     }
     std::vector<Tap> taps;
@@ -123,7 +293,7 @@ void ConvolveColumns(const cDIBSection& image, cDIBSection& work, const Convolut
                 taps.push_back({dy, 3 * dx, kernel.at(dx, dy)});
     const int b0 = 3 * x0, n = 3 * (x1 - x0);
     std::vector<int32_t> sums(static_cast<size_t>(n));
-    for (int y = r; y < image.Height() - r; ++y) {
+    for (int y = y0; y < y1; ++y) {
         std::fill(sums.begin(), sums.end(), 0);
         for (const Tap& tap : taps)
             addWeighted(sums.data(), image.StorageRow(y + tap.dy) + b0 + tap.offset, tap.weight, n);
@@ -131,6 +301,11 @@ void ConvolveColumns(const cDIBSection& image, cDIBSection& work, const Convolut
         for (int i = 0; i < n; ++i)
             out[i] = table(sums[static_cast<size_t>(i)]);
     }
+}
+
+void ConvolveColumns(const cDIBSection& image, cDIBSection& work, const ConvolutionKernel& kernel, int x0, int x1)
+{
+    ConvolveRows(image, work, kernel, x0, x1, kernel.r, image.Height() - kernel.r);
 }
 
 void RankColumnsPlain(const cDIBSection& image, cDIBSection& work, bool maximum, int x0, int x1)
@@ -149,34 +324,98 @@ void RankColumnsPlain(const cDIBSection& image, cDIBSection& work, bool maximum,
 }
 
 namespace {
+
 template <typename Pick>
-void rankRows(const cDIBSection& image, cDIBSection& work, int x0, int x1, Pick pick)
+inline void rankRow(const uint8_t* __restrict below, const uint8_t* __restrict here, const uint8_t* __restrict above,
+                    uint8_t* __restrict best, uint8_t* __restrict out, int from, int to, int b0, int b1, Pick pick)
 {
+    for (int i = from; i < to; ++i)
+        best[i] = pick(pick(below[i], here[i]), above[i]);
+    for (int i = b0; i < b1; ++i)
+        out[i] = pick(pick(best[i - 3], best[i]), best[i + 3]);
+}
+
+TINTARA_WIDE_VECTORS void minimumRow(const uint8_t* below, const uint8_t* here, const uint8_t* above, uint8_t* best,
+                                     uint8_t* out, int from, int to, int b0, int b1)
+{
+    rankRow(below, here, above, best, out, from, to, b0, b1, [](uint8_t a, uint8_t b) { return a < b ? a : b; });
+}
+
+TINTARA_WIDE_VECTORS void maximumRow(const uint8_t* below, const uint8_t* here, const uint8_t* above, uint8_t* best,
+                                     uint8_t* out, int from, int to, int b0, int b1)
+{
+    rankRow(below, here, above, best, out, from, to, b0, b1, [](uint8_t a, uint8_t b) { return a > b ? a : b; });
+}
+
+// One row written into both buffers: the vertical pass also keeps this row's original bytes, which
+// the next row still reads after image's row has taken the result.
+template <typename Pick>
+inline void rankRowBoth(const uint8_t* __restrict below, const uint8_t* __restrict here,
+                        const uint8_t* __restrict above, uint8_t* __restrict best, uint8_t* __restrict keep,
+                        uint8_t* __restrict image, uint8_t* __restrict work, int n, int b0, int b1, Pick pick)
+{
+    for (int i = 0; i < n; ++i) {
+        best[i] = pick(pick(below[i], here[i]), above[i]);
+        keep[i] = here[i];
+    }
+    for (int i = b0; i < b1; ++i) {
+        const uint8_t v = pick(pick(best[i - 3], best[i]), best[i + 3]);
+        work[i] = v;
+        image[i] = v;
+    }
+}
+
+TINTARA_WIDE_VECTORS void minimumRowBoth(const uint8_t* below, const uint8_t* here, const uint8_t* above, uint8_t* best,
+                                         uint8_t* keep, uint8_t* image, uint8_t* work, int n, int b0, int b1)
+{
+    rankRowBoth(below, here, above, best, keep, image, work, n, b0, b1,
+                [](uint8_t a, uint8_t b) { return a < b ? a : b; });
+}
+
+TINTARA_WIDE_VECTORS void maximumRowBoth(const uint8_t* below, const uint8_t* here, const uint8_t* above, uint8_t* best,
+                                         uint8_t* keep, uint8_t* image, uint8_t* work, int n, int b0, int b1)
+{
+    rankRowBoth(below, here, above, best, keep, image, work, n, b0, b1,
+                [](uint8_t a, uint8_t b) { return a > b ? a : b; });
+}
+
+} // namespace
+
+void RankIntoBoth(cDIBSection& image, cDIBSection& work, bool maximum)
+{
+    const int w = image.Width(), h = image.Height();
+    if (w < 3 || h < 3)
+        return;
+    const int n = 3 * w;
+    std::vector<uint8_t> best(static_cast<size_t>(n)), before(image.StorageRow(0), image.StorageRow(0) + n),
+        kept(static_cast<size_t>(n));
+    const auto row = maximum ? maximumRowBoth : minimumRowBoth;
+    for (int y = 1; y < h - 1; ++y) {
+        row(before.data(), image.StorageRow(y), image.StorageRow(y + 1), best.data(), kept.data(), image.StorageRow(y),
+            work.StorageRow(y), n, 3, n - 3);
+        before.swap(kept);
+    }
+}
+
+void RankRows(const cDIBSection& image, cDIBSection& work, bool maximum, int x0, int x1, int y0, int y1)
+{
+    y0 = std::max(y0, 1);
+    y1 = std::min(y1, image.Height() - 1);
+    if (x1 <= x0 || y1 <= y0)
+        return;
     const int b0 = 3 * x0, b1 = 3 * x1;
     const int from = b0 - 3, to = b1 + 3;
     std::vector<uint8_t> columnBest(static_cast<size_t>(to - from));
     uint8_t* best = columnBest.data() - from;
-    for (int y = 1; y < image.Height() - 1; ++y) {
-        const uint8_t* below = image.StorageRow(y - 1);
-        const uint8_t* here = image.StorageRow(y);
-        const uint8_t* above = image.StorageRow(y + 1);
-        for (int i = from; i < to; ++i)
-            best[i] = pick(pick(below[i], here[i]), above[i]);
-        uint8_t* out = work.StorageRow(y);
-        for (int i = b0; i < b1; ++i)
-            out[i] = pick(pick(best[i - 3], best[i]), best[i + 3]);
-    }
+    const auto row = maximum ? maximumRow : minimumRow;
+    for (int y = y0; y < y1; ++y)
+        row(image.StorageRow(y - 1), image.StorageRow(y), image.StorageRow(y + 1), best, work.StorageRow(y), from, to,
+            b0, b1);
 }
-} // namespace
 
 void RankColumns(const cDIBSection& image, cDIBSection& work, bool maximum, int x0, int x1)
 {
-    if (x1 <= x0 || image.Height() < 3)
-        return;
-    if (maximum)
-        rankRows(image, work, x0, x1, [](uint8_t a, uint8_t b) { return a > b ? a : b; });
-    else
-        rankRows(image, work, x0, x1, [](uint8_t a, uint8_t b) { return a < b ? a : b; });
+    RankRows(image, work, maximum, x0, x1, 1, image.Height() - 1);
 }
 
 } // namespace tintara::filters

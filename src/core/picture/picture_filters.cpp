@@ -9,6 +9,10 @@
 #include <cstring>
 #include <numeric>
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace tintara {
 
 const std::string cColourReduceDIB::kErrorSource = "tintara.cImageProcess";
@@ -48,12 +52,35 @@ void finishFilter(ProgressSink* owner)
     owner->setProgressText(IdleProgressText());
 }
 
+// Copies every byte of from into to except the rectangle of columns x0 <= x < x1 of rows
+// y0 <= y < y1, which the filter writes.
+void copyAround(const cDIBSection& from, cDIBSection& to, int x0, int x1, int y0, int y1)
+{
+    if (x1 <= x0 || y1 <= y0) {
+        copyBytes(from, to);
+        return;
+    }
+    const size_t stride = static_cast<size_t>(from.BytesPerScanLine());
+    for (int y = 0; y < from.Height(); ++y) {
+        const uint8_t* source = from.StorageRow(y);
+        uint8_t* target = to.StorageRow(y);
+        if (y < y0 || y >= y1) {
+            std::memcpy(target, source, stride);
+            continue;
+        }
+        std::memcpy(target, source, static_cast<size_t>(3 * x0));
+        std::memcpy(target + 3 * x1, source + 3 * x1, stride - static_cast<size_t>(3 * x1));
+    }
+}
+
 // Runs filterColumns over columns first..last in strips, reporting progress after each column.
+// Without a window to report to, one strip spans the picture: rows are then walked whole.
 template <typename Filter, typename Value>
 void byColumns(int first, int last, ProgressSink* owner, Filter filterColumns, Value progressOf)
 {
-    for (int x0 = first; x0 <= last; x0 += kStripColumns) {
-        const int x1 = std::min(last + 1, x0 + kStripColumns);
+    const int strip = owner ? kStripColumns : std::max(1, last - first + 1);
+    for (int x0 = first; x0 <= last; x0 += strip) {
+        const int x1 = std::min(last + 1, x0 + strip);
         filterColumns(x0, x1);
         for (int x = x0; x < x1; ++x)
             showFilterProgress(owner, progressOf(x));
@@ -130,12 +157,40 @@ void cColourReduceDIB::ProcessImage(cDIBSection& image, cDIBSection& work, Progr
     const bool rank = filterType_ == kMinimum || filterType_ == kMaximum;
     if ((!convolution && !rank) || !sameSize(image, work))
         return;
-    copyBytes(image, work);
-    if (convolution)
-        ConvolveImage(image, work, owner);
+    // The filter writes the pixels at least r away from every edge (none when the kernel's
+    // weight is 0); work takes the rest from image.
+    const int r = rank ? 1 : half();
+    const bool writes = rank || weight_ != 0;
+    if (writes)
+        copyAround(image, work, r, image.Width() - r, r, image.Height() - r);
     else
-        RankFilterImage(image, work, owner);
-    copyBytes(work, image);
+        copyBytes(image, work);
+    if (owner || !writes) {
+        if (convolution)
+            ConvolveImage(image, work, owner);
+        else
+            RankFilterImage(image, work, owner);
+        copyBytes(work, image);
+        return;
+    }
+    if (rank) {
+        filters::RankIntoBoth(image, work, filterType_ == kMaximum);
+        return;
+    }
+    // Without a window to report to, the rows go in bands, and each row of the result goes back
+    // into image as soon as no later row reads it, while it is still in the cache.
+    constexpr int kBandRows = 32;
+    const filters::ConvolutionKernel kernel{r, kernel_, weight_};
+    const int w = image.Width(), h = image.Height();
+    const size_t stride = static_cast<size_t>(image.BytesPerScanLine());
+    int done = r; // image rows below this hold the result
+    for (int y0 = r; y0 < h - r; y0 += kBandRows) {
+        const int y1 = std::min(h - r, y0 + kBandRows);
+        filters::ConvolveRows(image, work, kernel, r, w - r, y0, y1);
+        const int free = y1 == h - r ? h - r : y1 - r;
+        for (; done < free; ++done)
+            std::memcpy(image.StorageRow(done), work.StorageRow(done), stride);
+    }
 }
 
 void cColourReduceDIB::ConvolveImage(const cDIBSection& image, cDIBSection& work, ProgressSink* owner) const
@@ -164,7 +219,7 @@ void cColourReduceDIB::RankFilterImage(const cDIBSection& image, cDIBSection& wo
         [&](int x) { return (3.0 * x * 100) / (3 * w - 6); });
 }
 
-void cColourReduceDIB::GrayScale(cDIBSection& buffer)
+void cColourReduceDIB::GrayScalePlain(cDIBSection& buffer)
 {
     for (int row = 0; row < buffer.Height(); ++row) {
         uint8_t* p = buffer.StorageRow(row);
@@ -177,6 +232,126 @@ void cColourReduceDIB::GrayScale(cDIBSection& buffer)
                 ++g;
             p[0] = p[1] = p[2] = static_cast<uint8_t>(g);
         }
+    }
+}
+
+namespace {
+
+// The grey value without a division or a branch: with t = n + 500 (at most 255500),
+// t / 1000 = (t / 8) * 134218 / 2^24 for every such t, and a half is a t that 1000 divides, where
+// an odd result goes one down.
+inline uint32_t greyOf(uint32_t b, uint32_t g, uint32_t r)
+{
+    const uint32_t t = 222 * r + 707 * g + 71 * b + 500;
+    uint32_t q = ((t >> 3) * 134218u) >> 24;
+    q -= q & static_cast<uint32_t>(t == q * 1000);
+    return q;
+}
+
+void greyPixels(uint8_t* p, int from, int to)
+{
+    for (int x = from; x < to; ++x) {
+        uint8_t* px = p + 3 * x;
+        const uint8_t g = static_cast<uint8_t>(greyOf(px[0], px[1], px[2]));
+        px[0] = px[1] = px[2] = g;
+    }
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define TINTARA_GREY_AVX2 1
+// n + 500 of eight pixels (each 128-bit half takes four pixels, twelve bytes): blue and green
+// spread into 16-bit pairs and red alone, and one multiply-add per pair gives the weighted sums.
+__attribute__((target("avx2"), always_inline)) inline __m256i greySums(const uint8_t* at)
+{
+    const __m256i blueGreen = _mm256_setr_epi8(0, -1, 1, -1, 3, -1, 4, -1, 6, -1, 7, -1, 9, -1, 10, -1, 0, -1, 1, -1, 3,
+                                               -1, 4, -1, 6, -1, 7, -1, 9, -1, 10, -1);
+    const __m256i red = _mm256_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1, 2, -1, -1, -1, 5,
+                                         -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1);
+    const __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))),
+                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 12)), 1);
+    return _mm256_add_epi32(
+        _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(v, blueGreen), _mm256_set1_epi32(71 | (707 << 16))),
+                         _mm256_madd_epi16(_mm256_shuffle_epi8(v, red), _mm256_set1_epi32(222))),
+        _mm256_set1_epi32(500));
+}
+
+// Sixteen, then eight pixels at a time. Returns how many pixels it did; it reads no byte beyond
+// the row's pixels.
+__attribute__((target("avx2"))) int greyPixelsAvx2(uint8_t* p, int w)
+{
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 4, 4, 4, 8, 8, 8, 12, 12, 12, -1, -1, -1, -1, 0, 0, 0, 4, 4, 4, 8,
+                                            8, 8, 12, 12, 12, -1, -1, -1, -1);
+    const __m256i multiplier = _mm256_set1_epi32(134218);
+    const __m256i thousand = _mm256_set1_epi32(1000);
+    const __m256i one = _mm256_set1_epi32(1);
+    int x = 0;
+    // Sixteen pixels at a time where the row has them: with t / 8 (at most 31937) packed into
+    // 16 bits, t / 1000 = (t / 8) / 125 = ((t / 8) * 33555 / 2^16) / 2^6, and a half is a t with
+    // no remainder by 8 whose t / 8 is 125 times the result.
+    const __m256i spreadLow = _mm256_setr_epi8(0, 0, 0, 2, 2, 2, 4, 4, 4, 6, 6, 6, -1, -1, -1, -1, 0, 0, 0, 2, 2, 2, 4,
+                                               4, 4, 6, 6, 6, -1, -1, -1, -1);
+    const __m256i spreadHigh = _mm256_setr_epi8(8, 8, 8, 10, 10, 10, 12, 12, 12, 14, 14, 14, -1, -1, -1, -1, 8, 8, 8,
+                                                10, 10, 10, 12, 12, 12, 14, 14, 14, -1, -1, -1, -1);
+    const __m256i seven = _mm256_set1_epi32(7);
+    const __m256i multiplier16 = _mm256_set1_epi16(static_cast<short>(33555));
+    const __m256i hundredTwentyFive = _mm256_set1_epi16(125);
+    const __m256i one16 = _mm256_set1_epi16(1);
+    for (; 3 * x + 52 <= 3 * w; x += 16) {
+        uint8_t* at = p + 3 * x;
+        // a: pixels 0-3 and 4-7 in the two halves, b: pixels 8-11 and 12-15; packed, each half
+        // holds four pixels of a then four of b.
+        const __m256i ta = greySums(at), tb = greySums(at + 24);
+        const __m256i eighths = _mm256_packus_epi32(_mm256_srli_epi32(ta, 3), _mm256_srli_epi32(tb, 3));
+        __m256i q = _mm256_srli_epi16(_mm256_mulhi_epu16(eighths, multiplier16), 6);
+        const __m256i whole = _mm256_cmpeq_epi16(
+            _mm256_packus_epi32(_mm256_and_si256(ta, seven), _mm256_and_si256(tb, seven)), _mm256_setzero_si256());
+        const __m256i tie = _mm256_and_si256(whole, _mm256_cmpeq_epi16(_mm256_mullo_epi16(q, hundredTwentyFive), eighths));
+        q = _mm256_sub_epi16(q, _mm256_and_si256(tie, _mm256_and_si256(q, one16)));
+        const __m256i low = _mm256_shuffle_epi8(q, spreadLow), high = _mm256_shuffle_epi8(q, spreadHigh);
+        // Each store's four spare bytes are covered by the next; nothing past pixel 15 is written.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm256_castsi256_si128(low));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 12), _mm256_extracti128_si256(low, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 24), _mm256_castsi256_si128(high));
+        const __m128i last = _mm256_extracti128_si256(high, 1);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(at + 36), last);
+        const int32_t tail = _mm_extract_epi32(last, 2);
+        std::memcpy(at + 44, &tail, 4);
+    }
+    for (; 3 * x + 28 <= 3 * w; x += 8) {
+        uint8_t* at = p + 3 * x;
+        const __m256i t = greySums(at);
+        __m256i q = _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(t, 3), multiplier), 24);
+        const __m256i tie = _mm256_cmpeq_epi32(t, _mm256_mullo_epi32(q, thousand));
+        q = _mm256_sub_epi32(q, _mm256_and_si256(tie, _mm256_and_si256(q, one)));
+        // The first half's twelve bytes go out with four spare ones, which the second half's
+        // bytes then cover; nothing past the eighth pixel is written.
+        const __m256i out = _mm256_shuffle_epi8(q, spread);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm256_castsi256_si128(out));
+        const __m128i upper = _mm256_extracti128_si256(out, 1);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(at + 12), upper);
+        const int32_t last = _mm_extract_epi32(upper, 2);
+        std::memcpy(at + 20, &last, 4);
+    }
+    return x;
+}
+#endif
+
+} // namespace
+
+void cColourReduceDIB::GrayScale(cDIBSection& buffer)
+{
+#ifdef TINTARA_GREY_AVX2
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+#endif
+    const int w = buffer.Width();
+    for (int row = 0; row < buffer.Height(); ++row) {
+        uint8_t* p = buffer.StorageRow(row);
+        int done = 0;
+#ifdef TINTARA_GREY_AVX2
+        if (avx2)
+            done = greyPixelsAvx2(p, w);
+#endif
+        greyPixels(p, done, w);
     }
 }
 

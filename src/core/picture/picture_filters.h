@@ -46,6 +46,8 @@ public:
     void RankFilterImage(const cDIBSection& image, cDIBSection& work, ProgressSink* owner = nullptr) const;
 
     static void GrayScale(cDIBSection& buffer);
+    // The same pixel by pixel as the rule is written: the reference GrayScale must match.
+    static void GrayScalePlain(cDIBSection& buffer);
     // Channel 1 red, 2 green, 3 blue into all three bytes of every pixel.
     static void pbMyFilter(cDIBSection& buffer, int channel);
 

@@ -5,7 +5,10 @@
 
 #include "core/colour/colour_fixture.h"
 
+#include <algorithm>
+#include <charconv>
 #include <filesystem>
+#include <random>
 
 using namespace tintara;
 using tintara::testkit::ColourModelTest;
@@ -213,4 +216,78 @@ TEST_F(MainSelectMethodTest, BuildsListsWritesTheFileAndKeepsColourZero)
     EXPECT_EQ(state.SortedValues, (std::vector<double>{50, 100}));
     EXPECT_EQ(after, 2);
     std::filesystem::remove_all(dir);
+}
+
+namespace {
+
+// A number as a record field: shortest exact form, so digits beyond the 15th survive, and now and
+// then with a decimal comma as uniquified fields are written.
+std::string fieldText(double v, bool comma)
+{
+    char buf[64];
+    std::string text(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+    if (comma)
+        std::replace(text.begin(), text.end(), '.', ',');
+    return text;
+}
+
+} // namespace
+
+// The grouped search must pick the same record as scanning every record for each value would, for
+// values equal only as normalised values (the 16th digit differs), values that only look alike,
+// numbers too large to read back, a border that splits equal keys, empty and used-up records.
+TEST(HTMLReport, GroupedSearchPicksWhatTheScanPicks)
+{
+    const double pool[] = {0.1, 0.1 + 1e-16, 0.1 + 3e-17, 0.10000000000001, 0.1000000000000149, 0.100000000000015,
+                           2.5, 2.5000000000000004, -0.0, 0.0, 1e-310, 1.0000000000000002e-310,
+                           1.7976931348623157e308, 1.797693134862315e308, -1.7976931348623157e308, 12345678.901234567,
+                           12345678.90123457, 3.0};
+    const int poolSize = static_cast<int>(std::size(pool));
+    std::mt19937 random(20260613);
+    const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    for (int method : {1, 2, 3, 8, 9, 11, 13}) {
+        for (int round = 0; round < 40; ++round) {
+            const int keyField = methodSortField(method);
+            std::vector<std::string> records;
+            const int count = 1 + pick(30);
+            for (int r = 0; r < count; ++r) {
+                if (pick(12) == 0) {
+                    records.emplace_back();
+                    continue;
+                }
+                std::vector<std::string> fields(9, "0");
+                fields[0] = fieldText(pool[pick(poolSize)], pick(3) == 0);
+                fields[static_cast<size_t>(keyField)] = fieldText(pool[pick(poolSize)], pick(3) == 0);
+                std::string record;
+                for (size_t f = 0; f < fields.size(); ++f)
+                    record += (f ? "~" : "") + fields[f];
+                records.push_back(record);
+            }
+            std::vector<double> sorted;
+            const int values = pick(40);
+            for (int v = 0; v < values; ++v)
+                sorted.push_back(pick(10) == 0 ? kHalfSeparator : pool[pick(poolSize)]);
+            ReportInput in;
+            in.method = method;
+            in.keyField = keyField;
+            in.borderText = fieldText(pool[pick(poolSize)], pick(2) == 0);
+            in.records = &records;
+            in.sortedValues = &sorted;
+            ASSERT_EQ(ReportRecordOrder(in), ReportRecordOrderByScan(in)) << "method " << method << " round " << round;
+        }
+    }
+}
+
+TEST(HTMLReport, NearTiesTakeRecordsInListOrder)
+{
+    // 0.1 and 0.1 + 1E-16 are the same number to 15 digits; 0.10000000000001 is not.
+    const std::vector<std::string> records = {"0~0~0~0.10000000000001", "0~0~0~0.1", "", "0~0~0~0,1000000000000001"};
+    const std::vector<double> sorted = {0.1000000000000001, 0.1, 0.1, 0.10000000000001};
+    ReportInput in;
+    in.method = 1;
+    in.keyField = 3;
+    in.records = &records;
+    in.sortedValues = &sorted;
+    EXPECT_EQ(ReportRecordOrder(in), (std::vector<int>{1, 3, -1, 0}));
+    EXPECT_EQ(ReportRecordOrderByScan(in), ReportRecordOrder(in));
 }

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <utility>
+
 using namespace tintara;
 using namespace tintara::testing;
 
@@ -267,4 +270,31 @@ TEST(TextGroupDetection, TextOperations)
     EXPECT_TRUE(T::GroupContains("10;40\\13;40", "13;40"));
     EXPECT_FALSE(T::GroupContains("10;40\\113;40", "13;40")); // whole points only
     EXPECT_FALSE(T::GroupContains("10;401", "10;40"));
+}
+
+// The scan's range map answers for every sample position, one step beyond each edge included
+// (outside the picture reads -1), what asking the picture for that pixel answers, for steps that
+// do and do not divide the picture's size and for more than 64 rows of positions.
+TEST(ScanRangeMap, AnswersWhatThePictureAnswers)
+{
+    std::mt19937 rng(17);
+    const int sizes[][2] = {{1, 1}, {2, 3}, {7, 5}, {13, 11}, {64, 65}, {30, 140}};
+    for (const auto& size : sizes)
+        for (int step = 1; step <= 5; ++step) {
+            const int w = size[0], h = size[1];
+            cDIBSection picture;
+            picture.Create(w, h);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    picture.SetPixel(x, y, rng() % 2 ? kObject : kBackground);
+            for (const auto& range : {std::pair{kRangeLow, kRangeHigh}, std::pair{-5, 0}}) {
+                const ScanRangeMap map(picture, step, range.first, range.second);
+                for (int x = 1 - step; x <= w + step; x += step)
+                    for (int y = 1 - step; y <= h + step; y += step) {
+                        const ColorValue v = picture.pixel(x, y);
+                        ASSERT_EQ(map.InRange(x, y), range.first <= v && v <= range.second)
+                            << w << "x" << h << " step " << step << " at " << x << ";" << y;
+                    }
+            }
+        }
 }

@@ -398,3 +398,150 @@ TEST(cColourReduceDIB, ApplyPaletteMatchesTheColumnOrderOnWidePictures)
         ASSERT_TRUE(samePixels(expected, actual)) << seed;
     }
 }
+
+namespace {
+
+bool sameBytes(const cDIBSection& a, const cDIBSection& b)
+{
+    const size_t n = static_cast<size_t>(a.BytesPerScanLine()) * static_cast<size_t>(a.Height());
+    return a.BytesPerScanLine() == b.BytesPerScanLine() && a.Height() == b.Height() &&
+           std::equal(a.DIBSectionBitsPtr(), a.DIBSectionBitsPtr() + n, b.DIBSectionBitsPtr());
+}
+
+// The whole run done the plain way: work a copy of image, the plain loops over the inner pixels,
+// image a copy of work.
+void processPlain(const cColourReduceDIB& engine, cDIBSection& image, cDIBSection& work)
+{
+    const size_t n = static_cast<size_t>(image.BytesPerScanLine()) * static_cast<size_t>(image.Height());
+    std::copy(image.DIBSectionBitsPtr(), image.DIBSectionBitsPtr() + n, work.DIBSectionBitsPtr());
+    const int type = engine.FilterType();
+    if (type == cColourReduceDIB::kMinimum || type == cColourReduceDIB::kMaximum) {
+        filters::RankColumnsPlain(image, work, type == cColourReduceDIB::kMaximum, 1, image.Width() - 1);
+    } else {
+        filters::ConvolutionKernel k;
+        k.r = engine.FilterArraySize() / 2;
+        for (int dy = -k.r; dy <= k.r; ++dy)
+            for (int dx = -k.r; dx <= k.r; ++dx)
+                k.weights.push_back(engine.Kernel(dx, dy));
+        k.weight = engine.FilterWeight();
+        filters::ConvolveColumnsPlain(image, work, k, k.r, image.Width() - k.r);
+    }
+    std::copy(work.DIBSectionBitsPtr(), work.DIBSectionBitsPtr() + n, image.DIBSectionBitsPtr());
+}
+
+} // namespace
+
+// Every filter of the program on pictures of odd and tiny sizes and on ones taller than a band of
+// rows: each byte of both buffers (the edges the filter leaves and the padding at the end of each
+// row included) as the plain loops leave them; work starts out with other pixels, which must not
+// show through.
+TEST(cColourReduceDIB, ProcessImageMatchesThePlainLoops)
+{
+    std::mt19937 rng(7);
+    const int sizes[][2] = {{1, 1}, {2, 2}, {3, 3}, {4, 5}, {5, 4}, {6, 6}, {7, 3}, {3, 9}, {17, 11}, {33, 7},
+                            {130, 5}, {257, 6}, {301, 13}, {1000, 4}, {23, 75}, {130, 67}, {5, 97}};
+    for (int type : {cColourReduceDIB::kBlur, cColourReduceDIB::kBlurMore, cColourReduceDIB::kSharpen,
+                     cColourReduceDIB::kSharpenMore, cColourReduceDIB::kMinimum, cColourReduceDIB::kMaximum}) {
+        cColourReduceDIB engine;
+        engine.FilterType(type);
+        for (const auto& size : sizes) {
+            const cDIBSection picture = randomPicture(size[0], size[1], rng());
+            const cDIBSection other = randomPicture(size[0], size[1], rng());
+            cDIBSection plainImage = picture, plainWork = other, fastImage = picture, fastWork = other;
+            processPlain(engine, plainImage, plainWork);
+            engine.ProcessImage(fastImage, fastWork);
+            ASSERT_TRUE(sameBytes(plainImage, fastImage)) << "type " << type << " " << size[0] << "x" << size[1];
+            ASSERT_TRUE(sameBytes(plainWork, fastWork)) << "type " << type << " " << size[0] << "x" << size[1];
+            // With a window to report to, the columns go in strips; the bytes stay the same.
+            RecordingProgress progress;
+            cDIBSection stripImage = picture, stripWork = other;
+            engine.ProcessImage(stripImage, stripWork, &progress);
+            ASSERT_TRUE(sameBytes(plainImage, stripImage)) << "type " << type << " " << size[0] << "x" << size[1];
+        }
+    }
+}
+
+// Sums that fit 16 bits are divided by a multiplication; every divisor must give the quotient the
+// plain division gives, at the largest sums too (a picture of white beside black).
+TEST(FilterKernels, EveryDivisorMatchesThePlainDivision)
+{
+    std::mt19937 rng(11);
+    cDIBSection image = randomPicture(37, 6, 5);
+    for (int x = 0; x < 37; x += 2)
+        for (int y = 0; y < 6; ++y)
+            image.SetPixel(x, y, (x / 2 + y) % 3 ? rgbColor(255, 255, 255) : rgbColor(0, 0, 0));
+    for (int weight = 1; weight <= 300; ++weight) {
+        filters::ConvolutionKernel k;
+        k.r = weight % 2 ? 1 : 2;
+        for (int i = 0; i < (2 * k.r + 1) * (2 * k.r + 1); ++i)
+            k.weights.push_back(weight % 3 ? static_cast<int>(rng() % 8) - 2 : 1);
+        k.weight = weight;
+        cDIBSection plain = image, fast = image;
+        filters::ConvolveColumnsPlain(image, plain, k, k.r, 37 - k.r);
+        filters::ConvolveColumns(image, fast, k, k.r, 37 - k.r);
+        ASSERT_TRUE(samePixels(plain, fast)) << "weight " << weight;
+    }
+}
+
+// Every colour once, in a picture wide enough for the wide loop and in one too narrow for it,
+// then pictures of every width up to 40 so that each way a row can end after the wide loop is
+// met: the fast grey scale equals the rule pixel by pixel, halves to even included, and leaves
+// the padding alone.
+TEST(cColourReduceDIB, GrayScaleMatchesThePlainRule)
+{
+    for (int w : {4096, 8}) {
+        const int h = (1 << 24) / w;
+        cDIBSection all;
+        all.Create(w, h);
+        for (int y = 0; y < h; ++y) {
+            uint8_t* p = all.StorageRow(y);
+            for (int x = 0; x < w; ++x) {
+                const int c = y * w + x;
+                p[3 * x] = static_cast<uint8_t>(c & 255);
+                p[3 * x + 1] = static_cast<uint8_t>((c >> 8) & 255);
+                p[3 * x + 2] = static_cast<uint8_t>(c >> 16);
+            }
+        }
+        cDIBSection plain = all;
+        cColourReduceDIB::GrayScalePlain(plain);
+        cColourReduceDIB::GrayScale(all);
+        const size_t n = static_cast<size_t>(all.BytesPerScanLine()) * static_cast<size_t>(h);
+        ASSERT_TRUE(std::equal(plain.DIBSectionBitsPtr(), plain.DIBSectionBitsPtr() + n, all.DIBSectionBitsPtr()))
+            << "width " << w;
+    }
+    std::mt19937 rng(3);
+    for (int w = 1; w <= 40; ++w) {
+        const cDIBSection picture = randomPicture(w, 3, rng());
+        cDIBSection slow = picture, fast = picture;
+        cColourReduceDIB::GrayScalePlain(slow);
+        cColourReduceDIB::GrayScale(fast);
+        const size_t n = static_cast<size_t>(picture.BytesPerScanLine()) * 3;
+        ASSERT_TRUE(std::equal(slow.DIBSectionBitsPtr(), slow.DIBSectionBitsPtr() + n, fast.DIBSectionBitsPtr()))
+            << "width " << w;
+    }
+}
+
+// The fast table walk gives every byte the plain one gives, over settings that clamp at either
+// end, hit halves and leave bytes alone, and rows of every length up to 70 bytes; the padding
+// bytes past the last group of three stay as they were.
+TEST(cBrightnessContrast, FastWalkMatchesThePlainOne)
+{
+    const struct { double contrast; int brightness; } settings[] = {
+        {1, 0}, {1.4, -20}, {0.5, 0}, {2.7, 33}, {-1.25, 300}, {0, -5}, {100, 0}, {0.333, -128},
+    };
+    std::mt19937 rng(5);
+    for (const auto& s : settings)
+        for (int w = 1; w <= 23; ++w) {
+            cBrightnessContrast bc;
+            bc.Contrast(s.contrast);
+            bc.Brightness(s.brightness);
+            const cDIBSection source = randomPicture(w, 4, rng());
+            const cDIBSection start = randomPicture(w, 4, rng());
+            cDIBSection plain = start, fast = start;
+            bc.ProcessBrCnPlain(source, plain);
+            bc.ProcessBrCn(source, fast);
+            const size_t n = static_cast<size_t>(source.BytesPerScanLine()) * 4;
+            ASSERT_TRUE(std::equal(plain.DIBSectionBitsPtr(), plain.DIBSectionBitsPtr() + n, fast.DIBSectionBitsPtr()))
+                << s.contrast << " " << s.brightness << " width " << w;
+        }
+}
