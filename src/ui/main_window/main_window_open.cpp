@@ -2,6 +2,7 @@
 // the command line, a file dropped onto the window, the standard open dialog. Each ends as a
 // choice in the browser does.
 #include "ui/main_window/main_window.h"
+#include "io/program/program_services.h"
 #include "core/program/app_state.h"
 #include "core/program/shared_procedures.h"
 #include "core/base/notices.h"
@@ -56,7 +57,7 @@ bool frmLumiview::openPictureFile(const std::string& path)
     const std::string absolute = info.absoluteFilePath().toStdString();
     if (!OpenPicture(1, true, absolute))
         return false;
-    AddRecentFile(absolute);
+    AddRecentFile(settings(), absolute);
     BuildMenu();
     if (QAction* save = menuItem("keySavePic"))
         save->setEnabled(true);
