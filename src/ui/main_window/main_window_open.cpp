@@ -6,6 +6,7 @@
 #include "core/program/shared_procedures.h"
 #include "core/base/notices.h"
 #include "core/base/settings_store.h"
+#include "io/program/program_services.h"
 #include "ui/base/window_registry.h"
 
 #include <QAction>
@@ -56,7 +57,7 @@ bool frmLumiview::openPictureFile(const std::string& path)
     const std::string absolute = info.absoluteFilePath().toStdString();
     if (!OpenPicture(1, true, absolute))
         return false;
-    AddRecentFile(absolute);
+    AddRecentFile(settings(), absolute);
     BuildMenu();
     if (QAction* save = menuItem("keySavePic"))
         save->setEnabled(true);
