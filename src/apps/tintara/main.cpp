@@ -5,10 +5,21 @@
 #include "apps/tintara/startup.h"
 #include "ui/base/notice_service.h"
 
+#include "core/base/version.h"
+
 #include <QApplication>
+
+#include <cstring>
+#include <iostream>
 
 int main(int argc, char** argv)
 {
+    // Answered before any window or settings file is touched, so it works without a display.
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::cout << tintara::VersionLine("tintara");
+            return 0;
+        }
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tintara");
     tintara::QtNoticeService noticeBoxes;

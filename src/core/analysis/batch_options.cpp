@@ -79,6 +79,12 @@ BatchParse parseBatchArguments(const std::vector<std::string>& args)
         };
         if (name == "--help" || name == "-h") {
             o.help = true;
+        } else if (name == "--version") {
+            o.version = true;
+        } else if (name == "--jobs" || name == "-j") {
+            std::string n;
+            if (!take(n) || !parseInt(n, o.jobs) || o.jobs < 1)
+                return usage("--jobs needs a whole number of at least 1");
         } else if (name == "--quiet" || name == "-q") {
             o.quiet = true;
         } else if (name == "--method-setup") {
@@ -123,7 +129,7 @@ BatchParse parseBatchArguments(const std::vector<std::string>& args)
             return usage("unknown option " + name);
         }
     }
-    if (o.help)
+    if (o.help || o.version)
         return BatchParse{o, {}};
     if (o.methodSetup.empty())
         return usage("--method-setup is required");
@@ -162,8 +168,16 @@ Options:
   --annotate bmp|jpg|gif
                         also write NAME.annotated.EXT, the picture with target numbers,
                         type marks and score box, as "Save result file" writes it.
-  -q, --quiet           no progress lines on the error stream.
+  -j, --jobs N          analyse N pictures at once (default: one per processor core). The
+                        result files and the summary are the same, byte for byte, for every N.
+  -q, --quiet           no progress lines on the error stream (errors and warnings are still
+                        written).
   -h, --help            this text.
+  --version             the program's version.
+
+Progress goes to the error stream: "picture K of N: NAME" as each picture is started, with the
+time taken so far and an estimate of the time left, and a closing line with the number of
+pictures analysed and failed and the time the run took.
 
 For every picture NAME the output folder gets:
   NAME.results.txt      the calculation's "results.txt", byte for byte
@@ -172,7 +186,7 @@ For every picture NAME the output folder gets:
   NAME.targets.csv      id,x,y,colour,R,G,B,H,S,L,types - one row per target in target order;
                         types lists the types 1..6 that counted the target, separated by ";",
                         or 7 when none did
-and the folder gets summary.csv with one row per picture:
+and the folder gets summary.csv with one row per picture, in the order the pictures were given:
   file,method,targets,t1,t2,t3,t4,t5,t6,unclassified,p1,p2,p3,p4,p5,p6,positive,score,error
 (numbers as the result files show them, without "%"; error is empty on success). The table is
 brought up to date as each picture finishes, so it always describes the files beside it; rows

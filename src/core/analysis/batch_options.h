@@ -20,8 +20,10 @@ struct BatchOptions {
     int wbRed = 255, wbGreen = 255, wbBlue = 255;
     std::string outDir = "./tintara-results";
     std::string annotate;                 // "", "bmp", "jpg" or "gif"
+    int jobs = 0;                         // pictures analysed at once; 0 = one per core
     bool quiet = false;
     bool help = false;
+    bool version = false;
     std::vector<std::string> pictures;
 };
 

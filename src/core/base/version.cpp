@@ -2,11 +2,15 @@
 
 namespace tintara {
 
-std::string VersionLabel()
+std::string VersionNumber()
 {
-    return "V" + std::to_string(TINTARA_VERSION_MAJOR) + "." + std::to_string(TINTARA_VERSION_MINOR) + "." +
+    return std::to_string(TINTARA_VERSION_MAJOR) + "." + std::to_string(TINTARA_VERSION_MINOR) + "." +
            std::to_string(TINTARA_VERSION_PATCH);
 }
+
+std::string VersionLabel() { return "V" + VersionNumber(); }
+
+std::string VersionLine(const std::string& program) { return program + " " + VersionNumber() + "\n"; }
 
 std::string NoticeLine(int year) { return "(c) " + std::to_string(year) + " Tintara"; }
 

@@ -65,6 +65,7 @@ SummaryTable::SummaryTable(std::string outDir) : outDir_(std::move(outDir)) {}
 
 std::string SummaryTable::put(const SummaryRow& row)
 {
+    const std::lock_guard<std::mutex> inTurn(mutex_);
     const FolderLock lock(outDir_);
     if (!lock.error().empty())
         return lock.error();

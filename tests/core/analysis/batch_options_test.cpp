@@ -13,10 +13,11 @@ TEST(BatchOptions, DefaultsAndEveryOption)
     EXPECT_FALSE(p.options->diameterGiven);
     EXPECT_EQ(p.options->outDir, "./tintara-results");
     EXPECT_TRUE(p.options->detectSetup.empty());
+    EXPECT_EQ(p.options->jobs, 0); // one per core, decided when the run starts
 
     p = parseBatchArguments({"--method-setup=m.ini", "--targets", "random:150", "--detect-setup", "d.ini",
                              "--diameter", "0", "--wb", "250,240,230", "--out", "o", "--annotate", "gif",
-                             "--quiet", "a.bmp", "--", "--odd-name.jpg"});
+                             "--quiet", "--jobs", "3", "a.bmp", "--", "--odd-name.jpg"});
     ASSERT_TRUE(p.options) << p.error;
     const BatchOptions& o = *p.options;
     EXPECT_EQ(o.targets, TargetSource::Random);
@@ -28,6 +29,7 @@ TEST(BatchOptions, DefaultsAndEveryOption)
     EXPECT_EQ(o.wbBlue, 230);
     EXPECT_EQ(o.annotate, "gif");
     EXPECT_TRUE(o.quiet);
+    EXPECT_EQ(o.jobs, 3);
     EXPECT_EQ(o.pictures, (std::vector<std::string>{"a.bmp", "--odd-name.jpg"}));
 
     p = parseBatchArguments({"--method-setup", "m.ini", "--targets", "random", "--targets", "pts.csv", "x.bmp"});
@@ -49,6 +51,11 @@ TEST(BatchOptions, UsageErrors)
         {"--method-setup", "m.ini", "--targets", "random:0", "a"},
         {"--method-setup", "m.ini", "--bogus", "a"},
         {"--method-setup"},
+        {"--method-setup", "m.ini", "--jobs", "0", "a"},
+        {"--method-setup", "m.ini", "--jobs", "-2", "a"},
+        {"--method-setup", "m.ini", "--jobs", "two", "a"},
+        {"--method-setup", "m.ini", "--jobs=", "a"},
+        {"--method-setup", "m.ini", "a", "--jobs"},
     };
     for (const auto& args : bad) {
         const auto p = parseBatchArguments(args);
@@ -56,12 +63,15 @@ TEST(BatchOptions, UsageErrors)
         EXPECT_FALSE(p.error.empty());
     }
     EXPECT_TRUE(parseBatchArguments({"--help"}).options->help);
+    // The version needs no setup file and no picture, as help does.
+    EXPECT_TRUE(parseBatchArguments({"--version"}).options->version);
+    EXPECT_EQ(parseBatchArguments({"-j", "2", "--method-setup", "m.ini", "a"}).options->jobs, 2);
 }
 
 TEST(BatchOptions, HelpNamesEveryOption)
 {
     const std::string help = batchHelpText();
     for (const char* option : {"--method-setup", "--targets", "--detect-setup", "--diameter", "--wb", "--out",
-                               "--annotate", "--quiet", "--help", "summary.csv", "targets.csv"})
+                               "--annotate", "--jobs", "--quiet", "--help", "--version", "summary.csv", "targets.csv"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }

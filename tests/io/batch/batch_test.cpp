@@ -6,6 +6,7 @@
 #include "io/picture/picture_file.h"
 #include "core/base/atomic_file.h"
 #include "core/base/ini_profile.h"
+#include "core/base/version.h"
 #include "core/program/shared_procedures.h"
 #include "support/damaged_pictures.h"
 #include "support/fifo.h"
@@ -18,7 +19,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <map>
 #include <filesystem>
 #include <sstream>
 
@@ -586,4 +589,140 @@ TEST_F(Batch, TheSetupFilesDiameterIsTheDefault)
         ASSERT_EQ(summary.size(), 2u);
         EXPECT_EQ(fields(summary[1])[9], c.unclassified);
     }
+}
+
+namespace {
+
+// Every file of a folder (hidden ones too) with its bytes.
+std::map<std::string, std::string> folderFiles(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const QString& name : QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden))
+        files[name.toStdString()] = ReadWholeFile(folder + "/" + name.toStdString());
+    return files;
+}
+
+} // namespace
+
+// Pictures analysed side by side give the files one at a time gives, and the summary keeps the
+// order the pictures were given in, failures included, whatever finishes first.
+TEST_F(Batch, AnyNumberOfJobsWritesTheSameFiles)
+{
+    const std::string setup = writeRedBlueSetup();
+    ASSERT_TRUE(WritePrivateProfileString("AUTODETECT", "cdColorMinObject", "1", setup));
+    ASSERT_TRUE(WritePrivateProfileString("AUTODETECT", "cdColorMaxObject", std::to_string(rgbColor(128, 128, 128)), setup));
+    ASSERT_TRUE(WritePrivateProfileString("AUTODETECT", "cdSizeObject", "10", setup));
+    ASSERT_TRUE(WritePrivateProfileString("AUTODETECT", "cdSizeObject_Min", "3", setup));
+    ASSERT_TRUE(writeFileAtomic(path("points.csv"), "x,y\n20,20\n60,20\n100.5,20\n130,50\n"));
+
+    // A large picture first, so the small ones after it finish before it when run side by side.
+    std::vector<Disc> many;
+    for (int i = 0; i < 40; ++i)
+        many.push_back({30 + (i % 10) * 60, 30 + (i / 10) * 60, 7, i % 3 ? QColor(200, 20, 20) : QColor(30, 30, 120)});
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(path("other"))));
+    const std::vector<std::string> pictures = {
+        writePicture("large.bmp", discPicture(640, 260, many)),
+        writePicture("a.bmp", discPicture(140, 60, kRedBlue)),
+        path("damaged.bmp"),
+        writePicture("b.jpg", discPicture(140, 60, {{20, 20, 9, Qt::blue}, {60, 20, 9, QColor(40, 40, 120)}}),
+                     PictureFormat::Jpeg),
+        writePicture("other/a.bmp", discPicture(140, 60, {{100, 20, 9, Qt::red}})), // same name as the second
+    };
+    ASSERT_TRUE(writeFileAtomic(pictures[2], "BM cut short"));
+
+    const std::vector<std::vector<std::string>> targetChoices = {
+        {"--targets", "random:30", "--annotate", "bmp"},
+        {"--targets", path("points.csv"), "--diameter", "8", "--wb", "250,245,240", "--annotate", "gif"},
+        {"--targets", "detect", "--annotate", "jpg"},
+    };
+    int c = 0;
+    for (const std::vector<std::string>& targets : targetChoices) {
+        SCOPED_TRACE(targets[1]);
+        std::map<std::string, std::string> files[2];
+        for (int j = 0; j < 2; ++j) {
+            const std::string out = path("out" + std::to_string(c) + "-" + std::to_string(j));
+            std::vector<std::string> args = {"--method-setup", setup, "--out", out, "--jobs", j == 0 ? "1" : "3"};
+            args.insert(args.end(), targets.begin(), targets.end());
+            args.insert(args.end(), pictures.begin(), pictures.end());
+            std::string err;
+            EXPECT_EQ(run(args, &err), 1) << err;
+            for (size_t k = 1; k <= pictures.size(); ++k)
+                EXPECT_NE(err.find("picture " + std::to_string(k) + " of 5: " + pictures[k - 1] + " (elapsed "),
+                          std::string::npos)
+                    << err;
+            EXPECT_NE(err.find(pictures[2] + ": "), std::string::npos) << err;
+            EXPECT_NE(err.find("4 pictures analysed, 1 failed, in "), std::string::npos) << err;
+
+            const auto summary = csvLines(ReadWholeFile(out + "/summary.csv"));
+            ASSERT_EQ(summary.size(), pictures.size() + 1);
+            for (size_t k = 0; k < pictures.size(); ++k) {
+                EXPECT_EQ(fields(summary[k + 1])[0], pictures[k]);
+                EXPECT_EQ(fields(summary[k + 1]).back().empty(), k != 2) << summary[k + 1];
+            }
+            files[j] = folderFiles(out);
+        }
+        ++c;
+        EXPECT_EQ(files[0].size(), 1u + 1u + 4u * 5u); // summary, its lock, four pictures' five files
+        ASSERT_EQ(files[0].size(), files[1].size());
+        for (const auto& [name, bytes] : files[0]) {
+            ASSERT_TRUE(files[1].count(name)) << name;
+            EXPECT_TRUE(files[1][name] == bytes) << name << " differs between one job and three";
+        }
+    }
+}
+
+TEST_F(Batch, AStopWithSeveralJobsFinishesThePicturesStartedAndStartsNoMore)
+{
+    const std::string setup = writeRedBlueSetup();
+    std::vector<std::string> pictures;
+    for (const char* name : {"p1.bmp", "p2.bmp", "p3.bmp", "p4.bmp", "p5.bmp"})
+        pictures.push_back(writePicture(name, discPicture(140, 60, kRedBlue)));
+    const std::string out = path("out");
+    std::vector<std::string> args = {"--method-setup", setup, "--targets", "random:10", "--out", out, "--jobs", "3"};
+    args.insert(args.end(), pictures.begin(), pictures.end());
+    int asked = 0;
+    std::ostringstream o, e;
+    EXPECT_EQ(RunBatchCommandLine(args, o, e, [&] { return ++asked > 2 ? SIGTERM : 0; }), 143);
+    EXPECT_NE(e.str().find("stopped after 2 of 5 pictures"), std::string::npos) << e.str();
+    EXPECT_NE(e.str().find("2 pictures analysed, 0 failed"), std::string::npos) << e.str();
+
+    const auto summary = csvLines(ReadWholeFile(out + "/summary.csv"));
+    ASSERT_EQ(summary.size(), 3u);
+    for (size_t k = 0; k < 2; ++k) {
+        EXPECT_EQ(fields(summary[k + 1])[0], pictures[k]);
+        EXPECT_EQ(fields(summary[k + 1]).back(), "") << summary[k + 1];
+    }
+    EXPECT_EQ(QDir(QString::fromStdString(out)).entryList({"p3.*", "p4.*", "p5.*"}, QDir::Files), QStringList());
+}
+
+TEST_F(Batch, VersionAndJobsOnTheCommandLine)
+{
+    std::ostringstream out, err;
+    ASSERT_EQ(RunBatchCommandLine({"--version"}, out, err), 0);
+    EXPECT_EQ(out.str(), "tintara-batch " + VersionNumber() + "\n");
+    EXPECT_TRUE(err.str().empty());
+    const std::string number = VersionNumber();
+    EXPECT_EQ(std::count(number.begin(), number.end(), '.'), 2) << number;
+
+    const std::string setup = writeRedBlueSetup();
+    const std::string picture = writePicture("slide.bmp", discPicture(140, 60, kRedBlue));
+    for (const char* jobs : {"0", "-1", "many", "2.5", ""}) {
+        std::string text;
+        EXPECT_EQ(run({"--method-setup", setup, "--targets", "random:5", "--out", path("out"), "--jobs", jobs, picture},
+                      &text),
+                  2)
+            << jobs;
+        EXPECT_NE(text.find("--jobs needs a whole number of at least 1"), std::string::npos) << text;
+    }
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(path("out"))));
+
+    // More jobs than pictures, and --quiet: no progress, and still the error of a failed picture.
+    std::string text;
+    EXPECT_EQ(run({"--method-setup", setup, "--targets", "random:5", "--out", path("out"), "--jobs", "8", "--quiet",
+                   picture, path("missing.bmp")},
+                  &text),
+              1);
+    EXPECT_EQ(text.find("picture 1 of"), std::string::npos) << text;
+    EXPECT_EQ(text.find("analysed"), std::string::npos) << text;
+    EXPECT_NE(text.find(path("missing.bmp") + ": "), std::string::npos) << text;
 }

@@ -1,0 +1,46 @@
+#include "core/analysis/batch_progress.h"
+
+namespace tintara {
+
+namespace {
+
+std::string twoDigits(int64_t v) { return (v < 10 ? "0" : "") + std::to_string(v); }
+
+} // namespace
+
+std::string DurationText(int64_t milliseconds)
+{
+    if (milliseconds < 0)
+        milliseconds = 0;
+    // Rounded to the tenth below a minute and to the second above, so 59.96 s reads "1 min 00 s".
+    const int64_t tenths = (milliseconds + 50) / 100;
+    if (tenths < 600)
+        return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
+    const int64_t seconds = (milliseconds + 500) / 1000;
+    if (seconds < 3600)
+        return std::to_string(seconds / 60) + " min " + twoDigits(seconds % 60) + " s";
+    const int64_t minutes = (seconds + 30) / 60;
+    return std::to_string(minutes / 60) + " h " + twoDigits(minutes % 60) + " min";
+}
+
+std::string ProgressLine(size_t k, size_t n, const std::string& name, int64_t elapsedMilliseconds, size_t finished)
+{
+    std::string line = "picture " + std::to_string(k) + " of " + std::to_string(n) + ": " + name + " (elapsed " +
+                       DurationText(elapsedMilliseconds);
+    if (finished > 0 && finished <= n) {
+        // The pace so far, with every job's pictures counted, holds for the ones still to come.
+        const int64_t left = elapsedMilliseconds / static_cast<int64_t>(finished) * static_cast<int64_t>(n - finished) +
+                             elapsedMilliseconds % static_cast<int64_t>(finished) *
+                                 static_cast<int64_t>(n - finished) / static_cast<int64_t>(finished);
+        line += ", about " + DurationText(left) + " left";
+    }
+    return line + ")";
+}
+
+std::string ClosingLine(size_t analysed, size_t failed, int64_t elapsedMilliseconds)
+{
+    return std::to_string(analysed) + (analysed == 1 ? " picture" : " pictures") + " analysed, " +
+           std::to_string(failed) + " failed, in " + DurationText(elapsedMilliseconds);
+}
+
+} // namespace tintara

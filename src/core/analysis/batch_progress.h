@@ -1,0 +1,23 @@
+#pragma once
+// The progress lines of tintara-batch: which picture is started, how long the run has taken and
+// how long the rest will take, and the closing count.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace tintara {
+
+// A duration as a person reads it: "0.4 s", "12.0 s", "3 min 05 s", "2 h 07 min". Tenths only
+// below a minute, where they still mean something; always with a point, whatever the locale.
+std::string DurationText(int64_t milliseconds);
+
+// "picture K of N: NAME (elapsed T, about R left)", without a newline. The time left is
+// estimated from the pictures finished so far (finished of them, after elapsed milliseconds);
+// before the first one finishes there is nothing to estimate from and only the elapsed time is
+// given.
+std::string ProgressLine(size_t k, size_t n, const std::string& name, int64_t elapsedMilliseconds, size_t finished);
+
+// "N pictures analysed, M failed, in T", without a newline.
+std::string ClosingLine(size_t analysed, size_t failed, int64_t elapsedMilliseconds);
+
+} // namespace tintara
