@@ -67,13 +67,13 @@ int AnalysisSession::placeTargets(const PixelSource& picture, const std::vector<
 CalculationResult AnalysisSession::calculate(const PixelSource& picture, const ReaderColours& readers,
                                              CalculateHooks hooks, const std::array<bool, 7>& visible)
 {
-    const CalculationInput in = CalculationInputOf(table_, &picture, state_.SortMethod, readers, visible);
+    lastInput_ = CalculationInputOf(table_, &picture, state_.SortMethod, readers, visible);
     if (!hooks.refreshColourMap)
         hooks.refreshColourMap = [this, &picture] {
             ReadTargetColours(state_, table_, picture);
             MainSelectMethod(leadingInteger(store().dia("cdCheckSetting")) == 1 ? 1 : 0, {}, state_);
         };
-    const CalculationResult result = Calculate(in, hooks, state_);
+    const CalculationResult result = Calculate(lastInput_, hooks, state_);
     tell([&result](AnalysisObserver& o) { o.calculated(result); });
     return result;
 }

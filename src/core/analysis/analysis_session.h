@@ -63,6 +63,8 @@ public:
     // the colour model's lists itself.
     CalculationResult calculate(const PixelSource& picture, const ReaderColours& readers, CalculateHooks hooks,
                                 const std::array<bool, 7>& visible = {true, true, true, true, true, true, true});
+    // The targets, sampled colours and settings the last calculation ran on.
+    const CalculationInput& lastInput() const { return lastInput_; }
     // The result texts of a calculation, with the score setting of the store; writes the result
     // files into the state's temporary folder as the program does.
     ResultTexts buildResult(const CalculationResult& calculation);
@@ -72,6 +74,7 @@ private:
 
     AppState state_;
     TargetTable table_;
+    CalculationInput lastInput_;
     std::vector<AnalysisObserver*> observers_;
 };
 

@@ -88,8 +88,9 @@ void AnalysePicture(const PixelSource& picture, const std::vector<TargetCentre>&
         return;
     }
 
-    const CalculationInput in = CalculationInputOf(table, &picture, setup.method, readers, {});
-    // One row per target in target order, with the types that counted it.
+    // One row per target in target order, with the colour the calculation sampled and the types
+    // that counted it.
+    const CalculationInput& in = session.lastInput();
     std::vector<std::vector<int>> types(in.targets.size());
     for (const CalcMark& mark : out.calculation.marks)
         if (mark.typeIndex < 6 && mark.target >= 0 && static_cast<size_t>(mark.target) < types.size())
