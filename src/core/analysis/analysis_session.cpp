@@ -5,6 +5,8 @@
 #include "core/program/shared_procedures.h"
 #include "core/targets/target_sampling.h"
 
+#include <algorithm>
+
 namespace tintara {
 
 CalculationInput CalculationInputOf(const TargetTable& table, const PixelSource* picture, int method,
@@ -28,18 +30,57 @@ CalculationInput CalculationInputOf(const TargetTable& table, const PixelSource*
     return in;
 }
 
-AnalysisSession::AnalysisSession(SettingsStore& store, NoticeService& notices) : table_(state_)
+AnalysisSession::AnalysisSession(SettingsStore& store, NoticeService& notices, Start start) : editor_(state_)
 {
     state_.useServices(&store, &notices);
-    InitColorItems(state_.objGroupMin, state_.objGroupMax);
-    ResetTargetArrays(state_);
-    state_.TargetColors.clear();
+    editor_.setEditListener([this] { tell([](AnalysisObserver& o) { o.targetsChanged(); }); });
+    if (start == Start::Fresh) {
+        InitColorItems(state_.objGroupMin, state_.objGroupMax);
+        ResetTargetArrays(state_);
+        state_.TargetColors.clear();
+    }
+}
+
+void AnalysisSession::addObserver(AnalysisObserver* observer)
+{
+    if (observer && std::find(observers_.begin(), observers_.end(), observer) == observers_.end())
+        observers_.push_back(observer);
+}
+
+void AnalysisSession::removeObserver(AnalysisObserver* observer)
+{
+    observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+}
+
+void AnalysisSession::chooseMethod(int method, int diameter)
+{
+    state_.SortMethod = method;
+    tell([method, diameter](AnalysisObserver& o) { o.methodChosen(method, diameter); });
+}
+
+void AnalysisSession::pictureReplaced()
+{
+    tell([](AnalysisObserver& o) { o.pictureReplaced(); });
+}
+
+void AnalysisSession::targetsReplaced()
+{
+    tell([](AnalysisObserver& o) { o.targetsChanged(); });
+}
+
+void AnalysisSession::requestUnsort(bool keepShownReaders)
+{
+    tell([keepShownReaders](AnalysisObserver& o) { o.unsortRequested(keepShownReaders); });
 }
 
 void AnalysisSession::tell(const std::function<void(AnalysisObserver&)>& what)
 {
-    for (AnalysisObserver* o : observers_)
-        what(*o);
+    // An observer may leave while it is told (a window closing); tell those present at the start
+    // that are still there.
+    const std::vector<AnalysisObserver*> present = observers_;
+    for (AnalysisObserver* o : present)
+        if (std::find(observers_.begin(), observers_.end(), o) != observers_.end())
+            what(*o);
 }
 
 void AnalysisSession::applySetup(const SortSetup& setup)
@@ -50,15 +91,15 @@ void AnalysisSession::applySetup(const SortSetup& setup)
 
 int AnalysisSession::placeTargets(const PixelSource& picture, const std::vector<TargetCentre>& centres, int diameter)
 {
-    table_.setTemplateDiameter(diameter);
+    editor_.table().setTemplateDiameter(diameter);
     int leftOut = 0;
     for (const TargetCentre& c : centres) {
-        if (!table_.canInsert()) {
+        if (!editor_.table().canInsert()) {
             ++leftOut;
             continue;
         }
-        const int slot = table_.add(c.x, c.y);
-        SampleAndStoreTarget(state_, table_, picture, slot, true, nullptr);
+        const int slot = editor_.table().add(c.x, c.y);
+        SampleAndStoreTarget(state_, editor_.table(), picture, slot, true, nullptr);
     }
     tell([](AnalysisObserver& o) { o.targetsChanged(); });
     return leftOut;
@@ -67,12 +108,21 @@ int AnalysisSession::placeTargets(const PixelSource& picture, const std::vector<
 CalculationResult AnalysisSession::calculate(const PixelSource& picture, const ReaderColours& readers,
                                              CalculateHooks hooks, const std::array<bool, 7>& visible)
 {
-    lastInput_ = CalculationInputOf(table_, &picture, state_.SortMethod, readers, visible);
+    lastInput_ = CalculationInputOf(editor_.table(), &picture, state_.SortMethod, readers, visible);
     if (!hooks.refreshColourMap)
         hooks.refreshColourMap = [this, &picture] {
-            ReadTargetColours(state_, table_, picture);
+            ReadTargetColours(state_, editor_.table(), picture);
             MainSelectMethod(leadingInteger(store().dia("cdCheckSetting")) == 1 ? 1 : 0, {}, state_);
         };
+    const CalculationResult result = Calculate(lastInput_, hooks, state_);
+    tell([&result](AnalysisObserver& o) { o.calculated(result); });
+    return result;
+}
+
+CalculationResult AnalysisSession::calculateWith(const PixelSource* picture, const ReaderColours& readers,
+                                                 const CalculateHooks& hooks, const std::array<bool, 7>& visible)
+{
+    lastInput_ = CalculationInputOf(editor_.table(), picture, state_.SortMethod, readers, visible);
     const CalculationResult result = Calculate(lastInput_, hooks, state_);
     tell([&result](AnalysisObserver& o) { o.calculated(result); });
     return result;
@@ -83,12 +133,14 @@ ResultTexts AnalysisSession::buildResult(const CalculationResult& calculation)
     ResultInput in;
     in.counts = calculation.counts;
     in.sumCaption = intText(calculation.total);
-    in.allTargetsCaption = intText(table_.liveCount());
+    in.allTargetsCaption = intText(editor_.table().liveCount());
     for (size_t i = 0; i < 6; ++i) {
         in.signs[i] = store().dia("cdHistoscoreTPlus_" + std::to_string(i));
         in.weights[i] = store().dia("cdHistoscoreTNom_" + std::to_string(i));
     }
     return BuildResult(in, state_);
 }
+
+ResultTexts AnalysisSession::buildResult(const ResultInput& shown) { return BuildResult(shown, state_); }
 
 } // namespace tintara

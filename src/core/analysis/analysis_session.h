@@ -2,14 +2,15 @@
 // One analysis of one picture: the state it owns (targets, readers, the colour model's lists and
 // results) and the steps every caller runs on it, in the order the program runs them: apply a
 // sort-method setup, place and sample the targets, gather what the calculation needs, calculate,
-// and build the result texts. The Calculate window and tintara-batch take the calculation's
-// targets from here; a session shares nothing with another, so sessions on several threads run
-// side by side.
+// and build the result texts. The program's windows work on one session and learn of its changes
+// as its observers; tintara-batch runs one per picture. A session shares nothing with another, so
+// sessions on several threads run side by side.
 #include "core/colour/calculation.h"
 #include "core/colour/calculation_result.h"
 #include "core/colour/sort_setup_file.h"
 #include "core/picture/pixel_source.h"
 #include "core/program/app_state.h"
+#include "core/targets/target_editor.h"
 #include "core/targets/target_table.h"
 
 #include <array>
@@ -28,8 +29,23 @@ struct TargetCentre {
 class AnalysisObserver {
 public:
     virtual ~AnalysisObserver() = default;
+    // Targets came, went, moved or were sampled again: counts and marks made for the old ones no
+    // longer describe the picture.
     virtual void targetsChanged() {}
     virtual void calculated(const CalculationResult&) {}
+    // The picture under the targets was replaced by a corrected one (white balance): what was
+    // shown of the readers' colours is to be shown afresh, the method staying what it was.
+    virtual void pictureReplaced() {}
+    // The sort method became current (0: unsorted) with the target diameter of its setup. Sent
+    // once the session's state holds it.
+    virtual void methodChosen(int method, int diameter)
+    {
+        (void)method;
+        (void)diameter;
+    }
+    // The unsorted view is asked for: by the user, keeping the readers shown for the method left
+    // (keepShownReaders), or before a run replaces every target.
+    virtual void unsortRequested(bool keepShownReaders) { (void)keepShownReaders; }
 };
 
 // The visible targets of a table in slot order, each sampled afresh on the picture (none: the
@@ -40,18 +56,33 @@ CalculationInput CalculationInputOf(const TargetTable& table, const PixelSource*
 
 class AnalysisSession {
 public:
+    // Fresh: the readers and target arrays start empty, ready for an analysis. AsConstructed: the
+    // state stays as built, for a host (the program) that sets it up at its own start.
+    enum class Start { Fresh, AsConstructed };
+
     // The session keeps its settings in store and reports through notices (neither owned).
-    AnalysisSession(SettingsStore& store, NoticeService& notices);
+    AnalysisSession(SettingsStore& store, NoticeService& notices, Start start = Start::Fresh);
     AnalysisSession(const AnalysisSession&) = delete;
     AnalysisSession& operator=(const AnalysisSession&) = delete;
 
     AppState& state() { return state_; }
     const AppState& state() const { return state_; }
-    TargetTable& targets() { return table_; }
-    const TargetTable& targets() const { return table_; }
+    TargetTable& targets() { return editor_.table(); }
+    const TargetTable& targets() const { return editor_.table(); }
+    // The targets with their editing on a picture (the program's picture window drives it).
+    TargetEditor& editor() { return editor_; }
     SettingsStore& store() { return state_.store(); }
 
-    void addObserver(AnalysisObserver* observer) { observers_.push_back(observer); }
+    void addObserver(AnalysisObserver* observer);
+    void removeObserver(AnalysisObserver* observer);
+
+    // The sort method becomes current, with the diameter of its setup, and the observers hear of it.
+    void chooseMethod(int method, int diameter);
+    // Tells the observers that the picture was replaced, that the targets changed other than by
+    // their editor (a new picture under them), or that the unsorted view is wanted.
+    void pictureReplaced();
+    void targetsReplaced();
+    void requestUnsort(bool keepShownReaders);
 
     // The readers, balance border and score setting of the setup; its method becomes current.
     void applySetup(const SortSetup& setup);
@@ -63,17 +94,23 @@ public:
     // the colour model's lists itself.
     CalculationResult calculate(const PixelSource& picture, const ReaderColours& readers, CalculateHooks hooks,
                                 const std::array<bool, 7>& visible = {true, true, true, true, true, true, true});
+    // The same with the colour map's refresh left to the hooks; a missing picture samples no
+    // colour (the targets count as unset).
+    CalculationResult calculateWith(const PixelSource* picture, const ReaderColours& readers,
+                                    const CalculateHooks& hooks, const std::array<bool, 7>& visible);
     // The targets, sampled colours and settings the last calculation ran on.
     const CalculationInput& lastInput() const { return lastInput_; }
     // The result texts of a calculation, with the score setting of the store; writes the result
     // files into the state's temporary folder as the program does.
     ResultTexts buildResult(const CalculationResult& calculation);
+    // The result texts of counts as shown (the score setting given with them).
+    ResultTexts buildResult(const ResultInput& shown);
 
 private:
     void tell(const std::function<void(AnalysisObserver&)>& what);
 
     AppState state_;
-    TargetTable table_;
+    TargetEditor editor_;
     CalculationInput lastInput_;
     std::vector<AnalysisObserver*> observers_;
 };

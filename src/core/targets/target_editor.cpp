@@ -10,6 +10,13 @@ namespace tintara {
 
 TargetEditor::TargetEditor(AppState& state) : state_(state), table_(state), marks_(state) {}
 
+void TargetEditor::targetsEdited()
+{
+    links_->targetsChanged();
+    if (editListener_)
+        editListener_();
+}
+
 void TargetEditor::notify()
 {
     links_->changed();
@@ -39,7 +46,7 @@ void TargetEditor::AddCalculate(double x, double y)
         table_.setTemplateDiameter(diameter);
     const int slot = table_.add(x, y);
     ViewlblCalculate(slot);
-    links_->targetsChanged();
+    targetsEdited();
 }
 
 void TargetEditor::ViewlblCalculate(int slot)
@@ -69,7 +76,7 @@ void TargetEditor::ClearTargetAt(double x, double y)
     }
     if (!cleared)
         return;
-    links_->targetsChanged();
+    targetsEdited();
     // The list follows the targets whichever view is current, so that a method chosen later
     // sorts the targets that are really there.
     if (const PixelSource* picture = links_->picture())
@@ -102,7 +109,7 @@ void TargetEditor::ClearColorSquareAll()
         links_->resetAfterClearAll();
         links_->reselectSortTab();
     }
-    links_->targetsChanged();
+    targetsEdited();
     notify();
 }
 
@@ -232,7 +239,7 @@ void TargetEditor::LblRadiusValidate(int diameter)
     for (int slot = 1; slot <= table_.slotCount(); ++slot)
         if (table_.isVisible(slot))
             GetPrumerRGB_WriteSquare(slot, false);
-    links_->targetsChanged();
+    targetsEdited();
     notify();
 }
 
@@ -340,7 +347,7 @@ void TargetEditor::dropTarget(double x, double y)
     if (state_.SortMethod != 0)
         links_->rebuildMap();
     dragTarget_ = false;
-    links_->targetsChanged();
+    targetsEdited();
     notify();
 }
 

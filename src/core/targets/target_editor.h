@@ -79,6 +79,9 @@ public:
     TargetEditorLinks& links() { return *links_; }
     // Called whenever what is drawn has changed (the picture's target layer repaints).
     void setObserver(std::function<void()> observer) { observer_ = std::move(observer); }
+    // Called whenever targets came, went, moved or were sampled again (after the links heard of
+    // it); the analysis that owns the targets tells its observers.
+    void setEditListener(std::function<void()> listener) { editListener_ = std::move(listener); }
 
     TargetTable& table() { return table_; }
     const TargetTable& table() const { return table_; }
@@ -147,6 +150,7 @@ private:
     int reportSquareOf(ColorValue colour) const;
     void storeTargetColour(int index, ColorValue colour, bool paint);
     void notify();
+    void targetsEdited();
     void pointerMoved(int buttons, double x, double y, bool released);
     void dropTarget(double x, double y);
 
@@ -154,6 +158,7 @@ private:
     TargetEditorLinks noLinks_;
     TargetEditorLinks* links_ = &noLinks_;
     std::function<void()> observer_;
+    std::function<void()> editListener_;
     TargetTable table_;
     ResultMarks marks_;
     SelectionRect selection_;

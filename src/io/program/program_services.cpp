@@ -72,23 +72,18 @@ public:
 
 } // namespace
 
-AppState& appState()
+AnalysisSession& programSession()
 {
     static CurrentStore store;
     static CurrentNotices service;
-    static AppState state = [] {
-        AppState s;
-        s.useServices(&store, &service);
-        return s;
-    }();
-    return state;
+    // The program's start-up prepares the readers and arrays itself.
+    static AnalysisSession session(store, service, AnalysisSession::Start::AsConstructed);
+    return session;
 }
 
-TargetEditor& targetEditor()
-{
-    static TargetEditor editor(appState());
-    return editor;
-}
+AppState& appState() { return programSession().state(); }
+
+TargetEditor& targetEditor() { return programSession().editor(); }
 
 SetupFileRoutes& setupFileRoutes()
 {

@@ -1,7 +1,8 @@
 #pragma once
-// The running program's one analysis state, settings store and notice service, and the short
+// The running program's one analysis session, settings store and notice service, and the short
 // forms of the notices that report through that service. Only the program's own layers use
 // these; core procedures are handed what they need.
+#include "core/analysis/analysis_session.h"
 #include "core/base/notices.h"
 #include "core/base/settings_store.h"
 #include "core/program/app_state.h"
@@ -12,11 +13,13 @@
 
 namespace tintara {
 
-// The state of the program's analysis. Its store and notices are always those installed below,
-// also when they are replaced later.
-AppState& appState();
+// The program's analysis: the picture's targets, readers and results, which every window works
+// on and observes. Its store and notices are always those installed below, also when they are
+// replaced later.
+AnalysisSession& programSession();
 
-// The targets of the main picture, shared by every window that reaches them.
+// Its state, and the targets of the main picture with their editing.
+AppState& appState();
 TargetEditor& targetEditor();
 
 // The writers and readers of the setup files, installed by the windows that own them.

@@ -14,13 +14,7 @@ CalculateLinks& calculateLinks()
     return links;
 }
 
-TargetEditor& calculationTargets()
-{
-    if (calculateLinks().targets)
-        if (TargetEditor* editor = calculateLinks().targets())
-            return *editor;
-    return targetEditor();
-}
+TargetEditor& calculationTargets() { return programSession().editor(); }
 
 int LabelColourFlag() { return leadingInteger(settings().dia("cdCheckSetting")) == 1 ? 1 : 0; }
 

@@ -14,8 +14,6 @@
 namespace tintara {
 
 struct CalculateLinks {
-    // The targets of the main picture; the shared targets when empty.
-    std::function<TargetEditor*()> targets;
     // The Sort methods window: its readers of the current method, the caption of its current tab,
     // the score label of a method (nullptr when the window is closed), the border marker.
     std::function<ReaderColours()> readers;
@@ -38,6 +36,7 @@ struct CalculateLinks {
 
 CalculateLinks& calculateLinks();
 
+// The targets of the program's analysis.
 TargetEditor& calculationTargets();
 
 // The colour map's refresh: through the link, or RereadAndSortTargets.

@@ -5,7 +5,10 @@
 #include "ui/calculation/calculate_links.h"
 #include "ui/calculation/text_pane.h"
 #include "core/base/settings_store.h"
+#include "ui/base/session_signals.h"
 #include "ui/base/window_registry.h"
+#include "core/colour/colour_types.h"
+#include "core/colour/sort_methods.h"
 #include "ui/base/twips.h"
 #include "core/base/notices.h"
 
@@ -145,6 +148,20 @@ frmCalculate::frmCalculate(QWidget* parent) : ToolWindow("frmCalculate", "Calcul
         booFormMax = false;
         if (calculateLinks().findTargetsMode)
             calculateLinks().findTargetsMode();
+    });
+
+    // Counts belong to the targets they were made for; a newly chosen method brings its caption
+    // and score, and is counted at once while the window is in view and the method has readers.
+    SessionSignals& session = sessionSignals();
+    connect(&session, &SessionSignals::targetsChangedSignal, this, &frmCalculate::targetsChanged);
+    connect(&session, &SessionSignals::methodChosenSignal, this, [this](int method) {
+        setMethodCaption(sortMethodInfo(method).caption);
+        BuldScore();
+        if (method == 0 || !isVisible() || isMinimized())
+            return;
+        const ReaderColours readers = calculateLinks().readers ? calculateLinks().readers() : ReaderColours{};
+        if (!NoReadersDefined(notices(), false, method, readers, appState().objGroupMin))
+            cmdOkRGB_Click();
     });
 
     // Load: the remark starts empty each time, the score box option as stored, the result pane.
@@ -373,14 +390,12 @@ int frmCalculate::sumShown() const { return static_cast<int>(leadingInteger(text
 
 void frmCalculate::cmdOkRGB_Click()
 {
-    AppState& state = appState();
     CalculateLinks& links = calculateLinks();
     TargetEditor& editor = calculationTargets();
     std::array<bool, 7> visible{};
     for (size_t i = 0; i < 7; ++i)
         visible[i] = chkVisible[i]->isChecked();
     const ReaderColours readers = links.readers ? links.readers() : ReaderColours{};
-    const CalculationInput in = CalculationInputOfTargets(editor, state.SortMethod, readers, visible);
 
     BusyPointer busy;
     CalculateHooks hooks;
@@ -399,7 +414,7 @@ void frmCalculate::cmdOkRGB_Click()
             setMethodCaption(links.methodCaption());
         RefreshColourMapForCalculation();
     };
-    const CalculationResult result = Calculate(in, hooks, state);
+    const CalculationResult result = programSession().calculateWith(editor.links().picture(), readers, hooks, visible);
     if (!mbooCalculate)
         return; // stopped before it began: nothing was cleared
     showCalculation(result);
@@ -491,7 +506,7 @@ void frmCalculate::BuildResult()
     const ScoreSetting score = scoreSetting();
     in.signs = score.signs;
     in.weights = score.weights;
-    const ResultTexts out = tintara::BuildResult(in, appState());
+    const ResultTexts out = programSession().buildResult(in);
     TextS2->setText(shown(out.results));
     TextS3->setText(shown(out.histoscore));
 }

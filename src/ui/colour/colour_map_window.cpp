@@ -10,6 +10,7 @@
 #include "core/targets/target_editor.h"
 #include "core/targets/target_sampling.h"
 #include "core/program/shared_procedures.h"
+#include "ui/base/session_signals.h"
 #include "ui/base/window_registry.h"
 #include "core/base/notices.h"
 
@@ -184,6 +185,16 @@ frmPnt::frmPnt(QWidget* parent) : ToolWindow("objPnt", "Targets colour", parent)
     connect(cmdRefresh, &QPushButton::clicked, this, &frmPnt::cmdRefresh_Click);
     connect(cmdUnsort, &QPushButton::clicked, this, &frmPnt::cmdUnsort_Click);
     connect(cmdCancel(), &QToolButton::clicked, this, [] { ReturnToInsertAndMove(); });
+
+    // Result marks belong to the targets they were made for; the captions follow the method.
+    SessionSignals& session = sessionSignals();
+    connect(&session, &SessionSignals::targetsChangedSignal, this, [this] {
+        if (!picPal2->typeMarks.empty()) {
+            picPal2->typeMarks.clear();
+            picPal2->update();
+        }
+    });
+    connect(&session, &SessionSignals::methodChosenSignal, this, &frmPnt::methodChosen);
 
     SetPalToPics();
     const ColorValue first = state.TargetColors.empty() ? 0 : state.TargetColors.front();
@@ -387,12 +398,19 @@ void frmPnt::cmdRefresh_Click()
         RebuildColourMap();
 }
 
-void frmPnt::cmdUnsort_Click()
+void frmPnt::cmdUnsort_Click() { programSession().requestUnsort(true); }
+
+void frmPnt::methodChosen(int method)
 {
-    if (frmColor* sort = objColor()) {
-        sort->ChangeTrip(true);
-        sort->selectMethod(0);
+    NomBorder = 0;
+    if (method != 0) {
+        if (methodHasHalves(method)) {
+            const std::string border = BalanceBorderText(method, settings());
+            lblH->setText(QString::fromStdString(border.empty() ? "0.0" : border));
+        }
+        lblMethod->setText(QString::fromStdString(sortMethodInfo(method).caption));
     }
+    SetLblBorder();
 }
 
 void frmPnt::keyPressEvent(QKeyEvent* event)

@@ -103,6 +103,8 @@ public:
 
     void cmdRefresh_Click();
     void cmdUnsort_Click();
+    // The method became current: its captions and border label.
+    void methodChosen(int method);
 
 protected:
     void placeWindow() override;

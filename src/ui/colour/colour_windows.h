@@ -21,12 +21,6 @@ struct ColourWindowHooks {
     // The main window: its "Calculate" tool button, and its insert-and-move mode (button 2).
     std::function<void(bool)> enableCalculateButton;
     std::function<void()> insertAndMoveMode;
-    // The Calculate window: open and not minimised, its method caption, its score setting, a run.
-    std::function<bool()> calculateOpen;
-    std::function<bool()> calculateShown;
-    std::function<void(const std::string&)> calculateMethodCaption;
-    std::function<void()> calculateReloadScore;
-    std::function<void()> calculateStart;
     // The HTML view: shown, and its refresh after the report was rebuilt.
     std::function<bool()> htmlViewShown;
     std::function<void()> htmlViewRefresh;

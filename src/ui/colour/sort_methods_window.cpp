@@ -15,6 +15,7 @@
 #include "core/program/setup_file_rules.h"
 #include "ui/dialogs/setup_file_dialog.h"
 #include "ui/base/modal_runner.h"
+#include "ui/base/session_signals.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -259,6 +260,25 @@ frmColor::frmColor(QWidget* parent) : ToolWindow("objColor", "Sort methods", par
         return sort ? sort->readSetupFile(path) : false;
     };
 
+    // The session's requests that concern this window: the unsorted view (from the colour map
+    // or before detection replaces the targets), a corrected picture, a zoom chosen for the method.
+    SessionSignals& session = sessionSignals();
+    connect(&session, &SessionSignals::unsortRequestedSignal, this, [this](bool keepShownReaders) {
+        if (keepShownReaders)
+            ChangeTrip(true);
+        selectMethod(0);
+    });
+    connect(&session, &SessionSignals::pictureReplacedSignal, this, [this] {
+        // The unsorted tab is shown once, as after a new picture, and the method stays what it was.
+        AppState& state = appState();
+        const int kept = state.SortMethod;
+        ChangeTrip(true);
+        selectMethod(0);
+        state.SortMethod = kept;
+    });
+    connect(&session, &SessionSignals::zoomChosen, this,
+            [this](const QString& zoomText) { model_.zoomLabel(appState().SortMethod) = zoomText.toStdString(); });
+
     // Opening: the readers of every tab start empty in this run, then the unsorted view.
     SetUnsortCaptions();
     for (int method : kTabMethods)
@@ -398,23 +418,11 @@ void frmColor::chooseTab(int index)
 
     TargetEditor& editor = targetEditor();
     editor.DelShapeRGBAll();
-    frmPnt* map = objPnt();
-    if (map)
-        map->NomBorder = 0;
     model_.zoomLabel(method);
     model_.scoreLabel(method);
-    ColourWindowHooks& hooks = colourWindowHooks();
-    if (hooks.calculateOpen && hooks.calculateOpen()) {
-        if (hooks.calculateMethodCaption)
-            hooks.calculateMethodCaption(caption);
-        if (hooks.calculateReloadScore)
-            hooks.calculateReloadScore();
-    }
 
     const int diameter = static_cast<int>(leadingInteger(model_.diameterLabel(method)));
     editor.LblRadiusValidate(diameter);
-    if (auto* window = qobject_cast<frmDiametr*>(FindWindowByKey("frmDiametr")))
-        window->setDiameter(diameter, true);
     editor.SetTargetMarkColours(MarkingOption());
     if (state.LiveTargets > 0)
         RebuildColourMap();
@@ -423,24 +431,13 @@ void frmColor::chooseTab(int index)
         SetUnsortCaptions();
         ShowReaderControls(false);
     } else {
-        if (methodHasHalves(method)) {
+        if (methodHasHalves(method))
             typeBorder(false);
-            const std::string border = BalanceBorderText(method, settings());
-            if (map)
-                map->lblH->setText(qtext(border.empty() ? "0.0" : border));
-        }
         ShowReaderControls(true);
-        if (hooks.enableCalculateButton)
-            hooks.enableCalculateButton(true);
         lblMethod->setText(qtext(caption));
-        if (map)
-            map->lblMethod->setText(qtext(caption));
     }
-    if (method != 0 && hooks.calculateOpen && hooks.calculateOpen() && hooks.calculateShown &&
-        hooks.calculateShown() && !NoReadersDefined(false) && hooks.calculateStart)
-        hooks.calculateStart();
-    if (map)
-        map->SetLblBorder();
+    // The colour map, the diameter, Calculate and main windows follow the method themselves.
+    programSession().chooseMethod(method, diameter);
     if (index != kTabCount - 1)
         model_.PreViewSortParamsEtalons();
     refreshReaders();
@@ -701,9 +698,8 @@ bool frmColor::readSetupFile(const std::string& path)
     model_.zoomLabel(method) = zoom;
     if (hooks.zoomWindowFollow)
         hooks.zoomWindowFollow(zoom);
+    // The Calculate window takes the file's score when the method is chosen below.
     model_.showSetup(*setup);
-    if (hooks.calculateOpen && hooks.calculateOpen() && hooks.calculateReloadScore)
-        hooks.calculateReloadScore();
     ChangeTrip(true);
     const int index = tabOfMethod(method);
     tabIndex_ = -1;

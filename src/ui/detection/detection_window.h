@@ -38,9 +38,8 @@ class frmLumiview;
 struct AutoDetectLinks {
     // Lets pending events run during a long operation.
     std::function<void()> processEvents;
-    // The caption of the Sort methods window's current tab, and switching it to "u n s o r t".
+    // The caption of the Sort methods window's current tab.
     std::function<std::string()> sortTabCaption;
-    std::function<void()> selectUnsortTab;
 };
 AutoDetectLinks& autoDetectLinks();
 

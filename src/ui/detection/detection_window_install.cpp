@@ -43,10 +43,6 @@ void InstallAutoDetectWindow(frmLumiview& main)
             return sort->tabCaption();
         return std::string(sortMethodInfo(appState().SortMethod).caption);
     };
-    links.selectUnsortTab = [] {
-        if (frmColor* sort = objColor())
-            sort->selectMethod(0);
-    };
 
     SetupFileRoutes& routes = setupFileRoutes();
     routes.writeAutoDetect = [](const std::string& file) {

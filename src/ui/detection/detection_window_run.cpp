@@ -123,9 +123,8 @@ void frmAutoDetect::TransferResults()
     if (!main)
         return;
     main->EndTargetTransfer();
-    const AutoDetectLinks& links = autoDetectLinks();
-    if (appState().SortMethod != 0 && links.selectUnsortTab)
-        links.selectUnsortTab();
+    if (appState().SortMethod != 0)
+        programSession().requestUnsort(false);
 }
 
 } // namespace tintara

@@ -56,23 +56,6 @@ void linkSortWindows(CalculateLinks& links)
     links.rebuildReport = [](int) { RebuildColourMap(); };
 
     ColourWindowHooks& hooks = colourWindowHooks();
-    hooks.calculateOpen = [] { return CalculateWindow() != nullptr; };
-    hooks.calculateShown = [] {
-        const frmCalculate* calculate = CalculateWindow();
-        return calculate && calculate->isVisible() && !calculate->isMinimized();
-    };
-    hooks.calculateMethodCaption = [](const std::string& caption) {
-        if (frmCalculate* calculate = CalculateWindow())
-            calculate->setMethodCaption(caption);
-    };
-    hooks.calculateReloadScore = [] {
-        if (frmCalculate* calculate = CalculateWindow())
-            calculate->BuldScore();
-    };
-    hooks.calculateStart = [] {
-        if (frmCalculate* calculate = CalculateWindow())
-            calculate->cmdOkRGB_Click();
-    };
     hooks.htmlViewShown = [] {
         const frmViewHTML* view = HtmlViewWindow();
         return view && view->ShowForm;
@@ -95,19 +78,8 @@ void InstallCalculateWindows(frmLumiview& main)
         const frmCalculate* calculate = CalculateWindow();
         return calculate && calculate->mbooCalculate;
     };
-    // Counts and marks always belong to the targets on the picture: when those change, what was
-    // computed for the old ones goes, on the Calculate window and on the colour map alike.
-    main.hooks.clearCalculateResults = [] {
-        if (frmCalculate* calculate = CalculateWindow())
-            calculate->targetsChanged();
-        if (frmPnt* map = objPnt(); map && !map->picPal2->typeMarks.empty()) {
-            map->picPal2->typeMarks.clear();
-            map->picPal2->update();
-        }
-    };
 
     CalculateLinks& links = calculateLinks();
-    links.targets = [window]() -> TargetEditor* { return window ? &window->targets() : nullptr; };
     links.saveWorkFile = [window](int kind) {
         if (window)
             window->SaveWorkFile(kind);

@@ -1,4 +1,5 @@
 #include "ui/main_window/main_window.h"
+#include "ui/base/session_signals.h"
 #include "io/program/program_services.h"
 
 #include "ui/colour/colour_windows.h"
@@ -58,11 +59,6 @@ public:
         window_.strip_.targetsInserted();
         window_.applyStrip();
     }
-    void targetsChanged() override
-    {
-        if (window_.hooks.clearCalculateResults)
-            window_.hooks.clearCalculateResults();
-    }
     bool whiteBalanceOpen() override { return window_.hooks.whiteBalanceOpen && window_.hooks.whiteBalanceOpen(); }
     void whiteBalancePick(ColorValue colour) override
     {
@@ -95,6 +91,11 @@ frmLumiview::frmLumiview(QWidget* parent) : QWidget(parent)
     Timer1->setInterval(5);
     connect(Timer1, &QTimer::timeout, this, &frmLumiview::timerTick);
     hooks.endProgram = [] { QCoreApplication::exit(0); };
+    // A sort method makes the Calculate button usable (the unsorted view disables it).
+    connect(&sessionSignals(), &SessionSignals::methodChosenSignal, this, [this](int method) {
+        if (method != 0)
+            setToolEnabled(10, true);
+    });
     RegisterWindow(this);
 }
 

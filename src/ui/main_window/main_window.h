@@ -50,12 +50,10 @@ struct AutoDetectRequest {
 struct LumiviewHooks {
     // The picture browser, shown modally; the default shows frmFileDir.
     std::function<BrowserAnswer(int typeLoad, bool loadResult)> pictureBrowser;
-    // The Calculate window holds results, and forgetting them.
+    // The Calculate window holds results.
     std::function<bool()> calculateHasResults;
-    std::function<void()> clearCalculateResults;
-    // The Sort methods window's diameter and zoom labels of the current method.
+    // The Sort methods window's diameter label of the current method.
     std::function<void(int diameter)> showDiameterLabel;
-    std::function<void(const std::string& zoomText)> showZoomLabel;
     // Random targets (tool button 11).
     std::function<void()> randomTargets;
     // Makes an auto-detect window for the request (not shown); nullptr when there is none.

@@ -6,6 +6,7 @@
 #include "core/targets/target_size.h"
 #include "core/main_window/zoom.h"
 #include "ui/main_window/main_window.h"
+#include "ui/base/session_signals.h"
 #include "ui/base/picture_box.h"
 #include "ui/targets/target_layer.h"
 #include "core/program/shared_procedures.h"
@@ -130,8 +131,7 @@ bool frmLumiview::OpenPicture(int typeLoad, int loadResult, const std::string& p
     AppState& state = appState();
     state.ZoomLevel = storedZoomLevel();
     const std::string zoomText = ZoomText(state.ZoomLevel);
-    if (hooks.showZoomLabel)
-        hooks.showZoomLabel(zoomText);
+    sessionSignals().chooseZoom(QString::fromStdString(zoomText));
     ZoomIt(leadingNumber(zoomText) - 100, true);
 
     if (picMain_->isVisible())
@@ -200,8 +200,7 @@ bool frmLumiview::LoadProcess(int typeLoad, int loadResult, const std::string& p
         lblSize->setText(QString::fromStdString(SizeLabelText(w, h, ZoomText(state.ZoomLevel))));
         placeSizeLabel();
 
-        if (hooks.clearCalculateResults)
-            hooks.clearCalculateResults();
+        programSession().targetsReplaced();
         editor_->UndDrawLineSelect();
         if (QAction* save = menuItem("keySavePic"))
             save->setEnabled(true);

@@ -31,10 +31,6 @@ void InstallTargetWindows(frmLumiview& main)
         if (frmColor* sort = objColor())
             sort->setMethodDiameter(diameter);
     };
-    main.hooks.showZoomLabel = [](const std::string& zoomText) {
-        if (frmColor* sort = objColor())
-            sort->model().zoomLabel(appState().SortMethod) = zoomText;
-    };
     main.hooks.randomTargets = [window] {
         if (!window)
             return;

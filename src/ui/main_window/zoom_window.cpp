@@ -1,4 +1,5 @@
 #include "ui/main_window/zoom_window.h"
+#include "ui/base/session_signals.h"
 #include "io/program/program_services.h"
 
 #include "ui/colour/colour_windows.h"
@@ -89,8 +90,7 @@ void frmZoom::cboScale_Click()
     settings().setDia("cdZoomSetting", intText(state.ZoomLevel));
     if (main)
         main->ZoomIt(leadingNumber(text) - 100, true);
-    if (frmColor* sort = objColor())
-        sort->model().zoomLabel(state.SortMethod) = text;
+    sessionSignals().chooseZoom(QString::fromStdString(text));
 }
 
 void frmZoom::cmdZoomOut_Click()

@@ -4,6 +4,7 @@
 #include "core/targets/target_editor.h"
 #include "core/targets/target_size.h"
 #include "ui/targets/small_tool_place.h"
+#include "ui/base/session_signals.h"
 #include "core/base/numbers.h"
 #include "core/base/settings_store.h"
 #include "core/base/notices.h"
@@ -60,6 +61,9 @@ frmDiametr::frmDiametr(QWidget* parent) : ToolWindow("frmDiametr", "Diameter", p
     connect(Check1, &QCheckBox::clicked, this, &frmDiametr::visibleClicked);
     connect(Check2, &QCheckBox::clicked, this,
             [this] { settings().setDia("cdCheckSettingSave", Check2->isChecked() ? "1" : "0"); });
+    // A sort method brings the diameter of its setup; the targets have it already.
+    connect(&sessionSignals(), &SessionSignals::methodChosenSignal, this,
+            [this](int, int diameter) { setDiameter(diameter, true); });
 
     if (leadingInteger(settings().dia("cdCheckSetting")) == 1) {
         Check1->setChecked(true);

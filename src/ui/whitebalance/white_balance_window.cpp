@@ -1,4 +1,5 @@
 #include "ui/whitebalance/white_balance_window.h"
+#include "ui/base/session_signals.h"
 #include "io/program/program_services.h"
 
 #include "ui/colour/colour_windows.h"
@@ -427,13 +428,12 @@ void frmWhiteBalance::cmdOK_Click()
         }
         if (!ApplyToMainPicture())
             return;
-        refreshSortDisplay();
+        programSession().pictureReplaced();
         AppState& state = appState();
         state.ZoomLevel = kDefaultZoomLevel;
         settings().setDia("cdZoomSetting", intText(kDefaultZoomLevel));
         if (state.SortMethod != 0 && main_) {
-            if (main_->hooks.showZoomLabel)
-                main_->hooks.showZoomLabel(ZoomText(kDefaultZoomLevel));
+            sessionSignals().chooseZoom(QString::fromStdString(ZoomText(kDefaultZoomLevel)));
             main_->targets().links().reselectSortTab();
         }
         unload();
@@ -489,20 +489,6 @@ bool frmWhiteBalance::ApplyToMainPicture()
         return false;
     }
     return true;
-}
-
-void frmWhiteBalance::refreshSortDisplay()
-{
-    // The Sort methods window shows its unsorted tab once, as after a new picture, and the sort
-    // method stays what it was.
-    frmColor* sort = objColor();
-    if (!sort)
-        return;
-    AppState& state = appState();
-    const int kept = state.SortMethod;
-    sort->ChangeTrip(true);
-    sort->selectMethod(0);
-    state.SortMethod = kept;
 }
 
 void frmWhiteBalance::cmdUndo_Click()

@@ -112,7 +112,6 @@ private:
     bool CorrectPicture(const QImage& source, ColorValue white, const std::function<void(const QImage&)>& show,
                         QImage& corrected);
     bool ApplyToMainPicture();
-    void refreshSortDisplay();
     void runSetupDialog(int mode, const char* procedure);
 
     QPointer<frmLumiview> main_;

@@ -121,6 +121,22 @@ struct CalculateRoad : VersolinRegistryTest, tintara::testing::MainWindowSandbox
     }
 
     std::string tempFile(const char* name) const { return ReadWholeFile(dir.filePath(name).toStdString()); }
+
+    static void expectSameInput(const CalculationInput& windows, const CalculationInput& batch)
+    {
+        EXPECT_EQ(windows.method, batch.method);
+        EXPECT_EQ(windows.diameter, batch.diameter);
+        EXPECT_EQ(windows.liveTargets, batch.liveTargets);
+        EXPECT_EQ(windows.visible, batch.visible);
+        ASSERT_EQ(windows.targets.size(), batch.targets.size());
+        for (size_t i = 0; i < windows.targets.size(); ++i) {
+            EXPECT_EQ(windows.targets[i].left, batch.targets[i].left) << "target " << i;
+            EXPECT_EQ(windows.targets[i].top, batch.targets[i].top) << "target " << i;
+            EXPECT_EQ(windows.targets[i].colour, batch.targets[i].colour) << "target " << i;
+        }
+        EXPECT_EQ(windows.readers.left, batch.readers.left);
+        EXPECT_EQ(windows.readers.right, batch.readers.right);
+    }
     void expectResultsGoWith(const std::vector<TargetChange>& changes);
 };
 
@@ -188,6 +204,9 @@ TEST_F(CalculateRoad, PictureTargetsReadersCalculateAndTheSavedResult)
     ASSERT_TRUE(batch.ok) << batch.error;
     EXPECT_EQ(batch.resultsText, results);
     EXPECT_EQ(batch.histoscoreText, tempFile(kHistoscoreFileName));
+    // Both counted through an analysis session: the windows on the program's, the command line on
+    // its own, and the two were handed the same targets, colours, readers and settings.
+    expectSameInput(programSession().lastInput(), batch.session().lastInput());
 
     // A hidden type leaves the total and the screen, the written counts stay.
     calc->chkVisible[1]->click();
