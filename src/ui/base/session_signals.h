@@ -16,7 +16,7 @@ public:
     ~SessionSignals() override;
 
     void targetsChanged() override { emit targetsChangedSignal(); }
-    void calculated(const CalculationResult&) override { emit calculatedSignal(); }
+    void calculated(const CalculationResult& result) override { emit calculatedSignal(result); }
     void pictureReplaced() override { emit pictureReplacedSignal(); }
     void methodChosen(int method, int diameter) override { emit methodChosenSignal(method, diameter); }
     void unsortRequested(bool keepShownReaders) override { emit unsortRequestedSignal(keepShownReaders); }
@@ -24,14 +24,17 @@ public:
     // A zoom was chosen in the zoom window for the current method (not a change of the analysis:
     // the Sort methods window keeps it with the method's setup).
     void chooseZoom(const QString& zoomText) { emit zoomChosen(zoomText); }
+    // The balance border of the current method was typed (the text as stored, or the empty field's).
+    void chooseBalanceBorder(const QString& borderText) { emit balanceBorderChosen(borderText); }
 
 signals:
     void targetsChangedSignal();
-    void calculatedSignal();
+    void calculatedSignal(const CalculationResult& result);
     void pictureReplacedSignal();
     void methodChosenSignal(int method, int diameter);
     void unsortRequestedSignal(bool keepShownReaders);
     void zoomChosen(const QString& zoomText);
+    void balanceBorderChosen(const QString& borderText);
 
 private:
     AnalysisSession& session_;

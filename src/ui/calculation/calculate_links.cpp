@@ -39,8 +39,6 @@ void RereadAndSortTargets()
     TargetEditor& editor = calculationTargets();
     AppState& state = appState();
     editor.DelShapeRGBAll();
-    if (calculateLinks().showMapMarks)
-        calculateLinks().showMapMarks({});
     if (state.TargetSlots == 0)
         return;
     if (const PixelSource* picture = editor.links().picture())

@@ -20,10 +20,8 @@ struct CalculateLinks {
     std::function<std::string()> methodCaption;
     std::function<std::string*(int method)> scoreLabel;
     std::function<void(int square)> placeBorderMarker;
-    // The colour map: its refresh button, its type marks (all of them replaced), its border label.
+    // The colour map: its refresh button.
     std::function<void()> refreshColourMap;
-    std::function<void(const std::vector<CalcMark>&)> showMapMarks;
-    std::function<void(const std::string&)> showBorderLabel;
     // The main window: its "Find targets " button pressed, its insert-and-move mode after the HTML
     // view closes, the saving of the result picture, the redrawing of the picture.
     std::function<void()> findTargetsMode;
@@ -41,7 +39,7 @@ TargetEditor& calculationTargets();
 
 // The colour map's refresh: through the link, or RereadAndSortTargets.
 void RefreshColourMapForCalculation();
-// Without the colour map: the marks go, the target colours are read again from the picture and
+// Without the colour map: the picture's marks go, the target colours are read again from the picture and
 // sorted for the current method.
 void RereadAndSortTargets();
 

@@ -435,8 +435,6 @@ void frmCalculate::showCalculation(const CalculationResult& result)
         if (!chkVisible[i]->isChecked())
             editor.marks().setShown(static_cast<int>(i), false);
     }
-    if (calculateLinks().showMapMarks)
-        calculateLinks().showMapMarks(result.marks);
     lblSumColorAll->setText(QString::number(result.total));
     lblAllTarget->setText(QString::number(appState().LiveTargets));
     if (calculateLinks().pictureChanged)

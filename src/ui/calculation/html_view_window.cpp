@@ -1,4 +1,5 @@
 #include "ui/calculation/html_view_window.h"
+#include "ui/base/session_signals.h"
 #include "io/program/program_services.h"
 
 #include "core/colour/sort_methods.h"
@@ -299,10 +300,8 @@ void frmViewHTML::txtBorder_Validate()
     txtBorder->setText(QString::fromStdString(text));
     const std::string key = balanceBorderKey(appState().SortMethod);
     settings().setDia(key, text);
-    if (calculateLinks().showBorderLabel) {
-        const std::string stored = settings().dia(key);
-        calculateLinks().showBorderLabel(stored.empty() ? std::string(kBorderFieldEmpty) : stored);
-    }
+    const std::string stored = settings().dia(key);
+    sessionSignals().chooseBalanceBorder(QString::fromStdString(stored.empty() ? std::string(kBorderFieldEmpty) : stored));
 }
 
 void frmViewHTML::txtBorder_Enter()

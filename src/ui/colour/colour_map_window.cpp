@@ -8,6 +8,7 @@
 #include "ui/colour/colour_windows.h"
 #include "ui/colour/sort_methods_window.h"
 #include "core/targets/target_editor.h"
+#include "core/targets/target_marks.h"
 #include "core/targets/target_sampling.h"
 #include "core/program/shared_procedures.h"
 #include "ui/base/session_signals.h"
@@ -195,6 +196,18 @@ frmPnt::frmPnt(QWidget* parent) : ToolWindow("objPnt", "Targets colour", parent)
         }
     });
     connect(&session, &SessionSignals::methodChosenSignal, this, &frmPnt::methodChosen);
+    // A finished count marks each square with its type.
+    connect(&session, &SessionSignals::calculatedSignal, this, [this](const CalculationResult& result) {
+        if (!result.completed)
+            return;
+        picPal2->typeMarks.clear();
+        for (const CalcMark& mark : result.marks)
+            if (mark.square > 0)
+                picPal2->typeMarks.push_back({mark.square, kTypeFillColours[static_cast<size_t>(mark.typeIndex)],
+                                              ResultMarkBorder(mark.typeIndex)});
+        picPal2->update();
+    });
+    connect(&session, &SessionSignals::balanceBorderChosen, this, [this](const QString& text) { lblH->setText(text); });
 
     SetPalToPics();
     const ColorValue first = state.TargetColors.empty() ? 0 : state.TargetColors.front();

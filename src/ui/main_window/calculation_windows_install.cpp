@@ -38,21 +38,6 @@ void linkSortWindows(CalculateLinks& links)
         map->picPal2->typeMarks.clear();
         map->cmdRefresh_Click();
     };
-    links.showMapMarks = [](const std::vector<CalcMark>& marks) {
-        frmPnt* map = objPnt();
-        if (!map)
-            return;
-        map->picPal2->typeMarks.clear();
-        for (const CalcMark& mark : marks)
-            if (mark.square > 0)
-                map->picPal2->typeMarks.push_back({mark.square, kTypeFillColours[static_cast<size_t>(mark.typeIndex)],
-                                                   ResultMarkBorder(mark.typeIndex)});
-        map->picPal2->update();
-    };
-    links.showBorderLabel = [](const std::string& text) {
-        if (frmPnt* map = objPnt())
-            map->lblH->setText(QString::fromStdString(text));
-    };
     links.rebuildReport = [](int) { RebuildColourMap(); };
 
     ColourWindowHooks& hooks = colourWindowHooks();
