@@ -32,7 +32,6 @@
 #include <mutex>
 #include <new>
 #include <optional>
-#include <set>
 #include <system_error>
 #include <thread>
 
@@ -119,10 +118,10 @@ struct PictureSettings {
 // finishes first.
 class BatchRun {
 public:
-    BatchRun(const BatchOptions& options, const std::vector<PictureJob>& jobs, std::string method,
-             SummaryTable& summary, std::ostream& err, const BatchStopRequest& stop)
+    BatchRun(const BatchOptions& options, const std::vector<PictureJob>& jobs, std::vector<std::string> names,
+             std::string method, SummaryTable& summary, std::ostream& err, const BatchStopRequest& stop)
         : options_(options), jobs_(jobs), method_(std::move(method)), summary_(summary), err_(err), stop_(stop),
-          started_(std::chrono::steady_clock::now()), names_(jobs.size())
+          started_(std::chrono::steady_clock::now()), names_(std::move(names))
     {
     }
 
@@ -141,13 +140,6 @@ public:
         if (!options_.quiet)
             say(ProgressLine(k + 1, jobs_.size(), jobs_[k].path, elapsedMilliseconds(), finished_.load()));
 
-        // The name is settled as the picture is handed out, so it does not depend on which
-        // worker finishes first.
-        if (const std::string why = ClaimOutputName(options_.outDir, jobs_[k].path, names_[k]); !why.empty()) {
-            tableFailed_ = true;
-            say("tintara-batch: " + why);
-            return std::nullopt;
-        }
         // Until its files are written the table says so, should the run be stopped at once.
         SummaryRow pending = row(k);
         pending.error = "not finished: the run stopped while this picture was being analysed";
@@ -179,7 +171,7 @@ public:
         }
     }
 
-    // The summary row of picture k before its numbers are known (once it is handed out).
+    // The summary row of picture k before its numbers are known.
     SummaryRow row(size_t k) const
     {
         SummaryRow r;
@@ -242,7 +234,7 @@ private:
     std::atomic<bool> tableFailed_{false};
     std::atomic<size_t> finished_{0}, analysed_{0}, failed_{0};
     std::mutex say_;
-    std::vector<std::string> names_; // output names, each set as its picture is handed out
+    const std::vector<std::string> names_; // output names, one per picture
     int diameter_ = 0;
 };
 
@@ -421,7 +413,14 @@ int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopReques
     const PictureSettings settings{*setup, diameter, csvCentres};
     const bool ownTable = !options.summaryPath.empty();
     SummaryTable summary(ownTable ? options.summaryPath : options.outDir + "/summary.csv", ownTable);
-    BatchRun run(options, jobs, MethodCaption(setup->method), summary, err, stop);
+    // All names are settled before any picture starts, in the order given, so they depend neither
+    // on the number of jobs nor on which picture finishes first.
+    std::vector<std::string> names;
+    if (const std::string why = ClaimOutputNames(options.outDir, options.pictures, names); !why.empty()) {
+        err << "tintara-batch: " << why << "\n";
+        return kBatchSomeFailed;
+    }
+    BatchRun run(options, jobs, std::move(names), MethodCaption(setup->method), summary, err, stop);
     run.setDiameter(diameter);
 
     unsigned workers = options.jobs > 0 ? static_cast<unsigned>(options.jobs) : std::thread::hardware_concurrency();

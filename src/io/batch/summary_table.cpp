@@ -110,8 +110,10 @@ std::string SummaryTable::putAll(const std::vector<SummaryRow>& newRows)
     return {};
 }
 
-std::string ClaimOutputName(const std::string& outDir, const std::string& file, std::string& name)
+std::string ClaimOutputNames(const std::string& outDir, const std::vector<std::string>& files,
+                             std::vector<std::string>& claimed)
 {
+    claimed.clear();
     const std::string summary = outDir + "/summary.csv";
     const FileLock lock(lockPathOf(summary));
     if (!lock.error().empty())
@@ -133,12 +135,13 @@ std::string ClaimOutputName(const std::string& outDir, const std::string& file, 
             }
     }
     const size_t before = names.size();
-    name = ClaimOutputName(names, file, [&](const std::string& candidate) {
-        for (const char* suffix : kOutputSuffixes)
-            if (regularFile(outDir + "/" + candidate + suffix))
-                return true;
-        return false;
-    });
+    for (const std::string& file : files)
+        claimed.push_back(ClaimOutputName(names, file, [&](const std::string& candidate) {
+            for (const char* suffix : kOutputSuffixes)
+                if (regularFile(outDir + "/" + candidate + suffix))
+                    return true;
+            return false;
+        }));
     std::string why;
     if (names.size() != before && !writeFileAtomic(registry, OutputNamesCsv(names), &why, false))
         return why;

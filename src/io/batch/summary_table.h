@@ -7,6 +7,7 @@
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace tintara {
 
@@ -32,11 +33,13 @@ private:
     std::mutex mutex_;
 };
 
-// The output name of picture file in outDir: the name it was given there before, else a new one
-// that no other picture holds and no file of the folder uses (its stem, else its file name, else
-// the stem with "-2", "-3" and so on). Names are kept in the hidden file .names.csv of the folder,
-// under the lock the folder's summary table uses. Returns an error text, empty on success.
-std::string ClaimOutputName(const std::string& outDir, const std::string& file, std::string& name);
+// The output names of the pictures files in outDir, in their order: for each, the name it was
+// given there before, else a new one that no other picture holds and no file of the folder uses
+// (its stem, else its file name, else the stem with "-2", "-3" and so on). Names are kept in the
+// hidden file .names.csv of the folder, under the lock the folder's summary table uses, so runs
+// at once never hand out one name twice. Returns an error text, empty on success.
+std::string ClaimOutputNames(const std::string& outDir, const std::vector<std::string>& files,
+                             std::vector<std::string>& names);
 
 // The file names of one picture's outputs.
 inline constexpr const char* kOutputSuffixes[] = {".results.txt",   ".histosc.txt",   ".html",         ".targets.csv",
