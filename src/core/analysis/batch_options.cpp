@@ -197,9 +197,10 @@ Options:
                                       window runs it with the settings of --detect-setup;
                                       a target at each result
                           random[:N]  the random grid pattern of N targets (default 100)
-                          FILE.csv    the same targets on every picture, one per line
-                          DIR/        a file per picture: DIR/NAME.csv for the picture NAME.EXT
-                                      (a picture without one fails, the others go on)
+                          FILE.csv    one targets file for every picture
+                          DIR/        a targets file per picture (any existing folder, with or
+                                      without the "/"): DIR/NAME.csv for the picture NAME.EXT;
+                                      a picture without one fails, the others go on
                         A targets file gives centres in picture pixels: "x,y" lines, or a table
                         whose header names the columns x and y (or "Centroid X px" and
                         "Centroid Y px", as image tools export them), separated by commas or by
