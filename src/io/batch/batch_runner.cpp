@@ -462,7 +462,7 @@ int RunMerge(const BatchOptions& options, std::ostream& err)
     for (const std::string& path : options.mergeInputs) {
         std::string text;
         std::vector<SummaryRow> more;
-        if (ReadRegularFile(path, kMaxKeptFileBytes, text) != FileReadStatus::Ok) {
+        if (ReadRegularFile(path, kMaxSummaryBytes, text) != FileReadStatus::Ok) {
             err << "tintara-batch: cannot read the table " << path << "\n";
             return kBatchSomeFailed;
         }

@@ -67,12 +67,6 @@ std::string lockPathOf(const std::string& table)
     return table.substr(0, slash + 1) + "." + table.substr(slash + 1) + ".lock";
 }
 
-bool exists(const std::string& path)
-{
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
-}
-
 // Outputs are only ever written as regular files; anything else of their name (a link planted
 // there) holds no picture's results and is replaced like any file of the picture itself.
 bool regularFile(const std::string& path)
@@ -94,13 +88,25 @@ std::string SummaryTable::putAll(const std::vector<SummaryRow>& newRows)
     if (!lock.error().empty())
         return lock.error();
     std::vector<SummaryRow> rows;
-    const std::optional<std::string> text = ReadKeptFile(path_);
-    if (!text || !ParseSummaryCsv(*text, rows)) {
-        // A table that is not ours (or none) is started afresh, as a run always did, unless its
-        // name was given by hand.
-        if (keepForeign_ && exists(path_) && !(text && text->empty()))
+    std::string text;
+    switch (ReadRegularFile(path_, kMaxSummaryBytes, text)) {
+    case FileReadStatus::TooLarge:
+        return "the summary table " + path_ + " is larger than can be read; it is left as it is";
+    case FileReadStatus::Unreadable:
+        return "cannot read the summary table " + path_ + "; it is left as it is";
+    case FileReadStatus::Ok:
+        if (text.empty() || ParseSummaryCsv(text, rows))
+            break;
+        [[fallthrough]];
+    case FileReadStatus::NotRegular:
+        // A table that is not ours is started afresh, as a run always did, unless its name was
+        // given by hand.
+        if (keepForeign_)
             return path_ + " is not a summary table of tintara-batch; it is left as it is";
         rows.clear();
+        break;
+    case FileReadStatus::Missing:
+        break;
     }
     for (const SummaryRow& row : newRows)
         MergeSummaryRow(rows, row);
@@ -120,12 +126,17 @@ std::string ClaimOutputNames(const std::string& outDir, const std::vector<std::s
         return lock.error();
     const std::string registry = outDir + "/.names.csv";
     std::vector<OutputName> names;
-    if (const std::optional<std::string> text = ReadKeptFile(registry); !text || !ParseOutputNamesCsv(*text, names)) {
+    std::string text;
+    const FileReadStatus status = ReadRegularFile(registry, kMaxSummaryBytes, text);
+    if (status == FileReadStatus::TooLarge || status == FileReadStatus::Unreadable)
+        return "cannot read the output names " + registry + "; nothing is written to " + outDir;
+    if (status != FileReadStatus::Ok || !ParseOutputNamesCsv(text, names)) {
         // A folder written before names were kept: the names its table records are those of its
         // pictures' files.
         names.clear();
         std::vector<SummaryRow> rows;
-        if (const std::optional<std::string> table = ReadKeptFile(summary); table && ParseSummaryCsv(*table, rows))
+        std::string table;
+        if (ReadRegularFile(summary, kMaxSummaryBytes, table) == FileReadStatus::Ok && ParseSummaryCsv(table, rows))
             for (const SummaryRow& r : rows) {
                 bool known = r.name.empty();
                 for (const OutputName& n : names)

@@ -5,11 +5,16 @@
 // good, so that no run takes over the files of another picture of the same name.
 #include "core/analysis/batch_csv.h"
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace tintara {
+
+// The largest summary table or list of names read: far beyond the 32 MB of the files a user
+// keeps, as a table of a whole study may hold millions of rows.
+inline constexpr std::uintmax_t kMaxSummaryBytes = 1024u * 1024u * 1024u;
 
 class SummaryTable {
 public:

@@ -5,8 +5,10 @@
 #include "core/colour/sort_setup_file.h"
 #include "io/picture/picture_file.h"
 #include "core/base/atomic_file.h"
+#include "core/base/kept_file.h"
 #include "core/base/ini_profile.h"
 #include "core/base/version.h"
+#include "core/analysis/batch_csv.h"
 #include "core/program/shared_procedures.h"
 #include "support/damaged_pictures.h"
 #include "support/fifo.h"
@@ -24,6 +26,8 @@
 #include <csignal>
 #include <map>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -1119,4 +1123,32 @@ TEST_F(Batch, EachPictureTakesItsOwnTargetsFile)
     std::string err;
     EXPECT_EQ(run({"--method-setup", setup, "--targets", path("nowhere/"), "--out", out, a}, &err), 2);
     EXPECT_NE(err.find("the targets folder"), std::string::npos) << err;
+}
+
+// A table of a whole study outgrows the 32 MB of the files a user keeps; it is read and kept all
+// the same, by a run and by a merge.
+TEST_F(Batch, ATableLargerThanAKeptFileKeepsItsRows)
+{
+    auto readAll = [](const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string setup = writeRedBlueSetup();
+    const std::string picture = writePicture("new.bmp", discPicture(140, 60, kRedBlue));
+    const std::string out = path("out");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(out)));
+    const std::string note(8000, 'x'); // few long rows: the size matters, not the count
+    std::string table = SummaryCsv({});
+    size_t rows = 0;
+    while (table.size() <= kMaxKeptFileBytes)
+        table += "old" + std::to_string(rows++) + ".bmp,Red,,,,,,,,,,,,,,,,,,,,,,,,," + note + "\r\n";
+    ASSERT_TRUE(writeFileAtomic(out + "/summary.csv", table, nullptr, false));
+    std::string err;
+    ASSERT_EQ(run({"--method-setup", setup, "--targets", "random:5", "--out", out, "--quiet", picture}, &err), 0) << err;
+    const std::string after = readAll(out + "/summary.csv");
+    EXPECT_TRUE(after.compare(0, table.size(), table) == 0) << "the earlier rows are not kept";
+    EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), static_cast<long>(rows + 2));
+
+    ASSERT_EQ(run({"merge", path("merged.csv"), out + "/summary.csv"}, &err), 0) << err;
+    EXPECT_TRUE(readAll(path("merged.csv")) == after);
 }
