@@ -360,9 +360,12 @@ int centreColumn(const std::vector<std::string>& header, const char* const* name
 
 } // namespace
 
-bool ParseTargetCentres(const std::string& text, std::vector<TargetCentre>& centres, std::string& error)
+bool ParseTargetCentres(const std::string& given, std::vector<TargetCentre>& centres, std::string& error)
 {
     centres.clear();
+    // Spreadsheets save "CSV UTF-8" with a byte order mark before the first header.
+    const std::string_view bom = "\xEF\xBB\xBF";
+    const std::string text = given.compare(0, bom.size(), bom) == 0 ? given.substr(bom.size()) : given;
     // A tab in the first line that is not blank makes it a tab-separated export.
     char separator = ',';
     for (size_t start = 0; start < text.size();) {

@@ -216,7 +216,8 @@ Options:
   --wb R,G,B            correct every picture with this white first, as white balance does.
   --out DIR             output folder (default ./tintara-results), created when missing.
   --summary FILE        write the summary table to FILE instead of DIR/summary.csv (a file
-                        there that is no such table is left alone and the run stops).
+                        there that is no such table is left alone and the run stops; the
+                        hidden .FILE.lock beside it is the table's lock and stays).
   --from LIST           analyse the pictures LIST names, one per line (after any given on the
                         command line); - reads the names from the standard input.
   --annotate bmp|jpg|gif

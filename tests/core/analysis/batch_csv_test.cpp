@@ -168,6 +168,7 @@ TEST(TargetCentres, ReadFromPlainLinesAndFromToolExports)
         {"Name\tClass\tCentroid X px\tCentroid Y px\nCell\tTumor\t100.25\t50\n", {{100.25, 50}}},
         {" \tArea\tX\tY\n1\t12\t7.5\t8\n2\t13\t9\t10\n", {{7.5, 8}, {9, 10}}}, // a row-number column
         {"\"Image\",\"Centroid X px\",\"Centroid Y px\"\n\"a, b.jpg\",3,4\n", {{3, 4}}},
+        {"\xEF\xBB\xBFx,y,area\n5,6,7\n", {{5, 6}}}, // a spreadsheet's byte order mark
     };
     for (const auto& c : cases) {
         std::vector<TargetCentre> centres;
