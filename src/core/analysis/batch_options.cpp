@@ -253,6 +253,7 @@ For every picture NAME the output folder gets:
                           H           its hue in sextants, -1 to below 5 (0 red, 1 yellow,
                                       2 green, 3 cyan, 4 blue, below 0 magenta-red), the scale
                                       of the result files and the report; times 60 for degrees
+                                      (negative for magenta-reds)
                           S, L        its saturation and lightness, 0 to 1
                           types       the types 1..6 that counted the target, separated by
                                       ";", or 7 when none did
