@@ -1,6 +1,9 @@
 #include "core/analysis/batch_options.h"
+#include "core/analysis/batch_csv.h"
 
 #include <gtest/gtest.h>
+
+#include <cctype>
 
 using namespace tintara;
 
@@ -107,4 +110,23 @@ TEST(BatchOptions, TablesListsFoldersAndMerge)
 
     EXPECT_EQ(PictureListLines("a.jpg\r\n\n  \nb c.jpg\nlast.bmp"),
               (std::vector<std::string>{"a.jpg", "b c.jpg", "last.bmp"}));
+}
+
+// Every column of both tables is explained, each at the start of its own line of the help.
+TEST(BatchOptions, HelpExplainsEveryColumn)
+{
+    const std::string help = batchHelpText();
+    std::vector<std::string> columns = SummaryColumns();
+    for (const char* c : {"id", "x, y", "colour", "R, G, B", "H", "S, L", "types", "t1 .. t6", "p1 .. p6",
+                          "width, height"})
+        columns.push_back(c);
+    for (const std::string& column : columns) {
+        if (column.size() == 2 && (column[0] == 't' || column[0] == 'p') && std::isdigit(column[1]))
+            continue; // under "t1 .. t6" and "p1 .. p6"
+        if (column == "width" || column == "height")
+            continue; // under "width, height"
+        const std::string atLineStart = "\n  " + column + " ";
+        const std::string nested = "\n                          " + column + " ";
+        EXPECT_TRUE(help.find(atLineStart) != std::string::npos || help.find(nested) != std::string::npos) << column;
+    }
 }
