@@ -4,6 +4,7 @@
 // spreadsheet or an image tool's export.
 #include "core/analysis/batch_analysis.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
