@@ -4,6 +4,8 @@
 #include "core/base/kept_file.h"
 #include "core/base/numbers.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 
@@ -87,24 +89,30 @@ std::string FileNameOfCell(const std::string& cell)
     return !cell.empty() && cell.front() == '\'' ? cell.substr(1) : cell;
 }
 
-std::string TargetsCsv(const std::vector<TargetRow>& rows)
+std::string PictureStem(const std::string& path)
 {
-    std::string csv = "id,x,y,colour,R,G,B,H,S,L,types\r\n";
+    const size_t slash = path.find_last_of('/');
+    const std::string fileName = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = fileName.find_last_of('.');
+    return dot == std::string::npos ? fileName : fileName.substr(0, dot);
+}
+
+std::string TargetsCsv(const std::vector<TargetRow>& rows, const std::string& file)
+{
+    std::string csv = "id,x,y,colour,R,G,B,H,S,L,types,t1,t2,t3,t4,t5,t6,file\r\n";
+    const std::string fileCell = CsvField(FileNameCell(file));
     for (const TargetRow& r : rows) {
         csv += std::to_string(r.id) + "," + ExactNumber(r.x) + "," + ExactNumber(r.y) + "," + std::to_string(r.colour) +
                "," + std::to_string(r.R) + "," + std::to_string(r.G) + "," + std::to_string(r.B) + "," +
-               ExactNumber(r.H) + "," + ExactNumber(r.S) + "," + ExactNumber(r.L) + "," + TypesText(r.types) + "\r\n";
+               ExactNumber(r.H) + "," + ExactNumber(r.S) + "," + ExactNumber(r.L) + "," + TypesText(r.types);
+        for (int type = 1; type <= 6; ++type)
+            csv += std::find(r.types.begin(), r.types.end(), type) != r.types.end() ? ",1" : ",0";
+        csv += "," + fileCell + "\r\n";
     }
     return csv;
 }
 
-namespace {
-const char* const kSummaryHeader = "file,method,targets,t1,t2,t3,t4,t5,t6,unclassified,p1,p2,p3,p4,p5,p6,positive,score,error";
-constexpr size_t kSummaryFields = 19;
-
-// The records of a CSV text: fields split at commas, quotes and doubled quotes undone, records
-// ended by a line break outside quotes. False when a quote is left open.
-bool splitCsv(const std::string& text, std::vector<std::vector<std::string>>& records)
+bool SplitCsv(const std::string& text, std::vector<std::vector<std::string>>& records, char separator)
 {
     records.clear();
     std::vector<std::string> record;
@@ -127,7 +135,7 @@ bool splitCsv(const std::string& text, std::vector<std::vector<std::string>>& re
         if (c == '"') {
             quoted = true;
             any = true;
-        } else if (c == ',') {
+        } else if (c == separator) {
             record.push_back(std::move(field));
             field.clear();
             any = true;
@@ -152,19 +160,73 @@ bool splitCsv(const std::string& text, std::vector<std::vector<std::string>>& re
     }
     return true;
 }
+
+namespace {
+
+// The cell of column k of a row (k as in SummaryColumns()). The columns of earlier versions come
+// first, in their order, so that tables read by position keep working; the error, last there
+// too, stays last.
+std::string* summaryCell(SummaryRow& r, size_t k)
+{
+    static const std::array<std::string SummaryRow::*, 3> head = {&SummaryRow::file, &SummaryRow::method,
+                                                                  &SummaryRow::targets};
+    static const std::array<std::string SummaryRow::*, 11> tail = {
+        &SummaryRow::positive,      &SummaryRow::score,    &SummaryRow::countedTwice, &SummaryRow::name,
+        &SummaryRow::width,         &SummaryRow::height,   &SummaryRow::diameter,     &SummaryRow::targetsSource,
+        &SummaryRow::methodSetup,   &SummaryRow::version,  &SummaryRow::error};
+    if (k < 3)
+        return &(r.*head[k]);
+    if (k < 10)
+        return &r.counts[k - 3];
+    if (k < 16)
+        return &r.percentages[k - 10];
+    if (k - 16 < tail.size())
+        return &(r.*tail[k - 16]);
+    return nullptr;
+}
+
+// "0 (-49)", as the result file and earlier tables show a count with targets counted twice (a
+// negative difference) or not at all (a positive one): the count, and the counts beyond one per
+// target.
+void splitUnclassified(const std::string& cell, std::string& count, std::string& countedTwice)
+{
+    const size_t open = cell.find(" (");
+    if (open == std::string::npos || cell.empty() || cell.back() != ')') {
+        count = cell;
+        countedTwice = cell.empty() ? std::string() : "0";
+        return;
+    }
+    count = cell.substr(0, open);
+    const std::string difference = cell.substr(open + 2, cell.size() - open - 3);
+    countedTwice = !difference.empty() && difference.front() == '-' ? difference.substr(1) : "0";
+}
+
 } // namespace
+
+const std::vector<std::string>& SummaryColumns()
+{
+    static const std::vector<std::string> names = {
+        "file", "method", "targets", "t1", "t2", "t3", "t4", "t5", "t6", "unclassified", "p1", "p2", "p3", "p4",
+        "p5", "p6", "positive", "score", "counted_twice", "name", "width", "height", "diameter", "targets_source",
+        "method_setup", "version", "error"};
+    return names;
+}
 
 std::string SummaryCsv(const std::vector<SummaryRow>& rows)
 {
-    std::string csv = std::string(kSummaryHeader) + "\r\n";
-    for (const SummaryRow& r : rows) {
-        std::string line = CsvField(FileNameCell(r.file)) + "," + CsvField(r.method) + "," + CsvField(r.targets);
-        for (const std::string& c : r.counts)
-            line += "," + CsvField(c);
-        for (const std::string& p : r.percentages)
-            line += "," + CsvField(p);
-        line += "," + CsvField(r.positive) + "," + CsvField(r.score) + "," + CsvField(r.error);
-        csv += line + "\r\n";
+    const std::vector<std::string>& columns = SummaryColumns();
+    std::string csv;
+    for (size_t k = 0; k < columns.size(); ++k)
+        csv += (k ? "," : "") + columns[k];
+    csv += "\r\n";
+    for (SummaryRow r : rows) {
+        for (size_t k = 0; k < columns.size(); ++k) {
+            const std::string& cell = *summaryCell(r, k);
+            const bool fileName = k == 0 || columns[k] == "name" || columns[k] == "method_setup" ||
+                                  columns[k] == "targets_source";
+            csv += (k ? "," : "") + CsvField(fileName ? FileNameCell(cell) : cell);
+        }
+        csv += "\r\n";
     }
     return csv;
 }
@@ -173,28 +235,38 @@ bool ParseSummaryCsv(const std::string& text, std::vector<SummaryRow>& rows)
 {
     rows.clear();
     std::vector<std::vector<std::string>> records;
-    if (!splitCsv(text, records) || records.empty())
+    if (!SplitCsv(text, records) || records.empty())
         return false;
-    std::string header;
-    for (const std::string& name : records.front())
-        header += (header.empty() ? "" : ",") + name;
-    if (header != kSummaryHeader)
-        return false;
+    const std::vector<std::string>& columns = SummaryColumns();
+    // Every column must be one of ours, and those of the first version must all be there.
+    std::vector<size_t> where;
+    for (const std::string& name : records.front()) {
+        const auto it = std::find(columns.begin(), columns.end(), name);
+        if (it == columns.end() || std::find(where.begin(), where.end(), it - columns.begin()) != where.end())
+            return false;
+        where.push_back(static_cast<size_t>(it - columns.begin()));
+    }
+    for (size_t k = 0; k < 19; ++k) {
+        const size_t column = k < 18 ? k : columns.size() - 1;
+        if (std::find(where.begin(), where.end(), column) == where.end())
+            return false;
+    }
+    const bool hasCountedTwice = std::find(records.front().begin(), records.front().end(), "counted_twice") !=
+                                 records.front().end();
+    const bool hasName = std::find(records.front().begin(), records.front().end(), "name") != records.front().end();
     for (size_t k = 1; k < records.size(); ++k) {
         const std::vector<std::string>& f = records[k];
-        if (f.size() != kSummaryFields)
+        if (f.size() != where.size())
             return false;
         SummaryRow row;
-        row.file = FileNameOfCell(f[0]);
-        row.method = f[1];
-        row.targets = f[2];
-        for (size_t i = 0; i < 7; ++i)
-            row.counts[i] = f[3 + i];
-        for (size_t i = 0; i < 6; ++i)
-            row.percentages[i] = f[10 + i];
-        row.positive = f[16];
-        row.score = f[17];
-        row.error = f[18];
+        for (size_t i = 0; i < f.size(); ++i)
+            *summaryCell(row, where[i]) = f[i];
+        for (std::string* cell : {&row.file, &row.name, &row.methodSetup, &row.targetsSource})
+            *cell = FileNameOfCell(*cell);
+        if (!hasCountedTwice)
+            splitUnclassified(std::string(row.counts[6]), row.counts[6], row.countedTwice);
+        if (!hasName)
+            row.name = PictureStem(row.file);
         rows.push_back(std::move(row));
     }
     return true;
@@ -208,6 +280,28 @@ void MergeSummaryRow(std::vector<SummaryRow>& rows, const SummaryRow& row)
             return;
         }
     rows.push_back(row);
+}
+
+std::string OutputNamesCsv(const std::vector<OutputName>& names)
+{
+    std::string csv = "name,file\r\n";
+    for (const OutputName& n : names)
+        csv += CsvField(FileNameCell(n.name)) + "," + CsvField(FileNameCell(n.file)) + "\r\n";
+    return csv;
+}
+
+bool ParseOutputNamesCsv(const std::string& text, std::vector<OutputName>& names)
+{
+    names.clear();
+    std::vector<std::vector<std::string>> records;
+    if (!SplitCsv(text, records) || records.empty() || records.front() != std::vector<std::string>{"name", "file"})
+        return false;
+    for (size_t k = 1; k < records.size(); ++k) {
+        if (records[k].size() != 2)
+            return false;
+        names.push_back({FileNameOfCell(records[k][0]), FileNameOfCell(records[k][1])});
+    }
+    return true;
 }
 
 void FillSummaryRow(const PictureAnalysis& analysis, SummaryRow& row)
@@ -231,7 +325,7 @@ void FillSummaryRow(const PictureAnalysis& analysis, SummaryRow& row)
         std::string unclassified = at == std::string::npos ? std::string() : line5.substr(at + 1);
         if (unclassified.rfind(marker, 0) == 0)
             unclassified = unclassified.substr(marker.size());
-        row.counts[6] = unclassified;
+        splitUnclassified(unclassified, row.counts[6], row.countedTwice);
         row.targets = afterTab(results[5]);
     }
     const std::vector<std::string> score = splitLines(analysis.histoscoreText);
@@ -241,38 +335,95 @@ void FillSummaryRow(const PictureAnalysis& analysis, SummaryRow& row)
     }
 }
 
-bool ParseTargetCentres(const std::string& text, std::vector<TargetCentre>& centres, std::string& error)
+namespace {
+
+std::string trimmedLower(std::string text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.erase(text.begin());
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.pop_back();
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The column of a header cell named for the x or the y of a centre in pixels, or -1.
+int centreColumn(const std::vector<std::string>& header, const char* const* names)
+{
+    for (size_t k = 0; k < header.size(); ++k)
+        for (const char* const* n = names; *n; ++n)
+            if (trimmedLower(header[k]) == *n)
+                return static_cast<int>(k);
+    return -1;
+}
+
+} // namespace
+
+bool ParseTargetCentres(const std::string& given, std::vector<TargetCentre>& centres, std::string& error)
 {
     centres.clear();
-    size_t start = 0;
-    int lineNumber = 0;
-    while (start <= text.size()) {
+    // Spreadsheets save "CSV UTF-8" with a byte order mark before the first header.
+    const std::string_view bom = "\xEF\xBB\xBF";
+    const std::string text = given.compare(0, bom.size(), bom) == 0 ? given.substr(bom.size()) : given;
+    // A tab in the first line that is not blank makes it a tab-separated export.
+    char separator = ',';
+    for (size_t start = 0; start < text.size();) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        ++lineNumber;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.find_first_not_of(" \t") == std::string::npos) {
-            if (end == text.size())
-                break;
-            continue;
+        const std::string line = text.substr(start, end - start);
+        if (line.find_first_not_of(" \t\r") != std::string::npos) {
+            if (line.find('\t') != std::string::npos)
+                separator = '\t';
+            break;
         }
-        const size_t comma = line.find(',');
+        start = end + 1;
+    }
+    std::vector<std::vector<std::string>> records;
+    if (!SplitCsv(text, records, separator)) {
+        error = "a quote of the targets file is never closed";
+        return false;
+    }
+    size_t xColumn = 0, yColumn = 1;
+    bool first = true;
+    int lineNumber = 0;
+    for (const std::vector<std::string>& record : records) {
+        ++lineNumber;
+        std::string joined;
+        for (const std::string& f : record)
+            joined += f;
+        if (joined.find_first_not_of(" \t\r") == std::string::npos)
+            continue;
         double x = 0, y = 0;
-        const bool ok = comma != std::string::npos && parseNumber(line.substr(0, comma), x) &&
-                        parseNumber(line.substr(comma + 1), y);
+        const bool ok = record.size() > std::max(xColumn, yColumn) && parseNumber(record[xColumn], x) &&
+                        parseNumber(record[yColumn], y);
+        if (!ok && first) {
+            // A header: it names the columns, or it is two columns taken as x and y.
+            static const char* const xNames[] = {"x", "centroid x px", nullptr};
+            static const char* const yNames[] = {"y", "centroid y px", nullptr};
+            const int xAt = centreColumn(record, xNames), yAt = centreColumn(record, yNames);
+            first = false;
+            if (xAt >= 0 && yAt >= 0) {
+                xColumn = static_cast<size_t>(xAt);
+                yColumn = static_cast<size_t>(yAt);
+                continue;
+            }
+            if (record.size() == 2)
+                continue;
+            error = "the header of the targets file names no x and y columns (x and y, or Centroid X px and "
+                    "Centroid Y px)";
+            return false;
+        }
+        first = false;
         if (!ok) {
-            if (centres.empty() && lineNumber == 1)
-                continue; // a header line
-            error = "line " + std::to_string(lineNumber) + " of the targets file is not \"x,y\": " + line;
+            std::string line;
+            for (size_t k = 0; k < record.size(); ++k)
+                line += (k ? std::string(1, separator) : std::string()) + record[k];
+            error = "line " + std::to_string(lineNumber) + " of the targets file gives no x and y: " + line;
             return false;
         }
         centres.push_back({x, y});
-        if (end == text.size())
-            break;
     }
     return true;
 }

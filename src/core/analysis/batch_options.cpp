@@ -48,6 +48,20 @@ BatchParse usage(const std::string& message) { return BatchParse{std::nullopt, m
 BatchParse parseBatchArguments(const std::vector<std::string>& args)
 {
     BatchOptions o;
+    if (!args.empty() && args.front() == "merge") {
+        o.merge = true;
+        for (size_t i = 1; i < args.size(); ++i) {
+            if (args[i] == "--help" || args[i] == "-h")
+                o.help = true;
+            else if (o.mergeOutput.empty())
+                o.mergeOutput = args[i];
+            else
+                o.mergeInputs.push_back(args[i]);
+        }
+        if (!o.help && (o.mergeOutput.empty() || o.mergeInputs.empty()))
+            return usage("merge needs the table to write and at least one table to read: merge OUT.csv IN.csv...");
+        return BatchParse{o, {}};
+    }
     bool onlyPictures = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -99,6 +113,9 @@ BatchParse parseBatchArguments(const std::vector<std::string>& args)
                 return usage("--targets needs detect, random[:N] or a CSV file");
             if (t == "detect") {
                 o.targets = TargetSource::Detect;
+            } else if (t.size() > 1 && t.back() == '/') {
+                o.targets = TargetSource::CsvFolder;
+                o.targetsCsv = t;
             } else if (t == "random" || t.rfind("random:", 0) == 0) {
                 o.targets = TargetSource::Random;
                 if (t.size() > 6 && (!parseInt(t.substr(7), o.randomCount) || o.randomCount < 1))
@@ -122,6 +139,12 @@ BatchParse parseBatchArguments(const std::vector<std::string>& args)
         } else if (name == "--out") {
             if (!take(o.outDir) || o.outDir.empty())
                 return usage("--out needs a folder");
+        } else if (name == "--summary") {
+            if (!take(o.summaryPath) || o.summaryPath.empty())
+                return usage("--summary needs a file");
+        } else if (name == "--from") {
+            if (!take(o.fromList) || o.fromList.empty())
+                return usage("--from needs a file naming the pictures, or - for standard input");
         } else if (name == "--annotate") {
             if (!take(o.annotate) || (o.annotate != "bmp" && o.annotate != "jpg" && o.annotate != "gif"))
                 return usage("--annotate needs bmp, jpg or gif");
@@ -133,14 +156,34 @@ BatchParse parseBatchArguments(const std::vector<std::string>& args)
         return BatchParse{o, {}};
     if (o.methodSetup.empty())
         return usage("--method-setup is required");
-    if (o.pictures.empty())
+    if (o.pictures.empty() && o.fromList.empty())
         return usage("no picture given");
     return BatchParse{o, {}};
+}
+
+std::vector<std::string> PictureListLines(const std::string& text)
+{
+    std::vector<std::string> names;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.find_first_not_of(" \t") != std::string::npos)
+            names.push_back(line);
+    }
+    return names;
 }
 
 std::string batchHelpText()
 {
     return R"(Usage: tintara-batch --method-setup FILE [options] PICTURE...
+       tintara-batch --method-setup FILE [options] --from LIST
+       tintara-batch merge OUT.csv IN.csv...
 
 Runs Tintara's analysis over every PICTURE (BMP, JPEG, GIF, ICO or WMF) with the sort method,
 readers, balance border and score settings of a sort-method setup file saved by the Sort methods
@@ -154,7 +197,14 @@ Options:
                                       window runs it with the settings of --detect-setup;
                                       a target at each result
                           random[:N]  the random grid pattern of N targets (default 100)
-                          FILE.csv    one "x,y" line per target, in picture pixels
+                          FILE.csv    one targets file for every picture
+                          DIR/        a targets file per picture (any existing folder, with or
+                                      without the "/"): DIR/NAME.csv for the picture NAME.EXT;
+                                      a picture without one fails, the others go on
+                        A targets file gives centres in picture pixels: "x,y" lines, or a table
+                        whose header names the columns x and y (or "Centroid X px" and
+                        "Centroid Y px", as image tools export them), separated by commas or by
+                        tabs; other columns are ignored. Decimals are written with a point.
                         Whatever the source, at most 238 targets are placed on a picture, as
                         in Tintara: objects, grid points and lines beyond the 238th are left
                         out, with a warning on the error stream.
@@ -165,6 +215,11 @@ Options:
                         sort-method setup file was saved with, 12 where it has none).
   --wb R,G,B            correct every picture with this white first, as white balance does.
   --out DIR             output folder (default ./tintara-results), created when missing.
+  --summary FILE        write the summary table to FILE instead of DIR/summary.csv (a file
+                        there that is no such table is left alone and the run stops; the
+                        hidden .FILE.lock beside it is the table's lock and stays).
+  --from LIST           analyse the pictures LIST names, one per line (after any given on the
+                        command line); - reads the names from the standard input.
   --annotate bmp|jpg|gif
                         also write NAME.annotated.EXT, the picture with target numbers,
                         type marks and score box, as "Save result file" writes it.
@@ -179,20 +234,59 @@ Progress goes to the error stream: "picture K of N: NAME" as each picture is sta
 time taken so far and an estimate of the time left, and a closing line with the number of
 pictures analysed and failed and the time the run took.
 
+Output names: a picture's files are named after it, NAME being its file name without the
+extension. A picture keeps its name in a folder for good (the folder's hidden .names.csv lists
+them); another picture of the same name, from another folder or another run, never takes over
+those files but gets the next free name: its file name with the extension, else NAME-2, NAME-3
+and so on. The tables record the name given.
+
 For every picture NAME the output folder gets:
   NAME.results.txt      the calculation's "results.txt", byte for byte
   NAME.histosc.txt      the calculation's "histosc.txt", byte for byte
   NAME.html             the report ("HSL_RGB.htm")
-  NAME.targets.csv      id,x,y,colour,R,G,B,H,S,L,types - one row per target in target order;
-                        types lists the types 1..6 that counted the target, separated by ";",
-                        or 7 when none did
-and the folder gets summary.csv with one row per picture, in the order the pictures were given:
-  file,method,targets,t1,t2,t3,t4,t5,t6,unclassified,p1,p2,p3,p4,p5,p6,positive,score,error
-(numbers as the result files show them, without "%"; error is empty on success). The table is
-brought up to date as each picture finishes, so it always describes the files beside it; rows
-of earlier runs (or of another run into the same folder at the same time) are kept, and a
-picture analysed again replaces its row. File names beginning with =, +, - or @ are written
-with a leading "'", so a spreadsheet shows them as text.
+  NAME.targets.csv      one row per target, in target order:
+                          id          the target's number, 1 up
+                          x, y        its centre in picture pixels (0,0 the top left corner)
+                          colour      the mean colour of the target's circle, R + 256 G + 65536 B
+                                      (a white target is stored as 16777214)
+                          R, G, B     that colour's red, green and blue, 0 to 255
+                          H           its hue in sextants, -1 to below 5 (0 red, 1 yellow,
+                                      2 green, 3 cyan, 4 blue, below 0 magenta-red), the scale
+                                      of the result files and the report; times 60 for degrees
+                                      (negative for magenta-reds)
+                          S, L        its saturation and lightness, 0 to 1
+                          types       the types 1..6 that counted the target, separated by
+                                      ";", or 7 when none did
+                          t1 .. t6    1 when that type counted the target, else 0
+                          file        the picture, as it was given
+and the table (DIR/summary.csv, or --summary FILE) gets one row per picture, in the order the
+pictures were given:
+  file                  the picture, as it was given
+  method                the sort method (its tab's caption, such as Red or Abs(H))
+  targets               the number of targets placed
+  t1 .. t6              the number of targets each type counted
+  unclassified          the number of targets no type counted
+  p1 .. p6              each type's share of t1 + ... + t6, in percent (0 to 100, one decimal)
+  positive              the sum of the shares of the types whose sign is "+", in percent,
+                        rounded to a whole number
+  score                 the sum of each share times its type's weight, rounded to a whole number
+  counted_twice         counts beyond one per target: a target that two types counted adds 1
+                        (t1 + ... + t6 + unclassified = targets + counted_twice)
+  name                  the output name: the picture's files are NAME.*
+  width, height         the picture's size in pixels
+  diameter              the target diameter in pixels
+  targets_source        detect, random:N, or the targets file read
+  method_setup          the sort-method setup file, as it was given
+  version               the version of tintara-batch that wrote the row
+  error                 why the picture failed; empty on success
+Every column but file, method, name, targets_source, method_setup, version and error holds a
+number: whole numbers, and p1..p6 with a decimal point in every locale. The counts, shares,
+positive, score and counted_twice are empty for a picture that failed (width and height too when
+it could not be read).
+The table is brought up to date as each picture finishes, so it always describes the files
+beside it; rows of earlier runs (or of another run into the same table at the same time) are
+kept, and a picture analysed again replaces its row. File names beginning with =, +, - or @ are
+written with a leading "'", so a spreadsheet shows them as text.
 
 No output file is ever left half-written. Ctrl-C (or SIGTERM) stops the run after the picture
 in hand; a second one stops it at once, removing the temporary files.
@@ -201,8 +295,25 @@ Exit status: 0 when every picture was analysed, 1 when any failed (each failure 
 error stream, the other pictures are still analysed and listed), 2 for a usage error, 130 or
 143 when stopped by Ctrl-C or SIGTERM.
 
-Example:
+Examples:
   tintara-batch --method-setup ki67.ini --targets random:150 --out results slides/*.jpg
+  ls slides/*.jpg | tintara-batch --method-setup ki67.ini --out results --from -
+  tintara-batch merge all.csv part1/summary.csv part2/summary.csv
+)";
+}
+
+std::string batchMergeHelpText()
+{
+    return R"(Usage: tintara-batch merge OUT.csv IN.csv...
+
+Joins the summary tables of separate runs: the rows of each IN table, in the order given, are
+put into OUT as a run puts its rows. OUT keeps its rows of pictures no IN table names, a picture
+named again replaces its row in place, and a new picture is added at the end. OUT is replaced in
+one step, under the same lock a run takes; nothing is written when an IN table cannot be read
+or is no summary table (tables of earlier versions are read too, and written with today's
+columns).
+
+Exit status: 0 when OUT was written, 1 when it was not, 2 for a usage error.
 )";
 }
 

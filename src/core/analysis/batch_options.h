@@ -6,25 +6,33 @@
 
 namespace tintara {
 
-enum class TargetSource { Detect, Random, CsvFile };
+// CsvFile: one table of centres for every picture; CsvFolder: DIR/NAME.csv for picture NAME.
+enum class TargetSource { Detect, Random, CsvFile, CsvFolder };
 
 struct BatchOptions {
     std::string methodSetup;              // sort-method setup file (required)
     TargetSource targets = TargetSource::Detect;
     int randomCount = 100;                // with TargetSource::Random
-    std::string targetsCsv;               // with TargetSource::CsvFile
+    std::string targetsCsv;               // the file (CsvFile) or the folder (CsvFolder)
     std::string detectSetup;              // auto-detect setup file; empty = the method setup file
     int diameter = 12;                    // 0..30
     bool diameterGiven = false;           // --diameter was given; else the setup file's diameter
     bool whiteBalance = false;
     int wbRed = 255, wbGreen = 255, wbBlue = 255;
     std::string outDir = "./tintara-results";
+    std::string summaryPath;              // the summary table; empty = OUT/summary.csv
+    std::string fromList;                 // a file naming pictures one per line; "-" = standard input
     std::string annotate;                 // "", "bmp", "jpg" or "gif"
     int jobs = 0;                         // pictures analysed at once; 0 = one per core
     bool quiet = false;
     bool help = false;
     bool version = false;
     std::vector<std::string> pictures;
+
+    // "tintara-batch merge OUT IN...": joins summary tables instead of analysing.
+    bool merge = false;
+    std::string mergeOutput;
+    std::vector<std::string> mergeInputs;
 };
 
 struct BatchParse {
@@ -34,7 +42,12 @@ struct BatchParse {
 
 BatchParse parseBatchArguments(const std::vector<std::string>& args);
 
-// The text of --help.
+// The picture names of a list given with --from: one per line, a carriage return before the line
+// break and blank lines left out.
+std::vector<std::string> PictureListLines(const std::string& text);
+
+// The text of --help, and of "merge --help".
 std::string batchHelpText();
+std::string batchMergeHelpText();
 
 } // namespace tintara

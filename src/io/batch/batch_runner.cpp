@@ -12,6 +12,7 @@
 #include "core/targets/random_targets.h"
 #include "core/base/atomic_file.h"
 #include "core/base/ini_profile.h"
+#include "core/base/kept_file.h"
 #include "core/base/temporary_files.h"
 #include "core/base/version.h"
 #include "core/program/shared_procedures.h"
@@ -24,11 +25,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <fstream>
+#include <iostream>
+#include <iterator>
 #include <chrono>
 #include <mutex>
 #include <new>
 #include <optional>
-#include <set>
 #include <system_error>
 #include <thread>
 
@@ -38,26 +41,39 @@ namespace {
 
 struct PictureJob {
     std::string path;
-    std::string stem; // output file names start with it
+    std::string targetsFile; // with a folder of targets files: this picture's
 };
 
-// Output names: the file name without its extension, or the whole file name where two pictures
-// would otherwise share one.
-std::vector<PictureJob> planJobs(const std::vector<std::string>& pictures)
+std::vector<PictureJob> planJobs(const BatchOptions& options, const std::vector<std::string>& pictures)
 {
     std::vector<PictureJob> jobs;
-    std::set<std::string> used;
     for (const std::string& p : pictures) {
-        const QFileInfo info(QString::fromStdString(p));
-        std::string stem = info.completeBaseName().toStdString();
-        if (stem.empty() || used.count(stem))
-            stem = info.fileName().toStdString();
-        for (int n = 2; used.count(stem); ++n)
-            stem = info.fileName().toStdString() + "-" + std::to_string(n);
-        used.insert(stem);
-        jobs.push_back({p, stem});
+        PictureJob job{p, {}};
+        if (options.targets == TargetSource::CsvFolder) {
+            job.targetsFile = options.targetsCsv;
+            if (job.targetsFile.back() != '/')
+                job.targetsFile += '/';
+            job.targetsFile += PictureStem(p) + ".csv";
+        }
+        jobs.push_back(std::move(job));
     }
     return jobs;
+}
+
+// The targets column of the summary.
+std::string targetsSourceText(const BatchOptions& options, const PictureJob& job)
+{
+    switch (options.targets) {
+    case TargetSource::Detect:
+        return "detect";
+    case TargetSource::Random:
+        return "random:" + std::to_string(options.randomCount);
+    case TargetSource::CsvFile:
+        return options.targetsCsv;
+    case TargetSource::CsvFolder:
+        return job.targetsFile;
+    }
+    return {};
 }
 
 struct Outcome {
@@ -76,12 +92,11 @@ bool writeOutput(const std::string& dir, const std::string& name, const std::str
 
 // The files a picture's analysis writes, for removing those of an earlier run when the picture
 // fails now: the table then says it failed, and no older results beside it say otherwise.
-void removeOutputs(const BatchOptions& options, const std::string& stem)
+void removeOutputs(const BatchOptions& options, const std::string& name)
 {
     QDir dir(QString::fromStdString(options.outDir));
-    const QString base = QString::fromStdString(stem);
-    for (const char* suffix : {".results.txt", ".histosc.txt", ".html", ".targets.csv", ".annotated.bmp",
-                               ".annotated.jpg", ".annotated.gif"}) {
+    const QString base = QString::fromStdString(name);
+    for (const char* suffix : kOutputSuffixes) {
         const QString name = base + suffix;
         const QFileInfo info(dir.filePath(name));
         if (info.isFile() || info.isSymLink())
@@ -103,10 +118,10 @@ struct PictureSettings {
 // finishes first.
 class BatchRun {
 public:
-    BatchRun(const BatchOptions& options, const std::vector<PictureJob>& jobs, std::string method,
-             SummaryTable& summary, std::ostream& err, const BatchStopRequest& stop)
+    BatchRun(const BatchOptions& options, const std::vector<PictureJob>& jobs, std::vector<std::string> names,
+             std::string method, SummaryTable& summary, std::ostream& err, const BatchStopRequest& stop)
         : options_(options), jobs_(jobs), method_(std::move(method)), summary_(summary), err_(err), stop_(stop),
-          started_(std::chrono::steady_clock::now())
+          started_(std::chrono::steady_clock::now()), names_(std::move(names))
     {
     }
 
@@ -144,6 +159,8 @@ public:
         } else {
             ++failed_;
             finished = row(k);
+            finished.width = outcome.row.width;
+            finished.height = outcome.row.height;
             finished.error = outcome.error;
             say("tintara-batch: " + jobs_[k].path + ": " + outcome.error);
         }
@@ -159,9 +176,16 @@ public:
     {
         SummaryRow r;
         r.file = jobs_[k].path;
+        r.name = names_[k];
         r.method = method_;
+        r.methodSetup = options_.methodSetup;
+        r.targetsSource = targetsSourceText(options_, jobs_[k]);
+        r.version = VersionNumber();
+        r.diameter = std::to_string(diameter_);
         return r;
     }
+
+    void setDiameter(int diameter) { diameter_ = diameter; }
 
     // A line on the error stream, never cut into by another worker's.
     void say(const std::string& line)
@@ -210,6 +234,8 @@ private:
     std::atomic<bool> tableFailed_{false};
     std::atomic<size_t> finished_{0}, analysed_{0}, failed_{0};
     std::mutex say_;
+    const std::vector<std::string> names_; // output names, one per picture
+    int diameter_ = 0;
 };
 
 // The whole job of one picture: read, white balance, targets, analysis and its files. Runs on
@@ -228,6 +254,10 @@ Outcome analyseOne(const PictureJob& job, const SummaryRow& row, const BatchOpti
         error = read.error.isEmpty() ? "not a readable picture" : read.error.toStdString();
     else if (!DIBFromImage(read.image, picture))
         error = "not enough memory for the picture";
+    if (read.ok()) {
+        outcome.row.width = std::to_string(read.image.width());
+        outcome.row.height = std::to_string(read.image.height());
+    }
 
     if (error.empty() && options.whiteBalance) {
         cDIBSection corrected;
@@ -241,6 +271,17 @@ Outcome analyseOne(const PictureJob& job, const SummaryRow& row, const BatchOpti
         switch (options.targets) {
         case TargetSource::CsvFile:
             centres = settings.csvCentres;
+            break;
+        case TargetSource::CsvFolder:
+            if (!ReadTargetCentres(job.targetsFile, centres, error))
+                break;
+            if (centres.empty())
+                error = "the targets file " + job.targetsFile + " holds no target";
+            else if (centres.size() > static_cast<size_t>(kMaxTargets))
+                run.say("tintara-batch: warning: " + job.path + ": " + std::to_string(centres.size() - kMaxTargets) +
+                        " of the " + std::to_string(centres.size()) + " target lines of " + job.targetsFile +
+                        " are dropped: at most " + std::to_string(kMaxTargets) +
+                        " targets are placed on a picture");
             break;
         case TargetSource::Random:
             for (const GridPoint& p : RandomTargetPositions(picture.Width(), picture.Height(), options.randomCount))
@@ -266,13 +307,14 @@ Outcome analyseOne(const PictureJob& job, const SummaryRow& row, const BatchOpti
     }
     if (error.empty()) {
         const std::string& dir = options.outDir;
-        if (writeOutput(dir, job.stem + ".results.txt", analysis.resultsText, error) &&
-            writeOutput(dir, job.stem + ".histosc.txt", analysis.histoscoreText, error) &&
-            writeOutput(dir, job.stem + ".html", analysis.reportHtml, error) &&
-            writeOutput(dir, job.stem + ".targets.csv", TargetsCsv(analysis.rows), error) &&
+        const std::string& name = row.name;
+        if (writeOutput(dir, name + ".results.txt", analysis.resultsText, error) &&
+            writeOutput(dir, name + ".histosc.txt", analysis.histoscoreText, error) &&
+            writeOutput(dir, name + ".html", analysis.reportHtml, error) &&
+            writeOutput(dir, name + ".targets.csv", TargetsCsv(analysis.rows, job.path), error) &&
             !options.annotate.empty())
             error = WriteAnnotatedPicture(ImageFromDIB(picture), analysis, options.annotate,
-                                          dir + "/" + job.stem + ".annotated." + options.annotate);
+                                          dir + "/" + name + ".annotated." + options.annotate);
     }
     if (error.empty() && analysis.unplacedCentres > 0 && options.targets == TargetSource::Detect)
         run.say("tintara-batch: warning: " + job.path + ": " + std::to_string(analysis.unplacedCentres) +
@@ -285,8 +327,37 @@ Outcome analyseOne(const PictureJob& job, const SummaryRow& row, const BatchOpti
 
 } // namespace
 
-int RunBatch(const BatchOptions& options, std::ostream& err, const BatchStopRequest& stop)
+int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopRequest& stop, std::istream* input)
 {
+    BatchOptions options = given;
+    if (options.targets == TargetSource::CsvFile && QFileInfo(QString::fromStdString(options.targetsCsv)).isDir())
+        options.targets = TargetSource::CsvFolder;
+    if (options.targets == TargetSource::CsvFolder &&
+        !QFileInfo(QString::fromStdString(options.targetsCsv)).isDir()) {
+        err << "tintara-batch: the targets folder " << options.targetsCsv << " does not exist\n";
+        return kBatchUsageError;
+    }
+    if (!options.fromList.empty()) {
+        std::string text;
+        if (options.fromList == "-") {
+            std::istream& in = input ? *input : std::cin;
+            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        } else {
+            // Read as a stream, so that a pipe (a shell's "<(...)") serves as well as a file.
+            std::ifstream in(options.fromList, std::ios::binary);
+            if (!in || QFileInfo(QString::fromStdString(options.fromList)).isDir()) {
+                err << "tintara-batch: cannot read the list of pictures " << options.fromList << "\n";
+                return kBatchUsageError;
+            }
+            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        const std::vector<std::string> listed = PictureListLines(text);
+        options.pictures.insert(options.pictures.end(), listed.begin(), listed.end());
+        if (options.pictures.empty()) {
+            err << "tintara-batch: no picture given: the list " << options.fromList << " names none\n";
+            return kBatchUsageError;
+        }
+    }
     const auto setup = ReadSortSetupFile(options.methodSetup);
     if (!setup) {
         err << "tintara-batch: cannot read the sort-method setup file " << options.methodSetup << "\n";
@@ -338,10 +409,19 @@ int RunBatch(const BatchOptions& options, std::ostream& err, const BatchStopRequ
         return kBatchUsageError;
     }
 
-    const std::vector<PictureJob> jobs = planJobs(options.pictures);
+    const std::vector<PictureJob> jobs = planJobs(options, options.pictures);
     const PictureSettings settings{*setup, diameter, csvCentres};
-    SummaryTable summary(options.outDir);
-    BatchRun run(options, jobs, MethodCaption(setup->method), summary, err, stop);
+    const bool ownTable = !options.summaryPath.empty();
+    SummaryTable summary(ownTable ? options.summaryPath : options.outDir + "/summary.csv", ownTable);
+    // All names are settled before any picture starts, in the order given, so they depend neither
+    // on the number of jobs nor on which picture finishes first.
+    std::vector<std::string> names;
+    if (const std::string why = ClaimOutputNames(options.outDir, options.pictures, names); !why.empty()) {
+        err << "tintara-batch: " << why << "\n";
+        return kBatchSomeFailed;
+    }
+    BatchRun run(options, jobs, std::move(names), MethodCaption(setup->method), summary, err, stop);
+    run.setDiameter(diameter);
 
     unsigned workers = options.jobs > 0 ? static_cast<unsigned>(options.jobs) : std::thread::hardware_concurrency();
     workers = std::max(1u, std::min<unsigned>(workers, static_cast<unsigned>(std::max<size_t>(jobs.size(), 1))));
@@ -357,7 +437,7 @@ int RunBatch(const BatchOptions& options, std::ostream& err, const BatchStopRequ
                 outcome.error = std::string("the analysis stopped: ") + e.what();
             }
             if (!outcome.error.empty())
-                removeOutputs(options, jobs[*k].stem);
+                removeOutputs(options, run.row(*k).name);
             run.finish(*k, outcome);
         }
     };
@@ -376,8 +456,32 @@ int RunBatch(const BatchOptions& options, std::ostream& err, const BatchStopRequ
     return run.close();
 }
 
+int RunMerge(const BatchOptions& options, std::ostream& err)
+{
+    std::vector<SummaryRow> rows;
+    for (const std::string& path : options.mergeInputs) {
+        std::string text;
+        std::vector<SummaryRow> more;
+        if (ReadRegularFile(path, kMaxSummaryBytes, text) != FileReadStatus::Ok) {
+            err << "tintara-batch: cannot read the table " << path << "\n";
+            return kBatchSomeFailed;
+        }
+        if (!ParseSummaryCsv(text, more)) {
+            err << "tintara-batch: " << path << " is not a summary table of tintara-batch\n";
+            return kBatchSomeFailed;
+        }
+        rows.insert(rows.end(), more.begin(), more.end());
+    }
+    SummaryTable table(options.mergeOutput, true);
+    if (const std::string why = table.putAll(rows); !why.empty()) {
+        err << "tintara-batch: " << why << "\n";
+        return kBatchSomeFailed;
+    }
+    return kBatchAllAnalysed;
+}
+
 int RunBatchCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                        const BatchStopRequest& stop)
+                        const BatchStopRequest& stop, std::istream* input)
 {
     const BatchParse parsed = parseBatchArguments(args);
     if (!parsed.options) {
@@ -385,14 +489,16 @@ int RunBatchCommandLine(const std::vector<std::string>& args, std::ostream& out,
         return kBatchUsageError;
     }
     if (parsed.options->help) {
-        out << batchHelpText();
+        out << (parsed.options->merge ? batchMergeHelpText() : batchHelpText());
         return kBatchAllAnalysed;
     }
     if (parsed.options->version) {
         out << VersionLine("tintara-batch");
         return kBatchAllAnalysed;
     }
-    return RunBatch(*parsed.options, err, stop);
+    if (parsed.options->merge)
+        return RunMerge(*parsed.options, err);
+    return RunBatch(*parsed.options, err, stop, input);
 }
 
 } // namespace tintara

@@ -5,6 +5,7 @@
 #include "core/analysis/batch_options.h"
 
 #include <functional>
+#include <istream>
 #include <ostream>
 
 namespace tintara {
@@ -23,10 +24,17 @@ using BatchStopRequest = std::function<int()>;
 // Runs the whole batch; progress and failures go to err. Returns the exit status. The summary
 // table is brought up to date as each picture finishes, so a run stopped in the middle leaves a
 // table that matches the result files beside it.
-int RunBatch(const BatchOptions& options, std::ostream& err, const BatchStopRequest& stop = {});
+// input stands in for the standard input, which "--from -" reads (nullptr: the real one).
+int RunBatch(const BatchOptions& options, std::ostream& err, const BatchStopRequest& stop = {},
+             std::istream* input = nullptr);
+
+// "tintara-batch merge OUT IN...": the rows of every IN table, in turn, put into OUT as a run puts
+// its rows (OUT keeps its rows of other pictures; a later row of a picture replaces an earlier
+// one). Nothing is written when an IN table cannot be read.
+int RunMerge(const BatchOptions& options, std::ostream& err);
 
 // The command line as main() gets it (without the program name).
 int RunBatchCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                        const BatchStopRequest& stop = {});
+                        const BatchStopRequest& stop = {}, std::istream* input = nullptr);
 
 } // namespace tintara

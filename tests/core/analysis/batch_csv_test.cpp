@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace tintara;
 
 namespace {
@@ -16,13 +18,24 @@ SummaryRow row(const std::string& file, const std::string& score, const std::str
     r.positive = "66.67";
     r.score = score;
     r.error = error;
+    r.countedTwice = "0";
+    r.name = file.substr(0, file.find('.'));
+    r.width = "640";
+    r.height = "480";
+    r.diameter = "12";
+    r.targetsSource = "random:3";
+    r.methodSetup = "-setups/ki67.ini";
+    r.version = "1.2.3";
     return r;
 }
 
 bool same(const SummaryRow& a, const SummaryRow& b)
 {
     return a.file == b.file && a.method == b.method && a.targets == b.targets && a.counts == b.counts &&
-           a.percentages == b.percentages && a.positive == b.positive && a.score == b.score && a.error == b.error;
+           a.percentages == b.percentages && a.positive == b.positive && a.score == b.score && a.error == b.error &&
+           a.countedTwice == b.countedTwice && a.name == b.name && a.width == b.width && a.height == b.height &&
+           a.diameter == b.diameter && a.targetsSource == b.targetsSource && a.methodSetup == b.methodSetup &&
+           a.version == b.version;
 }
 } // namespace
 
@@ -80,5 +93,107 @@ TEST(SummaryCsv, FileNamesThatASpreadsheetWouldRunAreWrittenAsText)
         ASSERT_TRUE(ParseSummaryCsv(csv, back));
         ASSERT_EQ(back.size(), 1u);
         EXPECT_EQ(back[0].file, c.name);
+    }
+}
+
+// Tables of earlier versions are read too: their unclassified cell "N (D)" is split into the
+// count and the counts beyond one per target, and their names are the pictures' stems.
+TEST(SummaryCsv, TablesOfEarlierVersionsAreReadIntoTodaysColumns)
+{
+    const std::string earlier = "file,method,targets,t1,t2,t3,t4,t5,t6,unclassified,p1,p2,p3,p4,p5,p6,positive,score,"
+                                "error\r\n"
+                                "slides/a.b.jpg,H+RGB,60,40,49,0,0,0,0,0 (-49),44.9,55.1,0,0,0,0,45,210,\r\n"
+                                "c.bmp,Red,4,2,1,0,0,0,0,1,66.7,33.3,0,0,0,0,67,167,\r\n"
+                                "d.bmp,Red,,,,,,,,,,,,,,,,,not a picture\r\n";
+    std::vector<SummaryRow> rows;
+    ASSERT_TRUE(ParseSummaryCsv(earlier, rows));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].counts[6], "0");
+    EXPECT_EQ(rows[0].countedTwice, "49");
+    EXPECT_EQ(rows[0].name, "a.b");
+    EXPECT_EQ(rows[1].counts[6], "1");
+    EXPECT_EQ(rows[1].countedTwice, "0");
+    EXPECT_EQ(rows[2].countedTwice, "");
+    EXPECT_EQ(rows[2].error, "not a picture");
+    const std::string today = SummaryCsv(rows);
+    EXPECT_EQ(today.rfind("file,method,targets,t1,t2,t3,t4,t5,t6,unclassified,p1,p2,p3,p4,p5,p6,positive,score,"
+                          "counted_twice,",
+                          0),
+              0u);
+    EXPECT_NE(today.find("\r\nslides/a.b.jpg,H+RGB,60,40,49,0,0,0,0,0,44.9,55.1,0,0,0,0,45,210,49,a.b,,,,,,,\r\n"),
+              std::string::npos)
+        << today;
+    // A column of no version, or one twice, makes it no table of ours.
+    EXPECT_FALSE(ParseSummaryCsv("file,method,extra\r\n", rows));
+    EXPECT_FALSE(ParseSummaryCsv(today.substr(0, today.find("\r\n")) + ",file\r\n", rows));
+}
+
+TEST(OutputNames, APictureKeepsItsNameAndOthersOfTheSameNameGetTheNextFree)
+{
+    std::vector<OutputName> names;
+    std::set<std::string> files = {"b.results.txt"}; // left by something no record explains
+    auto taken = [&](const std::string& name) { return files.count(name + ".results.txt") > 0; };
+    const struct {
+        const char* file;
+        const char* name;
+    } cases[] = {
+        {"x/a.bmp", "a"},        {"y/a.bmp", "a.bmp"}, {"z/a.bmp", "a-2"},   {"x/a.bmp", "a"},
+        {"a.jpg", "a.jpg"},      {"w/a.jpg", "a-3"},   {"b.bmp", "b.bmp"},   {"y/b.bmp", "b-2"},
+        {"noextension", "noextension"}, {".hidden", ".hidden"}, {"q/.hidden", ".hidden-2"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ClaimOutputName(names, c.file, taken), c.name) << c.file;
+    EXPECT_EQ(names.size(), 10u);
+
+    std::vector<OutputName> back;
+    ASSERT_TRUE(ParseOutputNamesCsv(OutputNamesCsv(names), back));
+    ASSERT_EQ(back.size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(back[i].name, names[i].name);
+        EXPECT_EQ(back[i].file, names[i].file);
+    }
+    EXPECT_FALSE(ParseOutputNamesCsv("file,name\r\n", back));
+}
+
+TEST(TargetCentres, ReadFromPlainLinesAndFromToolExports)
+{
+    const struct {
+        const char* text;
+        std::vector<TargetCentre> centres;
+    } cases[] = {
+        {"20,20\n60.5,20\n", {{20, 20}, {60.5, 20}}},
+        {"x,y\r\n1,2\r\n\r\n3,4\r\n", {{1, 2}, {3, 4}}},
+        {"X;Y,\n", {}},                                           // a header and nothing after it
+        {"id,y,x,area\n1,10,20,5\n2,30,40,6\n", {{20, 10}, {40, 30}}}, // named columns anywhere
+        {"Name\tClass\tCentroid X px\tCentroid Y px\nCell\tTumor\t100.25\t50\n", {{100.25, 50}}},
+        {" \tArea\tX\tY\n1\t12\t7.5\t8\n2\t13\t9\t10\n", {{7.5, 8}, {9, 10}}}, // a row-number column
+        {"\"Image\",\"Centroid X px\",\"Centroid Y px\"\n\"a, b.jpg\",3,4\n", {{3, 4}}},
+        {"\xEF\xBB\xBFx,y,area\n5,6,7\n", {{5, 6}}}, // a spreadsheet's byte order mark
+    };
+    for (const auto& c : cases) {
+        std::vector<TargetCentre> centres;
+        std::string error;
+        ASSERT_TRUE(ParseTargetCentres(c.text, centres, error)) << c.text << ": " << error;
+        ASSERT_EQ(centres.size(), c.centres.size()) << c.text;
+        for (size_t i = 0; i < centres.size(); ++i) {
+            EXPECT_EQ(centres[i].x, c.centres[i].x) << c.text;
+            EXPECT_EQ(centres[i].y, c.centres[i].y) << c.text;
+        }
+    }
+    const struct {
+        const char* text;
+        const char* error;
+    } bad[] = {
+        {"1,2\nthree,4\n", "line 2"},
+        {"name,area,perimeter\n1,2,3\n", "names no x and y"},
+        {"x,y\n1,\n", "line 2"},
+        {"x,y\n1,nan\n", "line 2"},
+        {"Centroid X px\tCentroid Y px\n1,5\t2\n", "line 2"}, // decimals are written with a point
+    };
+    for (const auto& b : bad) {
+        std::vector<TargetCentre> centres;
+        std::string error;
+        EXPECT_FALSE(ParseTargetCentres(b.text, centres, error)) << b.text;
+        EXPECT_NE(error.find(b.error), std::string::npos) << b.text << ": " << error;
     }
 }

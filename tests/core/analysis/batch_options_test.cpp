@@ -1,6 +1,9 @@
 #include "core/analysis/batch_options.h"
+#include "core/analysis/batch_csv.h"
 
 #include <gtest/gtest.h>
+
+#include <cctype>
 
 using namespace tintara;
 
@@ -72,6 +75,58 @@ TEST(BatchOptions, HelpNamesEveryOption)
 {
     const std::string help = batchHelpText();
     for (const char* option : {"--method-setup", "--targets", "--detect-setup", "--diameter", "--wb", "--out",
-                               "--annotate", "--jobs", "--quiet", "--help", "--version", "summary.csv", "targets.csv"})
+                               "--annotate", "--jobs", "--quiet", "--help", "--version", "--summary", "--from", "merge",
+                               "summary.csv", "targets.csv"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
+}
+
+TEST(BatchOptions, TablesListsFoldersAndMerge)
+{
+    auto p = parseBatchArguments({"--method-setup", "m.ini", "--summary", "t/all.csv", "--from", "-", "--targets",
+                                  "points/"});
+    ASSERT_TRUE(p.options) << p.error; // the list names the pictures
+    EXPECT_EQ(p.options->summaryPath, "t/all.csv");
+    EXPECT_EQ(p.options->fromList, "-");
+    EXPECT_EQ(p.options->targets, TargetSource::CsvFolder);
+    EXPECT_EQ(p.options->targetsCsv, "points/");
+    EXPECT_FALSE(p.options->merge);
+
+    p = parseBatchArguments({"merge", "all.csv", "a.csv", "b.csv"});
+    ASSERT_TRUE(p.options) << p.error;
+    EXPECT_TRUE(p.options->merge);
+    EXPECT_EQ(p.options->mergeOutput, "all.csv");
+    EXPECT_EQ(p.options->mergeInputs, (std::vector<std::string>{"a.csv", "b.csv"}));
+    // A picture named "merge" is one when it is not the first word.
+    p = parseBatchArguments({"--method-setup", "m.ini", "merge"});
+    ASSERT_TRUE(p.options);
+    EXPECT_FALSE(p.options->merge);
+    EXPECT_TRUE(parseBatchArguments({"merge", "--help"}).options->help);
+
+    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+             {"merge"}, {"merge", "all.csv"}, {"--method-setup", "m.ini", "--summary"},
+             {"--method-setup", "m.ini", "--from=", "a"}, {"--method-setup", "m.ini", "--summary", "", "a"}}) {
+        EXPECT_FALSE(parseBatchArguments(bad).options) << bad.back();
+    }
+
+    EXPECT_EQ(PictureListLines("a.jpg\r\n\n  \nb c.jpg\nlast.bmp"),
+              (std::vector<std::string>{"a.jpg", "b c.jpg", "last.bmp"}));
+}
+
+// Every column of both tables is explained, each at the start of its own line of the help.
+TEST(BatchOptions, HelpExplainsEveryColumn)
+{
+    const std::string help = batchHelpText();
+    std::vector<std::string> columns = SummaryColumns();
+    for (const char* c : {"id", "x, y", "colour", "R, G, B", "H", "S, L", "types", "t1 .. t6", "p1 .. p6",
+                          "width, height"})
+        columns.push_back(c);
+    for (const std::string& column : columns) {
+        if (column.size() == 2 && (column[0] == 't' || column[0] == 'p') && std::isdigit(column[1]))
+            continue; // under "t1 .. t6" and "p1 .. p6"
+        if (column == "width" || column == "height")
+            continue; // under "width, height"
+        const std::string atLineStart = "\n  " + column + " ";
+        const std::string nested = "\n                          " + column + " ";
+        EXPECT_TRUE(help.find(atLineStart) != std::string::npos || help.find(nested) != std::string::npos) << column;
+    }
 }

@@ -4,6 +4,7 @@
 #include "core/colour/html_report.h"
 
 #include "core/colour/colour_fixture.h"
+#include "support/temp_folder.h"
 
 #include <algorithm>
 #include <charconv>
@@ -180,8 +181,9 @@ class MainSelectMethodTest : public ColourModelTest {};
 
 TEST_F(MainSelectMethodTest, BuildsListsWritesTheFileAndKeepsColourZero)
 {
-    const auto dir = std::filesystem::temp_directory_path() / "tintara_report_test";
-    std::filesystem::create_directories(dir);
+    // A folder of its own: the same test runs at once under another locale and in other builds.
+    const tintara::testing::TempFolder folder;
+    const auto& dir = folder.path();
     state.paths.TempPath = dir.string();
     state.SortMethod = 3;
     state.LiveTargets = 2;

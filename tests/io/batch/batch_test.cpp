@@ -5,8 +5,10 @@
 #include "core/colour/sort_setup_file.h"
 #include "io/picture/picture_file.h"
 #include "core/base/atomic_file.h"
+#include "core/base/kept_file.h"
 #include "core/base/ini_profile.h"
 #include "core/base/version.h"
+#include "core/analysis/batch_csv.h"
 #include "core/program/shared_procedures.h"
 #include "support/damaged_pictures.h"
 #include "support/fifo.h"
@@ -20,10 +22,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <csignal>
 #include <map>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <sstream>
+#include <thread>
 
 using namespace tintara;
 
@@ -143,16 +150,21 @@ TEST_F(Batch, CsvTargetsGiveTheCalculationFilesAndSummary)
 
     const auto targets = csvLines(ReadWholeFile(out + "/slide.targets.csv"));
     ASSERT_EQ(targets.size(), 5u);
-    EXPECT_EQ(targets[0], "id,x,y,colour,R,G,B,H,S,L,types");
-    EXPECT_EQ(fields(targets[1]), (std::vector<std::string>{"1", "20", "20", "255", "255", "0", "0", "0", "1", "0.5", "1"}));
-    EXPECT_EQ(fields(targets[3]).back(), "2");
+    EXPECT_EQ(targets[0], "id,x,y,colour,R,G,B,H,S,L,types,t1,t2,t3,t4,t5,t6,file");
+    EXPECT_EQ(fields(targets[1]), (std::vector<std::string>{"1", "20", "20", "255", "255", "0", "0", "0", "1", "0.5", "1",
+                                                            "1", "0", "0", "0", "0", "0", picture}));
+    EXPECT_EQ(fields(targets[3])[10], "2");
+    EXPECT_EQ(fields(targets[3])[12], "1");
     EXPECT_EQ(fields(targets[4])[3], "16777214"); // a white target is stored one below white
-    EXPECT_EQ(fields(targets[4]).back(), "7");
+    EXPECT_EQ(fields(targets[4])[10], "7");
+    EXPECT_EQ(targets[4].substr(targets[4].find(",7,")), ",7,0,0,0,0,0,0," + picture);
 
     const auto summary = csvLines(ReadWholeFile(out + "/summary.csv"));
     ASSERT_EQ(summary.size(), 2u);
-    EXPECT_EQ(summary[0], "file,method,targets,t1,t2,t3,t4,t5,t6,unclassified,p1,p2,p3,p4,p5,p6,positive,score,error");
-    EXPECT_EQ(summary[1], picture + ",Red,4,2,1,0,0,0,0,1,66.7,33.3,0,0,0,0,67,167,");
+    EXPECT_EQ(summary[0], "file,method,targets,t1,t2,t3,t4,t5,t6,unclassified,p1,p2,p3,p4,p5,p6,positive,score,"
+                          "counted_twice,name,width,height,diameter,targets_source,method_setup,version,error");
+    EXPECT_EQ(summary[1], picture + ",Red,4,2,1,0,0,0,0,1,66.7,33.3,0,0,0,0,67,167,0,slide,140,60,8," +
+                              path("points.csv") + "," + setup + "," + VersionNumber() + ",");
 }
 
 TEST_F(Batch, TargetCentresWithDecimalsAreReadWithAPoint)
@@ -172,12 +184,12 @@ TEST_F(Batch, TargetCentresWithDecimalsAreReadWithAPoint)
     const auto targets = csvLines(ReadWholeFile(out + "/wide.targets.csv"));
     ASSERT_EQ(targets.size(), 3u);
     EXPECT_EQ(fields(targets[1]), (std::vector<std::string>{"1", "200.25", "120.75", "255", "255", "0", "0", "0", "1",
-                                                            "0.5", "1"}));
+                                                            "0.5", "1", "1", "0", "0", "0", "0", "0", picture}));
     EXPECT_EQ(fields(targets[2])[1], "40.5");
-    EXPECT_EQ(fields(targets[2]).back(), "2");
+    EXPECT_EQ(fields(targets[2])[10], "2");
     const auto summary = csvLines(ReadWholeFile(out + "/summary.csv"));
     ASSERT_EQ(summary.size(), 2u);
-    EXPECT_EQ(summary[1], picture + ",Red,2,1,1,0,0,0,0,0,50,50,0,0,0,0,50,200,");
+    EXPECT_EQ(summary[1].substr(0, summary[1].find(",wide,")), picture + ",Red,2,1,1,0,0,0,0,0,50,50,0,0,0,0,50,200,0");
 }
 
 TEST_F(Batch, ADamagedPictureIsReportedAndTheOthersAnalysed)
@@ -662,7 +674,8 @@ TEST_F(Batch, AnyNumberOfJobsWritesTheSameFiles)
             files[j] = folderFiles(out);
         }
         ++c;
-        EXPECT_EQ(files[0].size(), 1u + 1u + 4u * 5u); // summary, its lock, four pictures' five files
+        // summary, its lock, the names kept, four pictures' five files
+        EXPECT_EQ(files[0].size(), 1u + 1u + 1u + 4u * 5u);
         ASSERT_EQ(files[0].size(), files[1].size());
         for (const auto& [name, bytes] : files[0]) {
             ASSERT_TRUE(files[1].count(name)) << name;
@@ -725,4 +738,417 @@ TEST_F(Batch, VersionAndJobsOnTheCommandLine)
     EXPECT_EQ(text.find("picture 1 of"), std::string::npos) << text;
     EXPECT_EQ(text.find("analysed"), std::string::npos) << text;
     EXPECT_NE(text.find(path("missing.bmp") + ": "), std::string::npos) << text;
+}
+
+namespace {
+
+// The cells of a CSV line, with quotes undone.
+std::vector<std::string> cells(const std::string& line)
+{
+    std::vector<std::string> out(1);
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"')
+            out.back() += line[++i];
+        else if (c == '"')
+            quoted = !quoted;
+        else if (c == ',' && !quoted)
+            out.emplace_back();
+        else
+            out.back() += c;
+    }
+    return out;
+}
+
+// The rows of a summary table as column name -> cell.
+std::vector<std::map<std::string, std::string>> tableRows(const std::string& file)
+{
+    const auto lines = csvLines(ReadWholeFile(file));
+    std::vector<std::map<std::string, std::string>> rows;
+    if (lines.empty())
+        return rows;
+    const auto header = cells(lines[0]);
+    for (size_t k = 1; k < lines.size(); ++k) {
+        const auto c = cells(lines[k]);
+        EXPECT_EQ(c.size(), header.size()) << lines[k];
+        std::map<std::string, std::string> row;
+        for (size_t i = 0; i < std::min(c.size(), header.size()); ++i)
+            row[header[i]] = c[i];
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+} // namespace
+
+// Runs one after the other, as "ls | xargs -n 2 tintara-batch" makes them, and runs side by side
+// into one folder: every picture keeps its row.
+TEST_F(Batch, RunsOneAfterTheOtherAndAtOnceKeepEveryRow)
+{
+    const std::string setup = writeRedBlueSetup();
+    std::vector<std::string> pictures;
+    for (int i = 0; i < 12; ++i)
+        pictures.push_back(writePicture("p" + std::to_string(i) + ".bmp", discPicture(140, 60, kRedBlue)));
+    const std::vector<std::string> common = {"--method-setup", setup, "--targets", "random:6", "--quiet"};
+
+    const std::string one = path("one");
+    for (size_t i = 0; i < 6; i += 2) {
+        std::vector<std::string> args = common;
+        args.insert(args.end(), {"--out", one, pictures[i], pictures[i + 1]});
+        std::string err;
+        ASSERT_EQ(run(args, &err), 0) << err;
+    }
+    auto rows = tableRows(one + "/summary.csv");
+    ASSERT_EQ(rows.size(), 6u);
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(rows[i]["file"], pictures[i]);
+
+    // Two runs at once, each on two workers, each with a table they also share with the other.
+    const std::string both = path("both");
+    int status[2] = {-1, -1};
+    std::string errs[2];
+    std::vector<std::thread> runs;
+    for (int r = 0; r < 2; ++r)
+        runs.emplace_back([&, r] {
+            std::vector<std::string> args = common;
+            args.insert(args.end(), {"--out", both, "--jobs", "2"});
+            for (size_t i = static_cast<size_t>(r); i < pictures.size(); i += 2)
+                args.push_back(pictures[i]);
+            std::ostringstream o, e;
+            status[r] = RunBatchCommandLine(args, o, e);
+            errs[r] = e.str();
+        });
+    for (std::thread& t : runs)
+        t.join();
+    EXPECT_EQ(status[0], 0) << errs[0];
+    EXPECT_EQ(status[1], 0) << errs[1];
+    rows = tableRows(both + "/summary.csv");
+    ASSERT_EQ(rows.size(), pictures.size());
+    std::set<std::string> files, names;
+    for (auto& row : rows) {
+        files.insert(row["file"]);
+        names.insert(row["name"]);
+        EXPECT_EQ(row["error"], "") << row["file"];
+        EXPECT_EQ(row["targets"], "6") << row["file"];
+    }
+    EXPECT_EQ(files, std::set<std::string>(pictures.begin(), pictures.end()));
+    EXPECT_EQ(names.size(), pictures.size());
+}
+
+// A picture of the same name from another folder, in another run, gets its own files; the
+// first keeps its name when it is analysed again.
+TEST_F(Batch, PicturesOfTheSameNameNeverShareFiles)
+{
+    const std::string setup = writeRedBlueSetup();
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(path("x"))));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(path("y"))));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(path("z"))));
+    const std::string a1 = writePicture("x/a.bmp", discPicture(140, 60, kRedBlue));
+    const std::string a2 = writePicture("y/a.bmp", discPicture(140, 60, {{20, 20, 9, Qt::blue}}));
+    const std::string a3 = writePicture("z/a.bmp", discPicture(140, 60, {{20, 20, 9, Qt::red}}));
+    ASSERT_TRUE(writeFileAtomic(path("one.csv"), "20,20\n"));
+    const std::string out = path("out");
+    const std::vector<std::string> common = {"--method-setup", setup, "--targets", path("one.csv"), "--out", out,
+                                             "--quiet"};
+    auto runOn = [&](std::vector<std::string> pictures) {
+        std::vector<std::string> args = common;
+        args.insert(args.end(), pictures.begin(), pictures.end());
+        std::string err;
+        EXPECT_EQ(run(args, &err), 0) << err;
+    };
+    runOn({a1});
+    runOn({a2, a3});
+    runOn({a1});
+    const auto rows = tableRows(out + "/summary.csv");
+    ASSERT_EQ(rows.size(), 3u);
+    const std::vector<std::pair<std::string, std::string>> expected = {{a1, "a"}, {a2, "a.bmp"}, {a3, "a-2"}};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        auto row = rows[i];
+        EXPECT_EQ(row["file"], expected[i].first);
+        EXPECT_EQ(row["name"], expected[i].second);
+        // Each picture's own files, which name it.
+        const auto targets = csvLines(ReadWholeFile(out + "/" + expected[i].second + ".targets.csv"));
+        ASSERT_EQ(targets.size(), 2u) << expected[i].second;
+        EXPECT_EQ(cells(targets[1]).back(), expected[i].first);
+        EXPECT_EQ(cells(targets[1])[10], i == 1 ? "2" : "1");
+    }
+}
+
+// A folder written before names were kept: its pictures keep the names its table gives them.
+TEST_F(Batch, AnEarlierVersionsFolderKeepsItsNames)
+{
+    const std::string setup = writeRedBlueSetup();
+    const std::string a = writePicture("a.bmp", discPicture(140, 60, kRedBlue));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(path("other"))));
+    const std::string b = writePicture("other/a.bmp", discPicture(140, 60, kRedBlue));
+    const std::string out = path("out");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(out)));
+    ASSERT_TRUE(writeFileAtomic(out + "/summary.csv",
+                                "file,method,targets,t1,t2,t3,t4,t5,t6,unclassified,p1,p2,p3,p4,p5,p6,positive,score,"
+                                "error\r\n" +
+                                    a + ",Red,4,2,1,0,0,0,0,0 (-1),66.7,33.3,0,0,0,0,67,167,\r\n"));
+    for (const char* suffix : {".results.txt", ".targets.csv"})
+        ASSERT_TRUE(writeFileAtomic(out + "/a" + suffix, "earlier"));
+    std::string err;
+    ASSERT_EQ(run({"--method-setup", setup, "--targets", "random:5", "--out", out, "--quiet", b, a}, &err), 0) << err;
+    const auto rows = tableRows(out + "/summary.csv");
+    ASSERT_EQ(rows.size(), 2u);
+    auto first = rows[0], second = rows[1];
+    EXPECT_EQ(first["file"], a);
+    EXPECT_EQ(first["name"], "a");
+    EXPECT_EQ(first["version"], VersionNumber()); // analysed again
+    EXPECT_EQ(second["file"], b);
+    EXPECT_EQ(second["name"], "a.bmp");
+}
+
+TEST_F(Batch, TheSummaryCanBeWrittenElsewhereAndThePicturesListed)
+{
+    const std::string setup = writeRedBlueSetup();
+    std::vector<std::string> pictures;
+    for (const char* name : {"a.bmp", "b b.bmp", "c.bmp"})
+        pictures.push_back(writePicture(name, discPicture(140, 60, kRedBlue)));
+    ASSERT_TRUE(writeFileAtomic(path("list.txt"), pictures[1] + "\r\n\n" + pictures[2] + "\n"));
+    const std::string out = path("out");
+    const std::string table = path("tables/first.csv");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(path("tables"))));
+    std::string err;
+    ASSERT_EQ(run({"--method-setup", setup, "--targets", "random:5", "--out", out, "--summary", table, "--quiet",
+                   "--from", path("list.txt"), pictures[0]},
+                  &err),
+              0)
+        << err;
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(out + "/summary.csv")));
+    auto rows = tableRows(table);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0]["file"], pictures[0]); // the command line's pictures first, then the list's
+    EXPECT_EQ(rows[1]["file"], pictures[1]);
+    EXPECT_EQ(rows[1]["name"], "b b");
+    EXPECT_EQ(rows[2]["file"], pictures[2]);
+
+    // The standard input as the list.
+    std::istringstream input(pictures[2] + "\n" + pictures[0] + "\n");
+    std::ostringstream o, e;
+    ASSERT_EQ(RunBatchCommandLine({"--method-setup", setup, "--targets", "random:5", "--out", path("out2"), "--quiet",
+                                   "--from", "-"},
+                                  o, e, {}, &input),
+              0)
+        << e.str();
+    rows = tableRows(path("out2/summary.csv"));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]["file"], pictures[2]);
+    EXPECT_EQ(rows[1]["file"], pictures[0]);
+
+    // A file that is no summary table is not replaced by one; an empty list names no picture.
+    ASSERT_TRUE(writeFileAtomic(path("notes.csv"), "keep,me\r\n1,2\r\n"));
+    EXPECT_EQ(run({"--method-setup", setup, "--targets", "random:5", "--out", out, "--summary", path("notes.csv"),
+                   pictures[0]},
+                  &err),
+              1);
+    EXPECT_NE(err.find("is not a summary table"), std::string::npos) << err;
+    EXPECT_EQ(ReadWholeFile(path("notes.csv")), "keep,me\r\n1,2\r\n");
+    ASSERT_TRUE(writeFileAtomic(path("empty.txt"), "\n\n"));
+    EXPECT_EQ(run({"--method-setup", setup, "--targets", "random:5", "--out", out, "--from", path("empty.txt")}, &err), 2);
+    EXPECT_NE(err.find("no picture given"), std::string::npos) << err;
+    EXPECT_EQ(run({"--method-setup", setup, "--targets", "random:5", "--out", out, "--from", path("none.txt")}, &err), 2);
+    EXPECT_NE(err.find("cannot read the list"), std::string::npos) << err;
+}
+
+// Tables of runs over parts of the pictures, merged, equal the table of one run over all.
+TEST_F(Batch, MergedTablesOfPartsEqualOneRunsTable)
+{
+    const std::string setup = writeRedBlueSetup();
+    std::vector<std::string> pictures;
+    for (int i = 0; i < 5; ++i)
+        pictures.push_back(writePicture("m" + std::to_string(i) + ".bmp", discPicture(140, 60, kRedBlue)));
+    ASSERT_TRUE(writeFileAtomic(pictures[3], "BM broken"));
+    const std::vector<std::string> common = {"--method-setup", setup, "--targets", "random:8", "--quiet"};
+    auto runOn = [&](const std::string& out, const std::string& table, size_t from, size_t to) {
+        std::vector<std::string> args = common;
+        args.insert(args.end(), {"--out", out});
+        if (!table.empty())
+            args.insert(args.end(), {"--summary", table});
+        args.insert(args.end(), pictures.begin() + static_cast<long>(from), pictures.begin() + static_cast<long>(to));
+        std::string err;
+        run(args, &err);
+    };
+    runOn(path("single"), "", 0, pictures.size());
+    runOn(path("parts"), path("part1.csv"), 0, 2);
+    runOn(path("parts"), path("part2.csv"), 2, 5);
+    std::string err;
+    ASSERT_EQ(run({"merge", path("merged.csv"), path("part1.csv"), path("part2.csv")}, &err), 0) << err;
+    EXPECT_EQ(ReadWholeFile(path("merged.csv")), ReadWholeFile(path("single/summary.csv")));
+
+    // Merging again changes nothing; a table that cannot be read leaves the output as it was.
+    ASSERT_EQ(run({"merge", path("merged.csv"), path("part2.csv"), path("part1.csv")}, &err), 0) << err;
+    EXPECT_EQ(ReadWholeFile(path("merged.csv")), ReadWholeFile(path("single/summary.csv")));
+    ASSERT_TRUE(writeFileAtomic(path("foreign.csv"), "a,b\r\n1,2\r\n"));
+    EXPECT_EQ(run({"merge", path("merged.csv"), path("part1.csv"), path("foreign.csv")}, &err), 1);
+    EXPECT_NE(err.find("foreign.csv is not a summary table"), std::string::npos) << err;
+    EXPECT_EQ(run({"merge", path("merged.csv"), path("missing.csv")}, &err), 1);
+    EXPECT_EQ(ReadWholeFile(path("merged.csv")), ReadWholeFile(path("single/summary.csv")));
+    EXPECT_EQ(run({"merge", path("merged.csv")}, &err), 2);
+    std::ostringstream help, none;
+    ASSERT_EQ(RunBatchCommandLine({"merge", "--help"}, help, none), 0);
+    EXPECT_NE(help.str().find("merge OUT.csv IN.csv"), std::string::npos);
+}
+
+namespace {
+
+// A cell read as a strict numeric reader (pandas, R) reads it: the whole cell is the number.
+bool wholeNumber(const std::string& cell)
+{
+    long long value = 0;
+    const auto [end, error] = std::from_chars(cell.data(), cell.data() + cell.size(), value);
+    return !cell.empty() && error == std::errc() && end == cell.data() + cell.size();
+}
+
+bool realNumber(const std::string& cell)
+{
+    double value = 0;
+    const auto [end, error] = std::from_chars(cell.data(), cell.data() + cell.size(), value);
+    return !cell.empty() && error == std::errc() && end == cell.data() + cell.size();
+}
+
+} // namespace
+
+// Under H+RGB a colour between both readers of two types is counted by both. The tables stay
+// numeric all the same: the unclassified cell is a plain count, the double counts have a column.
+TEST_F(Batch, TablesWithTargetsCountedTwiceAreStrictlyNumeric)
+{
+    SortSetup s;
+    s.method = 2;
+    s.borderText = "0.0";
+    const std::array<std::pair<ColorValue, ColorValue>, 2> readers = {
+        std::pair{rgbColor(255, 0, 0), rgbColor(0, 255, 0)}, std::pair{rgbColor(0, 100, 0), rgbColor(0, 200, 0)}};
+    for (size_t k = 0; k < readers.size(); ++k) {
+        s.left[k] = readers[k].first;
+        s.right[k] = readers[k].second;
+        s.leftValue[k] = formatReal(GetParamColor(readers[k].first, 2, 0));
+        s.rightValue[k] = formatReal(GetParamColor(readers[k].second, 2, 0));
+    }
+    s.signs = {"+", "-", "-", "-", "-", "-"};
+    s.weights = {"1", "2", "0", "0", "0", "0"};
+    const std::string setup = path("hrgb.ini");
+    ASSERT_TRUE(WriteSortSetupFile(setup, s));
+    const std::string picture = writePicture(
+        "green.bmp", discPicture(140, 60, {{20, 20, 9, QColor(0, 150, 0)}, {60, 20, 9, QColor(0, 150, 0)},
+                                           {100, 20, 9, QColor(0, 0, 255)}}));
+    ASSERT_TRUE(writeFileAtomic(path("points.csv"), "x,y\n20,20\n60,20\n100,20\n"));
+    const std::string out = path("out");
+    std::string err;
+    ASSERT_EQ(run({"--method-setup", setup, "--targets", path("points.csv"), "--diameter", "8", "--out", out,
+                   "--quiet", picture, path("missing.bmp")},
+                  &err),
+              1)
+        << err;
+    // What the result file shows.
+    EXPECT_NE(ReadWholeFile(out + "/green.results.txt").find("UnCalc.:\t      1 (-2)"), std::string::npos)
+        << ReadWholeFile(out + "/green.results.txt");
+
+    const std::vector<std::string> texts = {"file", "method", "name", "targets_source", "method_setup", "version",
+                                            "error"};
+    const std::vector<std::string> reals = {"p1", "p2", "p3", "p4", "p5", "p6"};
+    const auto rows = tableRows(out + "/summary.csv");
+    ASSERT_EQ(rows.size(), 2u);
+    for (const auto& row : rows) {
+        const bool failed = !row.at("error").empty();
+        for (const auto& [column, cell] : row) {
+            if (std::find(texts.begin(), texts.end(), column) != texts.end())
+                continue;
+            if (failed && cell.empty())
+                continue; // no numbers for a picture that failed: an empty cell reads as missing
+            const bool real = std::find(reals.begin(), reals.end(), column) != reals.end();
+            EXPECT_TRUE(real ? realNumber(cell) : wholeNumber(cell)) << column << " = \"" << cell << "\"";
+        }
+    }
+    auto row = rows[0];
+    EXPECT_EQ(row["targets"], "3");
+    EXPECT_EQ(row["t1"], "2");
+    EXPECT_EQ(row["t2"], "2");
+    EXPECT_EQ(row["unclassified"], "1");
+    EXPECT_EQ(row["counted_twice"], "2");
+
+    // The targets table: numbers where it holds numbers, and a column per type.
+    const auto targets = csvLines(ReadWholeFile(out + "/green.targets.csv"));
+    ASSERT_EQ(targets.size(), 4u);
+    const auto header = cells(targets[0]);
+    for (size_t k = 1; k < targets.size(); ++k) {
+        const auto c = cells(targets[k]);
+        ASSERT_EQ(c.size(), header.size());
+        for (size_t i = 0; i < c.size(); ++i) {
+            if (header[i] == "types" || header[i] == "file")
+                continue;
+            const bool real = header[i] == "x" || header[i] == "y" || header[i] == "H" || header[i] == "S" ||
+                              header[i] == "L";
+            EXPECT_TRUE(real ? realNumber(c[i]) : wholeNumber(c[i])) << header[i] << " = " << c[i];
+        }
+    }
+    EXPECT_EQ(cells(targets[1])[10], "1;2");
+    const auto first = cells(targets[1]);
+    EXPECT_EQ(std::vector<std::string>(first.begin() + 11, first.begin() + 17),
+              (std::vector<std::string>{"1", "1", "0", "0", "0", "0"}));
+}
+
+// A folder of targets files: each picture takes the file of its name, as an image tool exports
+// it; a picture without one fails alone.
+TEST_F(Batch, EachPictureTakesItsOwnTargetsFile)
+{
+    const std::string setup = writeRedBlueSetup();
+    const std::string a = writePicture("a.bmp", discPicture(140, 60, kRedBlue));
+    const std::string b = writePicture("b.bmp", discPicture(140, 60, kRedBlue));
+    const std::string c = writePicture("c.bmp", discPicture(140, 60, kRedBlue));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(path("points"))));
+    ASSERT_TRUE(writeFileAtomic(path("points/a.csv"), "x,y\n20,20\n"));
+    ASSERT_TRUE(writeFileAtomic(path("points/b.csv"),
+                                "Image\tName\tCentroid X px\tCentroid Y px\nb.bmp\tCell\t60\t20\nb.bmp\tCell\t100\t20\n"));
+    const std::string out = path("out");
+    for (const std::string& folder : {path("points/"), path("points")}) {
+        SCOPED_TRACE(folder);
+        std::string err;
+        EXPECT_EQ(run({"--method-setup", setup, "--targets", folder, "--out", out, "--quiet", a, b, c}, &err), 1);
+        EXPECT_NE(err.find(c + ": cannot read the targets file " + path("points/c.csv")), std::string::npos) << err;
+        auto rows = tableRows(out + "/summary.csv");
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(rows[0]["targets"], "1");
+        EXPECT_EQ(rows[0]["t1"], "1");
+        EXPECT_EQ(rows[0]["targets_source"], path("points/a.csv"));
+        EXPECT_EQ(rows[1]["targets"], "2");
+        EXPECT_EQ(rows[1]["t1"], "1");
+        EXPECT_EQ(rows[1]["t2"], "1");
+        EXPECT_EQ(rows[2]["targets"], "");
+        EXPECT_NE(rows[2]["error"], "");
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(out + "/c.results.txt")));
+    }
+    std::string err;
+    EXPECT_EQ(run({"--method-setup", setup, "--targets", path("nowhere/"), "--out", out, a}, &err), 2);
+    EXPECT_NE(err.find("the targets folder"), std::string::npos) << err;
+}
+
+// A table of a whole study outgrows the 32 MB of the files a user keeps; it is read and kept all
+// the same, by a run and by a merge.
+TEST_F(Batch, ATableLargerThanAKeptFileKeepsItsRows)
+{
+    auto readAll = [](const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string setup = writeRedBlueSetup();
+    const std::string picture = writePicture("new.bmp", discPicture(140, 60, kRedBlue));
+    const std::string out = path("out");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(out)));
+    const std::string note(8000, 'x'); // few long rows: the size matters, not the count
+    std::string table = SummaryCsv({});
+    size_t rows = 0;
+    while (table.size() <= kMaxKeptFileBytes)
+        table += "old" + std::to_string(rows++) + ".bmp,Red,,,,,,,,,,,,,,,,,,,,,,,,," + note + "\r\n";
+    ASSERT_TRUE(writeFileAtomic(out + "/summary.csv", table, nullptr, false));
+    std::string err;
+    ASSERT_EQ(run({"--method-setup", setup, "--targets", "random:5", "--out", out, "--quiet", picture}, &err), 0) << err;
+    const std::string after = readAll(out + "/summary.csv");
+    EXPECT_TRUE(after.compare(0, table.size(), table) == 0) << "the earlier rows are not kept";
+    EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), static_cast<long>(rows + 2));
+
+    ASSERT_EQ(run({"merge", path("merged.csv"), out + "/summary.csv"}, &err), 0) << err;
+    EXPECT_TRUE(readAll(path("merged.csv")) == after);
 }
