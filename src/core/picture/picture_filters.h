@@ -55,6 +55,10 @@ public:
     // error into the source when asked, then copies destination back into source.
     static void ApplyPalette(cDIBSection& source, cDIBSection& destination, const cPalette& palette, bool diffuse,
                              ProgressSink* owner = nullptr);
+    // The same column by column as the rule is written, the shares added straight into the
+    // source: ApplyPalette must give the same bytes.
+    static void ApplyPalettePlain(cDIBSection& source, cDIBSection& destination, const cPalette& palette,
+                                  bool diffuse, ProgressSink* owner = nullptr);
 
 private:
     void BuildFilterKernel();

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <set>
 
@@ -544,4 +546,71 @@ TEST(cBrightnessContrast, FastWalkMatchesThePlainOne)
             ASSERT_TRUE(std::equal(plain.DIBSectionBitsPtr(), plain.DIBSectionBitsPtr() + n, fast.DIBSectionBitsPtr()))
                 << s.contrast << " " << s.brightness << " width " << w;
         }
+}
+
+namespace {
+
+// Pictures that reach every rule of the diffusion: noise, the extremes only (sums clamped at both
+// ends), colours close to the table's (errors of 3 or less, passed on or not) and a smooth ramp.
+cDIBSection diffusionPicture(int kind, int w, int h, unsigned seed)
+{
+    cDIBSection dib = randomPicture(w, h, seed);
+    std::mt19937 rng(seed);
+    for (int y = 0; y < h; ++y) {
+        uint8_t* p = dib.StorageRow(y);
+        for (int i = 0; i < 3 * w; ++i) {
+            const int v = p[i];
+            if (kind == 1)
+                p[i] = v % 2 ? 255 : 0;
+            else if (kind == 2)
+                p[i] = static_cast<uint8_t>(std::clamp(std::array{0, 128, 192, 255}[v % 4] + static_cast<int>(rng() % 5) - 2, 0, 255));
+            else if (kind == 3)
+                p[i] = static_cast<uint8_t>((i * 7 + y * 3) % 256);
+        }
+    }
+    return dib;
+}
+
+} // namespace
+
+// The fast diffusion against the plain column-by-column rule, on pictures of tiny, odd and
+// strip-crossing sizes and with tables of every kind: each byte of both buffers (the padding,
+// copied over from the destination, included) and every progress line the same.
+TEST(cColourReduceDIB, ApplyPaletteMatchesThePlainLoop)
+{
+    cPalette sixteen, halftone, white, blackWhite, twice;
+    sixteen.Create16Colour();
+    halftone.CreateHalfTone();
+    white.Add(255, 255, 255);
+    blackWhite.Add(0, 0, 0);
+    blackWhite.Add(255, 255, 255);
+    for (int i = 0; i < 20; ++i) // more than sixteen, with equal entries
+        twice.Add(i % 2 ? 255 : 0, i % 4 < 2 ? 128 : 0, 200);
+    // The halftone table's lookup takes long to build, so it sees a few of the pictures only.
+    const struct { const char* name; const cPalette* palette; int every; } tables[] = {
+        {"sixteen", &sixteen, 1}, {"halftone", &halftone, 7}, {"white", &white, 1}, {"blackWhite", &blackWhite, 1},
+        {"twice", &twice, 1}};
+    const int sizes[][2] = {{1, 1}, {1, 6}, {6, 1}, {2, 2}, {3, 3}, {4, 7}, {7, 4}, {5, 5},
+                            {255, 3}, {256, 2}, {257, 3}, {258, 4}, {513, 3}, {3, 200}, {131, 37}};
+    std::mt19937 rng(5);
+    int run = 0;
+    for (const auto& table : tables)
+        for (int kind = 0; kind < 4; ++kind)
+            for (const auto& size : sizes)
+                for (bool diffuse : {true, false}) {
+                    if (run++ % table.every != 0)
+                        continue;
+                    const cDIBSection picture = diffusionPicture(kind, size[0], size[1], rng());
+                    const cDIBSection other = randomPicture(size[0], size[1], rng());
+                    cDIBSection plain = picture, plainOut = other, fast = picture, fastOut = other;
+                    RecordingProgress plainProgress, fastProgress;
+                    cColourReduceDIB::ApplyPalettePlain(plain, plainOut, *table.palette, diffuse, &plainProgress);
+                    cColourReduceDIB::ApplyPalette(fast, fastOut, *table.palette, diffuse, &fastProgress);
+                    const std::string what = std::string(table.name) + " kind " + std::to_string(kind) + " " +
+                                             std::to_string(size[0]) + "x" + std::to_string(size[1]) +
+                                             (diffuse ? " diffused" : "");
+                    ASSERT_TRUE(sameBytes(plain, fast)) << what;
+                    ASSERT_TRUE(sameBytes(plainOut, fastOut)) << what;
+                    ASSERT_EQ(plainProgress.log, fastProgress.log) << what;
+                }
 }
