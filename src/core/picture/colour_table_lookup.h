@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tintara {
 
 class PaletteLookup {
@@ -60,11 +64,23 @@ public:
         const Keys& r = red_[static_cast<size_t>(red)];
         const Keys& g = green_[static_cast<size_t>(green)];
         const Keys& b = blue_[static_cast<size_t>(blue)];
-        int16_t best = r[0] + g[0] + b[0];
+#if defined(__SSE2__)
+        const auto at = [](const Keys& keys, int half) {
+            return _mm_load_si128(reinterpret_cast<const __m128i*>(keys.data()) + half);
+        };
+        __m128i m = _mm_min_epi16(_mm_add_epi16(_mm_add_epi16(at(r, 0), at(g, 0)), at(b, 0)),
+                                  _mm_add_epi16(_mm_add_epi16(at(r, 1), at(g, 1)), at(b, 1)));
+        m = _mm_min_epi16(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
+        m = _mm_min_epi16(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(2, 3, 0, 1)));
+        m = _mm_min_epi16(m, _mm_shufflelo_epi16(m, _MM_SHUFFLE(2, 3, 0, 1)));
+        const int16_t best = static_cast<int16_t>(_mm_cvtsi128_si32(m));
+#else
+        int16_t best = static_cast<int16_t>(r[0] + g[0] + b[0]);
         for (size_t i = 1; i < kMaxEntries; ++i) {
             const int16_t key = static_cast<int16_t>(r[i] + g[i] + b[i]);
             best = key < best ? key : best;
         }
+#endif
         // A distance of 765 is never taken (nor are the unused places, whose keys are larger):
         // then there is no nearest entry, and the answer is 0.
         return best < kFar ? (best & 15) + 1 : 0;

@@ -575,7 +575,8 @@ cDIBSection diffusionPicture(int kind, int w, int h, unsigned seed)
 
 // The fast diffusion against the plain column-by-column rule, on pictures of tiny, odd and
 // strip-crossing sizes and with tables of every kind: each byte of both buffers (the padding,
-// copied over from the destination, included) and every progress line the same.
+// copied over from the destination, included) and every progress line the same. Reducing in
+// place gives what the plain rule gives with a new destination buffer.
 TEST(cColourReduceDIB, ApplyPaletteMatchesThePlainLoop)
 {
     cPalette sixteen, halftone, white, blackWhite, twice;
@@ -590,8 +591,8 @@ TEST(cColourReduceDIB, ApplyPaletteMatchesThePlainLoop)
     const struct { const char* name; const cPalette* palette; int every; } tables[] = {
         {"sixteen", &sixteen, 1}, {"halftone", &halftone, 7}, {"white", &white, 1}, {"blackWhite", &blackWhite, 1},
         {"twice", &twice, 1}};
-    const int sizes[][2] = {{1, 1}, {1, 6}, {6, 1}, {2, 2}, {3, 3}, {4, 7}, {7, 4}, {5, 5},
-                            {255, 3}, {256, 2}, {257, 3}, {258, 4}, {513, 3}, {3, 200}, {131, 37}};
+    const int sizes[][2] = {{1, 1}, {1, 6}, {6, 1}, {2, 2}, {3, 3}, {4, 7}, {7, 4}, {5, 5}, {6, 9}, {9, 8},
+                            {255, 3}, {256, 2}, {257, 3}, {258, 4}, {513, 3}, {3, 200}, {131, 37}, {300, 11}};
     std::mt19937 rng(5);
     int run = 0;
     for (const auto& table : tables)
@@ -612,5 +613,15 @@ TEST(cColourReduceDIB, ApplyPaletteMatchesThePlainLoop)
                     ASSERT_TRUE(sameBytes(plain, fast)) << what;
                     ASSERT_TRUE(sameBytes(plainOut, fastOut)) << what;
                     ASSERT_EQ(plainProgress.log, fastProgress.log) << what;
+
+                    cDIBSection blank, inPlace = picture;
+                    blank.Create(size[0], size[1]);
+                    plain = picture;
+                    plainProgress.log.clear();
+                    fastProgress.log.clear();
+                    cColourReduceDIB::ApplyPalettePlain(plain, blank, *table.palette, diffuse, &plainProgress);
+                    cColourReduceDIB::ReducePalette(inPlace, *table.palette, diffuse, &fastProgress);
+                    ASSERT_TRUE(sameBytes(plain, inPlace)) << what << " in place";
+                    ASSERT_EQ(plainProgress.log, fastProgress.log) << what << " in place";
                 }
 }
