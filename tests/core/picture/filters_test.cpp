@@ -551,21 +551,30 @@ TEST(cBrightnessContrast, FastWalkMatchesThePlainOne)
 namespace {
 
 // Pictures that reach every rule of the diffusion: noise, the extremes only (sums clamped at both
-// ends), colours close to the table's (errors of 3 or less, passed on or not) and a smooth ramp.
+// ends), colours within 4 of the 16 standard ones (errors of 3 or less, kept, and of 4 or more,
+// passed on) beside colours halfway between them, and a smooth ramp.
 cDIBSection diffusionPicture(int kind, int w, int h, unsigned seed)
 {
     cDIBSection dib = randomPicture(w, h, seed);
+    cPalette sixteen;
+    sixteen.Create16Colour();
     std::mt19937 rng(seed);
     for (int y = 0; y < h; ++y) {
         uint8_t* p = dib.StorageRow(y);
-        for (int i = 0; i < 3 * w; ++i) {
-            const int v = p[i];
-            if (kind == 1)
-                p[i] = v % 2 ? 255 : 0;
-            else if (kind == 2)
-                p[i] = static_cast<uint8_t>(std::clamp(std::array{0, 128, 192, 255}[v % 4] + static_cast<int>(rng() % 5) - 2, 0, 255));
-            else if (kind == 3)
-                p[i] = static_cast<uint8_t>((i * 7 + y * 3) % 256);
+        for (int x = 0; x < w; ++x, p += 3) {
+            const int entry = 1 + static_cast<int>(rng() % 16);
+            const int near[3] = {sixteen.Blue(entry), sixteen.Green(entry), sixteen.Red(entry)};
+            const int off = static_cast<int>(rng() % 3), by = static_cast<int>(rng() % 9) - 4;
+            for (int c = 0; c < 3; ++c) {
+                if (kind == 1)
+                    p[c] = p[c] % 2 ? 255 : 0;
+                else if (kind == 2 && x % 2 == 0) // one channel off by up to 4
+                    p[c] = static_cast<uint8_t>(std::clamp(near[c] + (c == off ? by : 0), 0, 255));
+                else if (kind == 2) // where a share of 1 can tip the choice
+                    p[c] = static_cast<uint8_t>(std::array{64, 160, 224}[rng() % 3] + static_cast<int>(rng() % 5) - 2);
+                else if (kind == 3)
+                    p[c] = static_cast<uint8_t>((x * 21 + c * 7 + y * 3) % 256);
+            }
         }
     }
     return dib;
@@ -587,10 +596,11 @@ TEST(cColourReduceDIB, ApplyPaletteMatchesThePlainLoop)
     blackWhite.Add(255, 255, 255);
     for (int i = 0; i < 20; ++i) // more than sixteen, with equal entries
         twice.Add(i % 2 ? 255 : 0, i % 4 < 2 ? 128 : 0, 200);
-    // The halftone table's lookup takes long to build, so it sees a few of the pictures only.
+    // The lookup of a table of more than 16 colours takes long to build, so those tables see some
+    // of the pictures only.
     const struct { const char* name; const cPalette* palette; int every; } tables[] = {
-        {"sixteen", &sixteen, 1}, {"halftone", &halftone, 7}, {"white", &white, 1}, {"blackWhite", &blackWhite, 1},
-        {"twice", &twice, 1}};
+        {"sixteen", &sixteen, 1}, {"halftone", &halftone, 13}, {"white", &white, 1}, {"blackWhite", &blackWhite, 1},
+        {"twice", &twice, 3}};
     const int sizes[][2] = {{1, 1}, {1, 6}, {6, 1}, {2, 2}, {3, 3}, {4, 7}, {7, 4}, {5, 5}, {6, 9}, {9, 8},
                             {255, 3}, {256, 2}, {257, 3}, {258, 4}, {513, 3}, {3, 200}, {131, 37}, {300, 11}};
     std::mt19937 rng(5);
