@@ -79,8 +79,11 @@ std::string sixteenColoursText()
     palette.Create16Colour();
     std::string text;
     for (int i = 1; i <= palette.Count(); ++i)
-        for (int v : {palette.Red(i), palette.Green(i), palette.Blue(i)})
-            text += (text.empty() ? "" : ",") + std::to_string(v);
+        for (int v : {palette.Red(i), palette.Green(i), palette.Blue(i)}) {
+            if (!text.empty())
+                text += ',';
+            text += std::to_string(v);
+        }
     return text;
 }
 
@@ -202,8 +205,11 @@ void BM_Pillow(benchmark::State& state)
 std::string twoDecimals(double v)
 {
     const long long hundredths = std::llround(v * 100);
-    const std::string cents = std::to_string(hundredths % 100);
-    return std::to_string(hundredths / 100) + "." + (cents.size() < 2 ? "0" : "") + cents;
+    std::string text = std::to_string(hundredths / 100);
+    text += '.';
+    text += static_cast<char>('0' + hundredths % 100 / 10);
+    text += static_cast<char>('0' + hundredths % 10);
+    return text;
 }
 
 // Our processor time and the time Pillow measured for itself, collected while the console
