@@ -80,11 +80,11 @@ std::vector<TableColour> coloursOf(const cPalette& palette)
 // for nothing of each other, and the processor works on them side by side.
 constexpr int kBandRows = 4;
 
-// The pixel colour after the shares, its table colour, and the shares it passes on. The pixel
-// is read as four bytes, the fourth masked off: every pixel handled here but one of a picture one
-// pixel wide has a pixel after it in its row, and that one has a byte of padding.
+// The pixel colour after the shares, its table colour, and the shares it passes on.
 #if defined(__SSE2__)
-// The share into the right neighbour stays in a register.
+// The share into the right neighbour stays in a register. The pixel is read as four bytes, the
+// fourth masked off: every pixel handled here but the one of a picture one pixel wide has a pixel
+// after it in its row, and that one has a byte of padding.
 using Carry = __m128i;
 inline Carry loadCarry(const Share& s) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s.c.data())); }
 inline void storeCarry(Share& s, Carry c) { _mm_storel_epi64(reinterpret_cast<__m128i*>(s.c.data()), c); }
