@@ -229,8 +229,12 @@ public:
         ConsoleReporter::Finalize();
         const auto ours = seconds_.find("Tintara/Palette16Diffused");
         const auto theirs = seconds_.find("Pillow/Palette16FloydSteinberg/manual_time");
-        if (ours == seconds_.end() || theirs == seconds_.end() || theirs->second <= 0)
+        if (ours == seconds_.end())
             return;
+        if (theirs == seconds_.end() || theirs->second <= 0) {
+            GetOutputStream() << "palette 16 colours + error diffusion ratio unknown: Pillow did not run (goal <= 1.0)\n";
+            return;
+        }
         GetOutputStream() << "compared: our 16-colour reduction with error diffusion (cDIBSectionSave::Convert) and "
                              "Pillow's Image.quantize(colors=16, palette=<the same 16 colours>, "
                              "dither=FLOYDSTEINBERG), processor time, one thread, "
