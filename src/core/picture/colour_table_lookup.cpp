@@ -44,4 +44,25 @@ PaletteLookup::PaletteLookup(const cPalette& palette)
     cellStart_.push_back(static_cast<uint32_t>(candidates_.size()));
 }
 
+SmallPaletteLookup::SmallPaletteLookup(const cPalette& palette)
+{
+    // An unused place gets a third of a key above every real one in each channel.
+    constexpr int16_t kUnused = (kFar + 48) / 3;
+    const int count = std::min(palette.Count(), kMaxEntries);
+    for (int v = 0; v < 256; ++v)
+        for (int i = 0; i < kMaxEntries; ++i) {
+            const auto at = static_cast<size_t>(i);
+            Keys& r = red_[static_cast<size_t>(v)];
+            Keys& g = green_[static_cast<size_t>(v)];
+            Keys& b = blue_[static_cast<size_t>(v)];
+            if (i >= count) {
+                r[at] = g[at] = b[at] = kUnused;
+                continue;
+            }
+            r[at] = static_cast<int16_t>(16 * std::abs(v - palette.Red(i + 1)));
+            g[at] = static_cast<int16_t>(16 * std::abs(v - palette.Green(i + 1)));
+            b[at] = static_cast<int16_t>(16 * std::abs(v - palette.Blue(i + 1)) + i);
+        }
+}
+
 } // namespace tintara

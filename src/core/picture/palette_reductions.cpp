@@ -41,10 +41,8 @@ void cDIBSectionSave::Convert(cDIBSection& buffer, ProgressSink* owner)
     if (reductionMethod_ == 2 && colourDepth_ == 1) {
         palette_ = std::make_unique<cPalette>();
         palette_->Create16Colour();
-        cDIBSection temporary;
-        if (!temporary.Create(buffer.Width(), buffer.Height()))
-            return;
-        cColourReduceDIB::ApplyPalette(buffer, temporary, *palette_, true, owner);
+        // ApplyPalette into a temporary buffer and back, without the temporary buffer.
+        cColourReduceDIB::ReducePalette(buffer, *palette_, true, owner);
         return;
     }
     if (reductionMethod_ != 0)

@@ -55,6 +55,13 @@ public:
     // error into the source when asked, then copies destination back into source.
     static void ApplyPalette(cDIBSection& source, cDIBSection& destination, const cPalette& palette, bool diffuse,
                              ProgressSink* owner = nullptr);
+    // ApplyPalette into a new buffer of the same size, without one: afterwards buffer holds the
+    // table colours and its row padding is zero, as that new buffer's is.
+    static void ReducePalette(cDIBSection& buffer, const cPalette& palette, bool diffuse, ProgressSink* owner = nullptr);
+    // The same column by column as the rule is written, the shares added straight into the
+    // source: ApplyPalette must give the same bytes.
+    static void ApplyPalettePlain(cDIBSection& source, cDIBSection& destination, const cPalette& palette,
+                                  bool diffuse, ProgressSink* owner = nullptr);
 
 private:
     void BuildFilterKernel();

@@ -3,6 +3,10 @@
 #include "core/picture/pixel_buffer.h"
 #include "core/picture/colour_table_lookup.h"
 
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+#include <memory>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -146,4 +150,69 @@ TEST(PaletteLookup, AgreesWithClosestIndex)
     }
     cPalette empty;
     EXPECT_EQ(PaletteLookup(empty).ClosestIndex(1, 2, 3), 0);
+}
+
+namespace {
+
+// Every colour whose channels lie on a grid of the given step (the extremes always included).
+template <typename Lookup>
+void expectAgreementOnGrid(const Lookup& lookup, const cPalette& p, int step)
+{
+    for (int r = 0; r < 256 + step; r += step)
+        for (int g = 0; g < 256 + step; g += step)
+            for (int b = 0; b < 256 + step; b += step) {
+                const int rr = std::min(r, 255), gg = std::min(g, 255), bb = std::min(b, 255);
+                ASSERT_EQ(lookup.ClosestIndex(rr, gg, bb), p.ClosestIndex(rr, gg, bb)) << rr << "," << gg << "," << bb;
+            }
+}
+
+cPalette paletteOf(std::initializer_list<std::array<int, 3>> colours, int copies = 1)
+{
+    cPalette p;
+    for (int i = 0; i < copies; ++i)
+        for (const auto& c : colours)
+            p.Add(c[0], c[1], c[2]);
+    return p;
+}
+
+} // namespace
+
+// The colour at the far corner of the cube from every entry has no nearest entry: 0, whatever
+// the size of the table.
+TEST(PaletteLookup, NoEntryAtTheLargestDistance)
+{
+    const cPalette whites = paletteOf({{255, 255, 255}}, 17);
+    const PaletteLookup lookup(whites);
+    EXPECT_EQ(whites.ClosestIndex(0, 0, 0), 0);
+    EXPECT_EQ(lookup.ClosestIndex(0, 0, 0), 0);
+    EXPECT_EQ(lookup.ClosestIndex(0, 0, 1), 1);
+    expectAgreementOnGrid(lookup, whites, 15);
+    const cPalette corners = paletteOf({{255, 0, 255}, {0, 255, 0}, {255, 0, 255}}, 6);
+    expectAgreementOnGrid(PaletteLookup(corners), corners, 15);
+}
+
+TEST(SmallPaletteLookup, AgreesWithClosestIndex)
+{
+    cPalette sixteen, dense;
+    sixteen.Create16Colour();
+    for (int i = 0; i < 16; ++i) // duplicates and close neighbours test the tie rule
+        dense.Add((i * 37) % 256, (i * 91) % 256 / 2 * 2, i % 3 == 0 ? 100 : 101);
+    const cPalette tables[] = {
+        sixteen,
+        dense,
+        cPalette{},
+        paletteOf({{255, 255, 255}}),                       // black has no nearest entry
+        paletteOf({{0, 0, 0}, {255, 255, 255}}),
+        paletteOf({{255, 0, 255}, {0, 255, 0}}, 8),         // sixteen, every colour twice over
+        paletteOf({{10, 20, 30}, {10, 20, 30}, {200, 0, 0}}), // an exact match goes to the first
+    };
+    for (const cPalette& p : tables) {
+        const auto lookup = std::make_unique<SmallPaletteLookup>(p);
+        expectAgreementOnGrid(*lookup, p, 5);
+        std::mt19937 rng(2);
+        for (int n = 0; n < 20000; ++n) {
+            const int r = static_cast<int>(rng() % 256), g = static_cast<int>(rng() % 256), b = static_cast<int>(rng() % 256);
+            ASSERT_EQ(lookup->ClosestIndex(r, g, b), p.ClosestIndex(r, g, b)) << r << "," << g << "," << b;
+        }
+    }
 }

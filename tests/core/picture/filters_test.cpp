@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <set>
 
@@ -544,4 +546,92 @@ TEST(cBrightnessContrast, FastWalkMatchesThePlainOne)
             ASSERT_TRUE(std::equal(plain.DIBSectionBitsPtr(), plain.DIBSectionBitsPtr() + n, fast.DIBSectionBitsPtr()))
                 << s.contrast << " " << s.brightness << " width " << w;
         }
+}
+
+namespace {
+
+// Pictures that reach every rule of the diffusion: noise, the extremes only (sums clamped at both
+// ends), colours within 4 of the 16 standard ones (errors of 3 or less, kept, and of 4 or more,
+// passed on) beside colours halfway between them, and a smooth ramp.
+cDIBSection diffusionPicture(int kind, int w, int h, unsigned seed)
+{
+    cDIBSection dib = randomPicture(w, h, seed);
+    cPalette sixteen;
+    sixteen.Create16Colour();
+    std::mt19937 rng(seed);
+    for (int y = 0; y < h; ++y) {
+        uint8_t* p = dib.StorageRow(y);
+        for (int x = 0; x < w; ++x, p += 3) {
+            const int entry = 1 + static_cast<int>(rng() % 16);
+            const int near[3] = {sixteen.Blue(entry), sixteen.Green(entry), sixteen.Red(entry)};
+            const int off = static_cast<int>(rng() % 3), by = static_cast<int>(rng() % 9) - 4;
+            for (int c = 0; c < 3; ++c) {
+                if (kind == 1)
+                    p[c] = p[c] % 2 ? 255 : 0;
+                else if (kind == 2 && x % 2 == 0) // one channel off by up to 4
+                    p[c] = static_cast<uint8_t>(std::clamp(near[c] + (c == off ? by : 0), 0, 255));
+                else if (kind == 2) // where a share of 1 can tip the choice
+                    p[c] = static_cast<uint8_t>(std::array{64, 160, 224}[rng() % 3] + static_cast<int>(rng() % 5) - 2);
+                else if (kind == 3)
+                    p[c] = static_cast<uint8_t>((x * 21 + c * 7 + y * 3) % 256);
+            }
+        }
+    }
+    return dib;
+}
+
+} // namespace
+
+// The fast diffusion against the plain column-by-column rule, on pictures of tiny, odd and
+// strip-crossing sizes and with tables of every kind: each byte of both buffers (the padding,
+// copied over from the destination, included) and every progress line the same. Reducing in
+// place gives what the plain rule gives with a new destination buffer.
+TEST(cColourReduceDIB, ApplyPaletteMatchesThePlainLoop)
+{
+    cPalette sixteen, halftone, white, blackWhite, twice;
+    sixteen.Create16Colour();
+    halftone.CreateHalfTone();
+    white.Add(255, 255, 255);
+    blackWhite.Add(0, 0, 0);
+    blackWhite.Add(255, 255, 255);
+    for (int i = 0; i < 20; ++i) // more than sixteen, with equal entries
+        twice.Add(i % 2 ? 255 : 0, i % 4 < 2 ? 128 : 0, 200);
+    // The lookup of a table of more than 16 colours takes long to build, so those tables see some
+    // of the pictures only.
+    const struct { const char* name; const cPalette* palette; int every; } tables[] = {
+        {"sixteen", &sixteen, 1}, {"halftone", &halftone, 13}, {"white", &white, 1}, {"blackWhite", &blackWhite, 1},
+        {"twice", &twice, 3}};
+    const int sizes[][2] = {{1, 1}, {1, 6}, {6, 1}, {2, 2}, {3, 3}, {4, 7}, {7, 4}, {5, 5}, {6, 9}, {9, 8},
+                            {255, 3}, {256, 2}, {257, 3}, {258, 4}, {513, 3}, {3, 200}, {131, 37}, {300, 11}};
+    std::mt19937 rng(5);
+    int run = 0;
+    for (const auto& table : tables)
+        for (int kind = 0; kind < 4; ++kind)
+            for (const auto& size : sizes)
+                for (bool diffuse : {true, false}) {
+                    if (run++ % table.every != 0)
+                        continue;
+                    const cDIBSection picture = diffusionPicture(kind, size[0], size[1], rng());
+                    const cDIBSection other = randomPicture(size[0], size[1], rng());
+                    cDIBSection plain = picture, plainOut = other, fast = picture, fastOut = other;
+                    RecordingProgress plainProgress, fastProgress;
+                    cColourReduceDIB::ApplyPalettePlain(plain, plainOut, *table.palette, diffuse, &plainProgress);
+                    cColourReduceDIB::ApplyPalette(fast, fastOut, *table.palette, diffuse, &fastProgress);
+                    const std::string what = std::string(table.name) + " kind " + std::to_string(kind) + " " +
+                                             std::to_string(size[0]) + "x" + std::to_string(size[1]) +
+                                             (diffuse ? " diffused" : "");
+                    ASSERT_TRUE(sameBytes(plain, fast)) << what;
+                    ASSERT_TRUE(sameBytes(plainOut, fastOut)) << what;
+                    ASSERT_EQ(plainProgress.log, fastProgress.log) << what;
+
+                    cDIBSection blank, inPlace = picture;
+                    blank.Create(size[0], size[1]);
+                    plain = picture;
+                    plainProgress.log.clear();
+                    fastProgress.log.clear();
+                    cColourReduceDIB::ApplyPalettePlain(plain, blank, *table.palette, diffuse, &plainProgress);
+                    cColourReduceDIB::ReducePalette(inPlace, *table.palette, diffuse, &fastProgress);
+                    ASSERT_TRUE(sameBytes(plain, inPlace)) << what << " in place";
+                    ASSERT_EQ(plainProgress.log, fastProgress.log) << what << " in place";
+                }
 }
