@@ -1,4 +1,5 @@
 #include "ui/main_window/help_window.h"
+#include "ui/main_window/tool_icons.h"
 
 #include <QFile>
 #include <QTextBrowser>
@@ -7,19 +8,43 @@
 
 namespace tintara {
 
-QTextBrowser* ShowHelpWindow(QWidget* owner)
+namespace {
+
+// The pages name the buttons' pictures instead of carrying copies of them, so that the help
+// always shows the buttons as they look.
+class HelpBrowser : public QTextBrowser {
+public:
+    using QTextBrowser::QTextBrowser;
+
+    QVariant loadResource(int type, const QUrl& name) override
+    {
+        if (type == QTextDocument::ImageResource && name.scheme() == "tool") {
+            bool ok = false;
+            const int index = name.path().toInt(&ok);
+            if (ok)
+                return ToolButtonIcon(index).pixmap(20, 20);
+        }
+        return QTextBrowser::loadResource(type, name);
+    }
+};
+
+} // namespace
+
+QTextBrowser* ShowHelpWindow(QWidget* owner, const char* topic)
 {
     auto* view = owner ? owner->findChild<QTextBrowser*>("helpWindow", Qt::FindDirectChildrenOnly) : nullptr;
     if (!view) {
-        view = new QTextBrowser(owner);
+        view = new HelpBrowser(owner);
         view->setObjectName("helpWindow");
         view->setWindowFlags(Qt::Window);
         view->setWindowTitle("Tintara Help");
         view->setOpenLinks(true);
-        view->resize(640, 520);
+        view->setOpenExternalLinks(false);
+        view->resize(680, 600);
     }
-    if (QFile::exists(":/help/index.html"))
-        view->setSource(QUrl(kHelpDefaultTopic));
+    const QUrl url(QString::fromLatin1(topic));
+    if (QFile::exists(":" + url.path()))
+        view->setSource(url);
     else
         view->setHtml("<h2>Tintara Help</h2><p>The help pages are not part of this build.</p>");
     view->show();
