@@ -2,9 +2,13 @@
 #include "ui/main_window/tool_icons.h"
 
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace tintara {
 
@@ -40,7 +44,12 @@ QTextBrowser* ShowHelpWindow(QWidget* owner, const char* topic)
         view->setWindowTitle("Tintara Help");
         view->setOpenLinks(true);
         view->setOpenExternalLinks(false);
-        view->resize(680, 600);
+        // At the left of the screen: the tool windows float at the right, and a walk-through
+        // is read beside the windows it talks about.
+        const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+        const QRect free = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+        view->resize(std::min(560, free.width() / 2), std::min(640, free.height() - 40));
+        view->move(free.left() + 8, free.top() + 30);
     }
     const QUrl url(QString::fromLatin1(topic));
     if (QFile::exists(":" + url.path()))
