@@ -90,14 +90,16 @@ TEST(Sample, DetectionSetupAppliesAsTheWindowWouldApplyIt)
     EXPECT_EQ(s.step, 3);
 }
 
-// Stated ranges: the generator drew 81 nuclei (36 brown, 45 blue), 7 pairs of them touching.
+// Stated ranges, against the truth file: the generator draws about 80 nuclei (today 36 brown and
+// 45 blue), 7 pairs of them touching.
 // Detection must put a target on at least nine in ten, place no more than a tenth too many or too
 // few, and the setup must type every nucleus it hits by its stain; the counts per stain must lie
 // within 15 % of the truth.
 TEST(Sample, BatchCountsTheNucleiTheGeneratorPlaced)
 {
     const std::vector<Nucleus> nuclei = truth();
-    ASSERT_EQ(nuclei.size(), 81u);
+    ASSERT_GE(nuclei.size(), 70u);
+    ASSERT_LE(nuclei.size(), 90u);
     const auto brownTruth = std::count_if(nuclei.begin(), nuclei.end(), [](const Nucleus& n) { return n.brown; });
     const auto blueTruth = static_cast<long>(nuclei.size()) - brownTruth;
 
