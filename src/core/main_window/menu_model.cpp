@@ -49,6 +49,8 @@ std::vector<MenuItem> BuildMenuItems(const std::string& recent1, const std::stri
     }
     items.push_back({"keyHelp", "", "&Help", 0, 0, true});
     items.push_back({"keyLoadHelp", "keyHelp", "Dynamic &Help", 3, 112, true});
+    // A first count needs a picture and settings that suit it; the sample brings both.
+    items.push_back({"keyOpenSample", "keyHelp", "Open &sample", 12, 0, true});
     items.push_back(separatorIn("keyHelp"));
     items.push_back({"keyLoadHelpWWW", "keyHelp", "&About Perlomat ", 5, 113, true});
     items.push_back(separatorIn("keyFile"));

@@ -160,7 +160,13 @@ QStringList ShippedComponentFolders()
     if (!shippedFoldersOverride().isEmpty())
         return shippedFoldersOverride();
     const QString program = QCoreApplication::applicationDirPath();
-    return {program, QFileInfo(program + "/../lib").absoluteFilePath()};
+    QStringList folders = {program, QFileInfo(program + "/../lib").absoluteFilePath()};
+#ifdef TINTARA_COMPONENT_FOLDER
+    // An installed program keeps its own libraries in a folder of their own under the library
+    // folder, out of the loader's way.
+    folders.append(QFileInfo(program + "/" + QStringLiteral(TINTARA_COMPONENT_FOLDER)).absoluteFilePath());
+#endif
+    return folders;
 }
 
 } // namespace tintara

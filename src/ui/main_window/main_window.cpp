@@ -125,6 +125,7 @@ void frmLumiview::buildControls()
     picMain_ = new PictureBox(picForm_);
     picMain_->setObjectName("picMain");
     picMain_->hide();
+    buildStartHint();
     targetLayer_ = new TargetLayer(*editor_, picMain_);
     connect(picMain_, &PictureBox::keyPressed, this, &frmLumiview::scrollKey);
     connect(targetLayer_, &TargetLayer::pointerMoved, this, [this](int target, double x, double y) {

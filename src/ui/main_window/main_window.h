@@ -106,6 +106,12 @@ public:
     bool openPictureFile(const std::string& path);
     // The standard open dialog (menu "Open file", Ctrl+O).
     void openWithFileDialog();
+    // Help > Open sample: opens the sample picture, puts its setup files where the setup-file
+    // dialogs start and shows the help's walk-through of a first count; false when the sample is
+    // not there.
+    bool openSample();
+    // What the picture area says until the first picture is opened: how to start.
+    QLabel* startHint() const { return startHint_; }
     // The first argument after the program that is not an option names a picture to open.
     bool openStartupArguments(const QStringList& arguments);
     void ZoomIt(double z, bool keepZoomWindow);
@@ -163,6 +169,7 @@ private:
 
     void buildControls();
     void buildToolStrip();
+    void buildStartHint();
     void buildStatusBar();
     void placeReadout();
     void placeSizeLabel();
@@ -191,6 +198,7 @@ private:
     QLineEdit* Text2 = nullptr;
     QFrame* picForm_ = nullptr;
     PictureBox* picMain_ = nullptr;
+    QLabel* startHint_ = nullptr;
     TargetLayer* targetLayer_ = nullptr;
     QScrollBar* HScroll1 = nullptr;
     QScrollBar* VScroll1 = nullptr;

@@ -103,6 +103,8 @@ void frmLumiview::menuClick(const std::string& key)
                     save->setEnabled(true);
         } else if (key == "keyLoadHelp") {
             ShowHelpWindow(this);
+        } else if (key == "keyOpenSample") {
+            openSample();
         } else if (key == "keyLoadHelpWWW") {
             try {
                 frmAbout about;

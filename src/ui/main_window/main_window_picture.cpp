@@ -213,6 +213,7 @@ bool frmLumiview::LoadProcess(int typeLoad, int loadResult, const std::string& p
             strip_.setMode(2);
         editor_->mode = 2;
         picMain_->show();
+        startHint_->hide();
         ArrangeScrollBars();
         strip_.pictureLoaded();
         applyStrip();

@@ -53,11 +53,12 @@ TEST(MainMenu, ItemsInOrderWithSaveDisabled)
     for (const MenuItem& item : BuildMenuItems("", "", ""))
         keys.push_back(item.separator() ? "-" + item.parent : item.key);
     EXPECT_EQ(keys, (std::vector<std::string>{"keyFile", "keyWorkOpen", "keySavePic", "keyHelp", "keyLoadHelp",
-                                              "-keyHelp", "keyLoadHelpWWW", "-keyFile", "keyExit"}));
+                                              "keyOpenSample", "-keyHelp", "keyLoadHelpWWW", "-keyFile", "keyExit"}));
     const auto items = BuildMenuItems("", "", "");
     EXPECT_FALSE(items[2].enabled);
     EXPECT_EQ(items[1].shortcutKey, 79);
-    EXPECT_EQ(items[6].caption, "&About Perlomat ");
+    EXPECT_EQ(items[5].caption, "Open &sample");
+    EXPECT_EQ(items[7].caption, "&About Perlomat ");
 }
 
 TEST(MainMenu, RecentEntriesNeverRepeatAFileName)

@@ -1,0 +1,150 @@
+// The sample a new user counts first: its setup files read as the program reads them, and
+// tintara-batch finds and sorts the nuclei the generator drew into the picture.
+#include "io/batch/batch_runner.h"
+#include "core/colour/colour_math.h"
+#include "core/colour/sort_methods.h"
+#include "core/colour/sort_setup_file.h"
+#include "core/detection/detection_setup_file.h"
+#include "core/detection/detection_window_settings.h"
+#include "core/program/shared_procedures.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+using namespace tintara;
+
+namespace {
+
+const std::string kSample = TINTARA_SAMPLE_DIR;
+
+std::vector<std::vector<std::string>> csvRows(const std::string& text)
+{
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream in(text);
+    std::string line;
+    std::getline(in, line); // the heading
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::vector<std::string> fields;
+        std::istringstream cells(line);
+        std::string cell;
+        while (std::getline(cells, cell, ','))
+            fields.push_back(cell);
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+struct Nucleus {
+    double x, y, r;
+    bool brown;
+};
+
+std::vector<Nucleus> truth()
+{
+    std::vector<Nucleus> nuclei;
+    for (const auto& row : csvRows(ReadWholeFile(kSample + "/stained-nuclei.truth.csv")))
+        nuclei.push_back({parseReal(row.at(1)), parseReal(row.at(2)), parseReal(row.at(3)), row.at(4) == "brown"});
+    return nuclei;
+}
+
+} // namespace
+
+TEST(Sample, SortSetupSortsBrownAgainstBlueUnderBrownPlusL)
+{
+    const std::optional<SortSetup> setup = ReadSortSetupFile(kSample + "/brown-blue.ini");
+    ASSERT_TRUE(setup);
+    EXPECT_EQ(setup->method, 12);
+    EXPECT_EQ(SortSetupDiameter(*setup), 10);
+    const double border = parseReal(setup->borderText);
+    // Each stored reader value is the value the program itself takes from the reader's colour,
+    // and the brown types lie below the balance border, the blue one above it.
+    const int halves[3] = {1, 1, 2};
+    for (size_t t = 0; t < 3; ++t) {
+        SCOPED_TRACE("type " + std::to_string(t + 1));
+        for (const auto& [colour, value] : {std::pair{setup->left[t], setup->leftValue[t]},
+                                             std::pair{setup->right[t], setup->rightValue[t]}}) {
+            ASSERT_NE(colour, kUnsetColor);
+            EXPECT_EQ(value, formatReal(GetParamColor(colour, 12, border)));
+            const ResolvedColor rgb = ColorToRGB(colour);
+            EXPECT_EQ(HalfOf(border, SplitMeasure(12, rgb, RGBToHSL(rgb.R, rgb.G, rgb.B))), halves[t]);
+        }
+    }
+    for (size_t t = 3; t < 6; ++t)
+        EXPECT_EQ(setup->left[t], kUnsetColor);
+    EXPECT_EQ(ScoreSettingText(*setup), "+~+~-~-~-~-~3~1~0~0~0~0~");
+}
+
+TEST(Sample, DetectionSetupAppliesAsTheWindowWouldApplyIt)
+{
+    MemorySettingsStore store;
+    ReadAutoDetectSetup(kSample + "/detect-nuclei.ini", store);
+    const AutoDetectSettings s = ResolveAutoDetectSettings(store, true);
+    EXPECT_EQ(AutoDetectSliderError(s), "");
+    EXPECT_EQ(s.radiusMin, 5);
+    EXPECT_EQ(s.radiusMax, 11);
+    EXPECT_EQ(s.step, 3);
+}
+
+// Stated ranges, against the truth file: the generator draws about 80 nuclei (today 36 brown and
+// 45 blue), 7 pairs of them touching.
+// Detection must put a target on at least nine in ten, place no more than a tenth too many or too
+// few, and the setup must type every nucleus it hits by its stain; the counts per stain must lie
+// within 15 % of the truth.
+TEST(Sample, BatchCountsTheNucleiTheGeneratorPlaced)
+{
+    const std::vector<Nucleus> nuclei = truth();
+    ASSERT_GE(nuclei.size(), 70u);
+    ASSERT_LE(nuclei.size(), 90u);
+    const auto brownTruth = std::count_if(nuclei.begin(), nuclei.end(), [](const Nucleus& n) { return n.brown; });
+    const auto blueTruth = static_cast<long>(nuclei.size()) - brownTruth;
+
+    tintara::testing::TempFolder out;
+    std::ostringstream log, err;
+    ASSERT_EQ(RunBatchCommandLine({"--quiet", "--method-setup", kSample + "/brown-blue.ini", "--detect-setup",
+                                   kSample + "/detect-nuclei.ini", "--targets", "detect", "--out",
+                                   out.path().string(), kSample + "/stained-nuclei.bmp"},
+                                  log, err),
+              0)
+        << err.str();
+
+    const auto targets = csvRows(ReadWholeFile(out.file("stained-nuclei.targets.csv")));
+    EXPECT_GE(targets.size(), nuclei.size() * 9 / 10);
+    EXPECT_LE(targets.size(), nuclei.size() * 11 / 10);
+    std::vector<int> hits(nuclei.size());
+    int strays = 0, mistyped = 0;
+    for (const auto& target : targets) {
+        const double x = parseReal(target.at(1)), y = parseReal(target.at(2));
+        const std::string& types = target.back();
+        size_t nearest = 0;
+        for (size_t k = 1; k < nuclei.size(); ++k)
+            if (std::hypot(nuclei[k].x - x, nuclei[k].y - y) < std::hypot(nuclei[nearest].x - x, nuclei[nearest].y - y))
+                nearest = k;
+        const Nucleus& n = nuclei[nearest];
+        if (std::hypot(n.x - x, n.y - y) > n.r * 1.25) {
+            ++strays;
+            continue;
+        }
+        ++hits[nearest];
+        const bool typedBrown = types == "1" || types == "2";
+        if (typedBrown != n.brown || types == "7")
+            ++mistyped;
+    }
+    EXPECT_EQ(strays, 0);
+    EXPECT_EQ(mistyped, 0);
+    EXPECT_GE(std::count_if(hits.begin(), hits.end(), [](int h) { return h > 0; }), static_cast<long>(nuclei.size() * 9 / 10));
+
+    const auto summary = csvRows(ReadWholeFile(out.file("summary.csv")));
+    ASSERT_EQ(summary.size(), 1u);
+    const auto& row = summary[0];
+    EXPECT_EQ(row.at(1), "Brown+L");
+    const long brown = leadingInteger(row.at(3)) + leadingInteger(row.at(4));
+    const long blue = leadingInteger(row.at(5));
+    EXPECT_NEAR(brown, brownTruth, brownTruth * 0.15);
+    EXPECT_NEAR(blue, blueTruth, blueTruth * 0.15);
+    EXPECT_EQ(row.at(9), "0"); // nothing unclassified
+}

@@ -1,0 +1,185 @@
+// What a new user meets first: the empty window's hint, the sample opened from the Help menu,
+// the help pages and the tool buttons' tips.
+#include "ui/main_window/main_window.h"
+#include "ui/main_window/help_window.h"
+#include "ui/main_window/main_window_sandbox.h"
+#include "ui/main_window/sample_files.h"
+#include "core/colour/sort_methods.h"
+#include "core/main_window/tool_buttons.h"
+#include "core/program/shared_procedures.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTextBrowser>
+#include <QToolButton>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+using namespace tintara;
+
+namespace {
+
+QString helpPage(const QString& name)
+{
+    QFile file(":/help/" + name);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QStringList matches(const QString& text, const char* pattern)
+{
+    QStringList out;
+    for (const QRegularExpressionMatch& m : QRegularExpression(pattern).globalMatch(text))
+        out.append(m.captured(1));
+    return out;
+}
+
+struct FirstStart : ::testing::Test, tintara::testing::MainWindowSandbox {
+    std::unique_ptr<frmLumiview> w;
+    std::string previousProgramPath;
+
+    void SetUp() override
+    {
+        previousProgramPath = appState().paths.ProgramPath;
+        appState().paths.ProgramPath = dir.filePath("data").toStdString();
+        w = std::make_unique<frmLumiview>();
+        w->hooks.endProgram = [] {};
+        w->formLoad();
+        w->show();
+    }
+    void TearDown() override
+    {
+        w.reset();
+        appState().paths.ProgramPath = previousProgramPath;
+    }
+};
+
+} // namespace
+
+TEST(HelpPages, EveryLinkAndPictureOfEveryPageIsThere)
+{
+    // Walks the pages from the default topic: a page no link reaches would never be read.
+    QStringList pending = {"index.html"};
+    QSet<QString> seen;
+    while (!pending.isEmpty()) {
+        const QString page = pending.takeFirst();
+        if (seen.contains(page))
+            continue;
+        seen.insert(page);
+        const QString text = helpPage(page);
+        ASSERT_FALSE(text.isEmpty()) << "missing page " << page.toStdString();
+        for (const QString& link : matches(text, R"(href="([^"#]+))"))
+            pending.append(link);
+        for (const QString& picture : matches(text, R"(<img src="([^"]+))")) {
+            SCOPED_TRACE(page.toStdString() + ": " + picture.toStdString());
+            if (picture.startsWith("tool:")) {
+                bool ok = false;
+                const int index = picture.mid(5).toInt(&ok);
+                EXPECT_TRUE(ok && index >= 0 && index < kToolButtons && ToolButton(index).leftTwips >= 0);
+            } else {
+                EXPECT_FALSE(QImage(":/help/" + picture).isNull()); // an SVG needs Qt's SVG plugin
+            }
+        }
+    }
+    for (const char* page : {"sample.html", "methods.html", "readers.html", "score.html", "detection.html",
+                             "whitebalance.html", "files.html", "targets.html"})
+        EXPECT_TRUE(seen.contains(page)) << page;
+}
+
+TEST(HelpPages, TheMethodsPageExplainsEveryTab)
+{
+    const QString text = helpPage("methods.html");
+    int tabs = 0;
+    for (int method = 0; method <= 13; ++method) {
+        if (!isSortMethod(method))
+            continue;
+        ++tabs;
+        const QString caption = QString::fromLatin1(sortMethodInfo(method).caption).simplified();
+        EXPECT_TRUE(text.contains("<td><b>" + caption + "</b></td>")) << caption.toStdString();
+    }
+    EXPECT_EQ(tabs, 11);
+}
+
+TEST(HelpPages, TheHelpWindowShowsTheToolButtonsPictures)
+{
+    QWidget owner;
+    QTextBrowser* view = ShowHelpWindow(&owner, kHelpSampleTopic);
+    EXPECT_EQ(view->source(), QUrl(kHelpSampleTopic));
+    const QVariant picture = view->loadResource(QTextDocument::ImageResource, QUrl("tool:14"));
+    EXPECT_FALSE(picture.value<QPixmap>().isNull());
+    // Opened again, the same window comes to the front at the topic asked for.
+    EXPECT_EQ(ShowHelpWindow(&owner), view);
+    EXPECT_EQ(view->source(), QUrl(kHelpDefaultTopic));
+}
+
+TEST_F(FirstStart, TheEmptyWindowSaysHowToStartUntilAPictureIsOpen)
+{
+    ASSERT_NE(w->startHint(), nullptr);
+    EXPECT_TRUE(w->startHint()->isVisible());
+    const QString hint = w->startHint()->text();
+    EXPECT_TRUE(hint.contains("href='open'"));
+    EXPECT_TRUE(hint.contains("href='sample'"));
+    EXPECT_TRUE(hint.contains("Ctrl+O"));
+    ASSERT_TRUE(w->openSample());
+    EXPECT_FALSE(w->startHint()->isVisible());
+}
+
+TEST_F(FirstStart, OpenSampleOpensThePictureAndOffersItsSetupFiles)
+{
+    ASSERT_NE(w->menuItem("keyOpenSample"), nullptr);
+    ASSERT_TRUE(w->openSample());
+    EXPECT_EQ(QFileInfo(QString::fromStdString(w->TmpFileName)).canonicalFilePath(),
+              QFileInfo(QString(TINTARA_SAMPLE_DIR) + "/stained-nuclei.bmp").canonicalFilePath());
+    EXPECT_TRUE(w->pictureLoaded());
+    // The Sort methods window's dialog under Brown+L and the detection window's dialog find them.
+    const QString setups = dir.filePath("data/SaveSetup");
+    EXPECT_EQ(ReadWholeFile((setups + "/Brown+L/sample-brown-blue.ini").toStdString()),
+              ReadWholeFile(TINTARA_SAMPLE_DIR "/brown-blue.ini"));
+    EXPECT_TRUE(QFile::exists(setups + "/Brown+L/sample-detect-nuclei.ini"));
+    EXPECT_TRUE(QFile::exists(setups + "/sample-detect-nuclei.ini"));
+    auto* help = w->findChild<QTextBrowser*>("helpWindow");
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->source(), QUrl(kHelpSampleTopic));
+}
+
+TEST(SampleFiles, FoundBesideTheProgramAndNeverOverwriteTheUsersCopy)
+{
+    // The tests run one folder below the program; the installed layout is found the same way.
+    const SampleFiles sample = FindSample(QCoreApplication::applicationDirPath());
+    ASSERT_FALSE(sample.folder.isEmpty());
+    EXPECT_EQ(QFileInfo(sample.folder).canonicalFilePath(), QFileInfo(TINTARA_SAMPLE_DIR).canonicalFilePath());
+    EXPECT_TRUE(FindSample(QDir::tempPath() + "/no-such-program-folder").folder.isEmpty());
+
+    QTemporaryDir program;
+    const QString changed = program.filePath("SaveSetup/Brown+L/sample-brown-blue.ini");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(changed).path()));
+    QFile file(changed);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[BORDER]\r\ncdTextBordSetting_ind12=55\r\n");
+    file.close();
+    const QStringList placed = OfferSampleSetups(sample, program.path().toStdString());
+    EXPECT_EQ(placed.size(), 3);
+    EXPECT_EQ(ReadWholeFile(changed.toStdString()), "[BORDER]\r\ncdTextBordSetting_ind12=55\r\n");
+    // The copies are the user's to change, whatever the mode of the installed files.
+    for (const QString& path : placed)
+        EXPECT_TRUE(QFileInfo(path).isWritable()) << path.toStdString();
+}
+
+TEST_F(FirstStart, EveryToolButtonNamesItsAction)
+{
+    QSet<QString> tips;
+    for (const ToolButtonInfo& info : kToolButtonTable) {
+        if (info.leftTwips < 0)
+            continue;
+        const QString tip = w->chkCommand(info.index)->toolTip().trimmed();
+        EXPECT_GE(tip.size(), 4) << info.index;
+        tips.insert(tip);
+    }
+    EXPECT_EQ(tips.size(), kToolButtons - 1); // distinct: no two buttons say the same
+}
