@@ -112,14 +112,20 @@ TEST(Sample, BatchCountsTheNucleiTheGeneratorPlaced)
               0)
         << err.str();
 
-    const auto targets = csvRows(ReadWholeFile(out.file("stained-nuclei.targets.csv")));
+    const std::string table = ReadWholeFile(out.file("stained-nuclei.targets.csv"));
+    const auto targets = csvRows(table);
+    // The column of the types, by its heading.
+    std::istringstream heading(table.substr(0, table.find('\n')));
+    size_t typesColumn = 0;
+    for (std::string name; std::getline(heading, name, ',') && name != "types";)
+        ++typesColumn;
     EXPECT_GE(targets.size(), nuclei.size() * 9 / 10);
     EXPECT_LE(targets.size(), nuclei.size() * 11 / 10);
     std::vector<int> hits(nuclei.size());
     int strays = 0, mistyped = 0;
     for (const auto& target : targets) {
         const double x = parseReal(target.at(1)), y = parseReal(target.at(2));
-        const std::string& types = target.back();
+        const std::string& types = target.at(typesColumn);
         size_t nearest = 0;
         for (size_t k = 1; k < nuclei.size(); ++k)
             if (std::hypot(nuclei[k].x - x, nuclei[k].y - y) < std::hypot(nuclei[nearest].x - x, nuclei[nearest].y - y))
