@@ -1,6 +1,7 @@
 #pragma once
 // Moving a borderless window by pressing the left button on one of its surfaces. The window
-// system moves it where it can; elsewhere the window follows the mouse until the button is let go.
+// system moves it where it can; where it cannot, or takes the request and leaves the window
+// where it was, the window follows the mouse until the button is let go.
 #include <QObject>
 #include <QPoint>
 
@@ -21,7 +22,9 @@ private:
     explicit CaptionDrag(QWidget* surface);
     QWidget* surface_;
     bool dragging_ = false;
-    QPoint offset_;
+    bool handedOver_ = false; // the window system was asked to move the window
+    QPoint offset_;           // from the window's outer top-left to the pointer
+    QPoint start_;            // where the window was when it last moved
 };
 
 } // namespace tintara
