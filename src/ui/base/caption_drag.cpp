@@ -7,6 +7,12 @@
 
 namespace tintara {
 
+namespace {
+CaptionDrag::HandOver handOverHook = nullptr;
+} // namespace
+
+void CaptionDrag::setHandOver(HandOver handOver) { handOverHook = handOver; }
+
 CaptionDrag::CaptionDrag(QWidget* surface) : QObject(surface), surface_(surface) {}
 
 void CaptionDrag::install(QWidget* surface)
@@ -32,7 +38,7 @@ bool CaptionDrag::eventFilter(QObject* watched, QEvent* event)
         dragging_ = true;
         offset_ = pointer - window->frameGeometry().topLeft();
         start_ = window->pos();
-        handedOver_ = DragFormByCaption(window);
+        handedOver_ = handOverHook ? handOverHook(window) : DragFormByCaption(window);
         return true;
     case QEvent::MouseMove:
         if (!dragging_)

@@ -14,6 +14,10 @@ class CaptionDrag : public QObject {
 public:
     // Installs a drag on surface (owned by surface) that moves surface's window.
     static void install(QWidget* surface);
+    // Replaces the request that hands a window to the window system (DragFormByCaption) for
+    // every drag; nullptr restores it. Tests use it to stand in for window managers.
+    using HandOver = bool (*)(QWidget* window);
+    static void setHandOver(HandOver handOver);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
