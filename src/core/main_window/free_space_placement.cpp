@@ -1,6 +1,7 @@
 #include "core/main_window/free_space_placement.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <tuple>
 
@@ -50,7 +51,9 @@ long long OverlapArea(const WindowRect& a, const WindowRect& b)
     return (right - left) * (bottom - top);
 }
 
-WindowRect PlaceOnFreeSpace(const FreeSpaceRequest& request)
+namespace {
+
+WindowRect placeAtSize(const FreeSpaceRequest& request)
 {
     const WindowRect& area = request.area;
     const WindowRect& wanted = request.wanted;
@@ -81,6 +84,47 @@ WindowRect PlaceOnFreeSpace(const FreeSpaceRequest& request)
             }
         }
     return chosen;
+}
+
+// The heights at which a window fits exactly between the area's ends and the kept areas; the
+// tallest that fits beside none of them is the one to try.
+std::vector<int> fittingHeights(const FreeSpaceRequest& request)
+{
+    const WindowRect& area = request.area;
+    std::vector<int> floors{area.top}, ceilings{area.top + area.height};
+    for (const WindowRect& k : request.kept) {
+        floors.push_back(k.top + k.height);
+        ceilings.push_back(k.top);
+    }
+    std::vector<int> heights;
+    for (const int floor : floors)
+        for (const int ceiling : ceilings)
+            if (ceiling > floor)
+                heights.push_back(ceiling - floor);
+    std::sort(heights.begin(), heights.end(), std::greater<>());
+    return heights;
+}
+
+} // namespace
+
+WindowRect PlaceOnFreeSpace(const FreeSpaceRequest& request)
+{
+    const WindowRect placed = placeAtSize(request);
+    if (request.minHeight <= 0 || request.minHeight >= request.wanted.height ||
+        overlapWithAll(placed, request.kept) == 0)
+        return placed;
+    for (const int height : fittingHeights(request)) {
+        if (height >= request.wanted.height)
+            continue;
+        if (height < request.minHeight)
+            break;
+        FreeSpaceRequest shorter = request;
+        shorter.wanted.height = height;
+        const WindowRect r = placeAtSize(shorter);
+        if (overlapWithAll(r, request.kept) == 0)
+            return r;
+    }
+    return placed;
 }
 
 } // namespace tintara

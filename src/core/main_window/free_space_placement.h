@@ -17,11 +17,16 @@ struct FreeSpaceRequest {
     std::vector<WindowRect> shown;
     // Where the window would go by its own rule (left, top) and its outer size (width, height).
     WindowRect wanted;
+    // The least outer height the window can take; a window that can be shorter is made shorter
+    // when that is the only way to keep clear of the kept areas. 0: its height is fixed.
+    int minHeight = 0;
 };
 
-// The window's new rectangle (its size unchanged). The wanted place is kept when it lies on the
+// The window's new rectangle (its width unchanged). The wanted place is kept when it lies on the
 // screen and covers nothing; otherwise the nearest place on the screen that covers no kept area
-// and the least of the shown windows wins. A window larger than the area starts at its top left.
+// and the least of the shown windows wins. A window too tall to keep clear of the kept areas
+// anywhere is made as much shorter as that needs, down to its least height; a window larger than
+// the area starts at its top left.
 WindowRect PlaceOnFreeSpace(const FreeSpaceRequest& request);
 
 // The area two rectangles share; 0 when they do not meet.

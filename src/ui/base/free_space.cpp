@@ -63,6 +63,8 @@ QRect availableArea(const QRect& wanted)
 void moveTo(QWidget* window, const FreeSpaceRequest& request)
 {
     const WindowRect place = PlaceOnFreeSpace(request);
+    if (place.height != request.wanted.height)
+        window->resize(window->width(), window->height() - (request.wanted.height - place.height));
     if (place.left != request.wanted.left || place.top != request.wanted.top)
         window->move(place.left, place.top);
 }
@@ -72,6 +74,9 @@ FreeSpaceRequest requestFor(QWidget* window)
     FreeSpaceRequest request;
     const QRect outer = outerRect(window);
     request.wanted = toRect(outer);
+    // A window the user may resize may also open shorter, to keep clear of the tool buttons.
+    if (window->minimumHeight() < window->maximumHeight() && window->minimumHeight() < window->height())
+        request.minHeight = window->minimumHeight() + outer.height() - window->height();
     request.area = toRect(availableArea(outer));
     if (!keepsClear(window))
         for (const QRect& r : KeptClearAreas())

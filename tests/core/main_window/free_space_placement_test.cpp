@@ -109,8 +109,9 @@ TEST(FreeSpacePlacement, ToolWindowsAvoidTheMenuToolButtonsAndOtherWindows)
             EXPECT_EQ(OverlapArea(placed, desk.band), 0) << where;
             const long long covered = overlapWith(placed, request.shown);
             EXPECT_EQ(covered, leastCovering(request)) << where;
-            if (screen >= w.clearFrom)
+            if (screen >= w.clearFrom) {
                 EXPECT_EQ(covered, 0) << where;
+            }
         }
     }
 }
@@ -148,6 +149,19 @@ TEST(FreeSpacePlacement, WithoutRoomItCoversWindowsButNeverTheToolButtons)
     EXPECT_TRUE(inside(placed, r.area));
     EXPECT_GE(placed.top, main.top + 90);
     EXPECT_EQ(overlapWith(placed, r.shown), leastCovering(r));
+
+    // Too tall to pass the tool strip but allowed to be shorter: it opens below the strip, just
+    // as much shorter as that takes; with a larger least height it keeps its height.
+    r.wanted = {300, 0, 700, 600};
+    r.minHeight = 200;
+    const WindowRect shorter = PlaceOnFreeSpace(r);
+    EXPECT_EQ(shorter.top, main.top + 90);
+    EXPECT_EQ(shorter.height, 640 - (main.top + 90));
+    EXPECT_EQ(shorter.width, 700);
+    EXPECT_EQ(OverlapArea(shorter, r.kept[0]), 0);
+    r.minHeight = 560;
+    EXPECT_EQ(PlaceOnFreeSpace(r).height, 600);
+    r.minHeight = 0;
 
     // Larger than the screen: at the area's top left, its size kept.
     r.wanted = {300, 300, 900, 700};
