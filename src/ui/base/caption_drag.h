@@ -1,6 +1,7 @@
 #pragma once
 // Moving a borderless window by pressing the left button on one of its surfaces. The window
-// system moves it where it can; elsewhere the window follows the mouse until the button is let go.
+// system moves it where it can; where it cannot, or takes the request and leaves the window
+// where it was, the window follows the mouse until the button is let go.
 #include <QObject>
 #include <QPoint>
 
@@ -13,6 +14,10 @@ class CaptionDrag : public QObject {
 public:
     // Installs a drag on surface (owned by surface) that moves surface's window.
     static void install(QWidget* surface);
+    // Replaces the request that hands a window to the window system (DragFormByCaption) for
+    // every drag; nullptr restores it. Tests use it to stand in for window managers.
+    using HandOver = bool (*)(QWidget* window);
+    static void setHandOver(HandOver handOver);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -21,7 +26,9 @@ private:
     explicit CaptionDrag(QWidget* surface);
     QWidget* surface_;
     bool dragging_ = false;
-    QPoint offset_;
+    bool handedOver_ = false; // the window system was asked to move the window
+    QPoint offset_;           // from the window's outer top-left to the pointer
+    QPoint start_;            // where the window was when it last moved
 };
 
 } // namespace tintara

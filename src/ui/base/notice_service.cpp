@@ -2,9 +2,11 @@
 
 #include "core/base/numbers.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 
 namespace tintara {
 
@@ -57,8 +59,20 @@ int resultOf(int button)
     }
 }
 
-// Boxes have no parent: a tool window that owned one could be closed under it. Staying on top
-// keeps them above the program's top-most tool windows.
+// Boxes have no parent: a tool window that owned one could be closed under it. They belong to the
+// window that was active when they were asked for, the one whose action caused them, so that the
+// window system keeps them above it; a window only borrowed for that can go at any time.
+void keepAboveCause(QWidget& box)
+{
+    QWidget* cause = QApplication::activeWindow();
+    if (!cause || cause == &box)
+        return;
+    box.winId();
+    if (QWindow* handle = box.windowHandle())
+        handle->setTransientParent(cause->window()->windowHandle());
+}
+
+// Staying on top keeps boxes above the program's top-most tool windows.
 void prepare(QMessageBox& box, const std::string& text, const QString& title, QMessageBox::Icon icon,
              QMessageBox::StandardButtons buttons)
 {
@@ -68,6 +82,7 @@ void prepare(QMessageBox& box, const std::string& text, const QString& title, QM
     box.setWindowTitle(title);
     box.setIcon(icon);
     box.setStandardButtons(buttons);
+    keepAboveCause(box);
 }
 
 bool ask(const std::string& prompt, const std::string& title, QMessageBox::StandardButton yes,
@@ -131,6 +146,7 @@ void PositionedMessageBox::showEvent(QShowEvent* event)
     int bottom = top + size.height();
     ClampRectToScreen(left, top, right, bottom, screenMetrics(screen));
     move(left + origin.x(), top + origin.y());
+    raise();
 }
 
 void QtNoticeService::showErrorBox(const std::string& text)
@@ -198,6 +214,9 @@ FileDialogAnswer QtNoticeService::saveFileDialog(const FileDialogRequest& reques
 FileDialogAnswer QtNoticeService::runFileDialog(const FileDialogRequest& request, bool save)
 {
     QFileDialog dialog(nullptr, qs(request.title), qs(request.initialPath));
+    // Above the top-most tool windows, as the boxes are, or they would hide the dialog.
+    dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+    keepAboveCause(dialog);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     const QStringList filters = dialogNameFilters(request.filter);

@@ -2,6 +2,7 @@
 
 #include "core/base/window_keys.h"
 #include "ui/base/caption_drag.h"
+#include "ui/base/free_space.h"
 #include "ui/base/window_registry.h"
 #include "ui/base/twips.h"
 
@@ -122,9 +123,20 @@ void ToolWindow::placeWindow()
 void ToolWindow::load()
 {
     placeWindow();
+    MoveToFreeSpace(this);
     SetTopMost(this, true);
     show();
+    // A window just opened goes above the other top-most windows, which it may still have to
+    // share the screen with when there is no free space left.
+    raise();
+    activateWindow();
     setFocus();
+}
+
+void ToolWindow::placeAgain(const QList<QWidget*>& ignored)
+{
+    placeWindow();
+    MoveToFreeSpace(this, ignored);
 }
 
 void ToolWindow::unload()

@@ -3,6 +3,7 @@
 // a blue title strip with the title in white, "Minimize" and "Exit" picture buttons at its right,
 // Esc minimising, dragging by the strip or any free surface. A tool window is loaded when it is
 // created and unloaded when it closes; meanwhile the window registry finds it by its key.
+#include <QList>
 #include <QWidget>
 #include <string>
 
@@ -26,8 +27,12 @@ public:
     QToolButton* cmdCancel() const { return cmdCancel_; }
     QToolButton* cmdQuit() const { return cmdQuit_; }
 
-    // Places the window, puts it into the top-most layer and shows it (not modal).
+    // Places the window (its own rule, then the nearest free space on the screen), puts it into
+    // the top-most layer and shows it above the others (not modal).
     void load();
+    // Places the window again, as at load, when what it is placed against has moved; the ignored
+    // windows are no obstacle (they are about to be placed again themselves).
+    void placeAgain(const QList<QWidget*>& ignored = {});
     // Saves the settings and unloads the window.
     void unload();
 

@@ -62,6 +62,15 @@ void UnregisterWindow(QWidget* window)
     std::erase_if(registry(), [window](const QPointer<QWidget>& w) { return w.isNull() || w == window; });
 }
 
+QList<QWidget*> RegisteredWindows()
+{
+    prune();
+    QList<QWidget*> windows;
+    for (const auto& w : registry())
+        windows.append(w.data());
+    return windows;
+}
+
 QList<QWidget*> WindowsWithCaption(const QString& caption)
 {
     prune();

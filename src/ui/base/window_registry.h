@@ -16,6 +16,9 @@ namespace tintara {
 void RegisterWindow(QWidget* window);
 void UnregisterWindow(QWidget* window);
 
+// Every registered window, oldest first.
+QList<QWidget*> RegisteredWindows();
+
 // The registered windows that bear exactly this caption, oldest first.
 QList<QWidget*> WindowsWithCaption(const QString& caption);
 // The first registered window bearing the key's caption; nullptr when none or the key is unknown.

@@ -8,6 +8,7 @@
 #include "ui/main_window/main_window.h"
 #include "core/program/app_state.h"
 #include "core/base/window_keys.h"
+#include "ui/base/free_space.h"
 #include "ui/base/window_registry.h"
 #include "ui/base/twips.h"
 #include "core/base/notices.h"
@@ -390,9 +391,12 @@ void frmAutoDetect::load()
             AutoDetectPlacement(state.AutoDetectCount, screen->geometry().width() * tx, width() * tx);
         move(place.left / tx, place.top / ty);
     }
+    MoveToFreeSpace(this);
+    // The tool windows stay as they are: they have no task-bar entry, so minimised they would be
+    // lost to the user. This window is placed beside them where the screen has room and shares
+    // their layer, so that it opens above them and each comes to the front when clicked.
+    SetTopMost(this, true);
     ++state.AutoDetectCount;
-    if (state.AutoDetectCount == 1)
-        ShowToolWindows(kSwMinimize);
     picTest->setCursor(Qt::ArrowCursor);
     setProgress(0, IdleProgressText());
     panels_[3]->setText(QString::fromStdString(MousePositionText(0, 0)));
@@ -467,14 +471,10 @@ void frmAutoDetect::changeEvent(QEvent* event)
         SaveAllSettings();
     if (event->type() != QEvent::WindowStateChange)
         return;
-    for (const char* key : {"objPnt", "objColor"}) {
-        if (isMaximized()) {
-            ShowWindowByKey(key, kSwHide);
-        } else {
-            ShowWindowByKey(key, kSwShow);
-            ShowWindowByKey(key, kSwMinimize);
-        }
-    }
+    // A maximised detection window hides the colour map and Sort methods windows; they come back,
+    // where they were, when it is restored or minimised.
+    for (const char* key : {"objPnt", "objColor"})
+        ShowWindowByKey(key, isMaximized() ? kSwHide : kSwShow);
     RedrawForm();
 }
 

@@ -4,6 +4,7 @@
 #include "core/detection/detection_window_rules.h"
 #include "core/base/window_keys.h"
 #include "ui/base/caption_drag.h"
+#include "ui/base/free_space.h"
 #include "ui/base/window_registry.h"
 #include "ui/base/twips.h"
 
@@ -121,6 +122,7 @@ void frmAutoPalett::prepare()
     adjustSize();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->geometry().width() - width() - TwipsToPixelsX(150), TwipsToPixelsY(230));
+    MoveToFreeSpace(this);
     SetTopMost(this, true);
     frameCell(-1);
     lblColor->setText(QString::number(SelColor));

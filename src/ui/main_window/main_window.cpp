@@ -18,6 +18,7 @@
 #include "core/base/version.h"
 #include "core/base/window_keys.h"
 #include "ui/base/caption_drag.h"
+#include "ui/base/free_space.h"
 #include "ui/base/window_registry.h"
 #include "ui/base/twips.h"
 
@@ -115,6 +116,9 @@ void frmLumiview::buildControls()
     SmartMenuXP1->setNativeMenuBar(false);
 
     buildToolStrip();
+    // The menu and the tool buttons stay reachable: no window is ever placed over them.
+    KeepClear(SmartMenuXP1);
+    KeepClear(Frame3);
 
     picForm_ = new QFrame(this);
     picForm_->setObjectName("picForm");
@@ -380,6 +384,11 @@ void frmLumiview::timerTick()
         ShowToolWindows(kSwHide);
         return;
     }
+    // The program's own boxes and dialogs are not another application: hiding the tool windows
+    // under them and showing them again afterwards would bring them back above the box, and above
+    // a window opened when the box was answered.
+    if (QApplication::activeModalWidget())
+        return;
     const int command = ToolWindowsCommandFor(ForegroundCaption(true).toStdString());
     if (command >= 0)
         ShowToolWindows(command);

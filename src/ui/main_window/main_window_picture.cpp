@@ -11,6 +11,7 @@
 #include "ui/targets/target_layer.h"
 #include "core/program/shared_procedures.h"
 #include "core/base/settings_store.h"
+#include "ui/base/free_space.h"
 #include "ui/base/window_registry.h"
 #include "ui/base/tool_window.h"
 #include "ui/base/twips.h"
@@ -104,6 +105,7 @@ bool frmLumiview::OpenPicture(int typeLoad, int loadResult, const std::string& p
 
     // The Sort methods window is shown first: the main window makes room for it, also on the
     // first opening, when it was not loaded yet.
+    const bool sortWindowsWereOpen = IsWindowOpen("objColor") && IsWindowOpen("objPnt");
     showWindow("objColor");
     showWindow("objPnt");
     if (!isMaximized()) {
@@ -119,6 +121,16 @@ bool frmLumiview::OpenPicture(int typeLoad, int loadResult, const std::string& p
             move(std::max(left / tx, screen->geometry().left()), top / ty);
         }
     }
+    // The room made above is where the Sort methods and colour map windows go when they have
+    // just opened; windows that were open already keep their places, but never over the menu
+    // and tool buttons.
+    auto* sortWindow = qobject_cast<ToolWindow*>(FindWindowByKey("objColor"));
+    auto* mapWindow = qobject_cast<ToolWindow*>(FindWindowByKey("objPnt"));
+    if (!sortWindowsWereOpen && sortWindow && mapWindow) {
+        sortWindow->placeAgain({mapWindow});
+        mapWindow->placeAgain();
+    }
+    MoveOffKeptAreas();
 
     int viewWidth = 0, viewHeight = 0;
     ViewportForPicture(width(), height(), viewWidth, viewHeight);

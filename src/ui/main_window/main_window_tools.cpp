@@ -7,6 +7,7 @@
 #include "ui/base/picture_box.h"
 #include "ui/targets/target_layer.h"
 #include "core/base/settings_store.h"
+#include "ui/base/free_space.h"
 #include "ui/base/window_registry.h"
 #include "ui/base/tool_window.h"
 #include "ui/base/window_factory.h"
@@ -154,8 +155,12 @@ void frmLumiview::LoadForm(const std::string& key)
         if (QWidget* window = FindWindowByKey(key)) {
             if (!window->isVisible())
                 window->setVisible(true);
-            if (window->isMinimized() || window->isMaximized())
+            if (window->isMinimized() || window->isMaximized()) {
+                // It comes back where it was, unless the main window has since moved under it or
+                // the screen has shrunk.
+                KeepOnScreenAndClear(window);
                 window->showNormal();
+            }
             else
                 window->showMinimized();
             return;

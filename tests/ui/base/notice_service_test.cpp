@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -307,4 +308,63 @@ TEST(QtNoticeService, OpenDialogReturnsTheChosenFileAndFilter)
             dialog->reject();
     });
     EXPECT_FALSE(service.saveFileDialog({"Save", dir.path().toStdString(), "*.ini|*.ini", 1}).accepted);
+}
+
+// A notice, question or file dialog belongs to the window whose action caused it (the active one),
+// so the window system keeps it above that window; it stays above the top-most tool windows too.
+TEST(QtNoticeService, BoxesAndDialogsStayAboveTheWindowThatCausedThem)
+{
+    QWidget cause(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    cause.setWindowTitle("Tintara, Calculate");
+    cause.show();
+    QApplication::setActiveWindow(&cause);
+    ASSERT_EQ(QApplication::activeWindow(), &cause);
+
+    QtNoticeService service;
+    struct Seen {
+        const QWindow* owner = nullptr;
+        bool onTop = false;
+    };
+    auto seenOf = [](QWidget* box) {
+        Seen seen;
+        if (box) {
+            seen.owner = box->windowHandle() ? box->windowHandle()->transientParent() : nullptr;
+            seen.onTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        }
+        return seen;
+    };
+
+    Seen notice, question, dialog;
+    {
+        WhileModal step([&] {
+            notice = seenOf(service.positionedBox());
+            click(service.positionedBox(), QMessageBox::Ok);
+        });
+        service.showPositioned("Save picture complete", kMsgInformation, "Tintara", 10, 10, 0);
+    }
+    {
+        WhileModal step([&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            question = seenOf(box);
+            click(box, QMessageBox::No);
+        });
+        QApplication::setActiveWindow(&cause);
+        service.askYesNo("Do you want clear all targets on picture?", "Information");
+    }
+    {
+        WhileModal step([&] {
+            auto* box = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            dialog = seenOf(box);
+            if (box)
+                box->reject();
+        });
+        QApplication::setActiveWindow(&cause);
+        FileDialogRequest request;
+        request.title = "Save As";
+        service.saveFileDialog(request);
+    }
+    for (const Seen* seen : {&notice, &question, &dialog}) {
+        EXPECT_EQ(seen->owner, cause.windowHandle());
+        EXPECT_TRUE(seen->onTop);
+    }
 }

@@ -1,8 +1,10 @@
+#include "ui/base/caption_drag.h"
 #include "ui/base/window_registry.h"
 #include "ui/base/tool_window.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
 #include <QToolButton>
@@ -120,6 +122,53 @@ TEST(ToolWindow, TopMostCanBeTakenAwayWithoutMovingTheWindow)
     EXPECT_TRUE(w->isVisible());
     SetTopMost(w, true);
     EXPECT_TRUE(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    w->unload();
+    flushDeletes();
+}
+
+// Dragging by the title strip where the window system cannot move the window (offscreen) and
+// where it accepts the request and leaves the window where it was (openbox): the window follows
+// the pointer by the distance moved and stops with the button. Other events pass the drag
+// untouched.
+class TitleStripDrag : public ::testing::TestWithParam<CaptionDrag::HandOver> {
+protected:
+    void TearDown() override { CaptionDrag::setHandOver(nullptr); }
+};
+
+INSTANTIATE_TEST_SUITE_P(WindowSystems, TitleStripDrag,
+                         ::testing::Values(CaptionDrag::HandOver(nullptr),
+                                           CaptionDrag::HandOver([](QWidget*) { return true; })));
+
+TEST_P(TitleStripDrag, MovesTheWindow)
+{
+    CaptionDrag::setHandOver(GetParam());
+    auto* w = new CountingWindow("frmZoom", "Zoom");
+    w->load();
+    w->move(100, 100);
+    QWidget* strip = w->titleLabel();
+    const QPoint grip(5, 5);
+    const QPoint start = strip->mapToGlobal(grip);
+    auto send = [strip](QEvent::Type type, QPoint global, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, strip->mapFromGlobal(global), global, button, held, Qt::NoModifier);
+        return QApplication::sendEvent(strip, &event);
+    };
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    for (int step = 1; step <= 3; ++step)
+        send(QEvent::MouseMove, start + QPoint(10 * step, 5 * step), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, start + QPoint(30, 15), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(w->pos(), QPoint(130, 115));
+
+    // After the release, and with the right button, moving the pointer moves nothing.
+    send(QEvent::MouseMove, start + QPoint(80, 80), Qt::NoButton, Qt::NoButton);
+    send(QEvent::MouseButtonPress, start, Qt::RightButton, Qt::RightButton);
+    send(QEvent::MouseMove, start + QPoint(50, 50), Qt::NoButton, Qt::RightButton);
+    EXPECT_EQ(w->pos(), QPoint(130, 115));
+
+    QEvent enter(QEvent::Enter);
+    QEvent polish(QEvent::StyleChange);
+    QApplication::sendEvent(strip, &enter);
+    QApplication::sendEvent(strip, &polish);
+    EXPECT_EQ(w->pos(), QPoint(130, 115));
     w->unload();
     flushDeletes();
 }

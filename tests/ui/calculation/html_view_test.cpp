@@ -9,10 +9,14 @@
 #include "ui/calculation/graph_view.h"
 #include "support/scoped_fake_notices.h"
 #include "io/program/program_services.h"
+#include "ui/base/free_space.h"
+#include "ui/base/window_registry.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -81,6 +85,28 @@ TEST_F(HtmlView, LoadShowsTheReportAndTheMethodsBorder)
 
     view->close();
     view = nullptr;
+}
+
+// The corner the view asks for lies under the main window's menu when the main window is there:
+// the view opens beside it instead, at its design size.
+TEST_F(HtmlView, OpensClearOfTheMainWindowsMenu)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget main;
+    main.setWindowTitle("Tintara");
+    main.setGeometry(screen.x() + 10, screen.y() + 10, 200, 150);
+    auto* menu = new QWidget(&main);
+    menu->setGeometry(0, 0, 200, 24);
+    KeepClear(menu);
+    RegisterWindow(&main);
+    main.show();
+    open();
+    for (const QRect& kept : KeptClearAreas())
+        EXPECT_FALSE(view->frameGeometry().intersects(kept));
+    EXPECT_TRUE(screen.contains(view->frameGeometry()) || view->height() > screen.height());
+    view->close();
+    view = nullptr;
+    UnregisterWindow(&main);
 }
 
 TEST_F(HtmlView, BorderFieldRules)

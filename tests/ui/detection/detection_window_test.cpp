@@ -13,6 +13,7 @@
 #include "core/program/setup_file_rules.h"
 #include "ui/dialogs/setup_file_dialog.h"
 #include "ui/base/modal_runner.h"
+#include "ui/base/tool_window.h"
 #include "io/program/program_services.h"
 
 #include "ui/main_window/main_window_sandbox.h"
@@ -114,6 +115,26 @@ struct AutoDetectWindow : ::testing::Test, tintara::testing::MainWindowSandbox {
 };
 
 } // namespace
+
+// The tool windows have no task-bar entry: opening a detection window leaves them as they are
+// (minimised they would be lost), and the new window opens in their layer, above them.
+TEST_F(AutoDetectWindow, OpeningLeavesTheToolWindowsShown)
+{
+    auto* zoom = new ToolWindow("frmZoom", "Zoom");
+    zoom->load();
+    frmAutoDetect* w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(zoom->isVisible());
+    EXPECT_FALSE(zoom->isMinimized());
+    EXPECT_TRUE(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    // Its own state changes leave them alone too.
+    w->showMinimized();
+    w->showNormal();
+    EXPECT_FALSE(zoom->isMinimized());
+    w->close();
+    zoom->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 TEST_F(AutoDetectWindow, OpensWithTheDefaultsWhenNothingIsStored)
 {

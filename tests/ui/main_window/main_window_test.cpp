@@ -14,6 +14,7 @@
 #include "io/program/program_services.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -418,6 +419,26 @@ TEST_F(MainWindow, ToolWindowsFollowTheProgramsActivation)
     EXPECT_FALSE(zoom->isVisible()); // only every fifth tick looks
     w->timerTick();
     EXPECT_TRUE(zoom->isVisible());
+    zoom->close();
+}
+
+// A question or notice of the program is not another application: the tool windows stay as they
+// are under it. Hidden and shown again they would come back above the box, and above a window
+// opened when it was answered.
+TEST_F(MainWindow, ToolWindowsStayUnderTheProgramsOwnBoxes)
+{
+    auto* zoom = new ToolWindow("frmZoom", "Zoom");
+    zoom->load();
+    QDialog box;
+    box.setWindowTitle("Information");
+    box.setModal(true);
+    box.show();
+    QApplication::setActiveWindow(&box);
+    ASSERT_EQ(QApplication::activeModalWidget(), &box);
+    for (int i = 0; i < 10; ++i)
+        w->timerTick();
+    EXPECT_TRUE(zoom->isVisible());
+    box.close();
     zoom->close();
 }
 

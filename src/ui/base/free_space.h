@@ -1,0 +1,34 @@
+#pragma once
+// Putting a window that is about to be shown where it covers neither the main window's menu and
+// tool buttons nor, where the screen has room, the program's other windows.
+#include <QList>
+#include <QRect>
+
+class QWidget;
+
+namespace tintara {
+
+// Marks a surface (the main window's menu, its tool strip) that no window may be placed over. A
+// surface at the top of its window keeps the window's title bar clear with it. The mark goes
+// with the surface.
+void KeepClear(QWidget* surface);
+
+// The screen rectangles that are kept clear at the moment, of visible, not minimised windows.
+QList<QRect> KeptClearAreas();
+
+// Moves the window from where its own rule put it (its current position) to the nearest free
+// place on the screen (PlaceOnFreeSpace); the windows counted are the other registered windows
+// that are shown and not minimised, except the ignored ones. Call it before showing the window,
+// or after; its size stays.
+void MoveToFreeSpace(QWidget* window, const QList<QWidget*>& ignored = {});
+
+// Moves every shown window that lies over a kept area (the main window has moved under it) to the
+// nearest free place.
+void MoveOffKeptAreas();
+
+// Puts a window that was placed earlier (a remembered position) back onto the screen's
+// available area and off the kept areas when it would lie over them, moving it as little as
+// possible; a window that lies clear of both stays where it is.
+void KeepOnScreenAndClear(QWidget* window);
+
+} // namespace tintara
