@@ -16,6 +16,8 @@ constexpr uint32_t kSrcCopy = 0x00CC0020u;
 
 enum : uint16_t {
     kMetaEof = 0x0000,
+    kMetaDibCreatePatternBrush = 0x0142,
+    kMetaSetDibToDev = 0x0D33,
     kMetaSetWindowOrg = 0x020B,
     kMetaSetWindowExt = 0x020C,
     kMetaDibBitBlt = 0x0940,
@@ -189,6 +191,125 @@ std::optional<WmfBitmapRecord> FindFrameBitmap(const std::string& bytes)
         return false;
     });
     return found;
+}
+
+namespace {
+
+// Where the device-independent bitmap of a record begins within its parameters; 0 for records
+// that carry none.
+size_t dibOffset(uint16_t function)
+{
+    switch (function) {
+    case kMetaStretchDib: return 22;      // raster operation, colour use, source and destination
+    case kMetaDibStretchBlt: return 20;   // raster operation, source and destination
+    case kMetaDibBitBlt: return 16;       // raster operation, source origin, destination
+    case kMetaSetDibToDev: return 18;     // colour use, scan lines, source and destination
+    case kMetaDibCreatePatternBrush: return 4; // style, colour use
+    default: return 0;
+    }
+}
+
+// The part of the bitmap a record draws: x, y, width, height; all 0 for a pattern brush, which
+// takes the whole bitmap.
+struct SourceRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool given = false;
+};
+
+SourceRect sourceOf(const std::string& bytes, uint16_t function, size_t p)
+{
+    SourceRect r;
+    r.given = true;
+    switch (function) {
+    case kMetaStretchDib:
+        r.height = s16(bytes, p + 6), r.width = s16(bytes, p + 8), r.y = s16(bytes, p + 10), r.x = s16(bytes, p + 12);
+        break;
+    case kMetaDibStretchBlt:
+        r.height = s16(bytes, p + 4), r.width = s16(bytes, p + 6), r.y = s16(bytes, p + 8), r.x = s16(bytes, p + 10);
+        break;
+    case kMetaDibBitBlt:
+        r.y = s16(bytes, p + 4), r.x = s16(bytes, p + 6), r.height = s16(bytes, p + 8), r.width = s16(bytes, p + 10);
+        break;
+    case kMetaSetDibToDev:
+        r.y = s16(bytes, p + 6), r.x = s16(bytes, p + 8), r.height = s16(bytes, p + 10), r.width = s16(bytes, p + 12);
+        break;
+    default:
+        r.given = false;
+    }
+    return r;
+}
+
+std::string bitmapProblem(const std::string& bytes, size_t p, size_t n, const SourceRect& source, long long maxPixels,
+                          long long& budget)
+{
+    if (n < 12)
+        return {}; // too short for a bitmap header: a record drawn without one
+    const uint32_t headerSize = u32(bytes, p);
+    long long width = 0, height = 0;
+    unsigned bitCount = 0, compression = 0;
+    if (headerSize == 12) {
+        width = u16(bytes, p + 4);
+        height = u16(bytes, p + 6);
+        bitCount = u16(bytes, p + 10);
+    } else if (headerSize >= 40 && n >= 40) {
+        width = static_cast<int32_t>(u32(bytes, p + 4));
+        height = static_cast<int32_t>(u32(bytes, p + 8));
+        bitCount = u16(bytes, p + 14);
+        compression = u32(bytes, p + 16);
+    } else {
+        return "a bitmap record has a damaged header";
+    }
+    if (height < 0)
+        height = -height;
+    if (width <= 0 || height <= 0)
+        return "a bitmap record has no size";
+    if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32)
+        return "a bitmap record has an unknown bit depth";
+    const long long pixels = width * height;
+    budget -= pixels;
+    if (pixels > maxPixels || budget < 0)
+        return "a bitmap record declares " + std::to_string(width) + "x" + std::to_string(height) +
+               " pixels, more than a picture may have";
+    if (compression == 0 || compression == 3) {
+        long long colours = headerSize >= 40 ? u32(bytes, p + 32) : 0;
+        if (colours == 0 && bitCount <= 8)
+            colours = 1LL << bitCount;
+        const long long tableBytes = colours * (headerSize == 12 ? 3 : 4) + (compression == 3 && headerSize == 40 ? 12 : 0);
+        const long long stride = (width * bitCount + 31) / 32 * 4;
+        if (headerSize + tableBytes + stride * height > static_cast<long long>(n))
+            return "a bitmap record is cut short";
+    }
+    // A part reaching outside the bitmap makes the drawing library size its copy from a negative
+    // remainder.
+    if (source.given && (source.x < 0 || source.y < 0 || source.width < 0 || source.height < 0 ||
+                         source.x + source.width > width || source.y + source.height > height))
+        return "a bitmap record draws outside its bitmap";
+    return {};
+}
+
+} // namespace
+
+std::string WmfDrawingProblem(const std::string& bytes, long long maxPixels)
+{
+    WmfFrame frame;
+    const size_t first = firstRecord(bytes, frame);
+    if (first == 0)
+        return {};
+    // The header's largest record, in 16-bit words, sizes the buffer every record is read into.
+    const uint64_t largestRecord = u32(bytes, first - kHeaderSize + 12);
+    if (largestRecord * 2 > bytes.size())
+        return "the header declares a record larger than the file";
+    // Every bitmap of the file together may hold a few pictures' worth, not more.
+    long long budget = 4 * maxPixels;
+    std::string problem;
+    forEachRecord(bytes, first, [&](uint16_t function, size_t p, size_t n) {
+        const size_t at = dibOffset(function);
+        if (at == 0 || n <= at)
+            return true;
+        problem = bitmapProblem(bytes, p + at, n - at, sourceOf(bytes, function, p), maxPixels, budget);
+        return problem.empty();
+    });
+    return problem;
 }
 
 void WmfFramePixels(const WmfFrame& frame, double dpi, int& width, int& height)

@@ -36,6 +36,13 @@ std::optional<WmfFrame> ReadWmfFrame(const std::string& bytes);
 // whole frame; nothing when there is none or the file is damaged.
 std::optional<WmfBitmapRecord> FindFrameBitmap(const std::string& bytes);
 
+// Why a metafile cannot be drawn safely, empty when it can: a header that declares a record
+// larger than the whole file, or a bitmap record whose header declares more than maxPixels pixels
+// (alone, or with the bitmaps of the records before it), a bit depth no bitmap has, uncompressed
+// bits that are not all in the record, or a part to draw outside the bitmap. A drawing library
+// handed such a file allocates what the headers declare and reads what is not there.
+std::string WmfDrawingProblem(const std::string& bytes, long long maxPixels);
+
 // Frame size in pixels at the given resolution, rounded; 0 × 0 when unknown.
 void WmfFramePixels(const WmfFrame& frame, double dpi, int& width, int& height);
 

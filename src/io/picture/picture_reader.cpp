@@ -123,6 +123,8 @@ PictureReadResult readWmf(const QByteArray& data, const QString& name, double dp
     WmfFramePixels(*frame, dpi, w, h);
     if (!withinLimits(w, h))
         return failure(kErrOutOfMemory, tooLargeMessage(name, w, h));
+    if (const std::string problem = WmfDrawingProblem(bytes, kMaxPicturePixels); !problem.empty())
+        return failure(kErrBadFileFormat, unreadableMessage(name, QString::fromStdString(problem)));
     QImage image = DecodeFrameBitmap(bytes, w, h);
     QString detail;
     if (image.isNull())

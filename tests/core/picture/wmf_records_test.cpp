@@ -44,3 +44,81 @@ TEST(WmfRecords, DamagedFilesAreRecognisedWithoutReadingPastTheEnd)
     huge[41] = '\xff';
     EXPECT_FALSE(ReadWmfFrame(huge));
 }
+
+namespace {
+
+// A DIB header of w x h at bpp with the given compression, followed by `bits` bytes of bits.
+std::string dib(int32_t w, int32_t h, uint16_t bpp, uint32_t compression, size_t bits)
+{
+    std::string d;
+    auto put16 = [&d](uint16_t v) { d += static_cast<char>(v & 0xFF), d += static_cast<char>(v >> 8); };
+    auto put32 = [&put16](uint32_t v) { put16(static_cast<uint16_t>(v & 0xFFFF)), put16(static_cast<uint16_t>(v >> 16)); };
+    put32(40);
+    put32(static_cast<uint32_t>(w));
+    put32(static_cast<uint32_t>(h));
+    put16(1);
+    put16(bpp);
+    put32(compression);
+    for (int i = 0; i < 5; ++i)
+        put32(0);
+    return d + std::string(bits, '\x7f');
+}
+
+uint16_t u(int v) { return static_cast<uint16_t>(static_cast<int16_t>(v)); }
+
+// A metafile whose one STRETCHDIB draws the part (sx, sy, sw, sh) of the bitmap.
+std::string stretchDib(const std::string& bitmap, int sx, int sy, int sw, int sh)
+{
+    return WmfBuilder(0, 0, 30, 20, 96)
+        .window(0, 0, 30, 20)
+        .record(0x0F43, {0x0020, 0x00CC, 0, u(sh), u(sw), u(sy), u(sx), 20, 30, 0, 0}, bitmap)
+        .bytes();
+}
+
+} // namespace
+
+// A drawing library sizes its copy of a record's bitmap from the header and the part drawn and
+// reads the bits the header promises: each of these once made it ask for gigabytes or read past
+// the record.
+TEST(WmfRecords, BitmapsThatCannotBeDrawnSafelyAreNamed)
+{
+    constexpr long long kLimit = 40'000'000;
+    const std::string whole = dib(9, 7, 24, 0, 28 * 7);
+    struct Case {
+        const char* what;
+        std::string file;
+        const char* problem; // empty: fine
+    };
+    const Case cases[] = {
+        {"a whole bitmap drawn whole", stretchDib(whole, 0, 0, 9, 7), ""},
+        {"a part of it", stretchDib(whole, 2, 3, 4, 4), ""},
+        {"a top-down bitmap", stretchDib(dib(9, -7, 24, 0, 28 * 7), 0, 0, 9, 7), ""},
+        {"run-length bits shorter than the picture", stretchDib(dib(300, 200, 8, 1, 40), 0, 0, 300, 200), ""},
+        {"the part below the bitmap (found by fuzzing)", stretchDib(whole, 0, 8192, 9, 7), "outside its bitmap"},
+        {"the part reaching past the bottom", stretchDib(whole, 0, 6, 9, 7), "outside its bitmap"},
+        {"a negative origin", stretchDib(whole, -1, 0, 9, 7), "outside its bitmap"},
+        {"a negative size", stretchDib(whole, 0, 0, -9, 7), "outside its bitmap"},
+        {"bits cut short", stretchDib(dib(9, 7, 24, 0, 28 * 6), 0, 0, 9, 7), "cut short"},
+        {"a huge declared size", stretchDib(dib(60000, 60000, 1, 1, 64), 0, 0, 1, 1), "more than a picture may have"},
+        {"a zero width", stretchDib(dib(0, 7, 24, 0, 0), 0, 0, 0, 7), "no size"},
+        {"a bit depth of 7", stretchDib(dib(9, 7, 7, 0, 28 * 7), 0, 0, 9, 7), "unknown bit depth"},
+    };
+    for (const Case& c : cases) {
+        const std::string problem = WmfDrawingProblem(c.file, kLimit);
+        if (*c.problem == '\0')
+            EXPECT_EQ(problem, "") << c.what;
+        else
+            EXPECT_NE(problem.find(c.problem), std::string::npos) << c.what << ": " << problem;
+    }
+    // A header whose largest record is larger than the file (found by fuzzing: 1.3 GB asked for).
+    std::string claims = stretchDib(whole, 0, 0, 9, 7);
+    claims[22 + 12 + 3] = '\x28';
+    EXPECT_EQ(WmfDrawingProblem(claims, kLimit), "the header declares a record larger than the file");
+
+    // Many bitmaps each within the limit, together far beyond it.
+    WmfBuilder many(0, 0, 30, 20, 96);
+    many.window(0, 0, 30, 20);
+    for (int i = 0; i < 8; ++i)
+        many.record(0x0F43, {0x0020, 0x00CC, 0, 1, 1, 0, 0, 20, 30, 0, 0}, dib(5000, 5000, 8, 1, 16));
+    EXPECT_NE(WmfDrawingProblem(many.bytes(), kLimit).find("more than a picture may have"), std::string::npos);
+}

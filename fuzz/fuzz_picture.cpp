@@ -1,0 +1,35 @@
+// A picture file through the reader the program and tintara-batch open pictures with. Built once
+// per format (TINTARA_FUZZ_NAME names the file as a user's would be named); the reader goes by
+// the content, so each target starts from a seed corpus of its format.
+#include "io/picture/picture_file.h"
+
+#include <QByteArray>
+#include <QGuiApplication>
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // Qt's image plugins and fonts (WMF text) want an application; no display is needed.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "fuzz_picture";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication app(argc, argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const tintara::PictureReadResult read = tintara::ReadPictureData(bytes, QStringLiteral(TINTARA_FUZZ_NAME));
+    if (read.ok()) {
+        // A picture that was accepted is whole: every pixel can be read.
+        const QImage& image = read.image;
+        volatile unsigned sum = 0;
+        for (int y = 0; y < image.height(); y += 7)
+            sum = sum + image.pixel(image.width() - 1, y) + image.pixel(0, y);
+    }
+    return 0;
+}

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Runs every fuzz target of fuzz/ for a while (seconds per target: the first argument, default
+# 60) from the seed corpus the project makes, under AddressSanitizer and UndefinedBehaviorSanitizer
+# with a time limit per input and a memory limit. A crash, a hang or running out of memory fails
+# the run and leaves the input under build-asan/fuzz/findings/TARGET/.
+# Builds into build-asan/ as scripts/sanitize.sh does (the two share the build).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+seconds="${1:-60}"
+"$root/scripts/setup.sh" "$root/scripts/sanitize-packages.txt"
+build="${TINTARA_ASAN_BUILD_DIR:-$root/build-asan}"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_CXX_FLAGS="-fno-sanitize-recover=all" -DCMAKE_C_FLAGS="-fno-sanitize-recover=all" \
+  -DTINTARA_SANITIZE=address,undefined -DTINTARA_FUZZ=ON >/dev/null
+cmake --build "$build" -j "$(nproc)" --target fuzz_targets
+
+work="$build/fuzz"
+rm -rf "$work/seeds"
+"$build/fuzz/fuzz_make_seeds" "$work/seeds"
+
+dictionary() {
+  case "$1" in
+    fuzz_picture_*) echo "$root/fuzz/dict/${1#fuzz_picture_}.dict" ;;
+    fuzz_ini_profile | fuzz_sort_setup | fuzz_autodetect_setup | fuzz_white_balance_setup) echo "$root/fuzz/dict/ini.dict" ;;
+    fuzz_targets_file) echo "$root/fuzz/dict/csv.dict" ;;
+  esac
+}
+
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS="detect_leaks=0:allocator_may_return_null=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+norandom=()
+if command -v setarch >/dev/null && setarch "$(uname -m)" -R true 2>/dev/null; then norandom=(setarch "$(uname -m)" -R); fi
+
+failed=()
+for target in $(cat "$work/targets.txt" | tr ';' ' '); do
+  corpus="$work/corpus/$target" findings="$work/findings/$target"
+  mkdir -p "$corpus" "$findings"
+  options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024 -max_len=65536
+           -artifact_prefix="$findings/" -print_final_stats=1)
+  dict="$(dictionary "$target")"
+  [ -z "$dict" ] || options+=(-dict="$dict")
+  echo "== $target for $seconds s"
+  if ! (cd "$work" && "${norandom[@]}" "$build/fuzz/$target" "${options[@]}" "$corpus" "$work/seeds/$target" \
+        >"$work/$target.log" 2>&1); then
+    failed+=("$target")
+    tail -n 40 "$work/$target.log"
+  fi
+  grep -E '^stat::number_of_executed_units|^stat::peak_rss_mb' "$work/$target.log" | tr '\n' ' '; echo
+done
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "fuzzing found faults in: ${failed[*]} (inputs under $work/findings/)"
+  exit 1
+fi
+echo "fuzz run passed"

@@ -1,0 +1,39 @@
+// Pictures that once made a reader crash, hang, read outside its buffer or ask for gigabytes
+// (found by fuzzing, kept under tests/data/hostile/pictures): each is now refused with a message
+// that names the file, or read whole, and reading it ends.
+#include "io/picture/picture_file.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace tintara;
+
+TEST(HostilePictures, EachIsRefusedWithAMessageOrReadWhole)
+{
+    // What the message must say where the file has to be refused.
+    const std::map<QString, QString> refused = {
+        {"wmf-part-below-the-bitmap.wmf", "draws outside its bitmap"},
+        {"wmf-record-larger-than-the-file.wmf", "a record larger than the file"},
+    };
+    const QDir dir(QStringLiteral(TINTARA_TEST_DATA "/hostile/pictures"));
+    const QStringList files = dir.entryList(QDir::Files, QDir::Name);
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString& name : files) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        const PictureReadResult read = ReadPictureData(file.readAll(), name);
+        if (const auto expected = refused.find(name); expected != refused.end()) {
+            EXPECT_FALSE(read.ok()) << name.toStdString();
+            EXPECT_TRUE(read.error.contains(name)) << read.error.toStdString();
+            EXPECT_TRUE(read.error.contains(expected->second)) << read.error.toStdString();
+        } else if (read.ok()) {
+            EXPECT_GT(read.image.width(), 0) << name.toStdString();
+        } else {
+            EXPECT_FALSE(read.error.isEmpty()) << name.toStdString();
+        }
+    }
+}
