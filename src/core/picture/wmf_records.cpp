@@ -265,11 +265,23 @@ std::string bitmapProblem(const std::string& bytes, size_t p, size_t n, const So
         return "a bitmap record has no size";
     if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32)
         return "a bitmap record has an unknown bit depth";
+    // Plain bits, run lengths of 8 or 4 bits, or bit fields of 16 or 32: what a bitmap in a
+    // metafile can hold.
+    const bool knownCompression = compression == 0 || (compression == 1 && bitCount == 8) ||
+                                  (compression == 2 && bitCount == 4) ||
+                                  (compression == 3 && (bitCount == 16 || bitCount == 32));
+    if (!knownCompression)
+        return "a bitmap record has an unknown compression";
     const long long pixels = width * height;
     budget -= pixels;
     if (pixels > maxPixels || budget < 0)
         return "a bitmap record declares " + std::to_string(width) + "x" + std::to_string(height) +
                " pixels, more than a picture may have";
+    // A part reaching outside the bitmap makes the drawing library size its copy from a negative
+    // remainder.
+    if (source.given && (source.x < 0 || source.y < 0 || source.width < 0 || source.height < 0 ||
+                         source.x + source.width > width || source.y + source.height > height))
+        return "a bitmap record draws outside its bitmap";
     if (compression == 0 || compression == 3) {
         long long colours = headerSize >= 40 ? u32(bytes, p + 32) : 0;
         if (colours == 0 && bitCount <= 8)
@@ -279,11 +291,6 @@ std::string bitmapProblem(const std::string& bytes, size_t p, size_t n, const So
         if (headerSize + tableBytes + stride * height > static_cast<long long>(n))
             return "a bitmap record is cut short";
     }
-    // A part reaching outside the bitmap makes the drawing library size its copy from a negative
-    // remainder.
-    if (source.given && (source.x < 0 || source.y < 0 || source.width < 0 || source.height < 0 ||
-                         source.x + source.width > width || source.y + source.height > height))
-        return "a bitmap record draws outside its bitmap";
     return {};
 }
 

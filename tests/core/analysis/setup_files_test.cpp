@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
 #include <fstream>
 
 using namespace tintara;
@@ -18,8 +19,10 @@ class SetupFiles : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Each process its own folder: the decimal-comma run of the same test may run alongside.
         dir = std::filesystem::temp_directory_path() /
-              ("tintara_setup_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("tintara_setup_" + std::to_string(::getpid()) + "_" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         file = (dir / "a.ini").string();

@@ -6,6 +6,7 @@
 #include "core/colour/colour_fixture.h"
 
 #include <filesystem>
+#include <unistd.h>
 
 using namespace tintara;
 using tintara::testing::FakeNotices;
@@ -86,7 +87,8 @@ TEST(BuildResult, AbsurdWeightsAreHeldToWhatTheWindowCanGive)
 TEST(BuildResult, WritesBothFilesIntoTheTemporaryFolder)
 {
     FakeNotices notices;
-    const auto dir = std::filesystem::temp_directory_path() / "tintara_build_result_test";
+    // Its own folder per process: the decimal-comma run of this test may run alongside.
+    const auto dir = std::filesystem::temp_directory_path() / ("tintara_build_result_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     AppState state;
     state.useServices(nullptr, &notices);

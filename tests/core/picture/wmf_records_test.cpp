@@ -99,9 +99,13 @@ TEST(WmfRecords, BitmapsThatCannotBeDrawnSafelyAreNamed)
         {"a negative origin", stretchDib(whole, -1, 0, 9, 7), "outside its bitmap"},
         {"a negative size", stretchDib(whole, 0, 0, -9, 7), "outside its bitmap"},
         {"bits cut short", stretchDib(dib(9, 7, 24, 0, 28 * 6), 0, 0, 9, 7), "cut short"},
-        {"a huge declared size", stretchDib(dib(60000, 60000, 1, 1, 64), 0, 0, 1, 1), "more than a picture may have"},
+        {"a huge declared size", stretchDib(dib(60000, 60000, 8, 1, 64), 0, 0, 1, 1), "more than a picture may have"},
         {"a zero width", stretchDib(dib(0, 7, 24, 0, 0), 0, 0, 0, 7), "no size"},
         {"a bit depth of 7", stretchDib(dib(9, 7, 7, 0, 28 * 7), 0, 0, 9, 7), "unknown bit depth"},
+        {"a compression no bitmap has (found by fuzzing)", stretchDib(dib(9, 7, 24, 0xECE40000, 28 * 7), 0, 0, 9, 7),
+         "unknown compression"},
+        {"run lengths of 8 bits at 24 bits a pixel", stretchDib(dib(9, 7, 24, 1, 28 * 7), 0, 0, 9, 7),
+         "unknown compression"},
     };
     for (const Case& c : cases) {
         const std::string problem = WmfDrawingProblem(c.file, kLimit);

@@ -18,6 +18,7 @@ TEST(HostilePictures, EachIsRefusedWithAMessageOrReadWhole)
     const std::map<QString, QString> refused = {
         {"wmf-part-below-the-bitmap.wmf", "draws outside its bitmap"},
         {"wmf-record-larger-than-the-file.wmf", "a record larger than the file"},
+        {"wmf-bitmap-of-unknown-compression.wmf", "unknown compression"},
     };
     const QDir dir(QStringLiteral(TINTARA_TEST_DATA "/hostile/pictures"));
     const QStringList files = dir.entryList(QDir::Files, QDir::Name);
