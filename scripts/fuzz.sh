@@ -37,7 +37,9 @@ failed=()
 for target in $(cat "$work/targets.txt" | tr ';' ' '); do
   corpus="$work/corpus/$target" findings="$work/findings/$target"
   mkdir -p "$corpus" "$findings"
-  options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024 -max_len=65536
+  # A fixed seed: a run explores the same inputs in the same order each time, so a run on the
+  # same tree finds only what a longer run before it would have found.
+  options=(-seed=1 -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024 -max_len=65536
            -artifact_prefix="$findings/" -print_final_stats=1)
   dict="$(dictionary "$target")"
   [ -z "$dict" ] || options+=(-dict="$dict")
