@@ -142,9 +142,12 @@ std::string batchHelpText()
 {
     return R"(Usage: tintara-batch --method-setup FILE [options] PICTURE...
 
-Runs Tintara's analysis over every PICTURE (BMP, JPEG, GIF, ICO or WMF) with the sort method,
-readers, balance border and score settings of a sort-method setup file saved by the Sort methods
-window, and writes the same result files Tintara writes.
+Runs Tintara's analysis over every PICTURE (BMP, JPEG, GIF, ICO, PNG, TIFF or WMF) with the sort
+method, readers, balance border and score settings of a sort-method setup file saved by the Sort
+methods window, and writes the same result files Tintara writes. PNG and TIFF pictures may have 8
+or 16 bits per channel (TIFF also tiled, LZW or Deflate compressed); a 16-bit value v is taken
+as v * 255 / 65535 rounded to the nearest 8-bit value. A picture is refused, with its size and
+the limit named, only when the memory it needs (about 4 bytes per pixel) is not free.
 
 Options:
   --method-setup FILE   sort-method setup file (sections TARGET, BORDER, COLOR). Required.

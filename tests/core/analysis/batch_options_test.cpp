@@ -74,4 +74,7 @@ TEST(BatchOptions, HelpNamesEveryOption)
     for (const char* option : {"--method-setup", "--targets", "--detect-setup", "--diameter", "--wb", "--out",
                                "--annotate", "--jobs", "--quiet", "--help", "--version", "summary.csv", "targets.csv"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
+    // The formats read, and how 16-bit channels become 8 bits.
+    for (const char* part : {"PNG", "TIFF", "16 bits", "v * 255 / 65535"})
+        EXPECT_NE(help.find(part), std::string::npos) << part;
 }

@@ -11,6 +11,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 using namespace tintara;
@@ -301,4 +302,95 @@ TEST(PictureFile, PixelBufferRoundTripKeepsEveryPixelAndTheRowOrder)
     EXPECT_FALSE(DIBFromImage(QImage(), dib));
     EXPECT_TRUE(dib.IsEmpty());
     EXPECT_TRUE(ImageFromDIB(dib).isNull());
+}
+
+// Every 16-bit value, as grey and in each colour channel, read from the PNG and TIFF files
+// labs keep; the documented rule is v * 255 / 65535 to the nearest, (v + 128) / 257.
+TEST(PictureFile, SixteenBitChannelsBecomeEightBitsRoundedToTheNearest)
+{
+    QImage grey(256, 256, QImage::Format_Grayscale16);
+    QImage colour(256, 256, QImage::Format_RGBX64);
+    auto value = [](int x, int y) { return static_cast<quint16>(y * 256 + x); };
+    for (int y = 0; y < 256; ++y) {
+        auto* g = reinterpret_cast<quint16*>(grey.scanLine(y));
+        auto* c = reinterpret_cast<QRgba64*>(colour.scanLine(y));
+        for (int x = 0; x < 256; ++x) {
+            const quint16 v = value(x, y);
+            g[x] = v;
+            c[x] = QRgba64::fromRgba64(v, static_cast<quint16>(65535 - v), static_cast<quint16>(v * 7), 65535);
+        }
+    }
+    auto eight = [](int v) { return (v + 128) / 257; };
+    for (const char* format : {"png", "tiff"}) {
+        for (const QImage* source : {&grey, &colour}) {
+            SCOPED_TRACE(std::string(format) + (source == &grey ? " grey" : " colour"));
+            QByteArray bytes = encodedPicture(*source, format);
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::ReadOnly);
+            const QImage::Format stored = QImageReader(&buffer, format).imageFormat();
+            EXPECT_TRUE(stored == QImage::Format_Grayscale16 || stored == QImage::Format_RGBX64 ||
+                        stored == QImage::Format_RGBA64)
+                << "the file holds " << stored << ", not 16 bits per channel";
+            const PictureReadResult r = ReadPictureData(bytes, QString("sixteen.") + format);
+            ASSERT_TRUE(r.ok()) << r.error.toStdString();
+            ASSERT_EQ(r.image.size(), QSize(256, 256));
+            int wrong = 0;
+            for (int y = 0; y < 256; ++y)
+                for (int x = 0; x < 256; ++x) {
+                    const int v = value(x, y);
+                    const QRgb p = r.image.pixel(x, y);
+                    const int red = eight(v);
+                    const int green = eight(source == &grey ? v : 65535 - v);
+                    const int blue = eight(source == &grey ? v : static_cast<quint16>(v * 7));
+                    if (qRed(p) != red || qGreen(p) != green || qBlue(p) != blue)
+                        ++wrong;
+                }
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+}
+
+// A TIFF whose directory lists strips past the end of the file is cut short, whichever strip is
+// missing; a whole one reads, and a TIFF or PNG with damaged pixel data is refused.
+TEST(PictureFile, LabFormatsCutOrDamagedAreRefusedWithTheReason)
+{
+    const QImage picture = busyPicture(61, 45);
+    const QByteArray tiff = directoryFirstTiff(picture, 4);
+    const PictureReadResult whole = ReadPictureData(tiff, "scan.tif");
+    ASSERT_TRUE(whole.ok()) << whole.error.toStdString();
+    EXPECT_EQ(maxChannelDiff(whole.image, picture), 0);
+    // From just past its lists of strips to one byte short.
+    for (const qsizetype cut : {qsizetype(240), tiff.size() / 2, tiff.size() - 1}) {
+        const PictureReadResult r = ReadPictureData(tiff.left(cut), "scan.tif");
+        EXPECT_FALSE(r.ok()) << cut;
+        EXPECT_TRUE(r.error.contains("cut short") && r.error.contains("of the picture's 12 strips")) << r.error.toStdString();
+    }
+
+    const QByteArray png = encodedPicture(picture, "png");
+    QByteArray damaged = png;
+    damaged[png.size() / 2] = char(damaged[png.size() / 2] ^ 0x55);
+    const PictureReadResult r = ReadPictureData(damaged, "damaged.png");
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(r.error.contains("damaged or incomplete") && r.error.contains("checksum")) << r.error.toStdString();
+    // Only the closing chunk missing: Qt's reader refuses that too, so the reason is given.
+    const PictureReadResult unclosed = ReadPictureData(png.left(png.size() - 12), "unclosed.png");
+    EXPECT_FALSE(unclosed.ok());
+    EXPECT_TRUE(unclosed.error.contains("cut short before its closing chunk")) << unclosed.error.toStdString();
+}
+
+// A PNG cut between two chunks of pixel data is cut short, though every chunk it holds is whole.
+TEST(PictureFile, APngCutBetweenItsPixelChunksIsRefused)
+{
+    const QByteArray png = encodedPicture(busyPicture(900, 300), "png");
+    qsizetype pos = 8, secondPixelChunk = 0;
+    for (int idat = 0; pos + 8 <= png.size() && !secondPixelChunk; ) {
+        const quint32 length = qFromBigEndian<quint32>(png.constData() + pos);
+        if (png.mid(pos + 4, 4) == "IDAT" && ++idat == 2)
+            secondPixelChunk = pos;
+        pos += 12 + length;
+    }
+    ASSERT_GT(secondPixelChunk, 0) << "the picture needs more than one pixel chunk";
+    const PictureReadResult r = ReadPictureData(png.left(secondPixelChunk), "between.png");
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(r.error.contains("damaged or incomplete")) << r.error.toStdString();
 }
