@@ -33,7 +33,10 @@ enum class PictureFormat { Bmp, Jpeg, Gif };
 
 // Writes a 24-bit BMP, a JPEG or a GIF (with an exact palette for up to 256 colours). Returns
 // false with a message when the file could not be written; the previous file is then untouched.
-bool WritePictureFile(const QImage& image, const QString& path, PictureFormat format, QString* error = nullptr);
+// A file deleted again soon after (not durable) is renamed into place just as atomically but not
+// forced to the disk first.
+bool WritePictureFile(const QImage& image, const QString& path, PictureFormat format, QString* error = nullptr,
+                      bool durable = true);
 
 // The bytes WritePictureFile would write, for callers that place the file themselves. Returns
 // false with the reason in error.

@@ -1,8 +1,10 @@
 #include "io/picture/picture_file.h"
 
 #include "io/picture/gif_encoder.h"
+#include "core/base/atomic_file.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QSaveFile>
@@ -42,14 +44,20 @@ bool EncodePicture(const QImage& image, PictureFormat format, QByteArray& bytes,
     return encode(image, format, bytes, error);
 }
 
-bool WritePictureFile(const QImage& image, const QString& path, PictureFormat format, QString* error)
+bool WritePictureFile(const QImage& image, const QString& path, PictureFormat format, QString* error, bool durable)
 {
     QString reason;
     QByteArray bytes;
     bool ok = !image.isNull() && encode(image, format, bytes, reason);
     if (image.isNull())
         reason = "there is no picture";
-    if (ok) {
+    if (ok && !durable) {
+        std::string why;
+        ok = writeFileAtomic(QFile::encodeName(path).toStdString(),
+                             std::string(bytes.constData(), static_cast<size_t>(bytes.size())), &why, false);
+        if (!ok)
+            reason = QString::fromStdString(why);
+    } else if (ok) {
         QSaveFile file(path);
         ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
         if (!ok)

@@ -91,7 +91,7 @@ bool writePlanned(const QImage& image, const PictureSavePlan& plan, WriteFailure
     }
     const QString temp = QString::fromStdString(plan.tempBmpPath);
     QString failedPath = temp;
-    bool ok = WritePictureFile(image, temp, PictureFormat::Bmp, &message);
+    bool ok = WritePictureFile(image, temp, PictureFormat::Bmp, &message, false);
     if (ok) {
         const PictureReadResult bitmap = ReadPictureFile(temp);
         if (bitmap.ok()) {
