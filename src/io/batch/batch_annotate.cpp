@@ -6,7 +6,7 @@
 
 namespace tintara {
 
-std::string WriteAnnotatedPicture(const QImage& picture, PictureAnalysis& analysis, const std::string& format,
+std::string WriteAnnotatedPicture(QImage picture, PictureAnalysis& analysis, const std::string& format,
                                   const std::string& path)
 {
     ResultMarks marks(analysis.state());
@@ -21,7 +21,7 @@ std::string WriteAnnotatedPicture(const QImage& picture, PictureAnalysis& analys
     sources.scoreText = analysis.histoscoreText;
     sources.scoreBox = true;
     sources.colours = TargetMarkingColours(0);
-    const QImage annotated = ComposeAnnotatedPicture(picture, sources);
+    const QImage annotated = ComposeAnnotatedPicture(std::move(picture), sources);
     if (annotated.isNull())
         return "the annotated picture could not be drawn";
 

@@ -7,7 +7,7 @@
 #include "io/batch/summary_table.h"
 #include "core/colour/sort_methods.h"
 #include "core/detection/detection_setup_file.h"
-#include "io/picture/pixel_buffer_image.h"
+#include "io/picture/image_pixels.h"
 #include "io/picture/picture_file.h"
 #include "core/targets/random_targets.h"
 #include "core/base/atomic_file.h"
@@ -220,20 +220,20 @@ Outcome analyseOne(const PictureJob& job, const SummaryRow& row, const BatchOpti
     Outcome outcome;
     outcome.row = row;
     std::string& error = outcome.error;
-    const PictureReadResult read = ReadPictureFile(QString::fromStdString(job.path));
-    cDIBSection picture;
+    // The decoded picture is the one the analysis works on, read and corrected where it lies: the
+    // memory a picture takes is its 4 bytes per pixel, once.
+    PictureReadResult read = ReadPictureFile(QString::fromStdString(job.path));
+    QImage picture = std::move(read.image);
     for (const QString& note : read.notes)
         run.say("tintara-batch: " + job.path + ": note: " + note.toStdString());
-    if (!read.ok())
+    if (picture.isNull())
         error = read.error.isEmpty() ? "not a readable picture" : read.error.toStdString();
-    else if (!DIBFromImage(read.image, picture))
-        error = "not enough memory for the picture";
+    const ImageView pixels(picture);
 
     if (error.empty() && options.whiteBalance) {
-        cDIBSection corrected;
-        corrected.Create(picture.Width(), picture.Height());
-        CorrectPicture(picture, corrected, ComputeShifts(rgbColor(options.wbRed, options.wbGreen, options.wbBlue)));
-        picture = std::move(corrected);
+        // Each pixel is read before it is written, so the picture is corrected in place.
+        ImageSurface corrected(picture);
+        CorrectPicture(pixels, corrected, ComputeShifts(rgbColor(options.wbRed, options.wbGreen, options.wbBlue)));
     }
 
     std::vector<TargetCentre> centres;
@@ -243,7 +243,7 @@ Outcome analyseOne(const PictureJob& job, const SummaryRow& row, const BatchOpti
             centres = settings.csvCentres;
             break;
         case TargetSource::Random:
-            for (const GridPoint& p : RandomTargetPositions(picture.Width(), picture.Height(), options.randomCount))
+            for (const GridPoint& p : RandomTargetPositions(picture.width(), picture.height(), options.randomCount))
                 centres.push_back({p.x, p.y});
             break;
         case TargetSource::Detect:
@@ -259,7 +259,7 @@ Outcome analyseOne(const PictureJob& job, const SummaryRow& row, const BatchOpti
             error = "cannot create a temporary folder";
         } else {
             const TemporaryGuard removedOnStop(work.path().toStdString());
-            AnalysePicture(picture, centres, settings.diameter, settings.setup, work.path().toStdString(), analysis);
+            AnalysePicture(pixels, centres, settings.diameter, settings.setup, work.path().toStdString(), analysis);
             if (!analysis.ok)
                 error = analysis.error;
         }
@@ -271,7 +271,7 @@ Outcome analyseOne(const PictureJob& job, const SummaryRow& row, const BatchOpti
             writeOutput(dir, job.stem + ".html", analysis.reportHtml, error) &&
             writeOutput(dir, job.stem + ".targets.csv", TargetsCsv(analysis.rows), error) &&
             !options.annotate.empty())
-            error = WriteAnnotatedPicture(ImageFromDIB(picture), analysis, options.annotate,
+            error = WriteAnnotatedPicture(std::move(picture), analysis, options.annotate,
                                           dir + "/" + job.stem + ".annotated." + options.annotate);
     }
     if (error.empty() && analysis.unplacedCentres > 0 && options.targets == TargetSource::Detect)
