@@ -34,7 +34,7 @@ std::string WriteAnnotatedPicture(QImage picture, PictureAnalysis& analysis, con
     // Output folders may be shared: a link planted under the picture's name is replaced, never
     // written through.
     std::string error;
-    if (!writeFileAtomic(path, std::string(bytes.constData(), static_cast<size_t>(bytes.size())), &error))
+    if (!writeFileAtomic(path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), &error))
         return error;
     return {};
 }

@@ -15,7 +15,11 @@ namespace {
 
 bool encode(const QImage& image, PictureFormat format, QByteArray& out, QString& error)
 {
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    // Qt's BMP and JPEG writers give the same bytes for an opaque 32-bit picture as for its 24-bit
+    // copy (the reference, which every other picture still goes through), so that copy is not
+    // made for them.
+    const bool direct = format != PictureFormat::Gif && image.format() == QImage::Format_RGB32;
+    const QImage rgb = direct ? image : image.convertToFormat(QImage::Format_RGB888);
     if (rgb.isNull()) {
         error = "not enough memory";
         return false;
@@ -54,7 +58,7 @@ bool WritePictureFile(const QImage& image, const QString& path, PictureFormat fo
     if (ok && !durable) {
         std::string why;
         ok = writeFileAtomic(QFile::encodeName(path).toStdString(),
-                             std::string(bytes.constData(), static_cast<size_t>(bytes.size())), &why, false);
+                             std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), &why, false);
         if (!ok)
             reason = QString::fromStdString(why);
     } else if (ok) {

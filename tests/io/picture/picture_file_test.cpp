@@ -394,3 +394,21 @@ TEST(PictureFile, APngCutBetweenItsPixelChunksIsRefused)
     EXPECT_FALSE(r.ok());
     EXPECT_TRUE(r.error.contains("damaged or incomplete")) << r.error.toStdString();
 }
+
+// An opaque 32-bit picture is encoded as it is; the bytes are those of its 24-bit copy, the
+// reference every other picture goes through. Odd sizes, so rows need padding.
+TEST(PictureFile, A32BitPictureEncodesAsItsTwentyFourBitCopy)
+{
+    for (const QSize size : {QSize(1, 1), QSize(3, 2), QSize(37, 23), QSize(641, 9)}) {
+        const QImage picture = busyPicture(size.width(), size.height());
+        ASSERT_EQ(picture.format(), QImage::Format_RGB32);
+        const QImage reference = picture.convertToFormat(QImage::Format_RGB888);
+        for (const PictureFormat format : {PictureFormat::Bmp, PictureFormat::Jpeg, PictureFormat::Gif}) {
+            QByteArray fast, slow;
+            QString error;
+            ASSERT_TRUE(EncodePicture(picture, format, fast, error)) << error.toStdString();
+            ASSERT_TRUE(EncodePicture(reference, format, slow, error)) << error.toStdString();
+            EXPECT_TRUE(fast == slow) << size.width() << "x" << size.height() << " format " << static_cast<int>(format);
+        }
+    }
+}
