@@ -123,8 +123,9 @@ BatchParse parseBatchArguments(const std::vector<std::string>& args)
             if (!take(o.outDir) || o.outDir.empty())
                 return usage("--out needs a folder");
         } else if (name == "--annotate") {
-            if (!take(o.annotate) || (o.annotate != "bmp" && o.annotate != "jpg" && o.annotate != "gif"))
-                return usage("--annotate needs bmp, jpg or gif");
+            if (!take(o.annotate) || (o.annotate != "bmp" && o.annotate != "jpg" && o.annotate != "gif" &&
+                                      o.annotate != "png" && o.annotate != "tif"))
+                return usage("--annotate needs bmp, jpg, gif, png or tif");
         } else {
             return usage("unknown option " + name);
         }
@@ -168,9 +169,10 @@ Options:
                         sort-method setup file was saved with, 12 where it has none).
   --wb R,G,B            correct every picture with this white first, as white balance does.
   --out DIR             output folder (default ./tintara-results), created when missing.
-  --annotate bmp|jpg|gif
+  --annotate bmp|jpg|gif|png|tif
                         also write NAME.annotated.EXT, the picture with target numbers,
-                        type marks and score box, as "Save result file" writes it.
+                        type marks and score box, as "Save result file" writes it (a TIFF
+                        is LZW-compressed; PNG and TIFF keep every pixel, as BMP does).
   -j, --jobs N          analyse N pictures at once (default: one per processor core). The
                         result files and the summary are the same, byte for byte, for every N.
   -q, --quiet           no progress lines on the error stream (errors and warnings are still

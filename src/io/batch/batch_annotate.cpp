@@ -25,8 +25,11 @@ std::string WriteAnnotatedPicture(QImage picture, PictureAnalysis& analysis, con
     if (annotated.isNull())
         return "the annotated picture could not be drawn";
 
-    const PictureFormat kind = format == "jpg" ? PictureFormat::Jpeg : format == "gif" ? PictureFormat::Gif
-                                                                                       : PictureFormat::Bmp;
+    const PictureFormat kind = format == "jpg"   ? PictureFormat::Jpeg
+                               : format == "gif" ? PictureFormat::Gif
+                               : format == "png" ? PictureFormat::Png
+                               : format == "tif" ? PictureFormat::Tiff
+                                                 : PictureFormat::Bmp;
     QByteArray bytes;
     QString reason;
     if (!EncodePicture(annotated, kind, bytes, reason))

@@ -81,7 +81,7 @@ void removeOutputs(const BatchOptions& options, const std::string& stem)
     QDir dir(QString::fromStdString(options.outDir));
     const QString base = QString::fromStdString(stem);
     for (const char* suffix : {".results.txt", ".histosc.txt", ".html", ".targets.csv", ".annotated.bmp",
-                               ".annotated.jpg", ".annotated.gif"}) {
+                               ".annotated.jpg", ".annotated.gif", ".annotated.png", ".annotated.tif"}) {
         const QString name = base + suffix;
         const QFileInfo info(dir.filePath(name));
         if (info.isFile() || info.isSymLink())

@@ -29,9 +29,10 @@ PictureReadResult ReadPictureData(const QByteArray& data, const QString& name, d
 // Size the picture would read as, without decoding it where the format allows; invalid on failure.
 QSize PictureFileSize(const QString& path, double dpi = 96.0);
 
-enum class PictureFormat { Bmp, Jpeg, Gif };
+enum class PictureFormat { Bmp, Jpeg, Gif, Png, Tiff };
 
-// Writes a 24-bit BMP, a JPEG or a GIF (with an exact palette for up to 256 colours). Returns
+// Writes a 24-bit BMP, a JPEG, a GIF (with an exact palette for up to 256 colours), an 8-bit RGB
+// PNG or an LZW-compressed 8-bit RGB TIFF. Returns
 // false with a message when the file could not be written; the previous file is then untouched.
 // A file deleted again soon after (not durable) is renamed into place just as atomically but not
 // forced to the disk first.

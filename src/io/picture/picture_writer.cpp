@@ -15,9 +15,9 @@ namespace {
 
 bool encode(const QImage& image, PictureFormat format, QByteArray& out, QString& error)
 {
-    // Qt's BMP and JPEG writers give the same bytes for an opaque 32-bit picture as for its 24-bit
-    // copy (the reference, which every other picture still goes through), so that copy is not
-    // made for them.
+    // Qt's BMP, JPEG, PNG and TIFF writers give the same bytes for an opaque 32-bit picture as for
+    // its 24-bit copy (the reference, which every other picture still goes through), so that copy
+    // is not made for them.
     const bool direct = format != PictureFormat::Gif && image.format() == QImage::Format_RGB32;
     const QImage rgb = direct ? image : image.convertToFormat(QImage::Format_RGB888);
     if (rgb.isNull()) {
@@ -28,7 +28,13 @@ bool encode(const QImage& image, PictureFormat format, QByteArray& out, QString&
         return EncodeGif(rgb, out, error);
     QBuffer buffer(&out);
     buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format == PictureFormat::Jpeg ? "jpeg" : "bmp");
+    const char* name = format == PictureFormat::Jpeg ? "jpeg"
+                       : format == PictureFormat::Png ? "png"
+                       : format == PictureFormat::Tiff ? "tiff"
+                                                       : "bmp";
+    QImageWriter writer(&buffer, name);
+    if (format == PictureFormat::Tiff)
+        writer.setCompression(1); // LZW: every pixel kept, in a third of the room
     if (!writer.write(rgb)) {
         error = writer.errorString();
         return false;

@@ -38,6 +38,15 @@ TEST(BatchOptions, DefaultsAndEveryOption)
     EXPECT_EQ(p.options->targetsCsv, "pts.csv");
 }
 
+TEST(BatchOptions, AnnotatedPicturesInEveryFormatTheProgramSaves)
+{
+    for (const char* format : {"bmp", "jpg", "gif", "png", "tif"}) {
+        const auto p = parseBatchArguments({"--method-setup", "m.ini", "--annotate", format, "a.tif"});
+        ASSERT_TRUE(p.options) << format << ": " << p.error;
+        EXPECT_EQ(p.options->annotate, format);
+    }
+}
+
 TEST(BatchOptions, UsageErrors)
 {
     const std::vector<std::vector<std::string>> bad = {
@@ -47,7 +56,8 @@ TEST(BatchOptions, UsageErrors)
         {"--method-setup", "m.ini", "--diameter", "x", "a"},
         {"--method-setup", "m.ini", "--wb", "1,2", "a"},
         {"--method-setup", "m.ini", "--wb", "1,2,256", "a"},
-        {"--method-setup", "m.ini", "--annotate", "png", "a"},
+        {"--method-setup", "m.ini", "--annotate", "webp", "a"},
+        {"--method-setup", "m.ini", "--annotate", "tiff", "a"},
         {"--method-setup", "m.ini", "--targets", "random:0", "a"},
         {"--method-setup", "m.ini", "--bogus", "a"},
         {"--method-setup"},

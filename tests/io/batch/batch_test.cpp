@@ -375,6 +375,30 @@ TEST_F(Batch, LabFormatsGiveTheNumbersOfTheSamePictureInBmp)
     }
 }
 
+// An annotated picture kept as PNG or TIFF holds the pixels of the one kept as BMP.
+TEST_F(Batch, AnnotatedPicturesAsPngAndTiffKeepEveryPixel)
+{
+    const std::string setup = writeRedBlueSetup();
+    const std::string picture = writePicture("slide.bmp", discPicture(140, 60, kRedBlue));
+    QImage annotated[3];
+    int k = 0;
+    for (const char* format : {"bmp", "png", "tif"}) {
+        const std::string out = path(std::string("out-") + format);
+        std::string err;
+        ASSERT_EQ(run({"--method-setup", setup, "--targets", "random:6", "--annotate", format, "--quiet", "--out", out,
+                       picture},
+                      &err),
+                  0)
+            << err;
+        const PictureReadResult r = ReadPictureFile(QString::fromStdString(out + "/slide.annotated." + format));
+        ASSERT_TRUE(r.ok()) << format << ": " << r.error.toStdString();
+        annotated[k++] = r.image;
+    }
+    EXPECT_EQ(annotated[0].size(), QSize(140, 60));
+    EXPECT_TRUE(annotated[1] == annotated[0]);
+    EXPECT_TRUE(annotated[2] == annotated[0]);
+}
+
 TEST_F(Batch, UsageAndSetupErrors)
 {
     std::string err;
