@@ -14,6 +14,8 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace tintara;
 using tintara::test::WmfBuilder;
 using namespace tintara::testing;
@@ -411,4 +413,35 @@ TEST(PictureFile, A32BitPictureEncodesAsItsTwentyFourBitCopy)
             EXPECT_TRUE(fast == slow) << size.width() << "x" << size.height() << " format " << static_cast<int>(format);
         }
     }
+}
+
+// The direct conversions between pictures and pixel buffers equal the plain ones through a 24-bit
+// image and a zero-filled buffer, padding bytes included, at sizes whose rows need padding.
+TEST(PictureFile, DirectBufferConversionsEqualThePlainOnes)
+{
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (const QSize size : {QSize(1, 1), QSize(2, 3), QSize(3, 1), QSize(5, 7), QSize(37, 23), QSize(641, 3)}) {
+        QImage picture(size, QImage::Format_RGB32);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                picture.setPixel(x, y, qRgb(next() >> 24, next() >> 24, next() >> 24));
+        cDIBSection fast, plain;
+        ASSERT_TRUE(DIBFromImage(picture, fast));
+        ASSERT_TRUE(DIBFromImagePlain(picture, plain));
+        ASSERT_EQ(fast.BytesPerScanLine(), plain.BytesPerScanLine());
+        const size_t bytes = static_cast<size_t>(plain.BytesPerScanLine()) * static_cast<size_t>(size.height());
+        EXPECT_EQ(std::memcmp(fast.DIBSectionBitsPtr(), plain.DIBSectionBitsPtr(), bytes), 0)
+            << size.width() << "x" << size.height();
+        const QImage back = ImageFromDIB(fast);
+        EXPECT_EQ(back.format(), QImage::Format_RGB32);
+        EXPECT_TRUE(back == ImageFromDIBPlain(plain)) << size.width() << "x" << size.height();
+        EXPECT_TRUE(back == picture);
+    }
+    // A picture with transparent parts is laid on white either way.
+    QImage clear(9, 4, QImage::Format_ARGB32);
+    clear.fill(qRgba(10, 20, 30, 0));
+    cDIBSection onWhite;
+    ASSERT_TRUE(DIBFromImage(clear, onWhite));
+    EXPECT_EQ(onWhite.GetPixel(8, 3), rgbColor(255, 255, 255));
 }
