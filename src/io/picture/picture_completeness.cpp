@@ -204,6 +204,61 @@ PictureCompleteness CheckJpegCompleteness(const QByteArray& data)
 
 namespace {
 
+// Decodes into rows of image, made here once the size is known; false (nothing allocated) for
+// colour spaces other than grey, RGB and YCbCr, which Qt's reader converts its own way.
+bool decodeJpeg(jpeg_decompress_struct& info, const QByteArray& data, QImage& image, qint64 maxPixels)
+{
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.constData()), static_cast<unsigned long>(data.size()));
+    jpeg_read_header(&info, TRUE);
+    if (info.jpeg_color_space != JCS_GRAYSCALE && info.jpeg_color_space != JCS_RGB &&
+        info.jpeg_color_space != JCS_YCbCr)
+        return false;
+    if (static_cast<qint64>(info.image_width) * info.image_height > maxPixels)
+        return false;
+    // What Qt's reader asks of libjpeg by default, so the pixels are the same.
+    info.out_color_space = JCS_EXT_BGRX;
+    info.dct_method = JDCT_ISLOW;
+    info.do_fancy_upsampling = TRUE;
+    jpeg_start_decompress(&info);
+    image = QImage(static_cast<int>(info.output_width), static_cast<int>(info.output_height), QImage::Format_RGB32);
+    if (image.isNull())
+        return false;
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = image.scanLine(static_cast<int>(info.output_scanline));
+        if (jpeg_read_scanlines(&info, &row, 1) != 1)
+            break;
+    }
+    jpeg_finish_decompress(&info);
+    return true;
+}
+
+} // namespace
+
+PictureCompleteness DecodeWholeJpeg(const QByteArray& data, QImage& image, qint64 maxPixels)
+{
+    PictureCompleteness result;
+    image = QImage();
+    jpeg_decompress_struct info;
+    JpegErrors errors;
+    info.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = jpegErrorExit;
+    errors.base.emit_message = jpegEmitMessage;
+    errors.base.output_message = jpegOutputMessage;
+    errors.result = &result;
+    jpeg_create_decompress(&info);
+    // The image is made before any jump back can happen from inside the rows, and a jump back
+    // leaves it as it is: it is dropped below, with the fault.
+    volatile bool decoded = false;
+    if (setjmp(errors.jump) == 0)
+        decoded = decodeJpeg(info, data, image, maxPixels);
+    jpeg_destroy_decompress(&info);
+    if (!decoded || !result.whole())
+        image = QImage();
+    return result;
+}
+
+namespace {
+
 struct GifSource {
     const QByteArray* data;
     qint64 pos = 0;

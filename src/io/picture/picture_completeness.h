@@ -7,6 +7,7 @@
 // and the checksums of its pixel data, a TIFF by whether every strip or tile its directory lists
 // lies inside the file (TIFF keeps no checksum: damage inside a strip is the decoder's to find).
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +24,11 @@ PictureCompleteness CheckPictureCompleteness(const QByteArray& data);
 
 PictureCompleteness CheckBmpCompleteness(const QByteArray& data);
 PictureCompleteness CheckJpegCompleteness(const QByteArray& data);
+
+// Checks a JPEG as CheckJpegCompleteness does while decoding it, in one pass, into image (RGB32,
+// the pixels Qt's reader gives). image is null when the picture is not whole, or when it is not
+// grey, RGB or YCbCr or has more than maxPixels, which are left to Qt's reader and the check.
+PictureCompleteness DecodeWholeJpeg(const QByteArray& data, QImage& image, qint64 maxPixels);
 PictureCompleteness CheckGifCompleteness(const QByteArray& data);
 PictureCompleteness CheckPngCompleteness(const QByteArray& data);
 PictureCompleteness CheckTiffCompleteness(const QByteArray& data);

@@ -104,6 +104,20 @@ PictureReadResult readRaster(const QByteArray& data, const QString& name)
     const qint64 fileBytes = data.size();
     if (size.isValid() && !withinLimits(size.width(), size.height(), bits, fileBytes))
         return failure(kErrOutOfMemory, tooLargeMessage(name, size.width(), size.height(), bits, fileBytes));
+    // A JPEG is checked while it is decoded, in one pass over its data; Qt's reader and the
+    // separate check remain for the colour spaces that pass does not take.
+    if (data.startsWith("\xFF\xD8\xFF")) {
+        QImage decoded;
+        const PictureCompleteness checked = DecodeWholeJpeg(data, decoded, MaxPicturePixels(32, fileBytes));
+        if (!checked.whole())
+            return incomplete(name, checked.fault);
+        if (!decoded.isNull()) {
+            PictureReadResult r;
+            r.notes = checked.notes;
+            r.image = std::move(decoded);
+            return r;
+        }
+    }
     const PictureCompleteness completeness = CheckPictureCompleteness(data);
     if (!completeness.whole())
         return incomplete(name, completeness.fault);

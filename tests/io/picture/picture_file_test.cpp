@@ -445,3 +445,34 @@ TEST(PictureFile, DirectBufferConversionsEqualThePlainOnes)
     ASSERT_TRUE(DIBFromImage(clear, onWhite));
     EXPECT_EQ(onWhite.GetPixel(8, 3), rgbColor(255, 255, 255));
 }
+
+// JPEGs are checked and decoded in one pass; the pixels are those Qt's reader gives, for every
+// kind of JPEG Qt writes: colour and grey, progressive, each quality's subsampling, odd sizes.
+TEST(PictureFile, AJpegDecodedInOnePassHasQtsPixels)
+{
+    int cases = 0;
+    for (const QSize size : {QSize(1, 1), QSize(7, 3), QSize(37, 23), QSize(161, 120), QSize(1023, 17)})
+        for (const bool grey : {false, true})
+            for (const bool progressive : {false, true})
+                for (const int quality : {50, 75, 90, 100}) {
+                    QImage picture = busyPicture(size.width(), size.height());
+                    if (grey)
+                        picture = picture.convertToFormat(QImage::Format_Grayscale8);
+                    QByteArray jpeg;
+                    QBuffer out(&jpeg);
+                    out.open(QIODevice::WriteOnly);
+                    QImageWriter writer(&out, "jpeg");
+                    writer.setQuality(quality);
+                    writer.setProgressiveScanWrite(progressive);
+                    ASSERT_TRUE(writer.write(picture));
+                    QBuffer in(&jpeg);
+                    in.open(QIODevice::ReadOnly);
+                    const QImage qt = QImageReader(&in, "jpeg").read().convertToFormat(QImage::Format_RGB32);
+                    const PictureReadResult r = ReadPictureData(jpeg, "p.jpg");
+                    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+                    EXPECT_TRUE(r.image == qt) << size.width() << "x" << size.height() << (grey ? " grey" : "")
+                                               << (progressive ? " progressive" : "") << " quality " << quality;
+                    ++cases;
+                }
+    EXPECT_EQ(cases, 80);
+}
