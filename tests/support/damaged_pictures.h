@@ -95,19 +95,24 @@ inline QByteArray bmpHeaderOnly(int w, int h)
 }
 
 // An uncompressed RGB TIFF of the picture with its directory first and the pixels after it, in
-// strips of rowsPerStrip rows, as scanners write it: cutting it keeps the directory, which then
-// lists strips beyond the end of the file.
-inline QByteArray directoryFirstTiff(const QImage& picture, int rowsPerStrip)
+// strips of rowsPerStrip rows, as scanners write it (in either byte order): cutting it keeps the
+// directory, which then lists strips beyond the end of the file.
+inline QByteArray directoryFirstTiff(const QImage& picture, int rowsPerStrip, bool bigEndian = false)
 {
     const int w = picture.width(), h = picture.height();
     const int strips = (h + rowsPerStrip - 1) / rowsPerStrip;
     const quint32 valuesAt = 8 + 2 + 10 * 12 + 4;
     const quint32 offsetsAt = valuesAt + 6, countsAt = offsetsAt + 4 * strips, pixelsAt = countsAt + 4 * strips;
     QByteArray out(static_cast<qsizetype>(pixelsAt), '\0');
-    auto put16 = [&](quint32 at, quint16 v) { std::memcpy(out.data() + at, &v, 2); };
-    auto put32 = [&](quint32 at, quint32 v) { std::memcpy(out.data() + at, &v, 4); };
-    out[0] = 'I';
-    out[1] = 'I';
+    auto put16 = [&](quint32 at, quint16 v) {
+        out[at + (bigEndian ? 1 : 0)] = char(v & 0xFF);
+        out[at + (bigEndian ? 0 : 1)] = char(v >> 8);
+    };
+    auto put32 = [&](quint32 at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            out[at + (bigEndian ? 3 - i : i)] = char((v >> (8 * i)) & 0xFF);
+    };
+    out[0] = out[1] = bigEndian ? 'M' : 'I';
     put16(2, 42);
     put32(4, 8);
     put16(8, 10);

@@ -357,15 +357,18 @@ TEST(PictureFile, SixteenBitChannelsBecomeEightBitsRoundedToTheNearest)
 TEST(PictureFile, LabFormatsCutOrDamagedAreRefusedWithTheReason)
 {
     const QImage picture = busyPicture(61, 45);
-    const QByteArray tiff = directoryFirstTiff(picture, 4);
-    const PictureReadResult whole = ReadPictureData(tiff, "scan.tif");
-    ASSERT_TRUE(whole.ok()) << whole.error.toStdString();
-    EXPECT_EQ(maxChannelDiff(whole.image, picture), 0);
-    // From just past its lists of strips to one byte short.
-    for (const qsizetype cut : {qsizetype(240), tiff.size() / 2, tiff.size() - 1}) {
-        const PictureReadResult r = ReadPictureData(tiff.left(cut), "scan.tif");
-        EXPECT_FALSE(r.ok()) << cut;
-        EXPECT_TRUE(r.error.contains("cut short") && r.error.contains("of the picture's 12 strips")) << r.error.toStdString();
+    for (const bool bigEndian : {false, true}) {
+        const QByteArray tiff = directoryFirstTiff(picture, 4, bigEndian);
+        const PictureReadResult whole = ReadPictureData(tiff, "scan.tif");
+        ASSERT_TRUE(whole.ok()) << whole.error.toStdString();
+        EXPECT_EQ(maxChannelDiff(whole.image, picture), 0);
+        // From just past its lists of strips to one byte short.
+        for (const qsizetype cut : {qsizetype(240), tiff.size() / 2, tiff.size() - 1}) {
+            const PictureReadResult r = ReadPictureData(tiff.left(cut), "scan.tif");
+            EXPECT_FALSE(r.ok()) << cut;
+            EXPECT_TRUE(r.error.contains("cut short") && r.error.contains("of the picture's 12 strips"))
+                << (bigEndian ? "MM: " : "II: ") << r.error.toStdString();
+        }
     }
 
     const QByteArray png = encodedPicture(picture, "png");
