@@ -94,6 +94,60 @@ inline QByteArray bmpHeaderOnly(int w, int h)
     return head;
 }
 
+// An uncompressed RGB TIFF of the picture with its directory first and the pixels after it, in
+// strips of rowsPerStrip rows, as scanners write it (in either byte order): cutting it keeps the
+// directory, which then lists strips beyond the end of the file.
+inline QByteArray directoryFirstTiff(const QImage& picture, int rowsPerStrip, bool bigEndian = false)
+{
+    const int w = picture.width(), h = picture.height();
+    const int strips = (h + rowsPerStrip - 1) / rowsPerStrip;
+    const quint32 valuesAt = 8 + 2 + 10 * 12 + 4;
+    const quint32 offsetsAt = valuesAt + 6, countsAt = offsetsAt + 4 * strips, pixelsAt = countsAt + 4 * strips;
+    QByteArray out(static_cast<qsizetype>(pixelsAt), '\0');
+    auto put16 = [&](quint32 at, quint16 v) {
+        out[at + (bigEndian ? 1 : 0)] = char(v & 0xFF);
+        out[at + (bigEndian ? 0 : 1)] = char(v >> 8);
+    };
+    auto put32 = [&](quint32 at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            out[at + (bigEndian ? 3 - i : i)] = char((v >> (8 * i)) & 0xFF);
+    };
+    out[0] = out[1] = bigEndian ? 'M' : 'I';
+    put16(2, 42);
+    put32(4, 8);
+    put16(8, 10);
+    struct Entry { quint16 tag, type; quint32 count, value; };
+    const Entry entries[] = {{256, 4, 1, quint32(w)},           {257, 4, 1, quint32(h)},
+                             {258, 3, 3, valuesAt},             {259, 3, 1, 1},
+                             {262, 3, 1, 2},                    {273, 4, quint32(strips), offsetsAt},
+                             {277, 3, 1, 3},                    {278, 4, 1, quint32(rowsPerStrip)},
+                             {279, 4, quint32(strips), countsAt}, {284, 3, 1, 1}};
+    quint32 at = 10;
+    for (const Entry& e : entries) {
+        put16(at, e.tag);
+        put16(at + 2, e.type);
+        put32(at + 4, e.count);
+        if (e.type == 3 && e.count == 1)
+            put16(at + 8, static_cast<quint16>(e.value));
+        else
+            put32(at + 8, e.value);
+        at += 12;
+    }
+    for (int i = 0; i < 3; ++i)
+        put16(valuesAt + 2 * i, 8);
+    for (int k = 0; k < strips; ++k) {
+        const int rows = std::min(rowsPerStrip, h - k * rowsPerStrip);
+        put32(offsetsAt + 4 * k, pixelsAt + static_cast<quint32>(k * rowsPerStrip * w * 3));
+        put32(countsAt + 4 * k, static_cast<quint32>(rows * w * 3));
+    }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const QRgb p = picture.pixel(x, y);
+            out.append(char(qRed(p))).append(char(qGreen(p))).append(char(qBlue(p)));
+        }
+    return out;
+}
+
 struct CutPicture {
     const char* name;
     QByteArray whole;
@@ -109,6 +163,10 @@ inline std::vector<CutPicture> cutPictures()
         {"cut.jpg", encodedPicture(picture, "jpeg"), {}},
         {"cut-progressive.jpg", encodedPicture(picture, "jpeg", true), {}},
         {"cut.gif", encodedPicture(picture, "gif"), {}},
+        {"cut.png", encodedPicture(picture, "png"), {}},
+        {"cut-16bit.png", encodedPicture(picture.convertToFormat(QImage::Format_RGBX64), "png"), {}},
+        {"cut.tif", encodedPicture(picture, "tiff"), {}},
+        {"cut-strips.tif", directoryFirstTiff(picture, 8), {}},
     };
     for (CutPicture& p : out)
         p.cut = p.whole.left(p.whole.size() * 6 / 10);

@@ -1,5 +1,6 @@
 #include "io/batch/batch_runner.h"
 #include "io/batch/stop_signals.h"
+#include "io/picture/picture_file.h"
 
 #include <QGuiApplication>
 #include <QtGlobal>
@@ -28,5 +29,6 @@ int main(int argc, char** argv)
     std::vector<std::string> args(argv + 1, argv + argc);
     int qtArgc = 1;
     QGuiApplication app(qtArgc, argv);
+    tintara::AllowPicturesAsLargeAsMemory();
     return tintara::RunBatchCommandLine(args, std::cout, std::cerr, tintara::RequestedStopSignal);
 }

@@ -2,6 +2,7 @@
 #include "io/program/program_services.h"
 #include "io/desktop/paths.h"
 #include "io/desktop/qt_pause_hooks.h"
+#include "io/picture/picture_file.h"
 #include "apps/tintara/startup.h"
 #include "ui/base/notice_service.h"
 
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
         }
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tintara");
+    tintara::AllowPicturesAsLargeAsMemory();
     tintara::QtNoticeService noticeBoxes;
     tintara::setNoticeService(&noticeBoxes);
     tintara::installQtPauseHooks();

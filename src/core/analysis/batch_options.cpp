@@ -146,8 +146,9 @@ BatchParse parseBatchArguments(const std::vector<std::string>& args)
             if (!take(o.fromList) || o.fromList.empty())
                 return usage("--from needs a file naming the pictures, or - for standard input");
         } else if (name == "--annotate") {
-            if (!take(o.annotate) || (o.annotate != "bmp" && o.annotate != "jpg" && o.annotate != "gif"))
-                return usage("--annotate needs bmp, jpg or gif");
+            if (!take(o.annotate) || (o.annotate != "bmp" && o.annotate != "jpg" && o.annotate != "gif" &&
+                                      o.annotate != "png" && o.annotate != "tif"))
+                return usage("--annotate needs bmp, jpg, gif, png or tif");
         } else {
             return usage("unknown option " + name);
         }
@@ -185,9 +186,12 @@ std::string batchHelpText()
        tintara-batch --method-setup FILE [options] --from LIST
        tintara-batch merge OUT.csv IN.csv...
 
-Runs Tintara's analysis over every PICTURE (BMP, JPEG, GIF, ICO or WMF) with the sort method,
-readers, balance border and score settings of a sort-method setup file saved by the Sort methods
-window, and writes the same result files Tintara writes.
+Runs Tintara's analysis over every PICTURE (BMP, JPEG, GIF, ICO, PNG, TIFF or WMF) with the sort
+method, readers, balance border and score settings of a sort-method setup file saved by the Sort
+methods window, and writes the same result files Tintara writes. PNG and TIFF pictures may have 8
+or 16 bits per channel (TIFF also tiled, LZW or Deflate compressed); a 16-bit value v is taken
+as v * 255 / 65535 rounded to the nearest 8-bit value. A picture is refused, with its size and
+the limit named, only when the memory it needs (about 4 bytes per pixel) is not free.
 
 Options:
   --method-setup FILE   sort-method setup file (sections TARGET, BORDER, COLOR). Required.
@@ -220,9 +224,10 @@ Options:
                         hidden .FILE.lock beside it is the table's lock and stays).
   --from LIST           analyse the pictures LIST names, one per line (after any given on the
                         command line); - reads the names from the standard input.
-  --annotate bmp|jpg|gif
+  --annotate bmp|jpg|gif|png|tif
                         also write NAME.annotated.EXT, the picture with target numbers,
-                        type marks and score box, as "Save result file" writes it.
+                        type marks and score box, as "Save result file" writes it (a TIFF
+                        is LZW-compressed; PNG and TIFF keep every pixel, as BMP does).
   -j, --jobs N          analyse N pictures at once (default: one per processor core). The
                         result files and the summary are the same, byte for byte, for every N.
   -q, --quiet           no progress lines on the error stream (errors and warnings are still

@@ -20,7 +20,7 @@ bool fail(std::string* error, const std::string& what, int code)
 }
 } // namespace
 
-bool writeFileAtomic(const std::string& path, const std::string& bytes, std::string* error, bool durable)
+bool writeFileAtomic(const std::string& path, std::string_view bytes, std::string* error, bool durable)
 {
     std::string temp = path + ".tmpXXXXXX";
     const int fd = mkstemp(temp.data());

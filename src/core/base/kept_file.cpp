@@ -1,5 +1,7 @@
 #include "core/base/kept_file.h"
 
+#include <algorithm>
+
 #include "core/base/atomic_file.h"
 
 #include <cerrno>
@@ -34,6 +36,8 @@ FileReadStatus ReadRegularFile(const std::string& path, std::uintmax_t maxBytes,
     } else if (!S_ISREG(info.st_mode)) {
         status = FileReadStatus::NotRegular;
     } else {
+        // One allocation of the right size: a large picture file is not held twice while it grows.
+        bytes.reserve(static_cast<size_t>(std::min<std::uintmax_t>(static_cast<std::uintmax_t>(info.st_size), maxBytes)) + 1);
         char block[65536];
         for (;;) {
             const ssize_t n = ::read(fd, block, sizeof block);

@@ -73,8 +73,10 @@ ResultTexts BuildResult(const ResultInput& in, const AppState& state)
 {
     ResultTexts out = ComputeResult(in);
     std::string error;
-    if (!writeFileAtomic(inTemp(state, kResultsFileName), out.results, &error) ||
-        !writeFileAtomic(inTemp(state, kHistoscoreFileName), out.histoscore, &error))
+    // The working folder is the program's own and goes with it: the files need replacing whole,
+    // not forcing to the disk.
+    if (!writeFileAtomic(inTemp(state, kResultsFileName), out.results, &error, false) ||
+        !writeFileAtomic(inTemp(state, kHistoscoreFileName), out.histoscore, &error, false))
         ReportError(state.notices(), "frmCalculate", "BuildResult", kErrPathNotFound, error);
     return out;
 }

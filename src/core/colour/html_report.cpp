@@ -315,7 +315,8 @@ bool MainBuildHTMLFile(int sortField, int labelColourFlag, ReportMap* map, AppSt
     state.ReportColors.insert(state.ReportColors.end(), out.rowColours.begin(), out.rowColours.end());
     state.ReportRows = std::move(out.rows);
     std::string error;
-    if (!writeFileAtomic(ReportFilePath(state), out.html, &error)) {
+    // A working file of the program's own folder, rewritten at every change of the readers.
+    if (!writeFileAtomic(ReportFilePath(state), out.html, &error, false)) {
         if (completed) {
             completed = false;
             number = kErrPathNotFound;

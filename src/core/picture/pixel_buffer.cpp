@@ -12,7 +12,11 @@ namespace {
 constexpr int64_t kMaxImageBytes = std::numeric_limits<int32_t>::max();
 } // namespace
 
-bool cDIBSection::Create(int32_t width, int32_t height)
+bool cDIBSection::Create(int32_t width, int32_t height) { return allocate(width, height, true); }
+
+bool cDIBSection::CreateUnfilled(int32_t width, int32_t height) { return allocate(width, height, false); }
+
+bool cDIBSection::allocate(int32_t width, int32_t height, bool filled)
 {
     ClearUp();
     if (width <= 0 || height <= 0)
@@ -21,11 +25,17 @@ bool cDIBSection::Create(int32_t width, int32_t height)
     if (stride > kMaxImageBytes / height)
         return false;
     try {
-        bits_.assign(static_cast<size_t>(stride * height), 0);
+        if (filled)
+            bits_.assign(static_cast<size_t>(stride * height), 0);
+        else
+            bits_.resize(static_cast<size_t>(stride * height));
     } catch (const std::bad_alloc&) {
         ClearUp();
         return false;
     }
+    if (!filled && stride > int64_t{width} * 3)
+        for (int64_t row = 0; row < height; ++row)
+            std::memset(bits_.data() + row * stride + int64_t{width} * 3, 0, static_cast<size_t>(stride - int64_t{width} * 3));
     width_ = width;
     height_ = height;
     stride_ = static_cast<int32_t>(stride);
@@ -34,7 +44,7 @@ bool cDIBSection::Create(int32_t width, int32_t height)
 
 void cDIBSection::ClearUp()
 {
-    std::vector<uint8_t>().swap(bits_);
+    decltype(bits_)().swap(bits_);
     width_ = height_ = stride_ = 0;
 }
 

@@ -7,9 +7,33 @@
 #include "core/picture/paint_surface.h"
 
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace tintara {
+
+// Leaves a new byte as it lies in memory instead of setting it to zero, for buffers whose every
+// byte is written before it is read.
+template <class T>
+struct DefaultInitAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = DefaultInitAllocator<U>;
+    };
+    using std::allocator<T>::allocator;
+    template <class U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
 
 class cDIBSection : public PixelSource, public PaintSurface {
 public:
@@ -19,6 +43,9 @@ public:
     // Releases any previous buffer and makes a new one of that size. A zero, negative or absurd
     // size, or exhausted memory, leaves the object empty and gives false.
     bool Create(int32_t width, int32_t height);
+    // The same, but the pixels are not set (only the row padding is, to zero): for a caller that
+    // writes every pixel at once, so a large picture is not first filled with zeros.
+    bool CreateUnfilled(int32_t width, int32_t height);
     void ClearUp();
     bool IsEmpty() const { return bits_.empty(); }
 
@@ -54,10 +81,12 @@ public:
     void fillRect(int left, int top, int right, int bottom, ColorValue colour) override;
 
 private:
+    bool allocate(int32_t width, int32_t height, bool filled);
+
     int32_t width_ = 0;
     int32_t height_ = 0;
     int32_t stride_ = 0;
-    std::vector<uint8_t> bits_;
+    std::vector<uint8_t, DefaultInitAllocator<uint8_t>> bits_;
 };
 
 // Copies a rectangle of width x height pixels from (sx, sy) of source to (dx, dy) of

@@ -45,6 +45,10 @@ TypedExtension typedExtensionOf(const std::string& path)
         return {kSaveJpeg, ext.size()};
     if (ext == ".gif")
         return {kSaveGif, ext.size()};
+    if (ext == ".png")
+        return {kSavePng, ext.size()};
+    if (ext == ".tif" || ext == ".tiff")
+        return {kSaveTiff, ext.size()};
     return {};
 }
 
@@ -52,7 +56,7 @@ TypedExtension typedExtensionOf(const std::string& path)
 
 int PictureSaveFilterIndex(int index)
 {
-    return index >= kSaveBmp && index <= kSaveGif ? index : kSaveBmp;
+    return index >= kSaveBmp && index <= kSaveTiff ? index : kSaveBmp;
 }
 
 std::string ResultPictureFileName(const std::string& dateText, const std::string& timeText)
@@ -78,14 +82,16 @@ PictureSavePlan PlanPictureSave(const std::string& chosenPath, int filterIndex)
     // remembered from the last time.
     const TypedExtension typed = typedExtensionOf(chosenPath);
     if (typed.filter != 0) {
-        if (typed.filter == kSaveBmp)
-            return {chosenPath, std::string(), kSaveBmp};
+        if (typed.filter == kSaveBmp || typed.filter == kSavePng || typed.filter == kSaveTiff)
+            return {chosenPath, std::string(), typed.filter};
         return {chosenPath, chosenPath.substr(0, chosenPath.size() - typed.length) + "tmp.bmp", typed.filter};
     }
     const int filter = PictureSaveFilterIndex(filterIndex);
     if (filter == kSaveBmp)
         return {chosenPath, std::string(), filter};
     const std::string stem = stemOf(chosenPath);
+    if (filter == kSavePng || filter == kSaveTiff)
+        return {stem + (filter == kSavePng ? ".png" : ".tif"), std::string(), filter};
     return {stem + (filter == kSaveJpeg ? ".jpg" : ".gif"), stem + "tmp.bmp", filter};
 }
 

@@ -6,7 +6,7 @@
 
 namespace tintara {
 
-std::string WriteAnnotatedPicture(const QImage& picture, PictureAnalysis& analysis, const std::string& format,
+std::string WriteAnnotatedPicture(QImage picture, PictureAnalysis& analysis, const std::string& format,
                                   const std::string& path)
 {
     ResultMarks marks(analysis.state());
@@ -21,12 +21,15 @@ std::string WriteAnnotatedPicture(const QImage& picture, PictureAnalysis& analys
     sources.scoreText = analysis.histoscoreText;
     sources.scoreBox = true;
     sources.colours = TargetMarkingColours(0);
-    const QImage annotated = ComposeAnnotatedPicture(picture, sources);
+    const QImage annotated = ComposeAnnotatedPicture(std::move(picture), sources);
     if (annotated.isNull())
         return "the annotated picture could not be drawn";
 
-    const PictureFormat kind = format == "jpg" ? PictureFormat::Jpeg : format == "gif" ? PictureFormat::Gif
-                                                                                       : PictureFormat::Bmp;
+    const PictureFormat kind = format == "jpg"   ? PictureFormat::Jpeg
+                               : format == "gif" ? PictureFormat::Gif
+                               : format == "png" ? PictureFormat::Png
+                               : format == "tif" ? PictureFormat::Tiff
+                                                 : PictureFormat::Bmp;
     QByteArray bytes;
     QString reason;
     if (!EncodePicture(annotated, kind, bytes, reason))
@@ -34,7 +37,7 @@ std::string WriteAnnotatedPicture(const QImage& picture, PictureAnalysis& analys
     // Output folders may be shared: a link planted under the picture's name is replaced, never
     // written through.
     std::string error;
-    if (!writeFileAtomic(path, std::string(bytes.constData(), static_cast<size_t>(bytes.size())), &error))
+    if (!writeFileAtomic(path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), &error))
         return error;
     return {};
 }

@@ -12,7 +12,7 @@
 
 namespace tintara {
 
-std::string DetectTargetCentres(const cDIBSection& picture, const BatchOptions& options,
+std::string DetectTargetCentres(const QImage& picture, const BatchOptions& options,
                                 std::vector<TargetCentre>& centres)
 {
     const std::string setupPath = options.detectSetup.empty() ? options.methodSetup : options.detectSetup;
@@ -27,7 +27,7 @@ std::string DetectTargetCentres(const cDIBSection& picture, const BatchOptions& 
         return "the auto-detect setup has equal Min and Max radii";
 
     // The working picture the detection window is given, as the main window prepares it.
-    const QImage working = AutoDetectWorkingPicture(ImageFromDIB(picture));
+    const QImage working = AutoDetectWorkingPicture(picture);
     cDIBSection source;
     if (!DIBFromImage(working, source))
         return "not enough memory for the working picture";
@@ -48,8 +48,8 @@ std::string DetectTargetCentres(const cDIBSection& picture, const BatchOptions& 
 
     TransferMapping mapping;
     mapping.typType = 1;
-    mapping.mainWidth = picture.Width();
-    mapping.mainHeight = picture.Height();
+    mapping.mainWidth = picture.width();
+    mapping.mainHeight = picture.height();
     mapping.autoWidth = display.Width();
     mapping.autoHeight = display.Height();
     centres.clear();

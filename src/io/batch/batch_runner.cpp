@@ -7,7 +7,7 @@
 #include "io/batch/summary_table.h"
 #include "core/colour/sort_methods.h"
 #include "core/detection/detection_setup_file.h"
-#include "io/picture/pixel_buffer_image.h"
+#include "io/picture/image_pixels.h"
 #include "io/picture/picture_file.h"
 #include "core/targets/random_targets.h"
 #include "core/base/atomic_file.h"
@@ -246,24 +246,24 @@ Outcome analyseOne(const PictureJob& job, const SummaryRow& row, const BatchOpti
     Outcome outcome;
     outcome.row = row;
     std::string& error = outcome.error;
-    const PictureReadResult read = ReadPictureFile(QString::fromStdString(job.path));
-    cDIBSection picture;
+    // The decoded picture is the one the analysis works on, read and corrected where it lies: the
+    // memory a picture takes is its 4 bytes per pixel, once.
+    PictureReadResult read = ReadPictureFile(QString::fromStdString(job.path));
+    QImage picture = std::move(read.image);
     for (const QString& note : read.notes)
         run.say("tintara-batch: " + job.path + ": note: " + note.toStdString());
-    if (!read.ok())
+    if (picture.isNull())
         error = read.error.isEmpty() ? "not a readable picture" : read.error.toStdString();
-    else if (!DIBFromImage(read.image, picture))
-        error = "not enough memory for the picture";
-    if (read.ok()) {
-        outcome.row.width = std::to_string(read.image.width());
-        outcome.row.height = std::to_string(read.image.height());
+    if (!picture.isNull()) {
+        outcome.row.width = std::to_string(picture.width());
+        outcome.row.height = std::to_string(picture.height());
     }
+    const ImageView pixels(picture);
 
     if (error.empty() && options.whiteBalance) {
-        cDIBSection corrected;
-        corrected.Create(picture.Width(), picture.Height());
-        CorrectPicture(picture, corrected, ComputeShifts(rgbColor(options.wbRed, options.wbGreen, options.wbBlue)));
-        picture = std::move(corrected);
+        // Each pixel is read before it is written, so the picture is corrected in place.
+        ImageSurface corrected(picture);
+        CorrectPicture(pixels, corrected, ComputeShifts(rgbColor(options.wbRed, options.wbGreen, options.wbBlue)));
     }
 
     std::vector<TargetCentre> centres;
@@ -284,7 +284,7 @@ Outcome analyseOne(const PictureJob& job, const SummaryRow& row, const BatchOpti
                         " targets are placed on a picture");
             break;
         case TargetSource::Random:
-            for (const GridPoint& p : RandomTargetPositions(picture.Width(), picture.Height(), options.randomCount))
+            for (const GridPoint& p : RandomTargetPositions(picture.width(), picture.height(), options.randomCount))
                 centres.push_back({p.x, p.y});
             break;
         case TargetSource::Detect:
@@ -300,7 +300,7 @@ Outcome analyseOne(const PictureJob& job, const SummaryRow& row, const BatchOpti
             error = "cannot create a temporary folder";
         } else {
             const TemporaryGuard removedOnStop(work.path().toStdString());
-            AnalysePicture(picture, centres, settings.diameter, settings.setup, work.path().toStdString(), analysis);
+            AnalysePicture(pixels, centres, settings.diameter, settings.setup, work.path().toStdString(), analysis);
             if (!analysis.ok)
                 error = analysis.error;
         }
@@ -313,7 +313,7 @@ Outcome analyseOne(const PictureJob& job, const SummaryRow& row, const BatchOpti
             writeOutput(dir, name + ".html", analysis.reportHtml, error) &&
             writeOutput(dir, name + ".targets.csv", TargetsCsv(analysis.rows, job.path), error) &&
             !options.annotate.empty())
-            error = WriteAnnotatedPicture(ImageFromDIB(picture), analysis, options.annotate,
+            error = WriteAnnotatedPicture(std::move(picture), analysis, options.annotate,
                                           dir + "/" + name + ".annotated." + options.annotate);
     }
     if (error.empty() && analysis.unplacedCentres > 0 && options.targets == TargetSource::Detect)

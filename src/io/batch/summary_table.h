@@ -47,7 +47,8 @@ std::string ClaimOutputNames(const std::string& outDir, const std::vector<std::s
                              std::vector<std::string>& names);
 
 // The file names of one picture's outputs.
-inline constexpr const char* kOutputSuffixes[] = {".results.txt",   ".histosc.txt",   ".html",         ".targets.csv",
-                                                  ".annotated.bmp", ".annotated.jpg", ".annotated.gif"};
+inline constexpr const char* kOutputSuffixes[] = {".results.txt",   ".histosc.txt",   ".html",
+                                                  ".targets.csv",   ".annotated.bmp", ".annotated.jpg",
+                                                  ".annotated.gif", ".annotated.png", ".annotated.tif"};
 
 } // namespace tintara

@@ -6,13 +6,19 @@ namespace tintara {
 
 ImagePixels::ImagePixels(const QImage& image) : image_(image.convertToFormat(QImage::Format_RGB32)) {}
 
-ColorValue ImagePixels::pixel(int x, int y) const
+namespace {
+ColorValue pixelOf(const QImage& image, int x, int y)
 {
-    if (x < 0 || y < 0 || x >= image_.width() || y >= image_.height())
+    if (x < 0 || y < 0 || x >= image.width() || y >= image.height())
         return -1;
-    const QRgb p = reinterpret_cast<const QRgb*>(image_.constScanLine(y))[x];
+    const QRgb p = reinterpret_cast<const QRgb*>(image.constScanLine(y))[x];
     return rgbColor(qRed(p), qGreen(p), qBlue(p));
 }
+} // namespace
+
+ColorValue ImagePixels::pixel(int x, int y) const { return pixelOf(image_, x, y); }
+
+ColorValue ImageView::pixel(int x, int y) const { return pixelOf(image_, x, y); }
 
 void ImageSurface::fillRect(int left, int top, int right, int bottom, ColorValue colour)
 {

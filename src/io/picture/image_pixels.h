@@ -1,6 +1,6 @@
 #pragma once
-// A Qt image seen as the correction's source and destination, without copying it into a pixel
-// buffer first.
+// A Qt image seen as the source of pixels and as a surface to paint on, without copying it into a
+// pixel buffer first.
 #include "core/picture/pixel_source.h"
 #include "core/picture/paint_surface.h"
 
@@ -18,6 +18,19 @@ public:
 
 private:
     QImage image_;
+};
+
+// An RGB32 image read where it lies, without a copy of any kind: what an ImageSurface paints into
+// the same image is read back at once. The image must stay alive, and RGB32, while it is read.
+class ImageView : public PixelSource {
+public:
+    explicit ImageView(const QImage& image) : image_(image) {}
+    int width() const override { return image_.width(); }
+    int height() const override { return image_.height(); }
+    ColorValue pixel(int x, int y) const override;
+
+private:
+    const QImage& image_;
 };
 
 class ImageSurface : public PaintSurface {

@@ -1,6 +1,7 @@
 #include "io/picture/picture_completeness.h"
 
 #include <algorithm>
+#include <array>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -203,6 +204,61 @@ PictureCompleteness CheckJpegCompleteness(const QByteArray& data)
 
 namespace {
 
+// Decodes into rows of image, made here once the size is known; false (nothing allocated) for
+// colour spaces other than grey, RGB and YCbCr, which Qt's reader converts its own way.
+bool decodeJpeg(jpeg_decompress_struct& info, const QByteArray& data, QImage& image, qint64 maxPixels)
+{
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.constData()), static_cast<unsigned long>(data.size()));
+    jpeg_read_header(&info, TRUE);
+    if (info.jpeg_color_space != JCS_GRAYSCALE && info.jpeg_color_space != JCS_RGB &&
+        info.jpeg_color_space != JCS_YCbCr)
+        return false;
+    if (static_cast<qint64>(info.image_width) * info.image_height > maxPixels)
+        return false;
+    // What Qt's reader asks of libjpeg by default, so the pixels are the same.
+    info.out_color_space = JCS_EXT_BGRX;
+    info.dct_method = JDCT_ISLOW;
+    info.do_fancy_upsampling = TRUE;
+    jpeg_start_decompress(&info);
+    image = QImage(static_cast<int>(info.output_width), static_cast<int>(info.output_height), QImage::Format_RGB32);
+    if (image.isNull())
+        return false;
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = image.scanLine(static_cast<int>(info.output_scanline));
+        if (jpeg_read_scanlines(&info, &row, 1) != 1)
+            break;
+    }
+    jpeg_finish_decompress(&info);
+    return true;
+}
+
+} // namespace
+
+PictureCompleteness DecodeWholeJpeg(const QByteArray& data, QImage& image, qint64 maxPixels)
+{
+    PictureCompleteness result;
+    image = QImage();
+    jpeg_decompress_struct info;
+    JpegErrors errors;
+    info.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = jpegErrorExit;
+    errors.base.emit_message = jpegEmitMessage;
+    errors.base.output_message = jpegOutputMessage;
+    errors.result = &result;
+    jpeg_create_decompress(&info);
+    // The image is made before any jump back can happen from inside the rows, and a jump back
+    // leaves it as it is: it is dropped below, with the fault.
+    volatile bool decoded = false;
+    if (setjmp(errors.jump) == 0)
+        decoded = decodeJpeg(info, data, image, maxPixels);
+    jpeg_destroy_decompress(&info);
+    if (!decoded || !result.whole())
+        image = QImage();
+    return result;
+}
+
+namespace {
+
 struct GifSource {
     const QByteArray* data;
     qint64 pos = 0;
@@ -313,6 +369,133 @@ PictureCompleteness CheckGifCompleteness(const QByteArray& data)
     return result;
 }
 
+namespace {
+
+quint32 be32(const uchar* p) { return (quint32(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]; }
+
+// The CRC of PNG chunks (ISO 3309, as zlib's crc32).
+quint32 pngCrc(const uchar* p, qint64 n)
+{
+    static const auto table = [] {
+        std::array<quint32, 256> t{};
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    quint32 c = 0xFFFFFFFFu;
+    for (qint64 i = 0; i < n; ++i)
+        c = table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+} // namespace
+
+PictureCompleteness CheckPngCompleteness(const QByteArray& data)
+{
+    const auto* p = reinterpret_cast<const uchar*>(data.constData());
+    const qint64 size = data.size();
+    qint64 pos = 8;
+    bool pixelsSeen = false;
+    // Qt's reader wants every chunk up to the closing one, so a file cut anywhere is refused.
+    while (pos + 8 <= size) {
+        const qint64 length = be32(p + pos);
+        const QByteArray type = data.mid(pos + 4, 4);
+        if (pos + 12 + length > size)
+            return {QString("the file is cut short inside its chunk %1").arg(QString::fromLatin1(type)), {}};
+        // Damaged pixel data would be drawn as whatever it inflates to; elsewhere a bad checksum
+        // is the decoder's to judge.
+        if (type == "IDAT") {
+            if (pngCrc(p + pos + 4, length + 4) != be32(p + pos + 8 + length))
+                return {"the pixel data is damaged (a checksum does not match)", {}};
+            pixelsSeen = true;
+        }
+        if (type == "IEND")
+            return pixelsSeen ? PictureCompleteness{} : PictureCompleteness{"the file holds no pixel data", {}};
+        pos += 12 + length;
+    }
+    return {pixelsSeen ? "the file is cut short before its closing chunk" : "the file is cut short before its pixel data",
+            {}};
+}
+
+namespace {
+
+struct TiffReader {
+    const uchar* p;
+    qint64 size;
+    bool big; // big-endian byte order ("MM")
+    quint32 u16(qint64 at) const { return big ? (p[at] << 8) | p[at + 1] : p[at] | (p[at + 1] << 8); }
+    quint32 u32(qint64 at) const { return big ? be32(p + at) : le32(p + at); }
+};
+
+// The values of a SHORT or LONG field of a directory entry; empty when they lie outside the file.
+std::vector<qint64> tiffValues(const TiffReader& t, qint64 entry)
+{
+    const quint32 type = t.u16(entry + 2);
+    const qint64 count = t.u32(entry + 4);
+    const int width = type == 3 ? 2 : type == 4 ? 4 : 0;
+    if (width == 0 || count <= 0)
+        return {};
+    const qint64 bytes = count * width;
+    const qint64 at = bytes <= 4 ? entry + 8 : static_cast<qint64>(t.u32(entry + 8));
+    if (at + bytes > t.size)
+        return {};
+    std::vector<qint64> values(static_cast<size_t>(count));
+    for (qint64 i = 0; i < count; ++i)
+        values[static_cast<size_t>(i)] = width == 2 ? t.u16(at + 2 * i) : t.u32(at + 4 * i);
+    return values;
+}
+
+} // namespace
+
+PictureCompleteness CheckTiffCompleteness(const QByteArray& data)
+{
+    const TiffReader t{reinterpret_cast<const uchar*>(data.constData()), data.size(), data.startsWith("MM")};
+    if (t.size < 8)
+        return {"the file ends inside its header", {}};
+    if (t.u16(2) != 42)
+        return {}; // BigTIFF or foreign: the decoder judges it
+    const qint64 directory = t.u32(4);
+    if (directory + 2 > t.size)
+        return {"the file is cut short: its directory is missing", {}};
+    const qint64 entries = t.u16(directory);
+    if (directory + 2 + entries * 12 > t.size)
+        return {"the file is cut short inside its directory", {}};
+    std::vector<qint64> offsets, counts;
+    const char* parts = "strips";
+    for (qint64 i = 0; i < entries; ++i) {
+        const qint64 entry = directory + 2 + i * 12;
+        switch (t.u16(entry)) {
+        case 273: // StripOffsets
+            offsets = tiffValues(t, entry);
+            break;
+        case 324: // TileOffsets
+            offsets = tiffValues(t, entry);
+            parts = "tiles";
+            break;
+        case 279: // StripByteCounts
+        case 325: // TileByteCounts
+            counts = tiffValues(t, entry);
+            break;
+        default:
+            break;
+        }
+    }
+    if (offsets.empty() || offsets.size() != counts.size())
+        return {}; // an unusual layout: the decoder judges it
+    qint64 held = 0;
+    for (size_t i = 0; i < offsets.size(); ++i)
+        if (offsets[i] + counts[i] <= t.size)
+            ++held;
+    if (held == static_cast<qint64>(offsets.size()))
+        return {};
+    return {QString("the file is cut short: it holds %1 of the picture's %2 %3").arg(held).arg(offsets.size()).arg(parts),
+            {}};
+}
+
 PictureCompleteness CheckPictureCompleteness(const QByteArray& data)
 {
     if (data.startsWith("BM"))
@@ -321,6 +504,10 @@ PictureCompleteness CheckPictureCompleteness(const QByteArray& data)
         return CheckJpegCompleteness(data);
     if (data.startsWith("GIF87a") || data.startsWith("GIF89a"))
         return CheckGifCompleteness(data);
+    if (data.startsWith("\x89PNG\r\n\x1A\n"))
+        return CheckPngCompleteness(data);
+    if (data.startsWith("II*") || data.startsWith(QByteArray("MM\0*", 4)))
+        return CheckTiffCompleteness(data);
     return {};
 }
 

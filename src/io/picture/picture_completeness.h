@@ -1,9 +1,13 @@
 #pragma once
-// Whether a BMP, JPEG or GIF file holds its whole picture. Qt's readers fill what a cut or
-// damaged file lacks with grey or black and say nothing, so each format is checked on its own
-// terms before the picture is decoded: a BMP by the pixel data its header needs, a JPEG by
-// libjpeg's warnings, a GIF by giflib's errors.
+// Whether a BMP, JPEG, GIF, PNG or TIFF file holds its whole picture. Qt's readers fill what a
+// cut or damaged BMP, JPEG or GIF lacks with grey or black and say nothing, so each format is
+// checked on its own terms before the picture is decoded: a BMP by the pixel data its header
+// needs, a JPEG by libjpeg's warnings, a GIF by giflib's errors. Qt's PNG and TIFF readers refuse
+// cut files themselves, but with a message that does not say why; a PNG is checked by its chunks
+// and the checksums of its pixel data, a TIFF by whether every strip or tile its directory lists
+// lies inside the file (TIFF keeps no checksum: damage inside a strip is the decoder's to find).
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +24,13 @@ PictureCompleteness CheckPictureCompleteness(const QByteArray& data);
 
 PictureCompleteness CheckBmpCompleteness(const QByteArray& data);
 PictureCompleteness CheckJpegCompleteness(const QByteArray& data);
+
+// Checks a JPEG as CheckJpegCompleteness does while decoding it, in one pass, into image (RGB32,
+// the pixels Qt's reader gives). image is null when the picture is not whole, or when it is not
+// grey, RGB or YCbCr or has more than maxPixels, which are left to Qt's reader and the check.
+PictureCompleteness DecodeWholeJpeg(const QByteArray& data, QImage& image, qint64 maxPixels);
 PictureCompleteness CheckGifCompleteness(const QByteArray& data);
+PictureCompleteness CheckPngCompleteness(const QByteArray& data);
+PictureCompleteness CheckTiffCompleteness(const QByteArray& data);
 
 } // namespace tintara

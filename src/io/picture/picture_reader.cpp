@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <new>
 
+#include <unistd.h>
+
 namespace tintara {
 
 namespace {
@@ -47,9 +49,9 @@ bool decoderMayAllocate(qint64 w, qint64 h, int bitsPerPixel)
     return (w * bitsPerPixel + 31) / 32 * 4 * h <= (megabytes << 20);
 }
 
-bool withinLimits(qint64 w, qint64 h, int bitsPerPixel = 32)
+bool withinLimits(qint64 w, qint64 h, int bitsPerPixel = 32, qint64 fileBytes = 0)
 {
-    return w <= kMaxPictureSide && h <= kMaxPictureSide && w * h <= kMaxPicturePixels &&
+    return w <= kMaxPictureSide && h <= kMaxPictureSide && w * h <= MaxPicturePixels(bitsPerPixel, fileBytes) &&
            decoderMayAllocate(w, h, bitsPerPixel);
 }
 
@@ -70,10 +72,14 @@ PictureReadResult incomplete(const QString& name, const QString& why)
 }
 
 // Transparent parts of icons and GIFs show on white, as they would on an empty picture box.
-QImage opaque(const QImage& image)
+// Qt's conversions take 16-bit channels to 8 bits by the rule ReadPictureFile documents; they
+// work in place where the picture shrinks, so a 16-bit picture is not held twice.
+QImage opaque(QImage image)
 {
-    if (!image.hasAlphaChannel())
-        return image.convertToFormat(QImage::Format_RGB32);
+    if (!image.hasAlphaChannel()) {
+        image.convertTo(QImage::Format_RGB32);
+        return image;
+    }
     QImage out(image.size(), QImage::Format_RGB32);
     if (out.isNull())
         return out;
@@ -95,21 +101,37 @@ PictureReadResult readRaster(const QByteArray& data, const QString& name)
     // is decoded.
     const int bits = decodedBitsPerPixel(reader);
     const QSize size = reader.size();
-    if (size.isValid() && !withinLimits(size.width(), size.height(), bits))
-        return failure(kErrOutOfMemory, tooLargeMessage(name, size.width(), size.height(), bits));
+    const qint64 fileBytes = data.size();
+    if (size.isValid() && !withinLimits(size.width(), size.height(), bits, fileBytes))
+        return failure(kErrOutOfMemory, tooLargeMessage(name, size.width(), size.height(), bits, fileBytes));
+    // A JPEG is checked while it is decoded, in one pass over its data; Qt's reader and the
+    // separate check remain for the colour spaces that pass does not take.
+    if (data.startsWith("\xFF\xD8\xFF")) {
+        QImage decoded;
+        const PictureCompleteness checked = DecodeWholeJpeg(data, decoded, MaxPicturePixels(32, fileBytes));
+        if (!checked.whole())
+            return incomplete(name, checked.fault);
+        if (!decoded.isNull()) {
+            PictureReadResult r;
+            r.notes = checked.notes;
+            r.image = std::move(decoded);
+            return r;
+        }
+    }
     const PictureCompleteness completeness = CheckPictureCompleteness(data);
     if (!completeness.whole())
         return incomplete(name, completeness.fault);
     QImage image = reader.read();
     if (image.isNull())
         return failure(kErrBadFileFormat, unreadableMessage(name, reader.errorString()));
-    if (!withinLimits(image.width(), image.height()))
+    if (image.width() > kMaxPictureSide || image.height() > kMaxPictureSide)
         return failure(kErrOutOfMemory, tooLargeMessage(name, image.width(), image.height()));
+    const int width = image.width(), height = image.height();
     PictureReadResult r;
     r.notes = completeness.notes;
-    r.image = opaque(image);
+    r.image = opaque(std::move(image));
     if (r.image.isNull())
-        return failure(kErrOutOfMemory, tooLargeMessage(name, image.width(), image.height()));
+        return failure(kErrOutOfMemory, tooLargeMessage(name, width, height));
     return r;
 }
 
@@ -140,17 +162,45 @@ PictureReadResult readWmf(const QByteArray& data, const QString& name, double dp
 
 } // namespace
 
-qint64 MaxPicturePixels(int bitsPerPixel)
+quint64 AvailableMemoryBytes()
 {
-    const qint64 megabytes = QImageReader::allocationLimit();
-    if (megabytes <= 0 || bitsPerPixel <= 0)
-        return kMaxPicturePixels;
-    return std::min(kMaxPicturePixels, (megabytes << 20) * 8 / bitsPerPixel);
+    QFile meminfo("/proc/meminfo");
+    if (meminfo.open(QIODevice::ReadOnly)) {
+        for (QByteArray line = meminfo.readLine(); !line.isEmpty(); line = meminfo.readLine())
+            if (line.startsWith("MemAvailable:")) {
+                // "MemAvailable:   20411756 kB"
+                const QList<QByteArray> parts = line.simplified().split(' ');
+                bool ok = false;
+                const quint64 kilobytes = parts.size() >= 2 ? parts[1].toULongLong(&ok) : 0;
+                if (ok)
+                    return kilobytes * 1024;
+            }
+    }
+    const long pages = sysconf(_SC_AVPHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    return pages > 0 && pageSize > 0 ? static_cast<quint64>(pages) * static_cast<quint64>(pageSize) : 0;
 }
 
-QString tooLargeMessage(const QString& name, qint64 width, qint64 height, int bitsPerPixel)
+void AllowPicturesAsLargeAsMemory()
 {
-    const qint64 limit = MaxPicturePixels(bitsPerPixel);
+    const quint64 megabytes = AvailableMemoryBytes() >> 20;
+    if (megabytes > static_cast<quint64>(QImageReader::allocationLimit()))
+        QImageReader::setAllocationLimit(static_cast<int>(std::min<quint64>(megabytes, 1u << 30)));
+}
+
+qint64 MaxPicturePixels(int bitsPerPixel, qint64 fileBytes)
+{
+    const qint64 byMemory = MaxPicturePixelsFor(AvailableMemoryBytes(), static_cast<quint64>(std::max<qint64>(fileBytes, 0)),
+                                                PictureBytesPerPixel(bitsPerPixel, bitsPerPixel == 32));
+    const qint64 megabytes = QImageReader::allocationLimit();
+    if (megabytes <= 0 || bitsPerPixel <= 0)
+        return byMemory;
+    return std::min(byMemory, (megabytes << 20) * 8 / bitsPerPixel);
+}
+
+QString tooLargeMessage(const QString& name, qint64 width, qint64 height, int bitsPerPixel, qint64 fileBytes)
+{
+    const qint64 limit = MaxPicturePixels(bitsPerPixel, fileBytes);
     // Fixed-point text: the same in every locale.
     const auto millions = [](qint64 pixels) { return QString::number(static_cast<double>(pixels) / 1e6, 'f', 1); };
     return QString("The picture \"%1\" is too large to be opened: it has %2x%3 pixels (%4 million); pictures of up "
@@ -169,7 +219,12 @@ PictureReadResult ReadPictureData(const QByteArray& data, const QString& name, d
     try {
         if (data.isEmpty())
             return failure(kErrBadFileFormat, unreadableMessage(name, "the file is empty"));
-        if (LooksLikeWmf(data.toStdString()))
+        // The raster formats by their first bytes, so their files are not copied to be looked at.
+        static const char* const rasterStarts[] = {"BM", "\xFF\xD8\xFF", "GIF8", "\x89PNG", "II*", "MM"};
+        bool raster = false;
+        for (const char* start : rasterStarts)
+            raster = raster || data.startsWith(start);
+        if (!raster && LooksLikeWmf(data.toStdString()))
             return readWmf(data, name, dpi);
         return readRaster(data, name);
     } catch (const std::bad_alloc&) {
@@ -194,7 +249,8 @@ PictureReadResult ReadPictureFile(const QString& path, double dpi)
     case FileReadStatus::Unreadable:
         return failure(kErrPermissionDenied, QString("The file \"%1\" cannot be read.").arg(path));
     }
-    return ReadPictureData(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())), name, dpi);
+    // A view of the bytes read, not a second copy of the file.
+    return ReadPictureData(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())), name, dpi);
 }
 
 QSize PictureFileSize(const QString& path, double dpi)

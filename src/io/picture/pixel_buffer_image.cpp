@@ -5,7 +5,7 @@
 
 namespace tintara {
 
-QImage ImageFromDIB(const cDIBSection& dib)
+QImage ImageFromDIBPlain(const cDIBSection& dib)
 {
     if (dib.IsEmpty())
         return {};
@@ -25,7 +25,7 @@ QImage ImageFromDIB(const cDIBSection& dib)
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
-bool DIBFromImage(const QImage& image, cDIBSection& dib)
+bool DIBFromImagePlain(const QImage& image, cDIBSection& dib)
 {
     dib.ClearUp();
     if (image.isNull())
@@ -51,6 +51,44 @@ bool DIBFromImage(const QImage& image, cDIBSection& dib)
             dst[i] = src[i + 2];
             dst[i + 1] = src[i + 1];
             dst[i + 2] = src[i];
+        }
+    }
+    return true;
+}
+
+QImage ImageFromDIB(const cDIBSection& dib)
+{
+    if (dib.IsEmpty())
+        return {};
+    QImage image(dib.Width(), dib.Height(), QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
+    const int w = dib.Width();
+    for (int y = 0; y < dib.Height(); ++y) {
+        const uint8_t* src = dib.StorageRow(dib.Height() - 1 - y);
+        auto* dst = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x, src += 3)
+            dst[x] = qRgb(src[2], src[1], src[0]);
+    }
+    return image;
+}
+
+bool DIBFromImage(const QImage& image, cDIBSection& dib)
+{
+    // Transparent pictures and other formats take the plain way, which lays them on white.
+    if (image.format() != QImage::Format_RGB32)
+        return DIBFromImagePlain(image, dib);
+    dib.ClearUp();
+    if (!dib.CreateUnfilled(image.width(), image.height()))
+        return false;
+    const int w = image.width();
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* src = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        uint8_t* dst = dib.StorageRow(image.height() - 1 - y);
+        for (int x = 0; x < w; ++x, dst += 3) {
+            dst[0] = static_cast<uint8_t>(qBlue(src[x]));
+            dst[1] = static_cast<uint8_t>(qGreen(src[x]));
+            dst[2] = static_cast<uint8_t>(qRed(src[x]));
         }
     }
     return true;

@@ -6,11 +6,16 @@
 
 namespace tintara {
 
-// The picture of the buffer; a null image for an empty buffer.
+// The picture of the buffer (RGB32); a null image for an empty buffer.
 QImage ImageFromDIB(const cDIBSection& dib);
 
 // Fills dib with the picture (transparent parts on white); false when there is no picture or no
 // memory for it, leaving dib empty.
 bool DIBFromImage(const QImage& image, cDIBSection& dib);
+
+// The plain conversions through a 24-bit image and a zero-filled buffer, which the ones above
+// must equal byte for byte; they go straight between the 32-bit picture and the buffer.
+QImage ImageFromDIBPlain(const cDIBSection& dib);
+bool DIBFromImagePlain(const QImage& image, cDIBSection& dib);
 
 } // namespace tintara

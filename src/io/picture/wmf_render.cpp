@@ -128,7 +128,7 @@ QImage DecodeFrameBitmap(const std::string& wmf, int width, int height)
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "bmp");
     const QSize size = reader.size();
-    if (!size.isValid() || size.width() * static_cast<qint64>(size.height()) > kMaxPicturePixels)
+    if (!size.isValid() || size.width() * static_cast<qint64>(size.height()) > MaxPicturePixels())
         return {};
     // Only a record that copies the whole bitmap is the picture as stored.
     if (record->srcX != 0 || record->srcY != 0 || record->srcWidth != size.width() ||
@@ -172,7 +172,7 @@ QImage RenderWmf(const std::string& wmf, double dpi, QString& detail)
         return {};
     }
     if (width > static_cast<unsigned>(kMaxPictureSide) || height > static_cast<unsigned>(kMaxPictureSide) ||
-        static_cast<qint64>(width) * height > kMaxPicturePixels) {
+        static_cast<qint64>(width) * height > MaxPicturePixels()) {
         detail = QString("%1x%2 pixels is too large to be held in memory").arg(width).arg(height);
         return {};
     }

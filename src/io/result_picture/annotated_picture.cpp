@@ -122,11 +122,13 @@ void PrintTargetNumber(QPainter& painter, const TargetTable& table, int slot, Co
     painter.drawText(QRectF(place.left, place.top, 200, 100), kTextFlags, QString::number(table.numberOf(slot)));
 }
 
-QImage ComposeAnnotatedPicture(const QImage& picture, const AnnotationSources& sources)
+QImage ComposeAnnotatedPicture(QImage picture, const AnnotationSources& sources)
 {
     if (picture.isNull())
         return QImage();
-    QImage out = picture.convertToFormat(QImage::Format_RGB32);
+    // Drawn into the picture itself where the caller gave up its handle; into a copy otherwise.
+    QImage out = std::move(picture);
+    out.convertTo(QImage::Format_RGB32);
     if (out.isNull())
         return QImage();
     QPainter p(&out);

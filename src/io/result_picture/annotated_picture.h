@@ -28,8 +28,9 @@ struct AnnotationSources {
     QDate date;            // of the header; an invalid date means today
 };
 
-// The annotated copy of picture; a null picture gives a null image.
-QImage ComposeAnnotatedPicture(const QImage& picture, const AnnotationSources& sources);
+// The picture annotated: drawn into picture itself when the caller moves in its only handle, into
+// a copy otherwise. A null picture gives a null image.
+QImage ComposeAnnotatedPicture(QImage picture, const AnnotationSources& sources);
 
 // What the result picture shows, taken from the program's state: TypeCounts, the remark
 // ("cdRichTextBoxSetting"), the score file "histosc.txt" in the temporary folder, the score box

@@ -73,7 +73,18 @@ WriteFailure failureFor(const QString& path, const QString& message)
 
 PictureFormat formatOf(int filter)
 {
-    return filter == kSaveJpeg ? PictureFormat::Jpeg : (filter == kSaveGif ? PictureFormat::Gif : PictureFormat::Bmp);
+    switch (filter) {
+    case kSaveJpeg:
+        return PictureFormat::Jpeg;
+    case kSaveGif:
+        return PictureFormat::Gif;
+    case kSavePng:
+        return PictureFormat::Png;
+    case kSaveTiff:
+        return PictureFormat::Tiff;
+    default:
+        return PictureFormat::Bmp;
+    }
 }
 
 // A JPEG or GIF is converted from a bitmap written beside it. A file the user already keeps under
@@ -83,7 +94,7 @@ bool writePlanned(const QImage& image, const PictureSavePlan& plan, WriteFailure
 {
     const QString path = QString::fromStdString(plan.path);
     QString message;
-    if (plan.filter == kSaveBmp || QFileInfo::exists(QString::fromStdString(plan.tempBmpPath))) {
+    if (plan.tempBmpPath.empty() || QFileInfo::exists(QString::fromStdString(plan.tempBmpPath))) {
         if (WritePictureFile(image, path, formatOf(plan.filter), &message))
             return true;
         failure = failureFor(path, message);
@@ -91,7 +102,7 @@ bool writePlanned(const QImage& image, const PictureSavePlan& plan, WriteFailure
     }
     const QString temp = QString::fromStdString(plan.tempBmpPath);
     QString failedPath = temp;
-    bool ok = WritePictureFile(image, temp, PictureFormat::Bmp, &message);
+    bool ok = WritePictureFile(image, temp, PictureFormat::Bmp, &message, false);
     if (ok) {
         const PictureReadResult bitmap = ReadPictureFile(temp);
         if (bitmap.ok()) {

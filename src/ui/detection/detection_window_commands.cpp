@@ -291,7 +291,8 @@ void frmAutoDetect::BuildShiftColor(int channel)
                     r.error.toStdString());
         return;
     }
-    if (!DIBFromImage(r.image, source_) || !display_.Create(source_.Width(), source_.Height()))
+    // Every pixel of the display is copied from the source at once: not zero-filled first.
+    if (!DIBFromImage(r.image, source_) || !display_.CreateUnfilled(source_.Width(), source_.Height()))
         return;
     display_.LoadPictureBlt(source_);
     if (channel >= 1 && channel <= 3)

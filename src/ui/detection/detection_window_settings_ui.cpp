@@ -132,7 +132,8 @@ void frmAutoDetect::ReloadPicture(bool restoreSliders)
     setReductionFlags(false, false, false);
     setCursor(Qt::WaitCursor);
     const PictureReadResult r = ReadPictureFile(QString::fromStdString(SoursFileName));
-    if (!r.ok() || !DIBFromImage(r.image, source_) || !display_.Create(source_.Width(), source_.Height())) {
+    // Every pixel of the display is copied from the source at once: not zero-filled first.
+    if (!r.ok() || !DIBFromImage(r.image, source_) || !display_.CreateUnfilled(source_.Width(), source_.Height())) {
         detector_->SetBusy(false);
         unsetCursor();
         ReportError(kAutoDetectName, "ReloadPicture", r.ok() ? kErrOutOfMemory : r.errorNumber ? r.errorNumber : kErrFileNotFound,

@@ -31,8 +31,8 @@ namespace {
 // Below the lists' area, a row for a typed path.
 constexpr int kPathRow = 30;
 
-constexpr const char* kOpenPattern = "*.bmp;*.gif;*.ico;*.jpg;*.wmf";
-constexpr const char* kWorkPattern = "*.bmp;*.jpg;*.gif;*.ico;*.wmf";
+constexpr const char* kOpenPattern = "*.bmp;*.gif;*.ico;*.jpg;*.png;*.tif;*.tiff;*.wmf";
+constexpr const char* kWorkPattern = "*.bmp;*.jpg;*.gif;*.ico;*.png;*.tif;*.tiff;*.wmf";
 
 QStringList mountedRoots()
 {

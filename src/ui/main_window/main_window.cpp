@@ -47,7 +47,7 @@ public:
     explicit Links(frmLumiview& window) : window_(window) {}
     const PixelSource* picture() override
     {
-        return window_.displayedPixels_.IsEmpty() ? nullptr : &window_.displayedPixels_;
+        return window_.displayedImage_.isNull() ? nullptr : &window_.displayedPixels_;
     }
     int methodDiameter() override
     {

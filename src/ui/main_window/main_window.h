@@ -5,7 +5,7 @@
 // program's activation.
 #include "core/targets/target_editor.h"
 #include "core/main_window/tool_buttons.h"
-#include "core/picture/pixel_buffer.h"
+#include "io/picture/image_pixels.h"
 #include "ui/dialogs/picture_browser.h"
 
 #include <QImage>
@@ -214,7 +214,9 @@ private:
     QSize picAutoSize_;
     int buffLeft_ = 0;
     int buffTop_ = 0;
-    cDIBSection displayedPixels_;
+    // The shown picture as the targets sample it: the image itself, not a copy of it.
+    QImage displayedImage_;
+    ImageView displayedPixels_{displayedImage_};
 
     TargetEditor* editor_ = nullptr; // the program's targets, shared with the tool windows
     std::unique_ptr<Links> links_;

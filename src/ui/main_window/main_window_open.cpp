@@ -21,7 +21,8 @@ namespace tintara {
 namespace {
 
 constexpr const char* kPictureFilter =
-    "Pictures (*.bmp;*.jpg;*.jpeg;*.gif;*.ico;*.wmf)|*.bmp;*.jpg;*.jpeg;*.gif;*.ico;*.wmf|All files (*.*)|*.*";
+    "Pictures (*.bmp;*.jpg;*.jpeg;*.gif;*.ico;*.png;*.tif;*.tiff;*.wmf)|"
+    "*.bmp;*.jpg;*.jpeg;*.gif;*.ico;*.png;*.tif;*.tiff;*.wmf|All files (*.*)|*.*";
 
 // The first local file the drag carries; empty when it carries none.
 QString droppedFile(const QMimeData* data)

@@ -1,6 +1,5 @@
 // The main window's picture: opening it, showing it at a zoom level, laying out the picture area
 // and scrolling it.
-#include "io/picture/pixel_buffer_image.h"
 #include "io/picture/picture_file.h"
 #include "core/main_window/picture_layout.h"
 #include "core/targets/target_size.h"
@@ -79,8 +78,9 @@ void frmLumiview::setDisplayed(const QImage& image)
 {
     picMain_->setImage(image);
     targetLayer_->setGeometry(0, 0, image.width(), image.height());
-    if (!DIBFromImage(image, displayedPixels_))
-        displayedPixels_.ClearUp();
+    // Shared with the picture box, so sampling costs no copy; what is later drawn into the box
+    // gets a copy of its own there.
+    displayedImage_ = image.convertToFormat(QImage::Format_RGB32);
     m_sngPicWidth = image.width();
     m_sngPicHeight = image.height();
 }
@@ -245,10 +245,16 @@ void frmLumiview::ZoomIt(double z, bool keepZoomWindow)
     QCoreApplication::processEvents();
     try {
         picMain_->hide();
+        // The picture of the last zoom goes before the next is drawn, so the two are never held
+        // at once; at 100 % the picture is shown as it is, without a copy.
+        picMain_->clear();
+        displayedImage_ = QImage();
         const int w = ZoomedSide(picMasc_.width(), z);
         const int h = ZoomedSide(picMasc_.height(), z);
         QImage zoomed;
-        if (w > 0 && h > 0 && !picMasc_.isNull())
+        if (w == picMasc_.width() && h == picMasc_.height())
+            zoomed = picMasc_;
+        else if (w > 0 && h > 0 && !picMasc_.isNull())
             zoomed = picMasc_.scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation);
         if (zoomed.isNull())
             throw std::bad_alloc();

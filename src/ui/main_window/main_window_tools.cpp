@@ -189,11 +189,12 @@ void frmLumiview::OpenAutoDetect()
         QImage picAuto;
         QString error;
         bool written = false;
+        // The working file lives in the program's own folder and goes with it: not forced to disk.
         if (area) {
-            written = WritePictureFile(picBuff_, workingPath, PictureFormat::Bmp, &error);
+            written = WritePictureFile(picBuff_, workingPath, PictureFormat::Bmp, &error, false);
         } else if (!picMasc_.isNull()) {
             picAuto = AutoDetectWorkingPicture(picMasc_);
-            written = WritePictureFile(picAuto, workingPath, PictureFormat::Bmp, &error);
+            written = WritePictureFile(picAuto, workingPath, PictureFormat::Bmp, &error, false);
             picAutoSize_ = picAuto.size();
         }
         if (!written && !error.isEmpty())

@@ -478,7 +478,8 @@ bool frmWhiteBalance::ApplyToMainPicture()
     }
     const std::string working = appState().paths.TempPath + "/tmp.bmp";
     QString writeError;
-    if (!WritePictureFile(corrected, QString::fromStdString(working), PictureFormat::Bmp, &writeError)) {
+    // A working file of the program's own folder: replaced whole, not forced to the disk.
+    if (!WritePictureFile(corrected, QString::fromStdString(working), PictureFormat::Bmp, &writeError, false)) {
         ReportError("frmWhiteBalance", "cmdOK_Click", kErrPermissionDenied, writeError.toStdString());
         main_->ReloadPicture(main_->TmpFileName, true, false);
         return false;

@@ -131,11 +131,25 @@ TEST_F(Browser, StartsInTheStoredFolderAndListsPicturesOnly)
     browser.TypeLoad = 0;
     browser.formLoad();
     EXPECT_EQ(browser.windowTitle(), QString("Tintara, open file picture ..."));
-    EXPECT_EQ(browser.pattern(), QString("*.bmp;*.gif;*.ico;*.jpg;*.wmf"));
+    EXPECT_EQ(browser.pattern(), QString("*.bmp;*.gif;*.ico;*.jpg;*.png;*.tif;*.tiff;*.wmf"));
     EXPECT_EQ(browser.folder(), dir.filePath("pics"));
     EXPECT_EQ(browser.files(), (QStringList{"a.jpg", "b.BMP", "fake.gif"}));
     EXPECT_EQ(browser.fileList()->currentRow(), 0);
     EXPECT_TRUE(IsWindowOpen("frmFileDir"));
+}
+
+TEST_F(Browser, ListsThePngAndTiffPicturesLabsKeep)
+{
+    QDir(dir.path()).mkpath("lab");
+    for (const char* name : {"lab/scan.TIF", "lab/scan2.tiff", "lab/stain.png", "lab/stain.psd"}) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    frmFileDir browser;
+    browser.TypeLoad = 0;
+    browser.formLoad();
+    ASSERT_TRUE(browser.setFolder(dir.filePath("lab")));
+    EXPECT_EQ(browser.files(), (QStringList{"scan.TIF", "scan2.tiff", "stain.png"}));
 }
 
 TEST_F(Browser, PreviewShowsTheSizeAndADamagedFileLeavesItAsItWas)

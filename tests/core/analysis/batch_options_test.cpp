@@ -41,6 +41,15 @@ TEST(BatchOptions, DefaultsAndEveryOption)
     EXPECT_EQ(p.options->targetsCsv, "pts.csv");
 }
 
+TEST(BatchOptions, AnnotatedPicturesInEveryFormatTheProgramSaves)
+{
+    for (const char* format : {"bmp", "jpg", "gif", "png", "tif"}) {
+        const auto p = parseBatchArguments({"--method-setup", "m.ini", "--annotate", format, "a.tif"});
+        ASSERT_TRUE(p.options) << format << ": " << p.error;
+        EXPECT_EQ(p.options->annotate, format);
+    }
+}
+
 TEST(BatchOptions, UsageErrors)
 {
     const std::vector<std::vector<std::string>> bad = {
@@ -50,7 +59,8 @@ TEST(BatchOptions, UsageErrors)
         {"--method-setup", "m.ini", "--diameter", "x", "a"},
         {"--method-setup", "m.ini", "--wb", "1,2", "a"},
         {"--method-setup", "m.ini", "--wb", "1,2,256", "a"},
-        {"--method-setup", "m.ini", "--annotate", "png", "a"},
+        {"--method-setup", "m.ini", "--annotate", "webp", "a"},
+        {"--method-setup", "m.ini", "--annotate", "tiff", "a"},
         {"--method-setup", "m.ini", "--targets", "random:0", "a"},
         {"--method-setup", "m.ini", "--bogus", "a"},
         {"--method-setup"},
@@ -78,6 +88,9 @@ TEST(BatchOptions, HelpNamesEveryOption)
                                "--annotate", "--jobs", "--quiet", "--help", "--version", "--summary", "--from", "merge",
                                "summary.csv", "targets.csv"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
+    // The formats read, and how 16-bit channels become 8 bits.
+    for (const char* part : {"PNG", "TIFF", "16 bits", "v * 255 / 65535"})
+        EXPECT_NE(help.find(part), std::string::npos) << part;
 }
 
 TEST(BatchOptions, TablesListsFoldersAndMerge)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace tintara;
 
 TEST(cDIBSection, RowStrideIsPaddedToFourBytes)
@@ -13,6 +15,28 @@ TEST(cDIBSection, RowStrideIsPaddedToFourBytes)
         EXPECT_EQ(dib.BytesPerScanLine(), c.stride) << "width " << c.width;
         EXPECT_EQ(cDIBSection::StrideFor(c.width), c.stride);
     }
+}
+
+// A buffer made for writing every pixel has the size and stride of any other, and its padding is
+// zero, so a picture written into it leaves the same bytes as in a zero-filled one.
+TEST(cDIBSection, AnUnfilledBufferHasZeroPadding)
+{
+    for (const int width : {1, 2, 3, 4, 5, 7}) {
+        cDIBSection dib;
+        // Memory used before, so what a new buffer finds there is not zero by chance.
+        ASSERT_TRUE(dib.Create(width, 9));
+        std::fill(dib.DIBSectionBitsPtr(), dib.DIBSectionBitsPtr() + 9 * dib.BytesPerScanLine(), uint8_t{0xAB});
+        dib.ClearUp();
+        ASSERT_TRUE(dib.CreateUnfilled(width, 9));
+        EXPECT_EQ(dib.Width(), width);
+        EXPECT_EQ(dib.BytesPerScanLine(), cDIBSection::StrideFor(width));
+        for (int row = 0; row < 9; ++row)
+            for (int i = width * 3; i < dib.BytesPerScanLine(); ++i)
+                EXPECT_EQ(dib.StorageRow(row)[i], 0) << "width " << width << " row " << row << " byte " << i;
+    }
+    cDIBSection none;
+    EXPECT_FALSE(none.CreateUnfilled(0, 5));
+    EXPECT_TRUE(none.IsEmpty());
 }
 
 TEST(cDIBSection, PixelsAreBlueGreenRedBottomUp)

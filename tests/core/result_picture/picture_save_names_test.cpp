@@ -37,12 +37,20 @@ TEST(PlanPictureSave, BitmapUnderTheChosenNameOthersThroughATemporaryBitmap)
         {"/data/cells", kSaveJpeg, "/data/cells.jpg", "/data/cellstmp.bmp"},
         // A foreign filter index saves a bitmap.
         {"/data/x", 0, "/data/x", ""},
+        {"/data/x", 6, "/data/x", ""},
+        // PNG and TIFF are written straight under their names.
+        {"/data/cells", kSavePng, "/data/cells.png", ""},
+        {"/data/cells.bmp", kSaveTiff, "/data/cells.bmp", ""},
+        {"/data/cells.txt", kSaveTiff, "/data/cells.tif", ""},
+        {"/data/scan.TIFF", kSaveJpeg, "/data/scan.TIFF", ""},
+        {"/data/scan.png", kSaveGif, "/data/scan.png", ""},
     };
     for (const Case& c : cases) {
         const PictureSavePlan plan = PlanPictureSave(c.chosen, c.filter);
         EXPECT_EQ(plan.path, c.path) << c.chosen;
         EXPECT_EQ(plan.tempBmpPath, c.temp) << c.chosen;
-        EXPECT_EQ(plan.filter == kSaveBmp, c.temp.empty()) << c.chosen;
+        // Only JPEG and GIF go through a bitmap.
+        EXPECT_EQ(plan.filter == kSaveJpeg || plan.filter == kSaveGif, !c.temp.empty()) << c.chosen;
     }
 }
 

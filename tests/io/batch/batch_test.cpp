@@ -17,7 +17,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QPainter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -302,6 +304,127 @@ TEST_F(Batch, DetectionFindsTheNucleiAndAnnotates)
     const PictureReadResult annotated = ReadPictureFile(QString::fromStdString(out + "/nuclei.annotated.gif"));
     ASSERT_TRUE(annotated.ok()) << annotated.error.toStdString();
     EXPECT_GE(annotated.image.width(), 650);
+}
+
+// The same picture kept as BMP, PNG and TIFF (8 and 16 bits per channel, in strips or tiles,
+// uncompressed, LZW or Deflate) gives the same targets and numbers, however they are placed.
+TEST_F(Batch, LabFormatsGiveTheNumbersOfTheSamePictureInBmp)
+{
+    // Nuclei of three colours on a shaded ground, at an odd size, so every pixel counts.
+    std::vector<Disc> nuclei;
+    for (int i = 0; i < 24; ++i)
+        nuclei.push_back({30 + (i % 8) * 80, 40 + (i / 8) * 60, 6 + i % 3,
+                          i % 3 == 0 ? QColor(40, 40, 120) : i % 3 == 1 ? QColor(150, 30, 30) : QColor(60, 20, 90)});
+    QImage picture = discPicture(651, 203, {});
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(255 - x % 23, 250 - y % 17, 245 - (x + y) % 11));
+    {
+        QPainter p(&picture);
+        p.setPen(Qt::NoPen);
+        for (const Disc& d : nuclei) {
+            p.setBrush(d.colour);
+            p.drawEllipse(QPoint(d.x, d.y), d.r, d.r);
+        }
+    }
+    const QImage deep = picture.convertToFormat(QImage::Format_RGBX64);
+    auto save = [&](const std::string& name, const QImage& image, const char* format, int compression = 0) {
+        QImageWriter writer(QString::fromStdString(path(name)), format);
+        writer.setCompression(compression);
+        EXPECT_TRUE(writer.write(image)) << name << ": " << writer.errorString().toStdString();
+        return path(name);
+    };
+    auto tile = [&](const std::string& from, const std::string& name, const char* compression) {
+        const int status = QProcess::execute("tiffcp", {"-t", "-w", "64", "-l", "64", "-c", compression,
+                                                        QString::fromStdString(from), QString::fromStdString(path(name))});
+        EXPECT_EQ(status, 0) << "tiffcp (Debian package libtiff-tools) made no " << name;
+        return path(name);
+    };
+    const std::string bmp = writePicture("reference.bmp", picture);
+    const std::string strips8 = save("strips8.tif", picture, "tiff");
+    const std::string strips16 = save("strips16.tif", deep, "tiff");
+    const std::vector<std::string> kept = {
+        save("eight.png", picture, "png"),
+        save("sixteen.png", deep, "png"),
+        strips8,
+        save("strips8-lzw.tif", picture, "tiff", 1),
+        strips16,
+        tile(strips8, "tiles8-lzw.tif", "lzw"),
+        tile(strips8, "tiles8-deflate.tif", "zip"),
+        tile(strips16, "tiles16-deflate.tif", "zip"),
+    };
+    for (const std::string& file : {kept[1], strips16, kept.back()}) {
+        const QImage::Format stored = QImageReader(QString::fromStdString(file)).imageFormat();
+        EXPECT_TRUE(stored == QImage::Format_RGBX64 || stored == QImage::Format_RGBA64) << file << " holds " << stored;
+    }
+
+    const std::string setup = writeRedBlueSetup();
+    ASSERT_TRUE(WritePrivateProfileString("AUTODETECT", "cdColorMinObject", "1", setup));
+    ASSERT_TRUE(WritePrivateProfileString("AUTODETECT", "cdColorMaxObject", std::to_string(rgbColor(170, 170, 170)), setup));
+    ASSERT_TRUE(WritePrivateProfileString("AUTODETECT", "cdSizeObject", "10", setup));
+    ASSERT_TRUE(WritePrivateProfileString("AUTODETECT", "cdSizeObject_Min", "3", setup));
+    for (const char* targets : {"detect", "random:238"}) {
+        SCOPED_TRACE(targets);
+        const std::string out = path(std::string("out-") + targets[0]);
+        std::vector<std::string> args = {"--method-setup", setup, "--targets", targets, "--quiet", "--out", out, bmp};
+        args.insert(args.end(), kept.begin(), kept.end());
+        std::string err;
+        ASSERT_EQ(run(args, &err), 0) << err;
+        const auto summary = csvLines(ReadWholeFile(out + "/summary.csv"));
+        ASSERT_EQ(summary.size(), kept.size() + 2);
+        // Every column but the picture's file and output name, and every targets row but its file.
+        const std::vector<std::string> heading = fields(summary[0]);
+        const auto numbersOf = [&heading](const std::string& line) {
+            std::vector<std::string> cells = fields(line), kept;
+            for (size_t c = 0; c < cells.size(); ++c)
+                if (heading[c] != "file" && heading[c] != "name")
+                    kept.push_back(cells[c]);
+            return kept;
+        };
+        const auto withoutFileColumn = [](const std::string& table) {
+            std::string out;
+            std::istringstream lines(table);
+            for (std::string line; std::getline(lines, line);)
+                out += line.substr(0, line.rfind(',')) + "\n";
+            return out;
+        };
+        const std::vector<std::string> numbers = numbersOf(summary[1]);
+        EXPECT_GT(std::stoi(numbers[1]), 10) << summary[1]; // the targets placed; each one's colour is compared below
+        for (size_t k = 0; k < kept.size(); ++k) {
+            EXPECT_EQ(numbersOf(summary[k + 2]), numbers) << kept[k];
+            const std::string stem = QFileInfo(QString::fromStdString(kept[k])).completeBaseName().toStdString();
+            for (const char* file : {".results.txt", ".histosc.txt"})
+                EXPECT_TRUE(ReadWholeFile(out + "/" + stem + file) == ReadWholeFile(out + "/reference" + file))
+                    << stem << file << " differs from the BMP's";
+            EXPECT_EQ(withoutFileColumn(ReadWholeFile(out + "/" + stem + ".targets.csv")),
+                      withoutFileColumn(ReadWholeFile(out + "/reference.targets.csv")))
+                << stem << ".targets.csv differs from the BMP's";
+        }
+    }
+}
+
+// An annotated picture kept as PNG or TIFF holds the pixels of the one kept as BMP.
+TEST_F(Batch, AnnotatedPicturesAsPngAndTiffKeepEveryPixel)
+{
+    const std::string setup = writeRedBlueSetup();
+    const std::string picture = writePicture("slide.bmp", discPicture(140, 60, kRedBlue));
+    QImage annotated[3];
+    int k = 0;
+    for (const char* format : {"bmp", "png", "tif"}) {
+        const std::string out = path(std::string("out-") + format);
+        std::string err;
+        ASSERT_EQ(run({"--method-setup", setup, "--targets", "random:6", "--annotate", format, "--quiet", "--out", out,
+                       picture},
+                      &err),
+                  0)
+            << err;
+        const PictureReadResult r = ReadPictureFile(QString::fromStdString(out + "/slide.annotated." + format));
+        ASSERT_TRUE(r.ok()) << format << ": " << r.error.toStdString();
+        annotated[k++] = r.image;
+    }
+    EXPECT_EQ(annotated[0].size(), QSize(140, 60));
+    EXPECT_TRUE(annotated[1] == annotated[0]);
+    EXPECT_TRUE(annotated[2] == annotated[0]);
 }
 
 TEST_F(Batch, UsageAndSetupErrors)

@@ -11,7 +11,10 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using namespace tintara;
 using tintara::test::WmfBuilder;
@@ -301,4 +304,178 @@ TEST(PictureFile, PixelBufferRoundTripKeepsEveryPixelAndTheRowOrder)
     EXPECT_FALSE(DIBFromImage(QImage(), dib));
     EXPECT_TRUE(dib.IsEmpty());
     EXPECT_TRUE(ImageFromDIB(dib).isNull());
+}
+
+// Every 16-bit value, as grey and in each colour channel, read from the PNG and TIFF files
+// labs keep; the documented rule is v * 255 / 65535 to the nearest, (v + 128) / 257.
+TEST(PictureFile, SixteenBitChannelsBecomeEightBitsRoundedToTheNearest)
+{
+    QImage grey(256, 256, QImage::Format_Grayscale16);
+    QImage colour(256, 256, QImage::Format_RGBX64);
+    auto value = [](int x, int y) { return static_cast<quint16>(y * 256 + x); };
+    for (int y = 0; y < 256; ++y) {
+        auto* g = reinterpret_cast<quint16*>(grey.scanLine(y));
+        auto* c = reinterpret_cast<QRgba64*>(colour.scanLine(y));
+        for (int x = 0; x < 256; ++x) {
+            const quint16 v = value(x, y);
+            g[x] = v;
+            c[x] = QRgba64::fromRgba64(v, static_cast<quint16>(65535 - v), static_cast<quint16>(v * 7), 65535);
+        }
+    }
+    auto eight = [](int v) { return (v + 128) / 257; };
+    for (const char* format : {"png", "tiff"}) {
+        for (const QImage* source : {&grey, &colour}) {
+            SCOPED_TRACE(std::string(format) + (source == &grey ? " grey" : " colour"));
+            QByteArray bytes = encodedPicture(*source, format);
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::ReadOnly);
+            const QImage::Format stored = QImageReader(&buffer, format).imageFormat();
+            EXPECT_TRUE(stored == QImage::Format_Grayscale16 || stored == QImage::Format_RGBX64 ||
+                        stored == QImage::Format_RGBA64)
+                << "the file holds " << stored << ", not 16 bits per channel";
+            const PictureReadResult r = ReadPictureData(bytes, QString("sixteen.") + format);
+            ASSERT_TRUE(r.ok()) << r.error.toStdString();
+            ASSERT_EQ(r.image.size(), QSize(256, 256));
+            int wrong = 0;
+            for (int y = 0; y < 256; ++y)
+                for (int x = 0; x < 256; ++x) {
+                    const int v = value(x, y);
+                    const QRgb p = r.image.pixel(x, y);
+                    const int red = eight(v);
+                    const int green = eight(source == &grey ? v : 65535 - v);
+                    const int blue = eight(source == &grey ? v : static_cast<quint16>(v * 7));
+                    if (qRed(p) != red || qGreen(p) != green || qBlue(p) != blue)
+                        ++wrong;
+                }
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+}
+
+// A TIFF whose directory lists strips past the end of the file is cut short, whichever strip is
+// missing; a whole one reads, and a TIFF or PNG with damaged pixel data is refused.
+TEST(PictureFile, LabFormatsCutOrDamagedAreRefusedWithTheReason)
+{
+    const QImage picture = busyPicture(61, 45);
+    for (const bool bigEndian : {false, true}) {
+        const QByteArray tiff = directoryFirstTiff(picture, 4, bigEndian);
+        const PictureReadResult whole = ReadPictureData(tiff, "scan.tif");
+        ASSERT_TRUE(whole.ok()) << whole.error.toStdString();
+        EXPECT_EQ(maxChannelDiff(whole.image, picture), 0);
+        // From just past its lists of strips to one byte short.
+        for (const qsizetype cut : {qsizetype(240), tiff.size() / 2, tiff.size() - 1}) {
+            const PictureReadResult r = ReadPictureData(tiff.left(cut), "scan.tif");
+            EXPECT_FALSE(r.ok()) << cut;
+            EXPECT_TRUE(r.error.contains("cut short") && r.error.contains("of the picture's 12 strips"))
+                << (bigEndian ? "MM: " : "II: ") << r.error.toStdString();
+        }
+    }
+
+    const QByteArray png = encodedPicture(picture, "png");
+    QByteArray damaged = png;
+    damaged[png.size() / 2] = char(damaged[png.size() / 2] ^ 0x55);
+    const PictureReadResult r = ReadPictureData(damaged, "damaged.png");
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(r.error.contains("damaged or incomplete") && r.error.contains("checksum")) << r.error.toStdString();
+    // Only the closing chunk missing: Qt's reader refuses that too, so the reason is given.
+    const PictureReadResult unclosed = ReadPictureData(png.left(png.size() - 12), "unclosed.png");
+    EXPECT_FALSE(unclosed.ok());
+    EXPECT_TRUE(unclosed.error.contains("cut short before its closing chunk")) << unclosed.error.toStdString();
+}
+
+// A PNG cut between two chunks of pixel data is cut short, though every chunk it holds is whole.
+TEST(PictureFile, APngCutBetweenItsPixelChunksIsRefused)
+{
+    const QByteArray png = encodedPicture(busyPicture(900, 300), "png");
+    qsizetype pos = 8, secondPixelChunk = 0;
+    for (int idat = 0; pos + 8 <= png.size() && !secondPixelChunk; ) {
+        const quint32 length = qFromBigEndian<quint32>(png.constData() + pos);
+        if (png.mid(pos + 4, 4) == "IDAT" && ++idat == 2)
+            secondPixelChunk = pos;
+        pos += 12 + length;
+    }
+    ASSERT_GT(secondPixelChunk, 0) << "the picture needs more than one pixel chunk";
+    const PictureReadResult r = ReadPictureData(png.left(secondPixelChunk), "between.png");
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(r.error.contains("damaged or incomplete")) << r.error.toStdString();
+}
+
+// An opaque 32-bit picture is encoded as it is; the bytes are those of its 24-bit copy, the
+// reference every other picture goes through. Odd sizes, so rows need padding.
+TEST(PictureFile, A32BitPictureEncodesAsItsTwentyFourBitCopy)
+{
+    for (const QSize size : {QSize(1, 1), QSize(3, 2), QSize(37, 23), QSize(641, 9)}) {
+        const QImage picture = busyPicture(size.width(), size.height());
+        ASSERT_EQ(picture.format(), QImage::Format_RGB32);
+        const QImage reference = picture.convertToFormat(QImage::Format_RGB888);
+        for (const PictureFormat format : {PictureFormat::Bmp, PictureFormat::Jpeg, PictureFormat::Gif}) {
+            QByteArray fast, slow;
+            QString error;
+            ASSERT_TRUE(EncodePicture(picture, format, fast, error)) << error.toStdString();
+            ASSERT_TRUE(EncodePicture(reference, format, slow, error)) << error.toStdString();
+            EXPECT_TRUE(fast == slow) << size.width() << "x" << size.height() << " format " << static_cast<int>(format);
+        }
+    }
+}
+
+// The direct conversions between pictures and pixel buffers equal the plain ones through a 24-bit
+// image and a zero-filled buffer, padding bytes included, at sizes whose rows need padding.
+TEST(PictureFile, DirectBufferConversionsEqualThePlainOnes)
+{
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (const QSize size : {QSize(1, 1), QSize(2, 3), QSize(3, 1), QSize(5, 7), QSize(37, 23), QSize(641, 3)}) {
+        QImage picture(size, QImage::Format_RGB32);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                picture.setPixel(x, y, qRgb(next() >> 24, next() >> 24, next() >> 24));
+        cDIBSection fast, plain;
+        ASSERT_TRUE(DIBFromImage(picture, fast));
+        ASSERT_TRUE(DIBFromImagePlain(picture, plain));
+        ASSERT_EQ(fast.BytesPerScanLine(), plain.BytesPerScanLine());
+        const size_t bytes = static_cast<size_t>(plain.BytesPerScanLine()) * static_cast<size_t>(size.height());
+        EXPECT_EQ(std::memcmp(fast.DIBSectionBitsPtr(), plain.DIBSectionBitsPtr(), bytes), 0)
+            << size.width() << "x" << size.height();
+        const QImage back = ImageFromDIB(fast);
+        EXPECT_EQ(back.format(), QImage::Format_RGB32);
+        EXPECT_TRUE(back == ImageFromDIBPlain(plain)) << size.width() << "x" << size.height();
+        EXPECT_TRUE(back == picture);
+    }
+    // A picture with transparent parts is laid on white either way.
+    QImage clear(9, 4, QImage::Format_ARGB32);
+    clear.fill(qRgba(10, 20, 30, 0));
+    cDIBSection onWhite;
+    ASSERT_TRUE(DIBFromImage(clear, onWhite));
+    EXPECT_EQ(onWhite.GetPixel(8, 3), rgbColor(255, 255, 255));
+}
+
+// JPEGs are checked and decoded in one pass; the pixels are those Qt's reader gives, for every
+// kind of JPEG Qt writes: colour and grey, progressive, each quality's subsampling, odd sizes.
+TEST(PictureFile, AJpegDecodedInOnePassHasQtsPixels)
+{
+    int cases = 0;
+    for (const QSize size : {QSize(1, 1), QSize(7, 3), QSize(37, 23), QSize(161, 120), QSize(1023, 17)})
+        for (const bool grey : {false, true})
+            for (const bool progressive : {false, true})
+                for (const int quality : {50, 75, 90, 100}) {
+                    QImage picture = busyPicture(size.width(), size.height());
+                    if (grey)
+                        picture = picture.convertToFormat(QImage::Format_Grayscale8);
+                    QByteArray jpeg;
+                    QBuffer out(&jpeg);
+                    out.open(QIODevice::WriteOnly);
+                    QImageWriter writer(&out, "jpeg");
+                    writer.setQuality(quality);
+                    writer.setProgressiveScanWrite(progressive);
+                    ASSERT_TRUE(writer.write(picture));
+                    QBuffer in(&jpeg);
+                    in.open(QIODevice::ReadOnly);
+                    const QImage qt = QImageReader(&in, "jpeg").read().convertToFormat(QImage::Format_RGB32);
+                    const PictureReadResult r = ReadPictureData(jpeg, "p.jpg");
+                    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+                    EXPECT_TRUE(r.image == qt) << size.width() << "x" << size.height() << (grey ? " grey" : "")
+                                               << (progressive ? " progressive" : "") << " quality " << quality;
+                    ++cases;
+                }
+    EXPECT_EQ(cases, 80);
 }

@@ -71,7 +71,8 @@ TEST_F(PictureSaverTest, DialogStartsWhereTheLastSaveOfItsKindWent)
     EXPECT_EQ(dialogs.saveRequests[0].initialPath, target.file("untitled"));
     EXPECT_EQ(dialogs.saveRequests[0].filterIndex, 3);
     EXPECT_EQ(dialogs.saveRequests[0].filter,
-              "Bitmaps (*.bmp)|*.bmp|JPEG Files (*.jpg)|*.jpg|GIF Files (*.gif)|*.gif|");
+              "Bitmaps (*.bmp)|*.bmp|JPEG Files (*.jpg)|*.jpg|GIF Files (*.gif)|*.gif|PNG Files (*.png)|*.png|"
+              "TIFF Files (*.tif)|*.tif|");
 
     // The first annotated save starts in the program folder with BMP, and remembers that at once.
     saver().SavePictureBmp(kSaveAnnotated, picture);
@@ -94,7 +95,9 @@ TEST_F(PictureSaverTest, EachFormatWritesOneFileAndRemembersIt)
     };
     const Case cases[] = {{kSaveBmp, "cells.bmp", "cells.bmp", "bmp"},
                           {kSaveJpeg, "cells.jpg", "cells.jpg", "jpeg"},
-                          {kSaveGif, "cells.gif", "cells.gif", "gif"}};
+                          {kSaveGif, "cells.gif", "cells.gif", "gif"},
+                          {kSavePng, "cells.png", "cells.png", "png"},
+                          {kSaveTiff, "cells.tif", "cells.tif", "tiff"}};
     for (const Case& c : cases) {
         TempFolder tmpFolder; // a folder with "tmp" in its name is not touched by the naming
         const std::string folder = (tmpFolder.path() / "tmp").string();
@@ -120,7 +123,7 @@ TEST_F(PictureSaverTest, EachFormatWritesOneFileAndRemembersIt)
         EXPECT_EQ(store.dia("cdOpenAsFile1Setting"), "");
         EXPECT_EQ(dialogs.noticePrompts(), std::vector<std::string>{"Save picture complete"});
     }
-    EXPECT_EQ(zoomMinimised, 3);
+    EXPECT_EQ(zoomMinimised, static_cast<int>(std::size(cases)));
     EXPECT_TRUE(dialogs.errors.empty());
 }
 

@@ -123,6 +123,8 @@ TEST_F(MainWindow, EveryZoomLevelShowsItsShare)
         w->ZoomIt(percent[level] - 100, true);
         EXPECT_EQ(w->displayedPicture().size(), QSize(4 * percent[level], 240 * percent[level] / 100)) << level;
         EXPECT_TRUE(w->sizeLabel().endsWith(QString("Zoom: %1 [%]").arg(percent[level])));
+        // At 100 % the picture is shown as loaded, not as a scaled copy of itself.
+        EXPECT_EQ(w->displayedPicture().constBits() == w->originalPicture().constBits(), percent[level] == 100) << level;
     }
 }
 
