@@ -96,11 +96,12 @@ PictureCompleteness CheckBmpCompleteness(const QByteArray& data)
     if (compression == kRgb || (!os2 && (compression == kBitfields || compression == kAlphaBitfields))) {
         const qint64 rowBits = width * bits;
         const qint64 stride = (rowBits + 31) / 32 * 4;
-        // The last row's padding is not needed to draw it.
-        const qint64 needed = start + stride * (rows - 1) + (rowBits + 7) / 8;
-        if (size >= needed)
+        // The last row's padding is not needed to draw it. Compared by division: a header may
+        // declare more rows times bytes than a number holds.
+        const qint64 have = size - start;
+        if (have >= 0 && rows - 1 <= have / stride && have - (rows - 1) * stride >= (rowBits + 7) / 8)
             return {};
-        return cut(size < start ? 0 : (size - start) / stride, rows);
+        return cut(have < 0 ? 0 : have / stride, rows);
     }
     if (compression == kRle8 || compression == kRle4)
         return checkRle(p, size, start, rows, compression == kRle4);

@@ -58,11 +58,13 @@ bool withinLimits(qint64 w, qint64 h, int bitsPerPixel = 32, qint64 fileBytes = 
 // Bits per pixel of the image the reader will build, as Qt's allocation limit counts them.
 int decodedBitsPerPixel(const QImageReader& reader)
 {
-    const QImage::Format format = reader.imageFormat();
-    // A damaged header can leave the format unset or out of Qt's range; count the widest then.
+    // A damaged header can leave the format unset, or a plugin leave it uninitialised and out of
+    // Qt's range: it is taken as a number, never held as a format until it is known to be one,
+    // and the widest is counted then.
+    const int format = static_cast<int>(reader.imageFormat());
     if (format <= QImage::Format_Invalid || format >= QImage::NImageFormats)
         return 32;
-    return std::max(1, static_cast<int>(QImage::toPixelFormat(format).bitsPerPixel()));
+    return std::max(1, static_cast<int>(QImage::toPixelFormat(static_cast<QImage::Format>(format)).bitsPerPixel()));
 }
 
 PictureReadResult incomplete(const QString& name, const QString& why)

@@ -19,6 +19,7 @@ TEST(HostilePictures, EachIsRefusedWithAMessageOrReadWhole)
         {"wmf-part-below-the-bitmap.wmf", "draws outside its bitmap"},
         {"wmf-record-larger-than-the-file.wmf", "a record larger than the file"},
         {"wmf-bitmap-of-unknown-compression.wmf", "unknown compression"},
+        {"bmp-rows-beyond-any-number.bmp", "damaged or incomplete"},
     };
     const QDir dir(QStringLiteral(TINTARA_TEST_DATA "/hostile/pictures"));
     const QStringList files = dir.entryList(QDir::Files, QDir::Name);
