@@ -1,6 +1,7 @@
 // One whole analysis as tintara-batch runs it: a small generated picture, targets anywhere (on
 // it, on its edges, off it), a diameter, a sort method with readers and a score from the input.
 #include "core/analysis/batch_analysis.h"
+#include "core/colour/colour_measures.h"
 #include "core/colour/sort_methods.h"
 #include "fuzz_picture_input.h"
 
@@ -27,11 +28,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             setup.left[t] = in.word() & 0xFFFFFF;
         if (flags & 2)
             setup.right[t] = in.word() & 0xFFFFFF;
+        // The values the Sort methods window stores with its readers; a reader it refuses (black
+        // under a share method) makes no setup file.
         if (isSortMethod(setup.method)) {
-            if (setup.left[t] != kUnsetColor)
-                setup.leftValue[t] = formatReal(GetParamColor(setup.left[t], setup.method, 0));
-            if (setup.right[t] != kUnsetColor)
-                setup.rightValue[t] = formatReal(GetParamColor(setup.right[t], setup.method, 0));
+            try {
+                if (setup.left[t] != kUnsetColor)
+                    setup.leftValue[t] = formatReal(GetParamColor(setup.left[t], setup.method, 0));
+                if (setup.right[t] != kUnsetColor)
+                    setup.rightValue[t] = formatReal(GetParamColor(setup.right[t], setup.method, 0));
+            } catch (const ColourMathError&) {
+                return 0;
+            }
         }
         setup.signs[t] = flags & 4 ? "+" : "-";
         setup.weights[t] = std::to_string(in.between(0, 12));
