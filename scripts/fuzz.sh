@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Runs every fuzz target of fuzz/ for a while (seconds per target: the first argument, default
-# 60) from the seed corpus the project makes, under AddressSanitizer and UndefinedBehaviorSanitizer
-# with a time limit per input and a memory limit. A crash, a hang or running out of memory fails
-# the run and leaves the input under build-asan/fuzz/findings/TARGET/.
-# Builds into build-asan/ as scripts/sanitize.sh does (the two share the build).
+# Runs every fuzz target of fuzz/ for a while (seconds per target: the first argument, default 60),
+# as many at once as there are processors, from the seed corpus the project makes, under
+# AddressSanitizer and UndefinedBehaviorSanitizer with a time limit per input and a memory limit.
+# A crash, a hang or running out of memory fails the run and leaves the input under
+# build-asan/fuzz/findings/TARGET/. Builds into build-asan/ as scripts/sanitize.sh does (the two
+# share the build).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-60}"
@@ -33,23 +34,42 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 norandom=()
 if command -v setarch >/dev/null && setarch "$(uname -m)" -R true 2>/dev/null; then norandom=(setarch "$(uname -m)" -R); fi
 
-failed=()
-for target in $(cat "$work/targets.txt" | tr ';' ' '); do
-  corpus="$work/corpus/$target" findings="$work/findings/$target"
+# One target: its log in build-asan/fuzz/TARGET.log, its status in TARGET.status.
+run_target() {
+  local target="$1" corpus="$work/corpus/$1" findings="$work/findings/$1"
   mkdir -p "$corpus" "$findings"
   # A fixed seed: a run explores the same inputs in the same order each time, so a run on the
   # same tree finds only what a longer run before it would have found.
-  options=(-seed=1 -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024 -max_len=65536
-           -artifact_prefix="$findings/" -print_final_stats=1)
+  local options=(-seed=1 -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024
+                 -max_len=65536 -artifact_prefix="$findings/" -print_final_stats=1)
+  local dict
   dict="$(dictionary "$target")"
   [ -z "$dict" ] || options+=(-dict="$dict")
+  local status=0
+  (cd "$work" && "${norandom[@]}" "$build/fuzz/$target" "${options[@]}" "$corpus" "$work/seeds/$target" \
+      >"$work/$target.log" 2>&1) || status=$?
+  echo "$status" >"$work/$target.status"
+}
+
+# As many targets at once as there are processors.
+targets=($(tr ';' ' ' <"$work/targets.txt"))
+running=0
+for target in "${targets[@]}"; do
   echo "== $target for $seconds s"
-  if ! (cd "$work" && "${norandom[@]}" "$build/fuzz/$target" "${options[@]}" "$corpus" "$work/seeds/$target" \
-        >"$work/$target.log" 2>&1); then
+  run_target "$target" &
+  running=$((running + 1))
+  if [ "$running" -ge "$(nproc)" ]; then wait -n || true; running=$((running - 1)); fi
+done
+wait
+
+failed=()
+for target in "${targets[@]}"; do
+  if [ "$(cat "$work/$target.status")" != 0 ]; then
     failed+=("$target")
+    echo "== $target found a fault:"
     tail -n 40 "$work/$target.log"
   fi
-  grep -E '^stat::number_of_executed_units|^stat::peak_rss_mb' "$work/$target.log" | tr '\n' ' '; echo
+  echo "$target: $(grep -E '^stat::number_of_executed_units|^stat::peak_rss_mb' "$work/$target.log" | tr -s ' ' | tr '\n' ' ')"
 done
 if [ ${#failed[@]} -gt 0 ]; then
   echo "fuzzing found faults in: ${failed[*]} (inputs under $work/findings/)"
