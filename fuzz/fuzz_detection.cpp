@@ -30,14 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     PrepareDetectionPicture(source, s, display);
     DetectionHost host;
     GridGroupDetection detection(display, host);
-    detection.settings.etalon0 = s.etalon0;
-    detection.settings.etalon1 = s.etalon1;
-    detection.settings.step = s.step;
-    detection.settings.radius0 = s.radiusMin;
-    detection.settings.radius1 = s.radiusMax;
-    detection.settings.count0 = PixelCount(s.radiusMin, s.step);
-    detection.settings.count1 = PixelCount(s.radiusMax, s.step);
-    detection.settings.reduction = s.reduce16 || s.reduceBlackWhite || s.reduceHalftone;
+    detection.settings = DetectionSettingsOf(s);
     detection.StartDetection();
     for (const DetectionPoint& p : detection.Results())
         if (p.x < -display.Width() || p.y < -display.Height() || p.x > 2 * display.Width() || p.y > 2 * display.Height())

@@ -149,4 +149,18 @@ void StoreAutoDetectSettings(SettingsStore& store, const AutoDetectSettings& s)
     store.setDia("cdColorMaxObject", std::to_string(s.etalon1));
 }
 
+DetectionSettings DetectionSettingsOf(const AutoDetectSettings& s)
+{
+    DetectionSettings d;
+    d.etalon0 = s.etalon0;
+    d.etalon1 = s.etalon1;
+    d.step = s.step;
+    d.radius0 = s.radiusMin;
+    d.radius1 = s.radiusMax;
+    d.count0 = PixelCount(s.radiusMin, s.step);
+    d.count1 = PixelCount(s.radiusMax, s.step);
+    d.reduction = s.reduce16 || s.reduceBlackWhite || s.reduceHalftone;
+    return d;
+}
+
 } // namespace tintara

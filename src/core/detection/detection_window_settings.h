@@ -5,6 +5,7 @@
 #include "core/picture/pixel_buffer.h"
 #include "core/picture/progress.h"
 #include "core/base/settings_store.h"
+#include "core/detection/detection_settings.h"
 
 #include <string>
 
@@ -42,6 +43,10 @@ std::string ContrastLabel(int slider);
 // Brightness offset of a slider position (position - 100) and its label: "-37 [R]".
 int BrightnessOffset(int slider);
 std::string BrightnessLabel(int slider);
+
+// What a detection run takes from the settings: the colour range, the step, the radii with their
+// pixel counts, and whether a palette reduction is in force.
+DetectionSettings DetectionSettingsOf(const AutoDetectSettings& s);
 
 // The display buffer from the source buffer: contrast and brightness, then grey scale, then the
 // reductions that are set, 16 colours before black and white before halftone.

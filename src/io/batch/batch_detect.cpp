@@ -36,14 +36,7 @@ std::string DetectTargetCentres(const QImage& picture, const BatchOptions& optio
 
     DetectionHost host;
     GridGroupDetection detection(display, host);
-    detection.settings.etalon0 = s.etalon0;
-    detection.settings.etalon1 = s.etalon1;
-    detection.settings.step = s.step;
-    detection.settings.radius0 = s.radiusMin;
-    detection.settings.radius1 = s.radiusMax;
-    detection.settings.count0 = PixelCount(s.radiusMin, s.step);
-    detection.settings.count1 = PixelCount(s.radiusMax, s.step);
-    detection.settings.reduction = s.reduce16 || s.reduceBlackWhite || s.reduceHalftone;
+    detection.settings = DetectionSettingsOf(s);
     detection.StartDetection();
 
     TransferMapping mapping;
