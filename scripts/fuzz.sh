@@ -8,13 +8,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-60}"
-"$root/scripts/setup.sh" "$root/scripts/sanitize-packages.txt"
-build="${TINTARA_ASAN_BUILD_DIR:-$root/build-asan}"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_CXX_FLAGS="-fno-sanitize-recover=all" -DCMAKE_C_FLAGS="-fno-sanitize-recover=all" \
-  -DTINTARA_SANITIZE=address,undefined -DTINTARA_FUZZ=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" --target fuzz_targets
+source "$root/scripts/asan_build.sh"
+asan_build fuzz_targets
 
 work="$build/fuzz"
 rm -rf "$work/seeds"
@@ -31,8 +26,6 @@ dictionary() {
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=0:allocator_may_return_null=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-norandom=()
-if command -v setarch >/dev/null && setarch "$(uname -m)" -R true 2>/dev/null; then norandom=(setarch "$(uname -m)" -R); fi
 
 # One target: its log in build-asan/fuzz/TARGET.log, its status in TARGET.status.
 run_target() {

@@ -5,19 +5,11 @@
 # the window tests leave that to Qt's own clean-up at exit.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$root/scripts/setup.sh" "$root/scripts/sanitize-packages.txt"
-build="${TINTARA_ASAN_BUILD_DIR:-$root/build-asan}"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_CXX_FLAGS="-fno-sanitize-recover=all" -DCMAKE_C_FLAGS="-fno-sanitize-recover=all" \
-  -DTINTARA_SANITIZE=address,undefined -DTINTARA_FUZZ=ON >/dev/null
-cmake --build "$build" -j "$(nproc)"
+source "$root/scripts/asan_build.sh"
+asan_build
 
 export QT_QPA_PLATFORM=offscreen
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-# The sanitizers' memory layout needs address-space randomisation off on newer kernels.
-norandom=()
-if command -v setarch >/dev/null && setarch "$(uname -m)" -R true 2>/dev/null; then norandom=(setarch "$(uname -m)" -R); fi
 
 echo "== the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer"
 ASAN_OPTIONS="detect_leaks=0:abort_on_error=0" "${norandom[@]}" \
