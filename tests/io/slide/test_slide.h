@@ -85,9 +85,11 @@ inline std::vector<uint8_t> HalfSize(const std::vector<uint8_t>& rgb, int width,
     return out;
 }
 
-// Writes the pattern as a tiled TIFF with levels each half the size of the one before.
-// Returns false when libtiff refuses.
-inline bool WritePyramidalTiff(const std::string& path, const SlidePattern& pattern, int levels, int tile = 256)
+// Writes the pattern as a tiled TIFF with levels each half the size of the one before, tiles of
+// at most largestTile pixels square. Each level gets tiles that fit it whole (256, else 128, 64,
+// ...): OpenSlide 3.4 places the rows of a cut tile at the bottom edge wrongly unless the tiles
+// are JPEG, and these slides are to be read back exactly. Returns false when libtiff refuses.
+inline bool WritePyramidalTiff(const std::string& path, const SlidePattern& pattern, int levels, int largestTile = 256)
 {
     TIFF* tif = TIFFOpen(path.c_str(), "w");
     if (!tif)
@@ -102,6 +104,9 @@ inline bool WritePyramidalTiff(const std::string& path, const SlidePattern& patt
             width = w;
             height = h;
         }
+        int tile = largestTile;
+        while (tile > 16 && (width % tile != 0 || height % tile != 0))
+            tile /= 2;
         TIFFSetField(tif, TIFFTAG_SUBFILETYPE, level == 0 ? 0 : FILETYPE_REDUCEDIMAGE);
         TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width));
         TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(height));
