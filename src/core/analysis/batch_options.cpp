@@ -226,7 +226,7 @@ or 16 bits per channel (TIFF also tiled, LZW or Deflate compressed); a 16-bit va
 as v * 255 / 65535 rounded to the nearest 8-bit value. A picture is refused, with its size and
 the limit named, only when the memory it needs (about 4 bytes per pixel) is not free.
 
-A whole slide (SVS, NDPI, MRXS, SCN, or a tiled or multi-level TIFF; read by OpenSlide) is
+A whole slide (SVS, NDPI, MRXS, SCN, or a pyramidal TIFF; read by OpenSlide) is
 analysed in fields: see "Whole slides" below.
 
 Options:
@@ -340,8 +340,8 @@ No output file is ever left half-written. Ctrl-C (or SIGTERM) stops the run afte
 in hand; a second one stops it at once, removing the temporary files.
 
 Whole slides: a PICTURE with the extension .svs, .ndpi, .mrxs or .scn, or a .tif/.tiff that
-OpenSlide opens and that is tiled or holds more than one level, is a whole slide (a plain TIFF
-stays a picture). It is never read whole: its level (--level) is cut into fields (--field),
+OpenSlide opens and that holds more than one level (or more than 2^28 pixels), is a whole slide
+(any other TIFF stays a picture). It is never read whole: its level (--level) is cut into fields (--field),
 from the top left corner, those at the right and bottom edges as large as the slide leaves
 them, and each field is read alone and analysed exactly as a picture of that size would be
 (targets from detection or the random grid on the field; a targets file holds centres in the

@@ -136,7 +136,10 @@ bool IsWholeSlide(const std::string& path)
     SlideFile slide;
     if (!slide.open(path))
         return true; // OpenSlide claims it: its failure says more than the picture reader's would
-    return slide.tiled() || slide.levels().size() > 1;
+    // A tiled picture of one level is what the picture reader reads whole, as it always has,
+    // unless it would take more than a gigabyte at 4 bytes a pixel.
+    const SlideLevel& full = slide.levels().front();
+    return slide.levels().size() > 1 || full.width * full.height > kLargestWholeTiff;
 }
 
 } // namespace tintara

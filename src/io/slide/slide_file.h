@@ -50,10 +50,13 @@ private:
     bool tiled_ = false;
 };
 
-// Whether a picture given to the batch is taken for a whole slide: its extension is one a
-// scanner writes (.svs, .ndpi, .mrxs, .scn, .tif, .tiff, any case) and OpenSlide opens it, and,
-// for .tif and .tiff, which the picture reader reads as well, it is tiled or holds more than one
-// level. A plain striped TIFF stays a picture.
+// The most pixels a one-level TIFF may have and still be read whole as a picture: 1 GB.
+inline constexpr int64_t kLargestWholeTiff = int64_t{1} << 28;
+
+// Whether a picture given to the batch is taken for a whole slide: its extension is .svs, .ndpi,
+// .mrxs or .scn (any case), which only OpenSlide reads; or it is a .tif/.tiff that OpenSlide
+// opens and that holds more than one level or more than kLargestWholeTiff pixels. Any other
+// TIFF, striped or tiled, stays a picture for the picture reader.
 bool IsWholeSlide(const std::string& path);
 
 // Opaque RGB of OpenSlide's premultiplied ARGB, laid over white.

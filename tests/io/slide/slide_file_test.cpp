@@ -80,12 +80,15 @@ TEST_F(SlideFixture, TellsSlidesFromPlainPictures)
     plain.fill(Qt::white);
     const std::string striped = folder.file("plain.tif");
     ASSERT_TRUE(plain.save(QString::fromStdString(striped), "TIFF"));
+    // So does a tiled TIFF of one level, which the picture reader reads whole.
+    const std::string oneLevel = folder.file("one-level.tif");
+    ASSERT_TRUE(WritePyramidalTiff(oneLevel, FieldPattern(512, 384, 256), 1));
     const std::string junk = folder.file("junk.svs");
     TempFolder::write(junk, "not a slide at all");
     const struct {
         std::string file;
         bool slide;
-    } cases[] = {{path, true}, {striped, false}, {folder.file("picture.jpg"), false}, {junk, true}};
+    } cases[] = {{path, true}, {striped, false}, {oneLevel, false}, {folder.file("picture.jpg"), false}, {junk, true}};
     for (const auto& c : cases)
         EXPECT_EQ(IsWholeSlide(c.file), c.slide) << c.file;
 }
