@@ -346,7 +346,8 @@ from the top left corner, those at the right and bottom edges as large as the sl
 them, and each field is read alone and analysed exactly as a picture of that size would be
 (targets from detection or the random grid on the field; a targets file holds centres in the
 level's pixels, and each field takes those inside it). Background fields are skipped
-(--tissue-threshold). What the scanner left transparent is taken as white. Per slide NAME:
+(--tissue-threshold). What the scanner left transparent is taken as white. No annotated
+picture is drawn for a slide. Per slide NAME:
   NAME.fields.csv       one row per field, left to right, then top to bottom:
                           x, y, width, height   the field on the level, in its pixels
                           level                 the level analysed
@@ -354,6 +355,8 @@ level's pixels, and each field takes those inside it). Background fields are ski
                           score                 as in the summary, for the field alone
                           skipped               1 when the field was skipped as background
                                                 (its numbers then empty), else 0
+  NAME.targets.csv      the targets of every analysed field, field after field, numbered on,
+                        with x and y on the level (the field's corner added)
 and one row in the summary for the whole slide: its counts are the sums over the fields, and
 its shares, positive and score are computed from those sums as for a picture; width and height
 are the level's size. A slide OpenSlide cannot read, or a field that fails, fails the slide.

@@ -324,6 +324,8 @@ Outcome analyseSlide(const PictureJob& job, const SummaryRow& row, const BatchOp
                 std::to_string(levels.size() - 1) + ")";
         return outcome;
     }
+    if (!options.annotate.empty())
+        run.say("tintara-batch: " + job.path + ": note: no annotated picture is drawn for a whole slide");
     const SlideLevel& level = levels[static_cast<size_t>(options.level)];
     outcome.row.width = std::to_string(level.width);
     outcome.row.height = std::to_string(level.height);
@@ -337,6 +339,7 @@ Outcome analyseSlide(const PictureJob& job, const SummaryRow& row, const BatchOp
     }
     const int smallest = static_cast<int>(levels.size()) - 1;
     const double toSmallest = level.downsample / levels.back().downsample;
+    std::vector<TargetRow> targets; // every field's, numbered on and placed on the level
     std::vector<SlideField> fields =
         CutIntoFields(level.width, level.height, options.fieldWidth, options.fieldHeight, options.level);
     for (SlideField& field : fields) {
@@ -378,8 +381,15 @@ Outcome analyseSlide(const PictureJob& job, const SummaryRow& row, const BatchOp
             return outcome;
         }
         FillSummaryRow(analysis, field.numbers);
+        for (TargetRow target : analysis.rows) {
+            target.id = static_cast<int>(targets.size()) + 1;
+            target.x += static_cast<double>(field.x);
+            target.y += static_cast<double>(field.y);
+            targets.push_back(std::move(target));
+        }
     }
-    if (writeOutput(options.outDir, row.name + ".fields.csv", FieldsCsv(fields), error))
+    if (writeOutput(options.outDir, row.name + ".fields.csv", FieldsCsv(fields), error) &&
+        writeOutput(options.outDir, row.name + ".targets.csv", TargetsCsv(targets, job.path), error))
         FillSlideSummary(fields, settings.setup, outcome.row);
     return outcome;
 }

@@ -117,6 +117,35 @@ TEST_F(BatchSlides, FieldsCountAsTheSamePicturesAloneAndTheSlideSumsThem)
         }
         EXPECT_GT(sums[1] + sums[2] + sums[3], 0) << "the discs are counted";
 
+        // The slide's targets are the fields' own, field after field, placed on the slide.
+        std::vector<std::vector<std::string>> expectedTargets;
+        for (const auto& f : fields) {
+            if (f[22] == "1")
+                continue;
+            std::vector<std::vector<std::string>> own;
+            ASSERT_TRUE(SplitCsv(TempFolder::read(alone.file("field-" + f[0] + "-" + f[1] + ".targets.csv")), own));
+            for (size_t k = 1; k < own.size(); ++k) {
+                if (own[k].size() < 3)
+                    continue;
+                std::vector<std::string> t(own[k].begin(), own[k].end() - 1); // without the file
+                t[0] = std::to_string(expectedTargets.size() + 1);
+                t[1] = ExactNumber(parseReal(t[1]) + std::stoi(f[0]));
+                t[2] = ExactNumber(parseReal(t[2]) + std::stoi(f[1]));
+                expectedTargets.push_back(t);
+            }
+        }
+        std::vector<std::vector<std::string>> slideTargets;
+        ASSERT_TRUE(SplitCsv(TempFolder::read(out.file("scan.targets.csv")), slideTargets));
+        slideTargets.erase(slideTargets.begin());
+        while (!slideTargets.empty() && slideTargets.back().size() < 3)
+            slideTargets.pop_back();
+        for (auto& t : slideTargets) {
+            EXPECT_EQ(t.back(), slidePath);
+            t.pop_back();
+        }
+        EXPECT_EQ(slideTargets, expectedTargets);
+        EXPECT_EQ(static_cast<long long>(slideTargets.size()), sums[0]);
+
         const std::vector<SummaryRow> rows = summary(out.path().string());
         ASSERT_EQ(rows.size(), 1u);
         const SummaryRow& whole = rows[0];
