@@ -337,7 +337,7 @@ kept, and a picture analysed again replaces its row. File names beginning with =
 written with a leading "'", so a spreadsheet shows them as text.
 
 No output file is ever left half-written. Ctrl-C (or SIGTERM) stops the run after the picture
-in hand; a second one stops it at once, removing the temporary files.
+in hand (a whole slide after the field in hand, the slide then failing as not finished); a second one stops it at once, removing the temporary files.
 
 Whole slides: a PICTURE with the extension .svs, .ndpi, .mrxs or .scn, or a .tif/.tiff that
 OpenSlide opens and that holds more than one level (or more than 2^28 pixels), is a whole slide

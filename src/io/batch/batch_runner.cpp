@@ -189,6 +189,14 @@ public:
 
     void setDiameter(int diameter) { diameter_ = diameter; }
 
+    // Whether the run is asked to stop, for a picture long in hand (a slide, between its fields);
+    // the next take() then stops the run.
+    bool stopAsked()
+    {
+        const std::lock_guard<std::mutex> lock(handOut_);
+        return stopSignal_ != 0 || (stop_ && stop_() != 0);
+    }
+
     // A line on the error stream, never cut into by another worker's.
     void say(const std::string& line)
     {
@@ -343,6 +351,10 @@ Outcome analyseSlide(const PictureJob& job, const SummaryRow& row, const BatchOp
     std::vector<SlideField> fields =
         CutIntoFields(level.width, level.height, options.fieldWidth, options.fieldHeight, options.level);
     for (SlideField& field : fields) {
+        if (run.stopAsked()) {
+            error = "not finished: the run stopped while this slide was being analysed";
+            return outcome;
+        }
         // Background is judged where it costs least: the field's place on the smallest level.
         const auto sx = static_cast<int64_t>(static_cast<double>(field.x) * toSmallest);
         const auto sy = static_cast<int64_t>(static_cast<double>(field.y) * toSmallest);

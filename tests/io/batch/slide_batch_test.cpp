@@ -243,3 +243,20 @@ TEST(BatchSlideOptions, FieldLevelAndThresholdAreChecked)
         EXPECT_DOUBLE_EQ(parsed.options->tissueThreshold, c.threshold);
     }
 }
+
+TEST_F(BatchSlides, AStopAskedForBetweenFieldsEndsTheSlideUnfinished)
+{
+    const TempFolder out;
+    std::ostringstream log, err;
+    int asked = 0;
+    // Asked before the slide is handed out, then before each field: the third field is not read.
+    const BatchStopRequest stop = [&asked] { return ++asked >= 4 ? 15 : 0; };
+    EXPECT_EQ(RunBatchCommandLine({"--quiet", "--method-setup", kSample + "/brown-blue.ini", "--targets", "random:20",
+                                   "--field", "512", "--out", out.path().string(), slidePath},
+                                  log, err, stop),
+              128 + 15);
+    const std::vector<SummaryRow> rows = summary(out.path().string());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_NE(rows[0].error.find("not finished"), std::string::npos) << rows[0].error;
+    EXPECT_FALSE(std::filesystem::exists(out.file("scan.fields.csv")));
+}
