@@ -307,7 +307,12 @@ bool ParseOutputNamesCsv(const std::string& text, std::vector<OutputName>& names
 void FillSummaryRow(const PictureAnalysis& analysis, SummaryRow& row)
 {
     // Read back from the texts of the result files, so the table says what they say.
-    const std::vector<std::string> results = splitLines(analysis.resultsText);
+    FillSummaryNumbers(analysis.resultsText, analysis.histoscoreText, row);
+}
+
+void FillSummaryNumbers(const std::string& resultsText, const std::string& histoscoreText, SummaryRow& row)
+{
+    const std::vector<std::string> results = splitLines(resultsText);
     if (results.size() >= 6) {
         std::string counts = results[1].substr(std::min<size_t>(2, results[1].size()));
         std::string percentages = results[2].substr(std::min<size_t>(2, results[2].size()));
@@ -328,7 +333,7 @@ void FillSummaryRow(const PictureAnalysis& analysis, SummaryRow& row)
         splitUnclassified(unclassified, row.counts[6], row.countedTwice);
         row.targets = afterTab(results[5]);
     }
-    const std::vector<std::string> score = splitLines(analysis.histoscoreText);
+    const std::vector<std::string> score = splitLines(histoscoreText);
     if (score.size() >= 2) {
         row.positive = withoutPercent(afterTab(score[0]));
         row.score = afterTab(score[1]);

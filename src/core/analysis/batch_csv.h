@@ -64,6 +64,8 @@ void MergeSummaryRow(std::vector<SummaryRow>& rows, const SummaryRow& row);
 
 // The summary numbers of a finished analysis, taken from its result texts.
 void FillSummaryRow(const PictureAnalysis& analysis, SummaryRow& row);
+// The same from the texts of results.txt and histosc.txt.
+void FillSummaryNumbers(const std::string& resultsText, const std::string& histoscoreText, SummaryRow& row);
 
 // The output names handed out in one output folder, each to one picture for good, so that a
 // picture of the same name from another folder or another run never takes over its files.

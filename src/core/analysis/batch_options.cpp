@@ -1,6 +1,7 @@
 #include "core/analysis/batch_options.h"
 
 #include <cctype>
+#include <charconv>
 #include <cstdlib>
 
 namespace tintara {
@@ -39,6 +40,26 @@ bool parseRgb(const std::string& text, int& r, int& g, int& b)
         start = comma + 1;
     }
     return true;
+}
+
+// "W" or "WxH", each from 64 to 20000 pixels.
+bool parseField(const std::string& text, int& width, int& height)
+{
+    const size_t x = text.find_first_of("xX");
+    if (!parseInt(text.substr(0, x), width))
+        return false;
+    height = width;
+    if (x != std::string::npos && !parseInt(text.substr(x + 1), height))
+        return false;
+    return width >= 64 && width <= 20000 && height >= 64 && height <= 20000;
+}
+
+// A share from 0 to 1 written with a decimal point, whatever the locale.
+bool parseShare(const std::string& text, double& value)
+{
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
+    return !text.empty() && ec == std::errc() && ptr == end && value >= 0 && value <= 1;
 }
 
 BatchParse usage(const std::string& message) { return BatchParse{std::nullopt, message}; }
@@ -99,6 +120,18 @@ BatchParse parseBatchArguments(const std::vector<std::string>& args)
             std::string n;
             if (!take(n) || !parseInt(n, o.jobs) || o.jobs < 1)
                 return usage("--jobs needs a whole number of at least 1");
+        } else if (name == "--field") {
+            std::string f;
+            if (!take(f) || !parseField(f, o.fieldWidth, o.fieldHeight))
+                return usage("--field needs W or WxH, each from 64 to 20000 pixels");
+        } else if (name == "--level") {
+            std::string l;
+            if (!take(l) || !parseInt(l, o.level) || o.level < 0)
+                return usage("--level needs a whole number of at least 0");
+        } else if (name == "--tissue-threshold") {
+            std::string t;
+            if (!take(t) || !parseShare(t, o.tissueThreshold))
+                return usage("--tissue-threshold needs a share from 0 to 1, such as 0.98");
         } else if (name == "--quiet" || name == "-q") {
             o.quiet = true;
         } else if (name == "--method-setup") {
@@ -193,6 +226,9 @@ or 16 bits per channel (TIFF also tiled, LZW or Deflate compressed); a 16-bit va
 as v * 255 / 65535 rounded to the nearest 8-bit value. A picture is refused, with its size and
 the limit named, only when the memory it needs (about 4 bytes per pixel) is not free.
 
+A whole slide (SVS, NDPI, MRXS, SCN, or a pyramidal TIFF; read by OpenSlide) is
+analysed in fields: see "Whole slides" below.
+
 Options:
   --method-setup FILE   sort-method setup file (sections TARGET, BORDER, COLOR). Required.
                         The method is the one the file names.
@@ -228,6 +264,13 @@ Options:
                         also write NAME.annotated.EXT, the picture with target numbers,
                         type marks and score box, as "Save result file" writes it (a TIFF
                         is LZW-compressed; PNG and TIFF keep every pixel, as BMP does).
+  --field W[xH]         the field of a whole slide, W by H pixels of its level (H = W when
+                        left out; default 2000).
+  --level L             the level of a whole slide to analyse: 0 (the default) is the full
+                        resolution, each further level is smaller.
+  --tissue-threshold S  a field of a whole slide is skipped as background when more than the
+                        share S (0 to 1, default 0.98) of it is near-white (red, green and blue
+                        each at least 220), judged on the slide's smallest level.
   -j, --jobs N          analyse N pictures at once (default: one per processor core). The
                         result files and the summary are the same, byte for byte, for every N.
   -q, --quiet           no progress lines on the error stream (errors and warnings are still
@@ -294,7 +337,29 @@ kept, and a picture analysed again replaces its row. File names beginning with =
 written with a leading "'", so a spreadsheet shows them as text.
 
 No output file is ever left half-written. Ctrl-C (or SIGTERM) stops the run after the picture
-in hand; a second one stops it at once, removing the temporary files.
+in hand (a whole slide after the field in hand, the slide then failing as not finished); a second one stops it at once, removing the temporary files.
+
+Whole slides: a PICTURE with the extension .svs, .ndpi, .mrxs or .scn, or a .tif/.tiff that
+OpenSlide opens and that holds more than one level (or more than 2^28 pixels), is a whole slide
+(any other TIFF stays a picture). It is never read whole: its level (--level) is cut into fields (--field),
+from the top left corner, those at the right and bottom edges as large as the slide leaves
+them, and each field is read alone and analysed exactly as a picture of that size would be
+(targets from detection or the random grid on the field; a targets file holds centres in the
+level's pixels, and each field takes those inside it). Background fields are skipped
+(--tissue-threshold). What the scanner left transparent is taken as white. No annotated
+picture is drawn for a slide. Per slide NAME:
+  NAME.fields.csv       one row per field, left to right, then top to bottom:
+                          x, y, width, height   the field on the level, in its pixels
+                          level                 the level analysed
+                          targets, t1 .. t6, unclassified, counted_twice, p1 .. p6, positive,
+                          score                 as in the summary, for the field alone
+                          skipped               1 when the field was skipped as background
+                                                (its numbers then empty), else 0
+  NAME.targets.csv      the targets of every analysed field, field after field, numbered on,
+                        with x and y on the level (the field's corner added)
+and one row in the summary for the whole slide: its counts are the sums over the fields, and
+its shares, positive and score are computed from those sums as for a picture; width and height
+are the level's size. A slide OpenSlide cannot read, or a field that fails, fails the slide.
 
 Exit status: 0 when every picture was analysed, 1 when any failed (each failure is named on the
 error stream, the other pictures are still analysed and listed), 2 for a usage error, 130 or
@@ -304,6 +369,7 @@ Examples:
   tintara-batch --method-setup ki67.ini --targets random:150 --out results slides/*.jpg
   ls slides/*.jpg | tintara-batch --method-setup ki67.ini --out results --from -
   tintara-batch merge all.csv part1/summary.csv part2/summary.csv
+  tintara-batch --method-setup ki67.ini --targets random:50 --field 1000 --out results scan.svs
 )";
 }
 

@@ -24,6 +24,11 @@ struct BatchOptions {
     std::string fromList;                 // a file naming pictures one per line; "-" = standard input
     std::string annotate;                 // "", "bmp", "jpg" or "gif"
     int jobs = 0;                         // pictures analysed at once; 0 = one per core
+    // Whole slides are analysed field by field: fields of fieldWidth by fieldHeight pixels of
+    // the slide's level, each skipped when more than tissueThreshold of it is near-white.
+    int fieldWidth = 2000, fieldHeight = 2000;
+    int level = 0;
+    double tissueThreshold = 0.98;
     bool quiet = false;
     bool help = false;
     bool version = false;

@@ -5,6 +5,8 @@
 #include "core/analysis/batch_progress.h"
 #include "io/batch/batch_pictures.h"
 #include "io/batch/summary_table.h"
+#include "io/slide/slide_file.h"
+#include "core/analysis/slide_fields.h"
 #include "core/colour/sort_methods.h"
 #include "core/detection/detection_setup_file.h"
 #include "io/picture/image_pixels.h"
@@ -187,6 +189,14 @@ public:
 
     void setDiameter(int diameter) { diameter_ = diameter; }
 
+    // Whether the run is asked to stop, for a picture long in hand (a slide, between its fields);
+    // the next take() then stops the run.
+    bool stopAsked()
+    {
+        const std::lock_guard<std::mutex> lock(handOut_);
+        return stopSignal_ != 0 || (stop_ && stop_() != 0);
+    }
+
     // A line on the error stream, never cut into by another worker's.
     void say(const std::string& line)
     {
@@ -238,11 +248,171 @@ private:
     int diameter_ = 0;
 };
 
+// White balance, targets and the analysis of a picture, or of a field of a slide, read into
+// picture. centres holds the targets read from a file (given), else the random grid or detection
+// places them here. With noTargets, a picture on which no target is placed is not analysed and
+// noTargets is set (a field of a slide without nuclei); without it the analysis says why it fails.
+std::string analysePixels(QImage& picture, const BatchOptions& options, const PictureSettings& settings,
+                          std::vector<TargetCentre>& centres, bool given, PictureAnalysis& analysis,
+                          bool* noTargets = nullptr)
+{
+    std::string error;
+    const ImageView pixels(picture);
+    if (options.whiteBalance) {
+        // Each pixel is read before it is written, so the picture is corrected in place.
+        ImageSurface corrected(picture);
+        CorrectPicture(pixels, corrected, ComputeShifts(rgbColor(options.wbRed, options.wbGreen, options.wbBlue)));
+    }
+    if (!given) {
+        if (options.targets == TargetSource::Random) {
+            for (const GridPoint& p : RandomTargetPositions(picture.width(), picture.height(), options.randomCount))
+                centres.push_back({p.x, p.y});
+        } else if (options.targets == TargetSource::Detect) {
+            error = DetectTargetCentres(picture, options, centres);
+        }
+    }
+    if (!error.empty())
+        return error;
+    if (noTargets && centres.empty()) {
+        *noTargets = true;
+        return {};
+    }
+    QTemporaryDir work;
+    if (!work.isValid())
+        return "cannot create a temporary folder";
+    const TemporaryGuard removedOnStop(work.path().toStdString());
+    AnalysePicture(pixels, centres, settings.diameter, settings.setup, work.path().toStdString(), analysis);
+    if (!analysis.ok)
+        error = analysis.error;
+    return error;
+}
+
+// The targets a file gives for a picture (one file for all, or the picture's own); an error text,
+// empty on success.
+std::string givenCentres(const PictureJob& job, const BatchOptions& options, const PictureSettings& settings,
+                         BatchRun& run, std::vector<TargetCentre>& centres)
+{
+    std::string error;
+    if (options.targets == TargetSource::CsvFile) {
+        centres = settings.csvCentres;
+    } else if (options.targets == TargetSource::CsvFolder) {
+        if (!ReadTargetCentres(job.targetsFile, centres, error))
+            return error;
+        if (centres.empty())
+            return "the targets file " + job.targetsFile + " holds no target";
+        if (centres.size() > static_cast<size_t>(kMaxTargets))
+            run.say("tintara-batch: warning: " + job.path + ": " + std::to_string(centres.size() - kMaxTargets) +
+                    " of the " + std::to_string(centres.size()) + " target lines of " + job.targetsFile +
+                    " are dropped: at most " + std::to_string(kMaxTargets) + " targets are placed on a picture");
+    }
+    return error;
+}
+
+bool centresFromFile(const BatchOptions& options)
+{
+    return options.targets == TargetSource::CsvFile || options.targets == TargetSource::CsvFolder;
+}
+
+// A whole slide, field by field: each field read alone, judged on the smallest level, and
+// analysed as a picture of its size; the fields' table and the slide's summary numbers.
+Outcome analyseSlide(const PictureJob& job, const SummaryRow& row, const BatchOptions& options,
+                     const PictureSettings& settings, BatchRun& run)
+{
+    Outcome outcome;
+    outcome.row = row;
+    std::string& error = outcome.error;
+    SlideFile slide;
+    if (!slide.open(job.path)) {
+        error = slide.error();
+        return outcome;
+    }
+    const std::vector<SlideLevel>& levels = slide.levels();
+    if (static_cast<size_t>(options.level) >= levels.size()) {
+        error = "the slide has no level " + std::to_string(options.level) + " (its levels are 0 to " +
+                std::to_string(levels.size() - 1) + ")";
+        return outcome;
+    }
+    if (!options.annotate.empty())
+        run.say("tintara-batch: " + job.path + ": note: no annotated picture is drawn for a whole slide");
+    const SlideLevel& level = levels[static_cast<size_t>(options.level)];
+    outcome.row.width = std::to_string(level.width);
+    outcome.row.height = std::to_string(level.height);
+
+    std::vector<TargetCentre> slideCentres;
+    const bool fromFile = centresFromFile(options);
+    if (fromFile) {
+        error = givenCentres(job, options, settings, run, slideCentres);
+        if (!error.empty())
+            return outcome;
+    }
+    const int smallest = static_cast<int>(levels.size()) - 1;
+    const double toSmallest = level.downsample / levels.back().downsample;
+    std::vector<TargetRow> targets; // every field's, numbered on and placed on the level
+    std::vector<SlideField> fields =
+        CutIntoFields(level.width, level.height, options.fieldWidth, options.fieldHeight, options.level);
+    for (SlideField& field : fields) {
+        if (run.stopAsked()) {
+            error = "not finished: the run stopped while this slide was being analysed";
+            return outcome;
+        }
+        // Background is judged where it costs least: the field's place on the smallest level.
+        const auto sx = static_cast<int64_t>(static_cast<double>(field.x) * toSmallest);
+        const auto sy = static_cast<int64_t>(static_cast<double>(field.y) * toSmallest);
+        const int sw = std::max(1, static_cast<int>(static_cast<double>(field.width) * toSmallest + 0.5));
+        const int sh = std::max(1, static_cast<int>(static_cast<double>(field.height) * toSmallest + 0.5));
+        const QImage overview = slide.readRegion(smallest, sx, sy, sw, sh);
+        if (overview.isNull()) {
+            error = slide.error();
+            return outcome;
+        }
+        if (NearWhiteShare(overview) > options.tissueThreshold) {
+            field.skipped = true;
+            continue;
+        }
+        QImage picture = slide.readRegion(options.level, field.x, field.y, field.width, field.height);
+        if (picture.isNull()) {
+            error = slide.error();
+            return outcome;
+        }
+        std::vector<TargetCentre> centres;
+        if (fromFile)
+            for (const TargetCentre& c : slideCentres)
+                if (c.x >= static_cast<double>(field.x) && c.x < static_cast<double>(field.x + field.width) &&
+                    c.y >= static_cast<double>(field.y) && c.y < static_cast<double>(field.y + field.height))
+                    centres.push_back({c.x - static_cast<double>(field.x), c.y - static_cast<double>(field.y)});
+        PictureAnalysis analysis;
+        // A field without a target (none detected, none in the targets file) counts nothing.
+        bool noTargets = false;
+        error = analysePixels(picture, options, settings, centres, fromFile, analysis, &noTargets);
+        if (error.empty() && noTargets) {
+            field.numbers.targets = "0";
+            continue;
+        }
+        if (!error.empty()) {
+            error = "field at " + std::to_string(field.x) + "," + std::to_string(field.y) + ": " + error;
+            return outcome;
+        }
+        FillSummaryRow(analysis, field.numbers);
+        for (TargetRow target : analysis.rows) {
+            target.id = static_cast<int>(targets.size()) + 1;
+            target.x += static_cast<double>(field.x);
+            target.y += static_cast<double>(field.y);
+            targets.push_back(std::move(target));
+        }
+    }
+    if (writeOutput(options.outDir, row.name + ".fields.csv", FieldsCsv(fields), error) &&
+        writeOutput(options.outDir, row.name + ".targets.csv", TargetsCsv(targets, job.path), error))
+        FillSlideSummary(fields, settings.setup, outcome.row);
+    return outcome;
+}
+
 // The whole job of one picture: read, white balance, targets, analysis and its files. Runs on
 // any worker; it shares nothing with the others but the read-only settings and the error stream.
 Outcome analyseOne(const PictureJob& job, const SummaryRow& row, const BatchOptions& options,
                    const PictureSettings& settings, BatchRun& run)
 {
+    if (IsWholeSlide(job.path))
+        return analyseSlide(job, row, options, settings, run);
     Outcome outcome;
     outcome.row = row;
     std::string& error = outcome.error;
@@ -258,53 +428,13 @@ Outcome analyseOne(const PictureJob& job, const SummaryRow& row, const BatchOpti
         outcome.row.width = std::to_string(picture.width());
         outcome.row.height = std::to_string(picture.height());
     }
-    const ImageView pixels(picture);
-
-    if (error.empty() && options.whiteBalance) {
-        // Each pixel is read before it is written, so the picture is corrected in place.
-        ImageSurface corrected(picture);
-        CorrectPicture(pixels, corrected, ComputeShifts(rgbColor(options.wbRed, options.wbGreen, options.wbBlue)));
-    }
 
     std::vector<TargetCentre> centres;
-    if (error.empty()) {
-        switch (options.targets) {
-        case TargetSource::CsvFile:
-            centres = settings.csvCentres;
-            break;
-        case TargetSource::CsvFolder:
-            if (!ReadTargetCentres(job.targetsFile, centres, error))
-                break;
-            if (centres.empty())
-                error = "the targets file " + job.targetsFile + " holds no target";
-            else if (centres.size() > static_cast<size_t>(kMaxTargets))
-                run.say("tintara-batch: warning: " + job.path + ": " + std::to_string(centres.size() - kMaxTargets) +
-                        " of the " + std::to_string(centres.size()) + " target lines of " + job.targetsFile +
-                        " are dropped: at most " + std::to_string(kMaxTargets) +
-                        " targets are placed on a picture");
-            break;
-        case TargetSource::Random:
-            for (const GridPoint& p : RandomTargetPositions(picture.width(), picture.height(), options.randomCount))
-                centres.push_back({p.x, p.y});
-            break;
-        case TargetSource::Detect:
-            error = DetectTargetCentres(picture, options, centres);
-            break;
-        }
-    }
-
+    if (error.empty())
+        error = givenCentres(job, options, settings, run, centres);
     PictureAnalysis analysis;
-    if (error.empty()) {
-        QTemporaryDir work;
-        if (!work.isValid()) {
-            error = "cannot create a temporary folder";
-        } else {
-            const TemporaryGuard removedOnStop(work.path().toStdString());
-            AnalysePicture(pixels, centres, settings.diameter, settings.setup, work.path().toStdString(), analysis);
-            if (!analysis.ok)
-                error = analysis.error;
-        }
-    }
+    if (error.empty())
+        error = analysePixels(picture, options, settings, centres, centresFromFile(options), analysis);
     if (error.empty()) {
         const std::string& dir = options.outDir;
         const std::string& name = row.name;

@@ -49,6 +49,7 @@ std::string ClaimOutputNames(const std::string& outDir, const std::vector<std::s
 // The file names of one picture's outputs.
 inline constexpr const char* kOutputSuffixes[] = {".results.txt",   ".histosc.txt",   ".html",
                                                   ".targets.csv",   ".annotated.bmp", ".annotated.jpg",
-                                                  ".annotated.gif", ".annotated.png", ".annotated.tif"};
+                                                  ".annotated.gif", ".annotated.png", ".annotated.tif",
+                                                  ".fields.csv"};
 
 } // namespace tintara

@@ -1,0 +1,78 @@
+#include "core/analysis/slide_fields.h"
+
+#include "core/base/numbers.h"
+#include "core/colour/calculation_result.h"
+
+#include <algorithm>
+
+namespace tintara {
+
+std::vector<SlideField> CutIntoFields(int64_t width, int64_t height, int fieldWidth, int fieldHeight, int level)
+{
+    std::vector<SlideField> fields;
+    if (width <= 0 || height <= 0 || fieldWidth <= 0 || fieldHeight <= 0)
+        return fields;
+    for (int64_t y = 0; y < height; y += fieldHeight)
+        for (int64_t x = 0; x < width; x += fieldWidth) {
+            SlideField f;
+            f.x = x;
+            f.y = y;
+            f.width = static_cast<int>(std::min<int64_t>(fieldWidth, width - x));
+            f.height = static_cast<int>(std::min<int64_t>(fieldHeight, height - y));
+            f.level = level;
+            fields.push_back(f);
+        }
+    return fields;
+}
+
+std::string FieldsCsv(const std::vector<SlideField>& fields)
+{
+    std::string text = "x,y,width,height,level,targets,t1,t2,t3,t4,t5,t6,unclassified,counted_twice,p1,p2,p3,p4,p5,"
+                       "p6,positive,score,skipped\n";
+    for (const SlideField& f : fields) {
+        const SummaryRow& n = f.numbers;
+        text += std::to_string(f.x) + "," + std::to_string(f.y) + "," + std::to_string(f.width) + "," +
+                std::to_string(f.height) + "," + std::to_string(f.level) + "," + n.targets;
+        for (const std::string& c : n.counts)
+            text += "," + c;
+        text += "," + n.countedTwice;
+        for (const std::string& p : n.percentages)
+            text += "," + p;
+        text += "," + n.positive + "," + n.score + "," + (f.skipped ? "1" : "0") + "\n";
+    }
+    return text;
+}
+
+void FillSlideSummary(const std::vector<SlideField>& fields, const SortSetup& setup, SummaryRow& row)
+{
+    long long targets = 0, classified = 0, unclassified = 0;
+    std::array<long long, 6> counts{};
+    std::array<bool, 6> shown{}; // a type whose count no field shows is not shown for the slide
+    for (const SlideField& f : fields) {
+        if (f.skipped)
+            continue;
+        targets += leadingInteger(f.numbers.targets);
+        unclassified += leadingInteger(f.numbers.counts[6]);
+        for (size_t i = 0; i < 6; ++i) {
+            counts[i] += leadingInteger(f.numbers.counts[i]);
+            shown[i] = shown[i] || !f.numbers.counts[i].empty();
+        }
+    }
+    ResultInput in;
+    for (size_t i = 0; i < 6; ++i) {
+        in.counts[i] = shown[i] ? intText(counts[i]) : std::string();
+        classified += counts[i];
+        in.signs[i] = setup.signs[i];
+        in.weights[i] = setup.weights[i];
+    }
+    // As the calculation marks it: the targets counted more than once (negative) or not at all.
+    in.counts[6] = intText(unclassified);
+    if (const long long difference = targets - unclassified - classified; difference != 0)
+        in.counts[6] += " (" + intText(difference) + ")";
+    in.sumCaption = intText(classified);
+    in.allTargetsCaption = intText(targets);
+    const ResultTexts texts = ComputeResult(in);
+    FillSummaryNumbers(texts.results, texts.histoscore, row);
+}
+
+} // namespace tintara

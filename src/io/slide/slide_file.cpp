@@ -1,0 +1,164 @@
+#include "io/slide/slide_file.h"
+
+#include <openslide/openslide.h>
+
+#include <algorithm>
+#include <cctype>
+#include <limits>
+#include <new>
+
+namespace tintara {
+
+struct SlideFile::Handle {
+    openslide_t* osr = nullptr;
+    ~Handle()
+    {
+        if (osr)
+            openslide_close(osr);
+    }
+};
+
+namespace {
+
+std::string lowerExtension(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+} // namespace
+
+SlideFile::SlideFile() = default;
+SlideFile::~SlideFile() = default;
+
+bool SlideFile::isOpen() const { return handle_ && handle_->osr && error_.empty(); }
+
+bool SlideFile::open(const std::string& path)
+{
+    handle_.reset();
+    levels_.clear();
+    vendor_.clear();
+    error_.clear();
+    tiled_ = false;
+    if (const char* vendor = openslide_detect_vendor(path.c_str()))
+        vendor_ = vendor;
+    auto handle = std::make_unique<Handle>();
+    handle->osr = openslide_open(path.c_str());
+    if (!handle->osr) {
+        error_ = "not a slide OpenSlide can read";
+        return false;
+    }
+    if (const char* why = openslide_get_error(handle->osr)) {
+        error_ = std::string("the slide cannot be read: ") + why;
+        return false;
+    }
+    const int32_t count = openslide_get_level_count(handle->osr);
+    for (int32_t k = 0; k < count; ++k) {
+        SlideLevel level;
+        openslide_get_level_dimensions(handle->osr, k, &level.width, &level.height);
+        level.downsample = openslide_get_level_downsample(handle->osr, k);
+        levels_.push_back(level);
+    }
+    if (const char* why = openslide_get_error(handle->osr)) {
+        error_ = std::string("the slide cannot be read: ") + why;
+        levels_.clear();
+        return false;
+    }
+    if (levels_.empty() || levels_[0].width <= 0 || levels_[0].height <= 0) {
+        error_ = "the slide holds no picture";
+        levels_.clear();
+        return false;
+    }
+    tiled_ = openslide_get_property_value(handle->osr, "openslide.level[0].tile-width") != nullptr;
+    handle_ = std::move(handle);
+    return true;
+}
+
+uint32_t OpaqueOverWhite(uint32_t p)
+{
+    // Premultiplied: each channel already holds its share of alpha, so over white it gains the
+    // white that shows through.
+    const uint32_t clear = 255 - (p >> 24);
+    const uint32_t r = std::min<uint32_t>(255, ((p >> 16) & 0xFF) + clear);
+    const uint32_t g = std::min<uint32_t>(255, ((p >> 8) & 0xFF) + clear);
+    const uint32_t b = std::min<uint32_t>(255, (p & 0xFF) + clear);
+    return 0xFF000000u | (r << 16) | (g << 8) | b;
+}
+
+QImage SlideFile::readRegion(int level, int64_t x, int64_t y, int width, int height)
+{
+    if (!isOpen()) {
+        if (error_.empty())
+            error_ = "no slide is open";
+        return {};
+    }
+    if (level < 0 || static_cast<size_t>(level) >= levels_.size()) {
+        error_ = "the slide has no level " + std::to_string(level);
+        return {};
+    }
+    if (width <= 0 || height <= 0)
+        return {};
+    QImage region(width, height, QImage::Format_RGB32);
+    if (region.isNull())
+        throw std::bad_alloc();
+    // OpenSlide takes the corner in level-0 pixels and writes rows without padding, which an
+    // RGB32 picture of Qt has as well (4 bytes a pixel, rows aligned to 4).
+    const double downsample = levels_[static_cast<size_t>(level)].downsample;
+    const auto x0 = static_cast<int64_t>(static_cast<double>(x) * downsample);
+    const auto y0 = static_cast<int64_t>(static_cast<double>(y) * downsample);
+    auto* pixels = reinterpret_cast<uint32_t*>(region.bits());
+    openslide_read_region(handle_->osr, pixels, x0, y0, level, width, height);
+    if (const char* why = openslide_get_error(handle_->osr)) {
+        error_ = std::string("the slide cannot be read: ") + why;
+        return {};
+    }
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    for (size_t k = 0; k < count; ++k)
+        pixels[k] = OpaqueOverWhite(pixels[k]);
+    return region;
+}
+
+bool IsWholeSlide(const std::string& path)
+{
+    const std::string ext = lowerExtension(path);
+    if (ext == "svs" || ext == "ndpi" || ext == "mrxs" || ext == "scn")
+        return true; // only OpenSlide reads these; what it cannot open is a slide that failed
+    if (ext != "tif" && ext != "tiff")
+        return false;
+    if (!openslide_detect_vendor(path.c_str()))
+        return false;
+    SlideFile slide;
+    if (!slide.open(path))
+        return true; // OpenSlide claims it: its failure says more than the picture reader's would
+    // A tiled picture of one level is what the picture reader reads whole, as it always has,
+    // unless it would take more than a gigabyte at 4 bytes a pixel.
+    const SlideLevel& full = slide.levels().front();
+    return slide.levels().size() > 1 || full.width * full.height > kLargestWholeTiff;
+}
+
+} // namespace tintara
+
+namespace tintara {
+
+double NearWhiteShare(const QImage& picture)
+{
+    if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0)
+        return 1;
+    const QImage rgb = picture.format() == QImage::Format_RGB32 ? picture : picture.convertToFormat(QImage::Format_RGB32);
+    int64_t white = 0;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x)
+            if (qRed(line[x]) >= 220 && qGreen(line[x]) >= 220 && qBlue(line[x]) >= 220)
+                ++white;
+    }
+    return static_cast<double>(white) / (static_cast<double>(rgb.width()) * static_cast<double>(rgb.height()));
+}
+
+} // namespace tintara

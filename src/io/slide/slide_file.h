@@ -1,0 +1,73 @@
+#pragma once
+// A whole scanned slide read through OpenSlide: its levels, and any region of a level as an
+// opaque picture, so that memory follows the region asked for and never the slide's size.
+#include <QImage>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tintara {
+
+struct SlideLevel {
+    int64_t width = 0;
+    int64_t height = 0;
+    double downsample = 1; // level-0 pixels per pixel of this level
+};
+
+class SlideFile {
+public:
+    SlideFile();
+    ~SlideFile();
+    SlideFile(const SlideFile&) = delete;
+    SlideFile& operator=(const SlideFile&) = delete;
+
+    // Opens the slide; false with error() saying why (OpenSlide's own words where it has any).
+    bool open(const std::string& path);
+    bool isOpen() const;
+    const std::string& error() const { return error_; }
+
+    // Level 0 is the full resolution; higher levels are ever smaller.
+    const std::vector<SlideLevel>& levels() const { return levels_; }
+    // The format OpenSlide recognised ("aperio", "hamamatsu", "generic-tiff", ...), or empty.
+    const std::string& vendor() const { return vendor_; }
+    // Whether the file is tiled (OpenSlide names its tile size).
+    bool tiled() const { return tiled_; }
+
+    // The region of level whose top left corner is (x, y) in that level's pixels, width by
+    // height, as an opaque RGB32 picture: what the scanner left transparent (outside the scanned
+    // area, or beyond the slide's edge) comes out white, as empty glass looks. A null picture
+    // when it cannot be read, with error() saying why; a slide that failed once stays failed.
+    QImage readRegion(int level, int64_t x, int64_t y, int width, int height);
+
+private:
+    struct Handle;
+    std::unique_ptr<Handle> handle_;
+    std::vector<SlideLevel> levels_;
+    std::string vendor_;
+    std::string error_;
+    bool tiled_ = false;
+};
+
+// The most pixels a one-level TIFF may have and still be read whole as a picture: 1 GB.
+inline constexpr int64_t kLargestWholeTiff = int64_t{1} << 28;
+
+// Whether a picture given to the batch is taken for a whole slide: its extension is .svs, .ndpi,
+// .mrxs or .scn (any case), which only OpenSlide reads; or it is a .tif/.tiff that OpenSlide
+// opens and that holds more than one level or more than kLargestWholeTiff pixels. Any other
+// TIFF, striped or tiled, stays a picture for the picture reader.
+bool IsWholeSlide(const std::string& path);
+
+// Opaque RGB of OpenSlide's premultiplied ARGB, laid over white.
+uint32_t OpaqueOverWhite(uint32_t premultipliedArgb);
+
+} // namespace tintara
+
+namespace tintara {
+
+// The share of a picture's pixels that are near-white (red, green and blue each at least 220),
+// as empty glass is: 0 to 1; 1 for an empty picture.
+double NearWhiteShare(const QImage& picture);
+
+} // namespace tintara

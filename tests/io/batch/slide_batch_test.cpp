@@ -1,0 +1,262 @@
+// Whole slides in tintara-batch: each field counts what the same field counts as a picture of its
+// own, background fields are skipped, the slide's row sums the fields, and a slide that cannot
+// be read fails by name.
+#include "io/batch/batch_runner.h"
+#include "core/analysis/batch_csv.h"
+#include "core/analysis/batch_options.h"
+#include "core/base/numbers.h"
+#include "io/slide/slide_file.h"
+#include "io/slide/test_slide.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+using namespace tintara;
+using namespace tintara::testing;
+
+namespace {
+
+const std::string kSample = TINTARA_SAMPLE_DIR;
+
+struct BatchSlides : ::testing::Test {
+    TempFolder folder;
+    std::string slidePath = folder.file("scan.tif");
+    void SetUp() override
+    {
+        ASSERT_TRUE(WritePyramidalTiff(slidePath, FieldPattern(2048, 1536, 512), 4));
+    }
+
+    std::vector<SummaryRow> summary(const std::string& dir)
+    {
+        std::vector<SummaryRow> rows;
+        EXPECT_TRUE(ParseSummaryCsv(TempFolder::read(dir + "/summary.csv"), rows));
+        return rows;
+    }
+};
+
+std::vector<std::vector<std::string>> fieldRows(const std::string& text)
+{
+    std::vector<std::vector<std::string>> records;
+    EXPECT_TRUE(SplitCsv(text, records));
+    if (!records.empty())
+        records.erase(records.begin()); // the heading
+    while (!records.empty() && records.back().size() <= 1)
+        records.pop_back();
+    return records;
+}
+
+} // namespace
+
+TEST_F(BatchSlides, FieldsCountAsTheSamePicturesAloneAndTheSlideSumsThem)
+{
+    const std::vector<std::string> targetCases[] = {
+        {"--targets", "random:40"},
+        {"--targets", "detect", "--detect-setup", kSample + "/detect-nuclei.ini"},
+    };
+    for (const std::vector<std::string>& targets : targetCases) {
+        SCOPED_TRACE(targets[1]);
+        const TempFolder out, pictures, alone;
+        std::vector<std::string> common = {"--quiet", "--jobs", "1", "--method-setup", kSample + "/brown-blue.ini"};
+        common.insert(common.end(), targets.begin(), targets.end());
+        std::vector<std::string> args = common;
+        args.insert(args.end(), {"--field", "512", "--out", out.path().string(), slidePath});
+        std::ostringstream log, err;
+        ASSERT_EQ(RunBatchCommandLine(args, log, err), 0) << err.str();
+
+        const auto fields = fieldRows(TempFolder::read(out.file("scan.fields.csv")));
+        ASSERT_EQ(fields.size(), 12u);
+        // Each analysed field, cut from the slide, as a picture of its own.
+        SlideFile slide;
+        ASSERT_TRUE(slide.open(slidePath)) << slide.error();
+        std::vector<std::string> fieldArgs = common;
+        fieldArgs.insert(fieldArgs.end(), {"--out", alone.path().string()});
+        for (size_t k = 0; k < fields.size(); ++k) {
+            const auto& f = fields[k];
+            ASSERT_EQ(f.size(), 23u);
+            const int x = std::stoi(f[0]), y = std::stoi(f[1]);
+            EXPECT_EQ(x, static_cast<int>(k % 4) * 512);
+            EXPECT_EQ(y, static_cast<int>(k / 4) * 512);
+            EXPECT_EQ(f[2] + "x" + f[3] + "/" + f[4], "512x512/0");
+            const bool blank = ((x + y) / 512) % 2 != 0;
+            EXPECT_EQ(f[22], blank ? "1" : "0") << "field " << x << "," << y;
+            if (blank)
+                continue;
+            const QImage picture = slide.readRegion(0, x, y, 512, 512);
+            ASSERT_FALSE(picture.isNull());
+            const std::string file = pictures.file("field-" + f[0] + "-" + f[1] + ".bmp");
+            ASSERT_TRUE(picture.save(QString::fromStdString(file), "BMP"));
+            fieldArgs.push_back(file);
+        }
+        std::ostringstream log2, err2;
+        ASSERT_EQ(RunBatchCommandLine(fieldArgs, log2, err2), 0) << err2.str();
+        std::map<std::string, SummaryRow> byFile;
+        for (const SummaryRow& r : summary(alone.path().string()))
+            byFile[r.file] = r;
+        ASSERT_EQ(byFile.size(), 6u);
+
+        long long sums[9] = {};
+        for (const auto& f : fields) {
+            if (f[22] == "1")
+                continue;
+            const SummaryRow& picture = byFile.at(pictures.file("field-" + f[0] + "-" + f[1] + ".bmp"));
+            EXPECT_EQ(f[5], picture.targets) << f[0] << "," << f[1];
+            for (size_t i = 0; i < 7; ++i)
+                EXPECT_EQ(f[6 + i], picture.counts[i]) << f[0] << "," << f[1] << " column " << 6 + i;
+            EXPECT_EQ(f[13], picture.countedTwice);
+            for (size_t i = 0; i < 6; ++i)
+                EXPECT_EQ(f[14 + i], picture.percentages[i]);
+            EXPECT_EQ(f[20], picture.positive);
+            EXPECT_EQ(f[21], picture.score);
+            sums[0] += leadingInteger(picture.targets);
+            for (size_t i = 0; i < 7; ++i)
+                sums[1 + i] += leadingInteger(picture.counts[i]);
+            sums[8] += leadingInteger(picture.countedTwice);
+        }
+        EXPECT_GT(sums[1] + sums[2] + sums[3], 0) << "the discs are counted";
+
+        // The slide's targets are the fields' own, field after field, placed on the slide.
+        std::vector<std::vector<std::string>> expectedTargets;
+        for (const auto& f : fields) {
+            if (f[22] == "1")
+                continue;
+            std::vector<std::vector<std::string>> own;
+            ASSERT_TRUE(SplitCsv(TempFolder::read(alone.file("field-" + f[0] + "-" + f[1] + ".targets.csv")), own));
+            for (size_t k = 1; k < own.size(); ++k) {
+                if (own[k].size() < 3)
+                    continue;
+                std::vector<std::string> t(own[k].begin(), own[k].end() - 1); // without the file
+                t[0] = std::to_string(expectedTargets.size() + 1);
+                t[1] = ExactNumber(parseReal(t[1]) + std::stoi(f[0]));
+                t[2] = ExactNumber(parseReal(t[2]) + std::stoi(f[1]));
+                expectedTargets.push_back(t);
+            }
+        }
+        std::vector<std::vector<std::string>> slideTargets;
+        ASSERT_TRUE(SplitCsv(TempFolder::read(out.file("scan.targets.csv")), slideTargets));
+        slideTargets.erase(slideTargets.begin());
+        while (!slideTargets.empty() && slideTargets.back().size() < 3)
+            slideTargets.pop_back();
+        for (auto& t : slideTargets) {
+            EXPECT_EQ(t.back(), slidePath);
+            t.pop_back();
+        }
+        EXPECT_EQ(slideTargets, expectedTargets);
+        EXPECT_EQ(static_cast<long long>(slideTargets.size()), sums[0]);
+
+        const std::vector<SummaryRow> rows = summary(out.path().string());
+        ASSERT_EQ(rows.size(), 1u);
+        const SummaryRow& whole = rows[0];
+        EXPECT_EQ(whole.error, "");
+        EXPECT_EQ(whole.width + "x" + whole.height, "2048x1536");
+        EXPECT_EQ(whole.targets, std::to_string(sums[0]));
+        for (size_t i = 0; i < 7; ++i)
+            EXPECT_EQ(whole.counts[i], std::to_string(sums[1 + i])) << "count " << i;
+        EXPECT_EQ(whole.countedTwice, std::to_string(sums[8]));
+        // The slide's shares come from its summed counts, not from averaging the fields' shares.
+        const long long classified = sums[1] + sums[2] + sums[3] + sums[4] + sums[5] + sums[6];
+        ASSERT_GT(classified, 0);
+        for (size_t i = 0; i < 6; ++i)
+            EXPECT_NEAR(parseReal(whole.percentages[i]), 100.0 * static_cast<double>(sums[1 + i]) / static_cast<double>(classified), 0.051)
+                << "share " << i;
+    }
+}
+
+TEST_F(BatchSlides, SkipsBackgroundByTheThresholdGiven)
+{
+    // Every field of tissue is mostly white too: with a threshold below its white share, it is
+    // background as well.
+    const TempFolder out;
+    std::ostringstream log, err;
+    ASSERT_EQ(RunBatchCommandLine({"--quiet", "--method-setup", kSample + "/brown-blue.ini", "--targets", "random:20",
+                                   "--field", "1024x768", "--tissue-threshold", "0.5", "--out", out.path().string(),
+                                   slidePath},
+                                  log, err),
+              0)
+        << err.str();
+    const auto fields = fieldRows(TempFolder::read(out.file("scan.fields.csv")));
+    ASSERT_EQ(fields.size(), 4u);
+    for (const auto& f : fields)
+        EXPECT_EQ(f[22], "1") << f[0] << "," << f[1];
+    const std::vector<SummaryRow> rows = summary(out.path().string());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].error, "");
+    EXPECT_EQ(rows[0].targets, "0");
+}
+
+TEST_F(BatchSlides, AnUnreadableSlideFailsByName)
+{
+    const std::string junk = folder.file("junk.svs");
+    TempFolder::write(junk, "not a slide at all");
+    std::string bytes = TempFolder::read(slidePath);
+    for (size_t k = 1000; k < bytes.size() / 2; ++k)
+        bytes[k] = static_cast<char>(k * 7919 % 251);
+    const std::string damaged = folder.file("damaged.tif");
+    TempFolder::write(damaged, bytes);
+
+    const TempFolder out;
+    std::ostringstream log, err;
+    EXPECT_EQ(RunBatchCommandLine({"--quiet", "--method-setup", kSample + "/brown-blue.ini", "--targets", "random:20",
+                                   "--field", "512", "--out", out.path().string(), junk, damaged, slidePath},
+                                  log, err),
+              kBatchSomeFailed);
+    const std::vector<SummaryRow> rows = summary(out.path().string());
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_NE(rows[0].error.find("OpenSlide"), std::string::npos) << rows[0].error;
+    EXPECT_NE(rows[1].error.find("cannot be read"), std::string::npos) << rows[1].error;
+    EXPECT_EQ(rows[2].error, "");
+    EXPECT_NE(err.str().find(junk), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(out.file("damaged.fields.csv")));
+}
+
+TEST(BatchSlideOptions, FieldLevelAndThresholdAreChecked)
+{
+    const struct {
+        std::vector<std::string> given;
+        bool ok;
+        int width, height, level;
+        double threshold;
+    } cases[] = {
+        {{}, true, 2000, 2000, 0, 0.98},
+        {{"--field", "1000"}, true, 1000, 1000, 0, 0.98},
+        {{"--field", "800x600", "--level", "2", "--tissue-threshold", "0.5"}, true, 800, 600, 2, 0.5},
+        {{"--field=300x200", "--tissue-threshold=1"}, true, 300, 200, 0, 1},
+        {{"--field", "10"}, false, 0, 0, 0, 0},
+        {{"--field", "100x"}, false, 0, 0, 0, 0},
+        {{"--level", "-1"}, false, 0, 0, 0, 0},
+        {{"--tissue-threshold", "1.5"}, false, 0, 0, 0, 0},
+        {{"--tissue-threshold", "0,5"}, false, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--method-setup", "m.ini"};
+        args.insert(args.end(), c.given.begin(), c.given.end());
+        args.push_back("scan.svs");
+        const BatchParse parsed = parseBatchArguments(args);
+        ASSERT_EQ(parsed.options.has_value(), c.ok) << (c.given.empty() ? "" : c.given[0]) << " " << parsed.error;
+        if (!c.ok)
+            continue;
+        EXPECT_EQ(parsed.options->fieldWidth, c.width);
+        EXPECT_EQ(parsed.options->fieldHeight, c.height);
+        EXPECT_EQ(parsed.options->level, c.level);
+        EXPECT_DOUBLE_EQ(parsed.options->tissueThreshold, c.threshold);
+    }
+}
+
+TEST_F(BatchSlides, AStopAskedForBetweenFieldsEndsTheSlideUnfinished)
+{
+    const TempFolder out;
+    std::ostringstream log, err;
+    int asked = 0;
+    // Asked before the slide is handed out, then before each field: the third field is not read.
+    const BatchStopRequest stop = [&asked] { return ++asked >= 4 ? 15 : 0; };
+    EXPECT_EQ(RunBatchCommandLine({"--quiet", "--method-setup", kSample + "/brown-blue.ini", "--targets", "random:20",
+                                   "--field", "512", "--out", out.path().string(), slidePath},
+                                  log, err, stop),
+              128 + 15);
+    const std::vector<SummaryRow> rows = summary(out.path().string());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_NE(rows[0].error.find("not finished"), std::string::npos) << rows[0].error;
+    EXPECT_FALSE(std::filesystem::exists(out.file("scan.fields.csv")));
+}

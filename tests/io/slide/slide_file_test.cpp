@@ -1,0 +1,116 @@
+#include "io/slide/slide_file.h"
+
+#include "io/slide/test_slide.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <fstream>
+
+using namespace tintara;
+using namespace tintara::testing;
+
+namespace {
+
+struct SlideFixture : ::testing::Test {
+    TempFolder folder;
+    SlidePattern pattern = tintara::testing::FieldPattern(2048, 1536, 512);
+    std::string path = folder.file("slide.tif");
+    void SetUp() override { ASSERT_TRUE(tintara::testing::WritePyramidalTiff(path, pattern, 4)); }
+};
+
+} // namespace
+
+TEST_F(SlideFixture, ListsEveryLevelWithItsSizeAndDownsample)
+{
+    SlideFile slide;
+    ASSERT_TRUE(slide.open(path)) << slide.error();
+    EXPECT_TRUE(slide.tiled());
+    EXPECT_EQ(slide.vendor(), "generic-tiff");
+    ASSERT_EQ(slide.levels().size(), 4u);
+    const int64_t sizes[4][2] = {{2048, 1536}, {1024, 768}, {512, 384}, {256, 192}};
+    for (size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(slide.levels()[k].width, sizes[k][0]) << k;
+        EXPECT_EQ(slide.levels()[k].height, sizes[k][1]) << k;
+        EXPECT_DOUBLE_EQ(slide.levels()[k].downsample, static_cast<double>(1 << k)) << k;
+    }
+}
+
+TEST_F(SlideFixture, ReadsARegionOfALevelAsOpaqueRgb)
+{
+    SlideFile slide;
+    ASSERT_TRUE(slide.open(path)) << slide.error();
+    const SlideDisc& disc = pattern.discs.at(5);
+    // A region of level 0 around the disc, and the same place on level 1 (its corner in level-1
+    // pixels): the disc's colour at its centre, white at the region's corner.
+    const QImage full = slide.readRegion(0, disc.x - 20, disc.y - 20, 41, 41);
+    ASSERT_FALSE(full.isNull()) << slide.error();
+    EXPECT_EQ(full.format(), QImage::Format_RGB32);
+    EXPECT_EQ(full.pixel(20, 20), qRgb(disc.r, disc.g, disc.b));
+    EXPECT_EQ(full.pixel(0, 0), qRgb(255, 255, 255));
+    const QImage half = slide.readRegion(1, disc.x / 2 - 10, disc.y / 2 - 10, 21, 21);
+    ASSERT_FALSE(half.isNull()) << slide.error();
+    EXPECT_EQ(half.pixel(10, 10), qRgb(disc.r, disc.g, disc.b));
+    // Beyond the slide's edge is empty glass.
+    const QImage edge = slide.readRegion(0, 2040, 1530, 16, 16);
+    ASSERT_FALSE(edge.isNull()) << slide.error();
+    EXPECT_EQ(edge.pixel(15, 15), qRgb(255, 255, 255));
+    EXPECT_EQ(qAlpha(edge.pixel(15, 15)), 255);
+}
+
+TEST(SlideFile, PremultipliedPixelsComeOutOpaqueOverWhite)
+{
+    const struct {
+        uint32_t given, expected;
+    } cases[] = {
+        {0x00000000u, 0xFFFFFFFFu}, // transparent: empty glass
+        {0xFF6E462Du, 0xFF6E462Du}, // opaque: as it is
+        {0x80372316u, 0xFFB6A295u}, // half covered: half the colour plus half of white
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OpaqueOverWhite(c.given), c.expected) << std::hex << c.given;
+}
+
+TEST_F(SlideFixture, TellsSlidesFromPlainPictures)
+{
+    // A striped TIFF that the picture reader reads stays a picture.
+    QImage plain(64, 48, QImage::Format_RGB32);
+    plain.fill(Qt::white);
+    const std::string striped = folder.file("plain.tif");
+    ASSERT_TRUE(plain.save(QString::fromStdString(striped), "TIFF"));
+    // So does a tiled TIFF of one level, which the picture reader reads whole.
+    const std::string oneLevel = folder.file("one-level.tif");
+    ASSERT_TRUE(WritePyramidalTiff(oneLevel, FieldPattern(512, 384, 256), 1));
+    const std::string junk = folder.file("junk.svs");
+    TempFolder::write(junk, "not a slide at all");
+    const struct {
+        std::string file;
+        bool slide;
+    } cases[] = {{path, true}, {striped, false}, {oneLevel, false}, {folder.file("picture.jpg"), false}, {junk, true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(IsWholeSlide(c.file), c.slide) << c.file;
+}
+
+TEST_F(SlideFixture, AnUnreadableSlideIsANamedFailure)
+{
+    SlideFile slide;
+    const std::string junk = folder.file("junk.svs");
+    TempFolder::write(junk, "not a slide at all");
+    EXPECT_FALSE(slide.open(junk));
+    EXPECT_FALSE(slide.error().empty());
+    EXPECT_TRUE(slide.readRegion(0, 0, 0, 8, 8).isNull());
+
+    // Tile data overwritten in the middle of the file: the slide opens, its pixels fail.
+    std::string bytes = TempFolder::read(path);
+    ASSERT_GT(bytes.size(), 20000u);
+    for (size_t k = 1000; k < bytes.size() / 2; ++k)
+        bytes[k] = static_cast<char>(k * 7919 % 251);
+    const std::string damaged = folder.file("damaged.tif");
+    TempFolder::write(damaged, bytes);
+    SlideFile broken;
+    ASSERT_TRUE(broken.open(damaged)) << broken.error();
+    EXPECT_TRUE(broken.readRegion(0, 0, 0, 1024, 768).isNull());
+    EXPECT_NE(broken.error().find("cannot be read"), std::string::npos) << broken.error();
+}
