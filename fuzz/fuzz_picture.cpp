@@ -1,4 +1,5 @@
-// A picture file through the reader the program and tintara-batch open pictures with. Built once
+// A picture file through the reader the program and tintara-batch open pictures with (BMP, JPEG,
+// GIF, ICO, WMF, PNG, TIFF). Built once
 // per format (TINTARA_FUZZ_NAME names the file as a user's would be named); the reader goes by
 // the content, so each target starts from a seed corpus of its format.
 #include "io/picture/picture_file.h"

@@ -55,7 +55,8 @@ QImage sample(int width, int height)
     return image;
 }
 
-std::string encoded(const QImage& image, const char* format, int quality = -1, bool progressive = false)
+std::string encoded(const QImage& image, const char* format, int quality = -1, bool progressive = false,
+                    int compression = 0)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -63,6 +64,7 @@ std::string encoded(const QImage& image, const char* format, int quality = -1, b
     QImageWriter writer(&buffer, format);
     writer.setQuality(quality);
     writer.setProgressiveScanWrite(progressive);
+    writer.setCompression(compression); // TIFF: 1 is LZW
     writer.write(image);
     return bytes.toStdString();
 }
@@ -245,6 +247,12 @@ int main(int argc, char** argv)
     put("fuzz_picture_ico", "icon16.ico", icon(16));
     put("fuzz_picture_ico", "icon8.ico", icon(8));
     put("fuzz_picture_ico", "qt.ico", encoded(sample(16, 16), "ico"));
+    put("fuzz_picture_png", "rgb.png", encoded(small, "png"));
+    put("fuzz_picture_png", "deep.png", encoded(small.convertToFormat(QImage::Format_RGBX64), "png"));
+    put("fuzz_picture_png", "grey.png", encoded(small.convertToFormat(QImage::Format_Grayscale8), "png"));
+    put("fuzz_picture_tif", "plain.tif", encoded(small, "tiff"));
+    put("fuzz_picture_tif", "lzw.tif", encoded(small, "tiff", -1, false, 1));
+    put("fuzz_picture_tif", "deep.tif", encoded(small.convertToFormat(QImage::Format_RGBX64), "tiff"));
     put("fuzz_picture_wmf", "shapes.wmf", metafile(40, 30, true, false));
     put("fuzz_picture_wmf", "plain.wmf", metafile(20, 10, false, false));
     put("fuzz_picture_wmf", "stretchdib.wmf", metafile(9, 7, true, true, 0x0F43));
