@@ -308,15 +308,25 @@ std::string WmfDrawingProblem(const std::string& bytes, long long maxPixels)
         return "the header declares a record larger than the file";
     // Every bitmap of the file together may hold a few pictures' worth, not more.
     long long budget = 4 * maxPixels;
-    std::string problem;
-    forEachRecord(bytes, first, [&](uint16_t function, size_t p, size_t n) {
-        const size_t at = dibOffset(function);
-        if (at == 0 || n <= at)
-            return true;
-        problem = bitmapProblem(bytes, p + at, n - at, sourceOf(bytes, function, p), maxPixels, budget);
-        return problem.empty();
-    });
-    return problem;
+    // Records as the drawing library plays them: it ends at a closing record of three words only,
+    // and plays on past a record of function 0 and any other size, so every record up to the
+    // data's end is looked at.
+    for (size_t at = first; at + 6 <= bytes.size();) {
+        const uint64_t words = u32(bytes, at);
+        const uint16_t function = u16(bytes, at + 4);
+        if (function == kMetaEof && words == 3)
+            break;
+        if (words < 3 || at + words * 2 > bytes.size())
+            break; // the library stops at a record it cannot hold
+        const size_t p = at + 6, n = static_cast<size_t>(words * 2 - 6);
+        if (const size_t dib = dibOffset(function); dib != 0 && n > dib) {
+            std::string problem = bitmapProblem(bytes, p + dib, n - dib, sourceOf(bytes, function, p), maxPixels, budget);
+            if (!problem.empty())
+                return problem;
+        }
+        at += static_cast<size_t>(words * 2);
+    }
+    return {};
 }
 
 void WmfFramePixels(const WmfFrame& frame, double dpi, int& width, int& height)

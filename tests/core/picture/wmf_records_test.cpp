@@ -119,6 +119,15 @@ TEST(WmfRecords, BitmapsThatCannotBeDrawnSafelyAreNamed)
     claims[22 + 12 + 3] = '\x28';
     EXPECT_EQ(WmfDrawingProblem(claims, kLimit), "the header declares a record larger than the file");
 
+    // A bitmap drawn outside itself after a record of function 0 that is not the closing record
+    // (found by fuzzing: the drawing library plays on past it and asked for 12 GB).
+    const std::string past = WmfBuilder(0, 0, 30, 20, 96)
+                                 .window(0, 0, 30, 20)
+                                 .record(0x0000, {0, 0})
+                                 .record(0x0940, {0x0020, 0x00CC, 0, 0, 4, 1285, 0, 0}, dib(5, 4, 8, 0, 1024 + 32))
+                                 .bytes();
+    EXPECT_EQ(WmfDrawingProblem(past, kLimit), "a bitmap record draws outside its bitmap");
+
     // Many bitmaps each within the limit, together far beyond it.
     WmfBuilder many(0, 0, 30, 20, 96);
     many.window(0, 0, 30, 20);

@@ -20,6 +20,7 @@ TEST(HostilePictures, EachIsRefusedWithAMessageOrReadWhole)
         {"wmf-record-larger-than-the-file.wmf", "a record larger than the file"},
         {"wmf-bitmap-of-unknown-compression.wmf", "unknown compression"},
         {"bmp-rows-beyond-any-number.bmp", "damaged or incomplete"},
+        {"wmf-bitmap-after-a-record-of-function-0.wmf", "draws outside its bitmap"},
     };
     const QDir dir(QStringLiteral(TINTARA_TEST_DATA "/hostile/pictures"));
     const QStringList files = dir.entryList(QDir::Files, QDir::Name);
