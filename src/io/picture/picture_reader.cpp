@@ -152,7 +152,7 @@ PictureReadResult readWmf(const QByteArray& data, const QString& name, double dp
     QImage image = DecodeFrameBitmap(bytes, w, h);
     QString detail;
     if (image.isNull())
-        image = RenderWmf(bytes, dpi, detail);
+        image = RenderWmf(bytes, dpi, detail, w, h);
     if (image.isNull())
         return failure(kErrBadFileFormat, unreadableMessage(name, detail));
     if (!withinLimits(image.width(), image.height()))

@@ -143,7 +143,7 @@ QImage DecodeFrameBitmap(const std::string& wmf, int width, int height)
     return image;
 }
 
-QImage RenderWmf(const std::string& wmf, double dpi, QString& detail)
+QImage RenderWmf(const std::string& wmf, double dpi, QString& detail, int frameWidth, int frameHeight)
 {
     wmfAPI_Options options;
     std::memset(&options, 0, sizeof options);
@@ -170,6 +170,10 @@ QImage RenderWmf(const std::string& wmf, double dpi, QString& detail)
     if (wmf_display_size(api, &width, &height, dpi, dpi) != wmf_E_None || width == 0 || height == 0) {
         detail = "the metafile has no size";
         return {};
+    }
+    if (frameWidth > 0 && frameHeight > 0) {
+        width = static_cast<unsigned>(frameWidth);
+        height = static_cast<unsigned>(frameHeight);
     }
     if (width > static_cast<unsigned>(kMaxPictureSide) || height > static_cast<unsigned>(kMaxPictureSide) ||
         static_cast<qint64>(width) * height > MaxPicturePixels()) {

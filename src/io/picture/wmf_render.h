@@ -13,8 +13,10 @@ namespace tintara {
 // decoded exactly.
 QImage DecodeFrameBitmap(const std::string& wmf, int width, int height);
 
-// The metafile drawn by libwmf at its stored size converted at dpi. On failure a null image and a
-// short reason in detail.
-QImage RenderWmf(const std::string& wmf, double dpi, QString& detail);
+// The metafile drawn by libwmf at its stored size converted at dpi, or, when width and height are
+// given, at that size: the size of the frame the caller found and checked. libwmf would otherwise
+// take its size from the placeable header even where the records set another frame, and a header
+// naming a vast box makes it draw for minutes. On failure a null image and a short reason in detail.
+QImage RenderWmf(const std::string& wmf, double dpi, QString& detail, int width = 0, int height = 0);
 
 } // namespace tintara

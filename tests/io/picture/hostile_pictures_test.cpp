@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSize>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,11 @@ TEST(HostilePictures, EachIsRefusedWithAMessageOrReadWhole)
         {"bmp-rows-beyond-any-number.bmp", "damaged or incomplete"},
         {"wmf-bitmap-after-a-record-of-function-0.wmf", "draws outside its bitmap"},
     };
+    // What must be read whole, at the frame its records set: this one's placeable header names a
+    // box of 32262 x 239 pixels over a frame of 6 x 5, and drawing the box took minutes.
+    const std::map<QString, QSize> whole = {
+        {"wmf-vast-placeable-box.wmf", QSize(6, 5)},
+    };
     const QDir dir(QStringLiteral(TINTARA_TEST_DATA "/hostile/pictures"));
     const QStringList files = dir.entryList(QDir::Files, QDir::Name);
     ASSERT_FALSE(files.isEmpty());
@@ -33,6 +39,9 @@ TEST(HostilePictures, EachIsRefusedWithAMessageOrReadWhole)
             EXPECT_FALSE(read.ok()) << name.toStdString();
             EXPECT_TRUE(read.error.contains(name)) << read.error.toStdString();
             EXPECT_TRUE(read.error.contains(expected->second)) << read.error.toStdString();
+        } else if (const auto size = whole.find(name); size != whole.end()) {
+            EXPECT_TRUE(read.ok()) << read.error.toStdString();
+            EXPECT_EQ(read.image.size(), size->second) << name.toStdString();
         } else if (read.ok()) {
             EXPECT_GT(read.image.width(), 0) << name.toStdString();
         } else {
