@@ -31,8 +31,8 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 run_target() {
   local target="$1" corpus="$work/corpus/$1" findings="$work/findings/$1"
   mkdir -p "$corpus" "$findings"
-  # A fixed seed: a run explores the same inputs in the same order each time, so a run on the
-  # same tree finds only what a longer run before it would have found.
+  # A fixed seed: runs start alike, which makes a find easier to repeat (the timing of a run still
+  # changes where it goes).
   local options=(-seed=1 -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024
                  -max_len=65536 -artifact_prefix="$findings/" -print_final_stats=1)
   local dict
