@@ -161,6 +161,17 @@ void jpegEmitMessage(j_common_ptr info, int level)
 
 void jpegOutputMessage(j_common_ptr) {}
 
+// A decompressor whose errors jump back to errors.jump and whose warnings land in result.
+void startJpegDecompress(jpeg_decompress_struct& info, JpegErrors& errors, PictureCompleteness& result)
+{
+    info.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = jpegErrorExit;
+    errors.base.emit_message = jpegEmitMessage;
+    errors.base.output_message = jpegOutputMessage;
+    errors.result = &result;
+    jpeg_create_decompress(&info);
+}
+
 // Runs the whole entropy-coded data through libjpeg at an eighth of the size, which decodes
 // every coefficient (where damage shows) but spends almost nothing on drawing.
 void scanJpeg(jpeg_decompress_struct& info, const QByteArray& data)
@@ -190,12 +201,7 @@ PictureCompleteness CheckJpegCompleteness(const QByteArray& data)
     PictureCompleteness result;
     jpeg_decompress_struct info;
     JpegErrors errors;
-    info.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = jpegErrorExit;
-    errors.base.emit_message = jpegEmitMessage;
-    errors.base.output_message = jpegOutputMessage;
-    errors.result = &result;
-    jpeg_create_decompress(&info);
+    startJpegDecompress(info, errors, result);
     // Nothing with a destructor lives between here and the jump back.
     if (setjmp(errors.jump) == 0)
         scanJpeg(info, data);
@@ -241,12 +247,7 @@ PictureCompleteness DecodeWholeJpeg(const QByteArray& data, QImage& image, qint6
     image = QImage();
     jpeg_decompress_struct info;
     JpegErrors errors;
-    info.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = jpegErrorExit;
-    errors.base.emit_message = jpegEmitMessage;
-    errors.base.output_message = jpegOutputMessage;
-    errors.result = &result;
-    jpeg_create_decompress(&info);
+    startJpegDecompress(info, errors, result);
     // The image is made before any jump back can happen from inside the rows, and a jump back
     // leaves it as it is: it is dropped below, with the fault.
     volatile bool decoded = false;

@@ -2,7 +2,6 @@
 #include "io/program/program_services.h"
 
 #include "core/colour/colour_model_rebuild.h"
-#include "core/analysis/analysis_session.h"
 #include "core/targets/target_sampling.h"
 #include "core/base/settings_store.h"
 
@@ -45,12 +44,6 @@ void RereadAndSortTargets()
         ReadTargetColours(state, editor.table(), *picture);
     if (state.SortMethod != 0)
         RebuildReport(LabelColourFlag());
-}
-
-CalculationInput CalculationInputOfTargets(TargetEditor& editor, int method, const ReaderColours& readers,
-                                           const std::array<bool, 7>& visible)
-{
-    return CalculationInputOf(editor.table(), editor.links().picture(), method, readers, visible);
 }
 
 } // namespace tintara

@@ -49,8 +49,4 @@ int LabelColourFlag();
 // The report of the current method rebuilt (through the link when set).
 void RebuildReport(int flag);
 
-// The visible targets of the main picture in slot order, sampled as the calculation takes them.
-CalculationInput CalculationInputOfTargets(TargetEditor& editor, int method, const ReaderColours& readers,
-                                           const std::array<bool, 7>& visible);
-
 } // namespace tintara
