@@ -20,7 +20,7 @@ namespace {
 // Plain words and the menu paths beside the links, so that the way is learnt, not only clicked.
 const char* const kStartHint =
     "<h3 style='margin-bottom:4px'>No picture is open yet</h3>"
-    "<p><b>To start, open a picture</b> of a stained slide (BMP, JPEG, GIF, ICO or WMF):<br>"
+    "<p><b>To start, open a picture</b> of a stained slide (BMP, JPEG, GIF, ICO, PNG, TIFF or WMF):<br>"
     "<a href='open'>Open a picture...</a> &nbsp;(menu Picture, Open file, Ctrl+O), "
     "or drop a file on this window.</p>"
     "<p><b>New to Tintara? Count the sample first:</b><br>"
