@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every fuzz target of fuzz/ for a while (seconds per target: the first argument, default 60),
-# as many at once as there are processors, from the seed corpus the project makes, under
+# as many at once as there are processors (TINTARA_FUZZ_JOBS to choose; TINTARA_FUZZ_TARGETS names
+# the targets to run, separated by blanks, instead of all), from the seed corpus the project makes, under
 # AddressSanitizer and UndefinedBehaviorSanitizer with a time limit per input and a memory limit.
 # A crash, a hang or running out of memory fails the run and leaves the input under
 # build-asan/fuzz/findings/TARGET/. Builds into build-asan/ as scripts/sanitize.sh does (the two
@@ -45,13 +46,18 @@ run_target() {
 }
 
 # As many targets at once as there are processors.
-targets=($(tr ';' ' ' <"$work/targets.txt"))
+if [ -n "${TINTARA_FUZZ_TARGETS:-}" ]; then
+  read -r -a targets <<< "$TINTARA_FUZZ_TARGETS"
+else
+  targets=($(tr ';' ' ' <"$work/targets.txt"))
+fi
+at_once="${TINTARA_FUZZ_JOBS:-$(nproc)}"
 running=0
 for target in "${targets[@]}"; do
   echo "== $target for $seconds s"
   run_target "$target" &
   running=$((running + 1))
-  if [ "$running" -ge "$(nproc)" ]; then wait -n || true; running=$((running - 1)); fi
+  if [ "$running" -ge "$at_once" ]; then wait -n || true; running=$((running - 1)); fi
 done
 wait
 
