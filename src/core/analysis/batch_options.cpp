@@ -387,10 +387,10 @@ when these count pixels per centimetre. Per slide NAME:
                         with x and y on the level (the field's corner added)
   NAME.overview.EXT     with --annotate EXT: the slide at most 2048 pixels on its long side
                         (its finest level that small, else its smallest level scaled down),
-                        each analysed field with targets tinted by its positive share, from
-                        blue (0 %) through violet to red (100 %), half transparent over the
-                        tissue, analysed fields framed, skipped ones left as they are, and a
-                        legend strip below
+                        each analysed field whose types counted targets tinted by its
+                        positive share, from blue (0 %) through violet to red (100 %), half
+                        transparent over the tissue, analysed fields framed, skipped ones left
+                        as they are, and a legend strip below
 and one row in the summary for the whole slide: its counts are the sums over the fields, and
 its shares, positive and score are computed from those sums as for a picture; width and height
 are the level's size. A slide OpenSlide cannot read, or a field that fails, fails the slide.

@@ -151,7 +151,11 @@ QImage DrawSlideOverview(SlideFile& slide, const std::vector<SlideField>& fields
         return static_cast<int>(std::lround(static_cast<double>(levelPixels) * downsample * scale));
     };
     for (const SlideField& f : fields) {
-        if (f.skipped || leadingInteger(f.numbers.targets) <= 0 || f.numbers.positive.empty())
+        // A share of nothing counted would read as 0 % positive: such a field is only framed.
+        long long counted = 0;
+        for (size_t i = 0; i < 6; ++i)
+            counted += leadingInteger(f.numbers.counts[i]);
+        if (f.skipped || counted <= 0 || f.numbers.positive.empty())
             continue;
         const QRect place(QPoint(edge(f.x, scaleX), edge(f.y, scaleY)),
                           QPoint(edge(f.x + f.width, scaleX) - 1, edge(f.y + f.height, scaleY) - 1));

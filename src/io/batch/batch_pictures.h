@@ -33,11 +33,11 @@ inline constexpr int kOverviewLegendWidth = 240;
 
 // The overview of a whole slide after its fields (cut from level fieldLevel) are analysed: the
 // finest level no more than kOverviewLongSide pixels on its long side (else the smallest level,
-// scaled down a block at a time), each analysed field with targets tinted by its positive share,
-// from blue (0 %) to red (100 %), half transparent over the tissue, with its border drawn where
-// fields are large enough to show one; skipped fields are left as they are. The legend strip
-// below names the colour scale. A null picture, with error saying why, when the slide cannot be
-// read.
+// scaled down a block at a time), each analysed field whose types counted targets tinted by its
+// positive share, from blue (0 %) to red (100 %), half transparent over the tissue, with its
+// border drawn where fields are large enough to show one; skipped fields are left as they are.
+// The legend strip below names the colour scale. A null picture, with error saying why, when the
+// slide cannot be read.
 QImage DrawSlideOverview(SlideFile& slide, const std::vector<SlideField>& fields, int fieldLevel, std::string& error);
 
 // The tint of a positive share from 0 to 1, opaque: blue at 0 through violet to red at 1.
