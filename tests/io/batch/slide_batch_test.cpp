@@ -431,3 +431,34 @@ TEST_F(BatchSlides, AStopOnSeveralThreadsFinishesTheFieldsInHandAndNoMore)
     for (const char* name : {"scan.fields.csv", "scan.targets.csv", "scan.overview.bmp"})
         EXPECT_FALSE(std::filesystem::exists(out.file(name))) << name;
 }
+
+TEST_F(BatchSlides, AnOverviewOfALargeSmallestLevelIsScaledDown)
+{
+    // Two levels, the smaller 2176 pixels wide: more than the overview takes, so it is read a
+    // block at a time and scaled to 2048 pixels across. Fields of 256: those in even columns hold
+    // nuclei, the others are blank.
+    const std::string path = folder.file("wide.tif");
+    ASSERT_TRUE(WritePyramidalTiff(path, FieldPattern(4352, 256, 256), 2));
+    const TempFolder out;
+    std::ostringstream log, err;
+    ASSERT_EQ(RunBatchCommandLine({"--quiet", "--method-setup", kSample + "/brown-blue.ini", "--targets", "detect",
+                                   "--detect-setup", kSample + "/detect-nuclei.ini", "--field", "256", "--annotate",
+                                   "bmp", "--out", out.path().string(), path},
+                                  log, err),
+              0)
+        << err.str();
+    const QImage overview(QString::fromStdString(out.file("wide.overview.bmp")));
+    ASSERT_FALSE(overview.isNull());
+    EXPECT_EQ(overview.width(), 2048);
+    EXPECT_EQ(overview.height(), 120 + 32); // 128 rows of level 1 at 2048 / 2176
+    const double scale = 2048.0 / 4352;
+    for (int column = 0; column < 17; ++column) {
+        // Between the nuclei near the field's top left corner.
+        const QColor c = overview.pixelColor(static_cast<int>((column * 256 + 20) * scale),
+                                             static_cast<int>(20 * scale));
+        if (column % 2 == 0)
+            EXPECT_NE(c, QColor(Qt::white)) << "field " << column << " is tinted";
+        else
+            EXPECT_EQ(c, QColor(Qt::white)) << "field " << column << " is background";
+    }
+}
