@@ -62,6 +62,14 @@ bool parseShare(const std::string& text, double& value)
     return !text.empty() && ec == std::errc() && ptr == end && value >= 0 && value <= 1;
 }
 
+// Microns per pixel: a number above 0 written with a decimal point, whatever the locale.
+bool parseMicrons(const std::string& text, double& value)
+{
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
+    return !text.empty() && ec == std::errc() && ptr == end && value > 0 && value <= 100000;
+}
+
 BatchParse usage(const std::string& message) { return BatchParse{std::nullopt, message}; }
 
 } // namespace
@@ -128,6 +136,11 @@ BatchParse parseBatchArguments(const std::vector<std::string>& args)
             std::string l;
             if (!take(l) || !parseInt(l, o.level) || o.level < 0)
                 return usage("--level needs a whole number of at least 0");
+            o.levelGiven = true;
+        } else if (name == "--mpp") {
+            std::string m;
+            if (!take(m) || !parseMicrons(m, o.mpp))
+                return usage("--mpp needs the microns per pixel, a number above 0 such as 0.5");
         } else if (name == "--tissue-threshold") {
             std::string t;
             if (!take(t) || !parseShare(t, o.tissueThreshold))
@@ -190,6 +203,8 @@ BatchParse parseBatchArguments(const std::vector<std::string>& args)
         return BatchParse{o, {}};
     if (o.methodSetup.empty())
         return usage("--method-setup is required");
+    if (o.levelGiven && o.mpp > 0)
+        return usage("--level and --mpp both choose the level of a whole slide: give one of them");
     if (o.pictures.empty() && o.fromList.empty())
         return usage("no picture given");
     return BatchParse{o, {}};
@@ -263,24 +278,33 @@ Options:
   --annotate bmp|jpg|gif|png|tif
                         also write NAME.annotated.EXT, the picture with target numbers,
                         type marks and score box, as "Save result file" writes it (a TIFF
-                        is LZW-compressed; PNG and TIFF keep every pixel, as BMP does).
+                        is LZW-compressed; PNG and TIFF keep every pixel, as BMP does); for a
+                        whole slide NAME.overview.EXT instead (see "Whole slides").
   --field W[xH]         the field of a whole slide, W by H pixels of its level (H = W when
                         left out; default 2000).
   --level L             the level of a whole slide to analyse: 0 (the default) is the full
                         resolution, each further level is smaller.
+  --mpp M               analyse the level of each whole slide whose microns per pixel are
+                        nearest M (such as 0.5; the finer of two as near): level 0's, as the
+                        slide gives them, times the level's downsample. A slide that does not
+                        give them fails by name. Not together with --level.
   --tissue-threshold S  a field of a whole slide is skipped as background when more than the
                         share S (0 to 1, default 0.98) of it is near-white (red, green and blue
                         each at least 220), judged on the slide's smallest level.
-  -j, --jobs N          analyse N pictures at once (default: one per processor core). The
-                        result files and the summary are the same, byte for byte, for every N.
+  -j, --jobs N          analyse N pictures at once (default: one per processor core); the
+                        fields of a whole slide are analysed N at a time, shared among the
+                        pictures in hand. The result files and the summary are the same, byte
+                        for byte, for every N.
   -q, --quiet           no progress lines on the error stream (errors and warnings are still
                         written).
   -h, --help            this text.
   --version             the program's version.
 
 Progress goes to the error stream: "picture K of N: NAME" as each picture is started, with the
-time taken so far and an estimate of the time left, and a closing line with the number of
-pictures analysed and failed and the time the run took.
+time taken so far and an estimate of the time left, for a whole slide "fields D of N done:
+NAME" (at most a line a second, and one when its last field is done) with the same times for the
+slide, and a closing line with the number of pictures analysed and failed and the time the run
+took.
 
 Output names: a picture's files are named after it, NAME being its file name without the
 extension. A picture keeps its name in a folder for good (the folder's hidden .names.csv lists
@@ -337,17 +361,21 @@ kept, and a picture analysed again replaces its row. File names beginning with =
 written with a leading "'", so a spreadsheet shows them as text.
 
 No output file is ever left half-written. Ctrl-C (or SIGTERM) stops the run after the picture
-in hand (a whole slide after the field in hand, the slide then failing as not finished); a second one stops it at once, removing the temporary files.
+in hand (a whole slide after the fields in hand, the slide then failing as not finished); a
+second one stops it at once, removing the temporary files.
 
 Whole slides: a PICTURE with the extension .svs, .ndpi, .mrxs or .scn, or a .tif/.tiff that
 OpenSlide opens and that holds more than one level (or more than 2^28 pixels), is a whole slide
-(any other TIFF stays a picture). It is never read whole: its level (--level) is cut into fields (--field),
-from the top left corner, those at the right and bottom edges as large as the slide leaves
-them, and each field is read alone and analysed exactly as a picture of that size would be
-(targets from detection or the random grid on the field; a targets file holds centres in the
-level's pixels, and each field takes those inside it). Background fields are skipped
-(--tissue-threshold). What the scanner left transparent is taken as white. No annotated
-picture is drawn for a slide. Per slide NAME:
+(any other TIFF stays a picture). It is never read whole: its level (--level, or the one nearest
+--mpp) is cut into fields (--field), from the top left corner, those at the right and bottom
+edges as large as the slide leaves them, and each field is read alone and analysed exactly as a
+picture of that size would be (targets from detection or the random grid on the field; a
+targets file holds centres in the level's pixels, and each field takes those inside it).
+Background fields are skipped (--tissue-threshold). What the scanner left transparent is taken
+as white. Fields are analysed --jobs at a time, each thread reading the slide on its own, with
+no more fields in memory than threads. The microns per pixel are OpenSlide's openslide.mpp-x
+and openslide.mpp-y (their mean); a generic TIFF without them gives them by its resolution tags
+when these count pixels per centimetre. Per slide NAME:
   NAME.fields.csv       one row per field, left to right, then top to bottom:
                           x, y, width, height   the field on the level, in its pixels
                           level                 the level analysed
@@ -357,6 +385,12 @@ picture is drawn for a slide. Per slide NAME:
                                                 (its numbers then empty), else 0
   NAME.targets.csv      the targets of every analysed field, field after field, numbered on,
                         with x and y on the level (the field's corner added)
+  NAME.overview.EXT     with --annotate EXT: the slide at most 2048 pixels on its long side
+                        (its finest level that small, else its smallest level scaled down),
+                        each analysed field whose types counted targets tinted by its
+                        positive share, from blue (0 %) through violet to red (100 %), half
+                        transparent over the tissue, analysed fields framed, skipped ones left
+                        as they are, and a legend strip below
 and one row in the summary for the whole slide: its counts are the sums over the fields, and
 its shares, positive and score are computed from those sums as for a picture; width and height
 are the level's size. A slide OpenSlide cannot read, or a field that fails, fails the slide.
@@ -370,6 +404,7 @@ Examples:
   ls slides/*.jpg | tintara-batch --method-setup ki67.ini --out results --from -
   tintara-batch merge all.csv part1/summary.csv part2/summary.csv
   tintara-batch --method-setup ki67.ini --targets random:50 --field 1000 --out results scan.svs
+  tintara-batch --method-setup ki67.ini --mpp 0.5 --annotate jpg --jobs 4 --out results scan.svs
 )";
 }
 

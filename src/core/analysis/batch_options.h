@@ -28,6 +28,8 @@ struct BatchOptions {
     // the slide's level, each skipped when more than tissueThreshold of it is near-white.
     int fieldWidth = 2000, fieldHeight = 2000;
     int level = 0;
+    bool levelGiven = false;              // --level was given
+    double mpp = 0;                       // --mpp: the level nearest these microns per pixel; 0 = not given
     double tissueThreshold = 0.98;
     bool quiet = false;
     bool help = false;

@@ -6,6 +6,15 @@ namespace {
 
 std::string twoDigits(int64_t v) { return (v < 10 ? "0" : "") + std::to_string(v); }
 
+// The pace so far holds for what is still to come: elapsed / finished * (n - finished), without
+// the overflow of multiplying first.
+int64_t timeLeft(int64_t elapsedMilliseconds, size_t finished, size_t n)
+{
+    return elapsedMilliseconds / static_cast<int64_t>(finished) * static_cast<int64_t>(n - finished) +
+           elapsedMilliseconds % static_cast<int64_t>(finished) * static_cast<int64_t>(n - finished) /
+               static_cast<int64_t>(finished);
+}
+
 } // namespace
 
 std::string DurationText(int64_t milliseconds)
@@ -27,13 +36,18 @@ std::string ProgressLine(size_t k, size_t n, const std::string& name, int64_t el
 {
     std::string line = "picture " + std::to_string(k) + " of " + std::to_string(n) + ": " + name + " (elapsed " +
                        DurationText(elapsedMilliseconds);
-    if (finished > 0 && finished <= n) {
-        // The pace so far, with every job's pictures counted, holds for the ones still to come.
-        const int64_t left = elapsedMilliseconds / static_cast<int64_t>(finished) * static_cast<int64_t>(n - finished) +
-                             elapsedMilliseconds % static_cast<int64_t>(finished) *
-                                 static_cast<int64_t>(n - finished) / static_cast<int64_t>(finished);
-        line += ", about " + DurationText(left) + " left";
-    }
+    // The pace so far, with every job's pictures counted, holds for the ones still to come.
+    if (finished > 0 && finished <= n)
+        line += ", about " + DurationText(timeLeft(elapsedMilliseconds, finished, n)) + " left";
+    return line + ")";
+}
+
+std::string FieldProgressLine(size_t done, size_t n, const std::string& name, int64_t elapsedMilliseconds)
+{
+    std::string line = "fields " + std::to_string(done) + " of " + std::to_string(n) + " done: " + name +
+                       " (elapsed " + DurationText(elapsedMilliseconds);
+    if (done > 0 && done <= n)
+        line += ", about " + DurationText(timeLeft(elapsedMilliseconds, done, n)) + " left";
     return line + ")";
 }
 

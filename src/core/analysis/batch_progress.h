@@ -17,6 +17,11 @@ std::string DurationText(int64_t milliseconds);
 // given.
 std::string ProgressLine(size_t k, size_t n, const std::string& name, int64_t elapsedMilliseconds, size_t finished);
 
+// "fields D of N done: NAME (elapsed T, about R left)", without a newline: the progress through
+// the fields of a whole slide, D of its N fields finished after elapsed milliseconds, the time
+// left estimated from those D.
+std::string FieldProgressLine(size_t done, size_t n, const std::string& name, int64_t elapsedMilliseconds);
+
 // "N pictures analysed, M failed, in T", without a newline.
 std::string ClosingLine(size_t analysed, size_t failed, int64_t elapsedMilliseconds);
 

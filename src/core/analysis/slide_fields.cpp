@@ -4,6 +4,7 @@
 #include "core/colour/calculation_result.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tintara {
 
@@ -23,6 +24,22 @@ std::vector<SlideField> CutIntoFields(int64_t width, int64_t height, int fieldWi
             fields.push_back(f);
         }
     return fields;
+}
+
+int NearestMppLevel(double micronsAtFull, const std::vector<double>& downsamples, double wanted)
+{
+    if (!(micronsAtFull > 0))
+        return -1;
+    int best = -1;
+    double bestDistance = 0;
+    for (size_t k = 0; k < downsamples.size(); ++k) {
+        const double distance = std::abs(micronsAtFull * downsamples[k] - wanted);
+        if (best < 0 || distance < bestDistance) {
+            best = static_cast<int>(k);
+            bestDistance = distance;
+        }
+    }
+    return best;
 }
 
 std::string FieldsCsv(const std::vector<SlideField>& fields)

@@ -23,6 +23,11 @@ struct SlideField {
 // large as the level leaves them.
 std::vector<SlideField> CutIntoFields(int64_t width, int64_t height, int fieldWidth, int fieldHeight, int level);
 
+// The level whose microns per pixel, micronsAtFull (level 0's) times the level's downsample, is
+// nearest wanted; of two as near, the finer. -1 when there is no level or micronsAtFull is not
+// above 0.
+int NearestMppLevel(double micronsAtFull, const std::vector<double>& downsamples, double wanted);
+
 // The table NAME.fields.csv: one row per field.
 std::string FieldsCsv(const std::vector<SlideField>& fields);
 

@@ -2,6 +2,7 @@
 // The picture work of tintara-batch: targets found by object detection, and the annotated picture.
 #include "core/analysis/batch_analysis.h"
 #include "core/analysis/batch_options.h"
+#include "core/analysis/slide_fields.h"
 
 #include <QImage>
 
@@ -21,5 +22,30 @@ std::string DetectTargetCentres(const QImage& picture, const BatchOptions& optio
 // text, empty on success.
 std::string WriteAnnotatedPicture(QImage picture, PictureAnalysis& analysis, const std::string& format,
                                   const std::string& path);
+
+class SlideFile;
+
+// The overview of a whole slide is at most this many pixels on its long side, and has a legend
+// strip this high below it, at least kOverviewLegendWidth wide.
+inline constexpr int kOverviewLongSide = 2048;
+inline constexpr int kOverviewLegendHeight = 32;
+inline constexpr int kOverviewLegendWidth = 240;
+
+// The overview of a whole slide after its fields (cut from level fieldLevel) are analysed: the
+// finest level no more than kOverviewLongSide pixels on its long side (else the smallest level,
+// scaled down a block at a time), each analysed field whose types counted targets tinted by its
+// positive share, from blue (0 %) to red (100 %), half transparent over the tissue, with its
+// border drawn where fields are large enough to show one; skipped fields are left as they are.
+// The legend strip below names the colour scale. A null picture, with error saying why, when the
+// slide cannot be read.
+QImage DrawSlideOverview(SlideFile& slide, const std::vector<SlideField>& fields, int fieldLevel, std::string& error);
+
+// The tint of a positive share from 0 to 1, opaque: blue at 0 through violet to red at 1.
+QColor PositiveShareColour(double share);
+
+// Draws the overview and writes it to path in format (as --annotate names it). Returns an error
+// text, empty on success.
+std::string WriteSlideOverview(SlideFile& slide, const std::vector<SlideField>& fields, int fieldLevel,
+                               const std::string& format, const std::string& path);
 
 } // namespace tintara

@@ -13,6 +13,7 @@
 #include "io/picture/picture_file.h"
 #include "core/targets/random_targets.h"
 #include "core/base/atomic_file.h"
+#include "core/base/numbers.h"
 #include "core/base/ini_profile.h"
 #include "core/base/kept_file.h"
 #include "core/base/temporary_files.h"
@@ -31,6 +32,7 @@
 #include <iostream>
 #include <iterator>
 #include <chrono>
+#include <exception>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -189,6 +191,11 @@ public:
 
     void setDiameter(int diameter) { diameter_ = diameter; }
 
+    // The threads the fields of one whole slide are analysed on: the run's jobs shared among the
+    // pictures analysed at once, so that no more fields than jobs are in memory together.
+    void setFieldThreads(unsigned threads) { fieldThreads_ = std::max(1u, threads); }
+    unsigned fieldThreads() const { return fieldThreads_; }
+
     // Whether the run is asked to stop, for a picture long in hand (a slide, between its fields);
     // the next take() then stops the run.
     bool stopAsked()
@@ -246,6 +253,7 @@ private:
     std::mutex say_;
     const std::vector<std::string> names_; // output names, one per picture
     int diameter_ = 0;
+    unsigned fieldThreads_ = 1;
 };
 
 // White balance, targets and the analysis of a picture, or of a field of a slide, read into
@@ -313,8 +321,220 @@ bool centresFromFile(const BatchOptions& options)
     return options.targets == TargetSource::CsvFile || options.targets == TargetSource::CsvFolder;
 }
 
-// A whole slide, field by field: each field read alone, judged on the smallest level, and
-// analysed as a picture of its size; the fields' table and the slide's summary numbers.
+// What one field of a slide gives: its targets, on the field, and why it failed.
+struct FieldResult {
+    std::vector<TargetRow> targets;
+    std::string error;
+};
+
+// The fields of one slide being analysed: handed out in order, to as many threads as the run
+// gives the slide, each thread with its own reading of the slide.
+class SlideFieldRun {
+public:
+    SlideFieldRun(const PictureJob& job, const BatchOptions& options, const PictureSettings& settings, BatchRun& run,
+                  std::vector<SlideField>& fields, const std::vector<TargetCentre>& slideCentres)
+        : job_(job), options_(options), settings_(settings), run_(run), fields_(fields), slideCentres_(slideCentres),
+          results_(fields.size()), started_(std::chrono::steady_clock::now()), lastLine_(started_)
+    {
+    }
+
+    // Analyses every field on threads threads (the calling one with the slide it opened), and
+    // gives the slide's error: the first failed field's in field order, as one thread would have
+    // met it, else "not finished" when a stop came first.
+    std::string analyse(SlideFile& slide, unsigned threads)
+    {
+        std::vector<std::thread> extra;
+        for (unsigned i = 1; i < threads && i < fields_.size(); ++i) {
+            try {
+                extra.emplace_back([this] {
+                    // OpenSlide reads one slide from several threads; a reading of its own keeps
+                    // each thread's errors its own. One that cannot open leaves its share to the rest.
+                    try {
+                        SlideFile own;
+                        if (own.open(job_.path))
+                            work(own);
+                    } catch (const std::exception& e) {
+                        // On a thread of its own an escaping exception would end the program.
+                        const std::lock_guard<std::mutex> lock(mutex_);
+                        halted_ = true;
+                        if (threadFailure_.empty())
+                            threadFailure_ = std::string("the analysis stopped: ") + e.what();
+                    }
+                });
+            } catch (const std::system_error&) {
+                break; // the system has no more threads to give: the ones started do the work
+            }
+        }
+        std::exception_ptr failure;
+        try {
+            work(slide);
+        } catch (...) {
+            // Not before the other threads are done with the fields they share.
+            failure = std::current_exception();
+            const std::lock_guard<std::mutex> lock(mutex_);
+            halted_ = true;
+        }
+        for (std::thread& t : extra)
+            t.join();
+        if (failure)
+            std::rethrow_exception(failure);
+        if (!threadFailure_.empty())
+            return threadFailure_;
+        for (size_t k = 0; k < fields_.size(); ++k)
+            if (!results_[k].error.empty())
+                return "field at " + std::to_string(fields_[k].x) + "," + std::to_string(fields_[k].y) + ": " +
+                       results_[k].error;
+        if (stopped_ || next_ < fields_.size())
+            return "not finished: the run stopped while this slide was being analysed";
+        return {};
+    }
+
+    // Every field's targets, field after field, numbered on and placed on the level.
+    std::vector<TargetRow> targets()
+    {
+        std::vector<TargetRow> all;
+        for (size_t k = 0; k < fields_.size(); ++k) {
+            for (TargetRow& target : results_[k].targets) {
+                target.id = static_cast<int>(all.size()) + 1;
+                target.x += static_cast<double>(fields_[k].x);
+                target.y += static_cast<double>(fields_[k].y);
+                all.push_back(std::move(target));
+            }
+            results_[k].targets = {};
+        }
+        return all;
+    }
+
+private:
+    std::optional<size_t> take()
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (halted_ || next_ >= fields_.size())
+            return std::nullopt;
+        if (run_.stopAsked()) {
+            stopped_ = halted_ = true;
+            return std::nullopt;
+        }
+        return next_++;
+    }
+
+    void done(size_t k)
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (!results_[k].error.empty())
+            halted_ = true; // the fields in hand are finished, no new one is started
+        ++done_;
+        if (options_.quiet)
+            return;
+        // A line a second at most, and the last one.
+        const auto now = std::chrono::steady_clock::now();
+        if (done_ < fields_.size() && now - lastLine_ < std::chrono::seconds(1))
+            return;
+        lastLine_ = now;
+        run_.say(FieldProgressLine(
+            done_, fields_.size(), job_.path,
+            std::chrono::duration_cast<std::chrono::milliseconds>(now - started_).count()));
+    }
+
+    void work(SlideFile& slide)
+    {
+        while (const std::optional<size_t> k = take()) {
+            try {
+                results_[*k].error = analyseField(slide, fields_[*k], results_[*k].targets);
+            } catch (const std::bad_alloc&) {
+                results_[*k].error = "not enough memory for the field";
+            } catch (const std::exception& e) {
+                results_[*k].error = std::string("the analysis stopped: ") + e.what();
+            }
+            done(*k);
+        }
+    }
+
+    // One field: judged on the smallest level, read alone and analysed as a picture of its size.
+    std::string analyseField(SlideFile& slide, SlideField& field, std::vector<TargetRow>& targets)
+    {
+        const std::vector<SlideLevel>& levels = slide.levels();
+        const SlideLevel& level = levels[static_cast<size_t>(field.level)];
+        const int smallest = static_cast<int>(levels.size()) - 1;
+        const double toSmallest = level.downsample / levels.back().downsample;
+        // Background is judged where it costs least: the field's place on the smallest level.
+        const auto sx = static_cast<int64_t>(static_cast<double>(field.x) * toSmallest);
+        const auto sy = static_cast<int64_t>(static_cast<double>(field.y) * toSmallest);
+        const int sw = std::max(1, static_cast<int>(static_cast<double>(field.width) * toSmallest + 0.5));
+        const int sh = std::max(1, static_cast<int>(static_cast<double>(field.height) * toSmallest + 0.5));
+        const QImage overview = slide.readRegion(smallest, sx, sy, sw, sh);
+        if (overview.isNull())
+            return slide.error();
+        if (NearWhiteShare(overview) > options_.tissueThreshold) {
+            field.skipped = true;
+            return {};
+        }
+        QImage picture = slide.readRegion(field.level, field.x, field.y, field.width, field.height);
+        if (picture.isNull())
+            return slide.error();
+        const bool fromFile = centresFromFile(options_);
+        std::vector<TargetCentre> centres;
+        if (fromFile)
+            for (const TargetCentre& c : slideCentres_)
+                if (c.x >= static_cast<double>(field.x) && c.x < static_cast<double>(field.x + field.width) &&
+                    c.y >= static_cast<double>(field.y) && c.y < static_cast<double>(field.y + field.height))
+                    centres.push_back({c.x - static_cast<double>(field.x), c.y - static_cast<double>(field.y)});
+        PictureAnalysis analysis;
+        // A field without a target (none detected, none in the targets file) counts nothing.
+        bool noTargets = false;
+        const std::string error = analysePixels(picture, options_, settings_, centres, fromFile, analysis, &noTargets);
+        if (!error.empty())
+            return error;
+        if (noTargets) {
+            field.numbers.targets = "0";
+            return {};
+        }
+        FillSummaryRow(analysis, field.numbers);
+        targets = std::move(analysis.rows);
+        return {};
+    }
+
+    const PictureJob& job_;
+    const BatchOptions& options_;
+    const PictureSettings& settings_;
+    BatchRun& run_;
+    std::vector<SlideField>& fields_;             // each written by the thread that took it
+    const std::vector<TargetCentre>& slideCentres_;
+    std::vector<FieldResult> results_;            // likewise
+    const std::chrono::steady_clock::time_point started_;
+
+    std::mutex mutex_; // what follows
+    size_t next_ = 0, done_ = 0;
+    bool halted_ = false, stopped_ = false;
+    std::string threadFailure_; // what ended a thread outside a field
+    std::chrono::steady_clock::time_point lastLine_;
+};
+
+// The level a slide is analysed at: --level, or the one nearest --mpp. An error text, empty on
+// success.
+std::string chooseLevel(const SlideFile& slide, const BatchOptions& options, int& level)
+{
+    const std::vector<SlideLevel>& levels = slide.levels();
+    level = options.level;
+    if (options.mpp > 0) {
+        const double microns = slide.micronsPerPixel();
+        if (!(microns > 0))
+            return "the slide does not give its microns per pixel (openslide.mpp-x, openslide.mpp-y), so --mpp "
+                   "cannot choose its level; choose one with --level";
+        std::vector<double> downsamples;
+        for (const SlideLevel& l : levels)
+            downsamples.push_back(l.downsample);
+        level = NearestMppLevel(microns, downsamples, options.mpp);
+    }
+    if (level < 0 || static_cast<size_t>(level) >= levels.size())
+        return "the slide has no level " + std::to_string(level) + " (its levels are 0 to " +
+               std::to_string(levels.size() - 1) + ")";
+    return {};
+}
+
+// A whole slide, field by field, on the threads the run gives it: each field read alone,
+// judged on the smallest level, and analysed as a picture of its size; the fields' table, the
+// slide's summary numbers and, with --annotate, its overview.
 Outcome analyseSlide(const PictureJob& job, const SummaryRow& row, const BatchOptions& options,
                      const PictureSettings& settings, BatchRun& run)
 {
@@ -326,82 +546,36 @@ Outcome analyseSlide(const PictureJob& job, const SummaryRow& row, const BatchOp
         error = slide.error();
         return outcome;
     }
-    const std::vector<SlideLevel>& levels = slide.levels();
-    if (static_cast<size_t>(options.level) >= levels.size()) {
-        error = "the slide has no level " + std::to_string(options.level) + " (its levels are 0 to " +
-                std::to_string(levels.size() - 1) + ")";
+    int levelIndex = 0;
+    error = chooseLevel(slide, options, levelIndex);
+    if (!error.empty())
         return outcome;
-    }
-    if (!options.annotate.empty())
-        run.say("tintara-batch: " + job.path + ": note: no annotated picture is drawn for a whole slide");
-    const SlideLevel& level = levels[static_cast<size_t>(options.level)];
+    const SlideLevel& level = slide.levels()[static_cast<size_t>(levelIndex)];
+    if (options.mpp > 0 && !options.quiet)
+        run.say("tintara-batch: " + job.path + ": level " + std::to_string(levelIndex) + " is analysed, " +
+                formatSingle(slide.micronsPerPixel() * level.downsample) + " microns per pixel");
     outcome.row.width = std::to_string(level.width);
     outcome.row.height = std::to_string(level.height);
 
     std::vector<TargetCentre> slideCentres;
-    const bool fromFile = centresFromFile(options);
-    if (fromFile) {
+    if (centresFromFile(options)) {
         error = givenCentres(job, options, settings, run, slideCentres);
         if (!error.empty())
             return outcome;
     }
-    const int smallest = static_cast<int>(levels.size()) - 1;
-    const double toSmallest = level.downsample / levels.back().downsample;
-    std::vector<TargetRow> targets; // every field's, numbered on and placed on the level
     std::vector<SlideField> fields =
-        CutIntoFields(level.width, level.height, options.fieldWidth, options.fieldHeight, options.level);
-    for (SlideField& field : fields) {
-        if (run.stopAsked()) {
-            error = "not finished: the run stopped while this slide was being analysed";
-            return outcome;
-        }
-        // Background is judged where it costs least: the field's place on the smallest level.
-        const auto sx = static_cast<int64_t>(static_cast<double>(field.x) * toSmallest);
-        const auto sy = static_cast<int64_t>(static_cast<double>(field.y) * toSmallest);
-        const int sw = std::max(1, static_cast<int>(static_cast<double>(field.width) * toSmallest + 0.5));
-        const int sh = std::max(1, static_cast<int>(static_cast<double>(field.height) * toSmallest + 0.5));
-        const QImage overview = slide.readRegion(smallest, sx, sy, sw, sh);
-        if (overview.isNull()) {
-            error = slide.error();
-            return outcome;
-        }
-        if (NearWhiteShare(overview) > options.tissueThreshold) {
-            field.skipped = true;
-            continue;
-        }
-        QImage picture = slide.readRegion(options.level, field.x, field.y, field.width, field.height);
-        if (picture.isNull()) {
-            error = slide.error();
-            return outcome;
-        }
-        std::vector<TargetCentre> centres;
-        if (fromFile)
-            for (const TargetCentre& c : slideCentres)
-                if (c.x >= static_cast<double>(field.x) && c.x < static_cast<double>(field.x + field.width) &&
-                    c.y >= static_cast<double>(field.y) && c.y < static_cast<double>(field.y + field.height))
-                    centres.push_back({c.x - static_cast<double>(field.x), c.y - static_cast<double>(field.y)});
-        PictureAnalysis analysis;
-        // A field without a target (none detected, none in the targets file) counts nothing.
-        bool noTargets = false;
-        error = analysePixels(picture, options, settings, centres, fromFile, analysis, &noTargets);
-        if (error.empty() && noTargets) {
-            field.numbers.targets = "0";
-            continue;
-        }
-        if (!error.empty()) {
-            error = "field at " + std::to_string(field.x) + "," + std::to_string(field.y) + ": " + error;
-            return outcome;
-        }
-        FillSummaryRow(analysis, field.numbers);
-        for (TargetRow target : analysis.rows) {
-            target.id = static_cast<int>(targets.size()) + 1;
-            target.x += static_cast<double>(field.x);
-            target.y += static_cast<double>(field.y);
-            targets.push_back(std::move(target));
-        }
-    }
-    if (writeOutput(options.outDir, row.name + ".fields.csv", FieldsCsv(fields), error) &&
-        writeOutput(options.outDir, row.name + ".targets.csv", TargetsCsv(targets, job.path), error))
+        CutIntoFields(level.width, level.height, options.fieldWidth, options.fieldHeight, levelIndex);
+    SlideFieldRun fieldRun(job, options, settings, run, fields, slideCentres);
+    error = fieldRun.analyse(slide, run.fieldThreads());
+    if (!error.empty())
+        return outcome;
+    const std::string& dir = options.outDir;
+    if (writeOutput(dir, row.name + ".fields.csv", FieldsCsv(fields), error) &&
+        writeOutput(dir, row.name + ".targets.csv", TargetsCsv(fieldRun.targets(), job.path), error) &&
+        !options.annotate.empty())
+        error = WriteSlideOverview(slide, fields, levelIndex, options.annotate,
+                                   dir + "/" + row.name + ".overview." + options.annotate);
+    if (error.empty())
         FillSlideSummary(fields, settings.setup, outcome.row);
     return outcome;
 }
@@ -553,8 +727,10 @@ int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopReques
     BatchRun run(options, jobs, std::move(names), MethodCaption(setup->method), summary, err, stop);
     run.setDiameter(diameter);
 
-    unsigned workers = options.jobs > 0 ? static_cast<unsigned>(options.jobs) : std::thread::hardware_concurrency();
-    workers = std::max(1u, std::min<unsigned>(workers, static_cast<unsigned>(std::max<size_t>(jobs.size(), 1))));
+    const unsigned jobsGiven =
+        std::max(1u, options.jobs > 0 ? static_cast<unsigned>(options.jobs) : std::thread::hardware_concurrency());
+    const unsigned workers = std::min<unsigned>(jobsGiven, static_cast<unsigned>(std::max<size_t>(jobs.size(), 1)));
+    run.setFieldThreads(jobsGiven / workers);
     auto work = [&] {
         while (const std::optional<size_t> k = run.take()) {
             Outcome outcome;

@@ -28,7 +28,8 @@ void watch(sigset_t set)
         if (sigwait(&set, &signal) != 0)
             continue;
         if (requested.exchange(signal) == 0) {
-            say("tintara-batch: stopping after the picture in hand (once more to stop at once)\n");
+            say("tintara-batch: stopping after the pictures in hand, a whole slide after its fields in hand (once more to "
+                "stop at once)\n");
             continue;
         }
         RemoveTemporariesForExit();

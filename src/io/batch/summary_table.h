@@ -50,6 +50,7 @@ std::string ClaimOutputNames(const std::string& outDir, const std::vector<std::s
 inline constexpr const char* kOutputSuffixes[] = {".results.txt",   ".histosc.txt",   ".html",
                                                   ".targets.csv",   ".annotated.bmp", ".annotated.jpg",
                                                   ".annotated.gif", ".annotated.png", ".annotated.tif",
-                                                  ".fields.csv"};
+                                                  ".fields.csv",    ".overview.bmp",  ".overview.jpg",
+                                                  ".overview.gif",  ".overview.png",  ".overview.tif"};
 
 } // namespace tintara

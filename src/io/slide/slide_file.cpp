@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <limits>
 #include <new>
 
@@ -30,6 +31,16 @@ std::string lowerExtension(const std::string& path)
     for (char& c : ext)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return ext;
+}
+
+// A property's number, written with a point whatever the locale; 0 when it is none or not above 0.
+double positiveNumber(const std::string& text)
+{
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && ptr == end && value > 0 && value < std::numeric_limits<double>::infinity() ? value
+                                                                                                         : 0;
 }
 
 } // namespace
@@ -122,6 +133,26 @@ QImage SlideFile::readRegion(int level, int64_t x, int64_t y, int width, int hei
     for (size_t k = 0; k < count; ++k)
         pixels[k] = OpaqueOverWhite(pixels[k]);
     return region;
+}
+
+std::string SlideFile::property(const std::string& name) const
+{
+    if (!isOpen())
+        return {};
+    const char* value = openslide_get_property_value(handle_->osr, name.c_str());
+    return value ? std::string(value) : std::string();
+}
+
+double SlideFile::micronsPerPixel() const
+{
+    const auto mean = [](double x, double y) { return x > 0 && y > 0 ? (x + y) / 2 : (x > 0 ? x : y); };
+    const double microns =
+        mean(positiveNumber(property("openslide.mpp-x")), positiveNumber(property("openslide.mpp-y")));
+    if (microns > 0 || vendor_ != "generic-tiff" || property("tiff.ResolutionUnit") != "centimeter")
+        return microns;
+    const double x = positiveNumber(property("tiff.XResolution"));
+    const double y = positiveNumber(property("tiff.YResolution"));
+    return mean(x > 0 ? 10000 / x : 0, y > 0 ? 10000 / y : 0);
 }
 
 bool IsWholeSlide(const std::string& path)

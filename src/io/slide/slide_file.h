@@ -41,6 +41,15 @@ public:
     // when it cannot be read, with error() saying why; a slide that failed once stays failed.
     QImage readRegion(int level, int64_t x, int64_t y, int width, int height);
 
+    // A property OpenSlide gives for the slide ("openslide.mpp-x", "tiff.ResolutionUnit", ...),
+    // empty when it gives none or no slide is open.
+    std::string property(const std::string& name) const;
+
+    // Level 0's microns per pixel: the mean of openslide.mpp-x and openslide.mpp-y (the one
+    // given, when only one is); for a generic TIFF without them, from its resolution tags when
+    // they count pixels per centimetre (10000 / resolution). 0 when the slide does not say.
+    double micronsPerPixel() const;
+
 private:
     struct Handle;
     std::unique_ptr<Handle> handle_;

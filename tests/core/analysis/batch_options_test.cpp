@@ -143,3 +143,41 @@ TEST(BatchOptions, HelpExplainsEveryColumn)
         EXPECT_TRUE(help.find(atLineStart) != std::string::npos || help.find(nested) != std::string::npos) << column;
     }
 }
+
+TEST(BatchOptions, MppIsANumberWithAPointAndNotTogetherWithLevel)
+{
+    const struct {
+        std::vector<std::string> given;
+        bool ok;
+        double mpp;
+        int level;
+    } cases[] = {
+        {{}, true, 0, 0},
+        {{"--mpp", "0.5"}, true, 0.5, 0},
+        {{"--mpp=2"}, true, 2, 0},
+        {{"--mpp", "0.2527"}, true, 0.2527, 0},
+        {{"--level", "2"}, true, 0, 2},
+        {{"--mpp", "0,5"}, false, 0, 0}, // a decimal comma is no number here, whatever the locale
+        {{"--mpp", "0"}, false, 0, 0},
+        {{"--mpp", "-1"}, false, 0, 0},
+        {{"--mpp", "half"}, false, 0, 0},
+        {{"--mpp"}, false, 0, 0},
+        {{"--mpp", "0.5", "--level", "1"}, false, 0, 0},
+        {{"--level", "0", "--mpp", "0.5"}, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--method-setup", "m.ini"};
+        args.insert(args.end(), c.given.begin(), c.given.end());
+        args.push_back("scan.svs");
+        const BatchParse parsed = parseBatchArguments(args);
+        const std::string given = c.given.empty() ? "" : c.given[0] + " " + c.given.back();
+        ASSERT_EQ(parsed.options.has_value(), c.ok) << given << ": " << parsed.error;
+        if (!c.ok) {
+            EXPECT_NE(parsed.error.find("--mpp"), std::string::npos) << parsed.error;
+            continue;
+        }
+        EXPECT_DOUBLE_EQ(parsed.options->mpp, c.mpp) << given;
+        EXPECT_EQ(parsed.options->level, c.level) << given;
+    }
+    EXPECT_NE(batchHelpText().find("--mpp"), std::string::npos);
+}

@@ -39,6 +39,19 @@ TEST(BatchProgress, TheTimeLeftFollowsThePaceOfTheFinishedPictures)
         EXPECT_EQ(ProgressLine(c.k, c.n, "a.bmp", c.elapsed, c.finished), c.line);
 }
 
+TEST(BatchProgress, TheFieldsOfASlideCountWhatIsDoneAndWhatIsLeft)
+{
+    EXPECT_EQ(FieldProgressLine(0, 12, "scan.svs", 200), "fields 0 of 12 done: scan.svs (elapsed 0.2 s)");
+    // Three of twelve in 1.5 s: nine more take 4.5 s.
+    EXPECT_EQ(FieldProgressLine(3, 12, "scan.svs", 1500),
+              "fields 3 of 12 done: scan.svs (elapsed 1.5 s, about 4.5 s left)");
+    EXPECT_EQ(FieldProgressLine(12, 12, "scan.svs", 6000),
+              "fields 12 of 12 done: scan.svs (elapsed 6.0 s, about 0.0 s left)");
+    // A large slide: 10 of 4096 fields in 20 s.
+    EXPECT_EQ(FieldProgressLine(10, 4096, "big.tif", 20000),
+              "fields 10 of 4096 done: big.tif (elapsed 20.0 s, about 2 h 16 min left)");
+}
+
 TEST(BatchProgress, TheClosingLineCountsBoth)
 {
     EXPECT_EQ(ClosingLine(3, 1, 2500), "3 pictures analysed, 1 failed, in 2.5 s");

@@ -67,3 +67,25 @@ TEST(SlideFields, TheFieldsTableHasOneRowPerFieldWithItsSkippedFlag)
               "0,0,300,300,1,4,1,2,0,0,0,0,1,0,33.3,66.7,0,0,0,0,33,67,0\n"
               "300,0,300,300,1,,,,,,,,,,,,,,,,,,1\n");
 }
+
+TEST(SlideFields, MppChoosesTheLevelOfNearestMicronsPerPixel)
+{
+    // Level 0 at 0.25 microns per pixel, each level half the one before: 0.25, 0.5, 1, 2.
+    const std::vector<double> downsamples = {1, 2, 4, 8};
+    const struct {
+        double wanted;
+        int level;
+    } cases[] = {
+        {0.25, 0}, {0.1, 0}, {0.37, 0}, {0.38, 1}, {0.7, 1},
+        {0.75, 1}, // as near to 0.5 as to 1: the finer
+        {1.6, 3},  {2, 3},   {100, 3},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NearestMppLevel(0.25, downsamples, c.wanted), c.level) << c.wanted;
+    // Downsamples as scanners give them, not exact powers of two.
+    EXPECT_EQ(NearestMppLevel(0.2527, {1, 4.000351, 16.00512}, 1.0), 1);
+    EXPECT_EQ(NearestMppLevel(0.2527, {1, 4.000351, 16.00512}, 3.0), 2);
+    // Nothing to choose from, or a slide that does not know its microns per pixel.
+    EXPECT_EQ(NearestMppLevel(0.25, {}, 0.5), -1);
+    EXPECT_EQ(NearestMppLevel(0, downsamples, 0.5), -1);
+}

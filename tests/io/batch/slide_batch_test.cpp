@@ -1,6 +1,7 @@
 // Whole slides in tintara-batch: each field counts what the same field counts as a picture of its
 // own, background fields are skipped, the slide's row sums the fields, and a slide that cannot
-// be read fails by name.
+// be read fails by name; the level chosen by microns per pixel, the overview, and fields on
+// several threads writing what one thread writes.
 #include "io/batch/batch_runner.h"
 #include "core/analysis/batch_csv.h"
 #include "core/analysis/batch_options.h"
@@ -11,6 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
+
+#include <atomic>
+#include <filesystem>
 #include <map>
 #include <sstream>
 
@@ -259,4 +265,200 @@ TEST_F(BatchSlides, AStopAskedForBetweenFieldsEndsTheSlideUnfinished)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_NE(rows[0].error.find("not finished"), std::string::npos) << rows[0].error;
     EXPECT_FALSE(std::filesystem::exists(out.file("scan.fields.csv")));
+}
+
+namespace {
+
+// The files of an output folder, each name with its bytes.
+std::map<std::string, std::string> folderFiles(const TempFolder& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        if (entry.is_regular_file())
+            files[entry.path().filename().string()] = TempFolder::read(entry.path().string());
+    return files;
+}
+
+} // namespace
+
+TEST_F(BatchSlides, MppChoosesTheNearestLevelAndASlideWithoutItFailsByName)
+{
+    // 40000 pixels a centimetre: 0.25 microns per pixel at level 0, then 0.5, 1 and 2.
+    const std::string withMpp = folder.file("with-mpp.tif");
+    ASSERT_TRUE(WritePyramidalTiff(withMpp, FieldPattern(2048, 1536, 512), 4, 256, 40000));
+    const struct {
+        std::string mpp;
+        int level;
+        std::string size;
+    } cases[] = {{"0.3", 0, "2048x1536"}, {"1.1", 2, "512x384"}, {"0.75", 1, "1024x768"}, {"50", 3, "256x192"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mpp);
+        const TempFolder out;
+        std::ostringstream log, err;
+        // The slide without microns per pixel fails alone; the one after it is still analysed.
+        EXPECT_EQ(RunBatchCommandLine({"--method-setup", kSample + "/brown-blue.ini", "--targets", "random:20",
+                                       "--field", "256", "--mpp", c.mpp, "--out", out.path().string(), slidePath,
+                                       withMpp},
+                                      log, err),
+                  kBatchSomeFailed);
+        const std::vector<SummaryRow> rows = summary(out.path().string());
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_NE(rows[0].error.find("microns per pixel"), std::string::npos) << rows[0].error;
+        EXPECT_NE(err.str().find(slidePath + ": the slide does not give its microns per pixel"), std::string::npos)
+            << err.str();
+        EXPECT_EQ(rows[1].error, "");
+        EXPECT_EQ(rows[1].width + "x" + rows[1].height, c.size);
+        EXPECT_NE(err.str().find(withMpp + ": level " + std::to_string(c.level) + " is analysed"), std::string::npos)
+            << err.str();
+        const auto fields = fieldRows(TempFolder::read(out.file("with-mpp.fields.csv")));
+        ASSERT_FALSE(fields.empty());
+        for (const auto& f : fields)
+            EXPECT_EQ(f[4], std::to_string(c.level));
+    }
+}
+
+TEST_F(BatchSlides, TheOverviewTintsEachFieldByItsPositiveShare)
+{
+    // Three fields of 512 pixels across, two down: brown nuclei only (all positive), blank, blue
+    // nuclei only (all negative); then blank, half and half, blank.
+    SlidePattern pattern{1536, 1024, {}};
+    const SlideDisc brown{0, 0, 14, 110, 70, 45}, blue{0, 0, 14, 80, 82, 136};
+    const auto fill = [&pattern](int col, int row, const SlideDisc& first, const SlideDisc& second) {
+        int k = 0;
+        for (int y = 40; y + 40 < 512; y += 40)
+            for (int x = 40; x + 40 < 512; x += 40) {
+                SlideDisc d = (k++ % 2 == 0) ? first : second;
+                d.x = col * 512 + x;
+                d.y = row * 512 + y;
+                pattern.discs.push_back(d);
+            }
+    };
+    fill(0, 0, brown, brown);
+    fill(2, 0, blue, blue);
+    fill(1, 1, brown, blue);
+    const std::string path = folder.file("tinted.tif");
+    ASSERT_TRUE(WritePyramidalTiff(path, pattern, 3));
+
+    const TempFolder out;
+    std::ostringstream log, err;
+    ASSERT_EQ(RunBatchCommandLine({"--quiet", "--method-setup", kSample + "/brown-blue.ini", "--targets", "detect",
+                                   "--detect-setup", kSample + "/detect-nuclei.ini", "--field", "512", "--annotate",
+                                   "png", "--out", out.path().string(), path},
+                                  log, err),
+              0)
+        << err.str();
+    const auto fields = fieldRows(TempFolder::read(out.file("tinted.fields.csv")));
+    ASSERT_EQ(fields.size(), 6u);
+    EXPECT_EQ(fields[0][20], "100");
+    EXPECT_EQ(fields[2][20], "0");
+    EXPECT_EQ(fields[1][22], "1");
+    const double half = parseReal(fields[4][20]);
+    EXPECT_GT(half, 20);
+    EXPECT_LT(half, 80);
+
+    // Level 0 is no more than 2048 pixels on its long side: the overview is the slide itself,
+    // with the legend strip below.
+    const QImage overview(QString::fromStdString(out.file("tinted.overview.png")));
+    ASSERT_FALSE(overview.isNull());
+    EXPECT_EQ(overview.width(), 1536);
+    EXPECT_EQ(overview.height(), 1024 + 32);
+    // Between the nuclei, on white: red where all are positive, blue where none is, in between
+    // where half are, and white where nothing was analysed.
+    const auto at = [&](int col, int row) { return overview.pixelColor(col * 512 + 20, row * 512 + 20); };
+    const QColor positive = at(0, 0), negative = at(2, 0), mixed = at(1, 1), blank = at(1, 0);
+    EXPECT_GT(positive.red(), positive.blue() + 80) << positive.name().toStdString();
+    EXPECT_GT(negative.blue(), negative.red() + 80) << negative.name().toStdString();
+    EXPECT_LT(std::abs(mixed.red() - mixed.blue()), 80) << mixed.name().toStdString();
+    EXPECT_LT(mixed.green(), 200) << mixed.name().toStdString();
+    EXPECT_EQ(blank, QColor(Qt::white)) << blank.name().toStdString();
+    // The nuclei still show through the tint.
+    const QColor nucleus = overview.pixelColor(40, 40);
+    EXPECT_LT(nucleus.green(), positive.green()) << nucleus.name().toStdString();
+    // The legend is drawn below the slide.
+    int inked = 0;
+    for (int y = 1024; y < overview.height(); ++y)
+        for (int x = 0; x < overview.width(); ++x)
+            inked += overview.pixelColor(x, y) != QColor(Qt::white) ? 1 : 0;
+    EXPECT_GT(inked, 500);
+}
+
+TEST_F(BatchSlides, FieldsOnSeveralThreadsWriteTheSameBytes)
+{
+    std::map<std::string, std::string> first;
+    for (const char* jobs : {"1", "3"}) {
+        SCOPED_TRACE(jobs);
+        const TempFolder out;
+        std::ostringstream log, err;
+        ASSERT_EQ(RunBatchCommandLine({"--jobs", jobs, "--method-setup", kSample + "/brown-blue.ini", "--targets",
+                                       "detect", "--detect-setup", kSample + "/detect-nuclei.ini", "--field", "384",
+                                       "--annotate", "png", "--out", out.path().string(), slidePath},
+                                      log, err),
+                  0)
+            << err.str();
+        // The progress counts the fields; the last line has them all.
+        EXPECT_NE(err.str().find("fields 24 of 24 done: " + slidePath), std::string::npos) << err.str();
+        const std::map<std::string, std::string> files = folderFiles(out);
+        for (const char* name : {"scan.fields.csv", "scan.targets.csv", "scan.overview.png", "summary.csv"})
+            EXPECT_EQ(files.count(name), 1u) << name;
+        if (first.empty()) {
+            first = files;
+            continue;
+        }
+        ASSERT_EQ(files.size(), first.size());
+        for (const auto& [name, bytes] : first)
+            EXPECT_TRUE(files.at(name) == bytes) << name << " differs";
+    }
+}
+
+TEST_F(BatchSlides, AStopOnSeveralThreadsFinishesTheFieldsInHandAndNoMore)
+{
+    const TempFolder out;
+    std::ostringstream log, err;
+    std::atomic<int> asked{0};
+    // Asked before the slide is handed out, then before each field is handed to a thread.
+    const BatchStopRequest stop = [&asked] { return ++asked >= 5 ? 2 : 0; };
+    EXPECT_EQ(RunBatchCommandLine({"--jobs", "3", "--method-setup", kSample + "/brown-blue.ini", "--targets",
+                                   "random:20", "--field", "256", "--annotate", "bmp", "--out", out.path().string(),
+                                   slidePath},
+                                  log, err, stop),
+              128 + 2);
+    // The stop, once asked for, stays: no field is handed out after it.
+    const std::string text = err.str();
+    EXPECT_EQ(text.find("fields 48 of 48 done"), std::string::npos) << text;
+    const std::vector<SummaryRow> rows = summary(out.path().string());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_NE(rows[0].error.find("not finished"), std::string::npos) << rows[0].error;
+    for (const char* name : {"scan.fields.csv", "scan.targets.csv", "scan.overview.bmp"})
+        EXPECT_FALSE(std::filesystem::exists(out.file(name))) << name;
+}
+
+TEST_F(BatchSlides, AnOverviewOfALargeSmallestLevelIsScaledDown)
+{
+    // Two levels, the smaller 2176 pixels wide: more than the overview takes, so it is read a
+    // block at a time and scaled to 2048 pixels across. Fields of 256: those in even columns hold
+    // nuclei, the others are blank.
+    const std::string path = folder.file("wide.tif");
+    ASSERT_TRUE(WritePyramidalTiff(path, FieldPattern(4352, 256, 256), 2));
+    const TempFolder out;
+    std::ostringstream log, err;
+    ASSERT_EQ(RunBatchCommandLine({"--quiet", "--method-setup", kSample + "/brown-blue.ini", "--targets", "detect",
+                                   "--detect-setup", kSample + "/detect-nuclei.ini", "--field", "256", "--annotate",
+                                   "bmp", "--out", out.path().string(), path},
+                                  log, err),
+              0)
+        << err.str();
+    const QImage overview(QString::fromStdString(out.file("wide.overview.bmp")));
+    ASSERT_FALSE(overview.isNull());
+    EXPECT_EQ(overview.width(), 2048);
+    EXPECT_EQ(overview.height(), 120 + 32); // 128 rows of level 1 at 2048 / 2176
+    const double scale = 2048.0 / 4352;
+    for (int column = 0; column < 17; ++column) {
+        // Between the nuclei near the field's top left corner.
+        const QColor c = overview.pixelColor(static_cast<int>((column * 256 + 20) * scale),
+                                             static_cast<int>(20 * scale));
+        if (column % 2 == 0)
+            EXPECT_NE(c, QColor(Qt::white)) << "field " << column << " is tinted";
+        else
+            EXPECT_EQ(c, QColor(Qt::white)) << "field " << column << " is background";
+    }
 }

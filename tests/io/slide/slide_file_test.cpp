@@ -114,3 +114,31 @@ TEST_F(SlideFixture, AnUnreadableSlideIsANamedFailure)
     EXPECT_TRUE(broken.readRegion(0, 0, 0, 1024, 768).isNull());
     EXPECT_NE(broken.error().find("cannot be read"), std::string::npos) << broken.error();
 }
+
+TEST_F(SlideFixture, MicronsPerPixelComeFromResolutionInCentimetres)
+{
+    // Without resolution tags the slide does not say; a resolution in inches, as any picture
+    // program writes 72 or 96 dpi, is not taken for the scanner's.
+    SlideFile plain;
+    ASSERT_TRUE(plain.open(path)) << plain.error();
+    EXPECT_EQ(plain.micronsPerPixel(), 0);
+    EXPECT_EQ(plain.property("openslide.vendor"), "generic-tiff");
+    EXPECT_EQ(plain.property("no.such.property"), "");
+
+    const struct {
+        double pixelsPerUnit;
+        uint16_t unit;
+        double microns;
+    } cases[] = {
+        {40000, RESUNIT_CENTIMETER, 0.25}, // 40000 pixels a centimetre: a 40x scan
+        {20000, RESUNIT_CENTIMETER, 0.5},
+        {72, RESUNIT_INCH, 0},
+    };
+    for (const auto& c : cases) {
+        const std::string file = folder.file("resolution.tif");
+        ASSERT_TRUE(WritePyramidalTiff(file, FieldPattern(512, 512, 256), 2, 256, c.pixelsPerUnit, c.unit));
+        SlideFile slide;
+        ASSERT_TRUE(slide.open(file)) << slide.error();
+        EXPECT_NEAR(slide.micronsPerPixel(), c.microns, 1e-9) << c.pixelsPerUnit;
+    }
+}

@@ -88,8 +88,11 @@ inline std::vector<uint8_t> HalfSize(const std::vector<uint8_t>& rgb, int width,
 // Writes the pattern as a tiled TIFF with levels each half the size of the one before, tiles of
 // at most largestTile pixels square. Each level gets tiles that fit it whole (256, else 128, 64,
 // ...): OpenSlide 3.4 places the rows of a cut tile at the bottom edge wrongly unless the tiles
-// are JPEG, and these slides are to be read back exactly. Returns false when libtiff refuses.
-inline bool WritePyramidalTiff(const std::string& path, const SlidePattern& pattern, int levels, int largestTile = 256)
+// are JPEG, and these slides are to be read back exactly. With pixelsPerUnit above 0 every level
+// carries its resolution (level 0's, halved with each level) in unit (RESUNIT_CENTIMETER or
+// RESUNIT_INCH). Returns false when libtiff refuses.
+inline bool WritePyramidalTiff(const std::string& path, const SlidePattern& pattern, int levels, int largestTile = 256,
+                               double pixelsPerUnit = 0, uint16_t unit = RESUNIT_CENTIMETER)
 {
     TIFF* tif = TIFFOpen(path.c_str(), "w");
     if (!tif)
@@ -117,6 +120,11 @@ inline bool WritePyramidalTiff(const std::string& path, const SlidePattern& patt
         TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
         TIFFSetField(tif, TIFFTAG_TILEWIDTH, static_cast<uint32_t>(tile));
         TIFFSetField(tif, TIFFTAG_TILELENGTH, static_cast<uint32_t>(tile));
+        if (pixelsPerUnit > 0) {
+            TIFFSetField(tif, TIFFTAG_XRESOLUTION, static_cast<float>(pixelsPerUnit / (1 << level)));
+            TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<float>(pixelsPerUnit / (1 << level)));
+            TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, unit);
+        }
         std::vector<uint8_t> buffer(static_cast<size_t>(tile) * static_cast<size_t>(tile) * 3);
         for (int ty = 0; ty < height && ok; ty += tile)
             for (int tx = 0; tx < width && ok; tx += tile) {
