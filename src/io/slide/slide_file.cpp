@@ -87,6 +87,22 @@ bool SlideFile::open(const std::string& path)
         return false;
     }
     tiled_ = openslide_get_property_value(handle->osr, "openslide.level[0].tile-width") != nullptr;
+    // OpenSlide 3.4 scrambles a level narrower or lower than its tile (unless the tiles are JPEG,
+    // which it decodes itself). Slide writers keep one tile size down the pyramid, so the smallest
+    // levels are often such; they are left out, and the smallest level offered reads back as
+    // written. Level 0 always stays.
+    auto tileSide = [&handle](size_t k, const char* side) {
+        const std::string name = "openslide.level[" + std::to_string(k) + "].tile-" + side;
+        const char* value = openslide_get_property_value(handle->osr, name.c_str());
+        return value ? positiveNumber(value) : 0.0;
+    };
+    for (size_t k = 1; k < levels_.size(); ++k) {
+        const double tileWidth = tileSide(k, "width"), tileHeight = tileSide(k, "height");
+        if (static_cast<double>(levels_[k].width) < tileWidth || static_cast<double>(levels_[k].height) < tileHeight) {
+            levels_.resize(k);
+            break;
+        }
+    }
     handle_ = std::move(handle);
     return true;
 }

@@ -142,3 +142,54 @@ TEST_F(SlideFixture, MicronsPerPixelComeFromResolutionInCentimetres)
         EXPECT_NEAR(slide.micronsPerPixel(), c.microns, 1e-9) << c.pixelsPerUnit;
     }
 }
+
+// Slide writers keep one tile size down the pyramid, so the smallest levels can be narrower or
+// lower than a tile, and OpenSlide 3.4 gives such a level's pixels scrambled. Every level offered
+// reads back as written; the ones that would not are left out, and level 0 always stays.
+TEST(SlideFile, EveryLevelOfferedReadsBackAsWritten)
+{
+    struct Case {
+        int width, height, levels;
+        size_t offered; // levels no narrower or lower than their 256-pixel tile, level 0 at least
+    } cases[] = {
+        {1024, 768, 3, 2},  // 1024x768, 512x384; 256x192 is lower than its tile
+        {2048, 300, 3, 1},  // 2048x300; 1024x150 is lower than its tile
+        {300, 1200, 2, 1},  // 300x1200; 150x600 is narrower
+        {200, 200, 2, 1},   // level 0 stays even where smaller than its tile
+        {1024, 1024, 3, 3}, // 1024, 512, 256: each holds at least one whole tile
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        const std::string path = folder.file("slide.tif");
+        const SlidePattern pattern = FieldPattern(c.width, c.height, 256);
+        ASSERT_TRUE(WritePyramidalTiff(path, pattern, c.levels, 256, 0, RESUNIT_CENTIMETER, true));
+        SlideFile slide;
+        ASSERT_TRUE(slide.open(path)) << slide.error();
+        EXPECT_EQ(slide.levels().size(), c.offered) << c.width << "x" << c.height;
+        // A TIFF left with one level is read whole by the picture reader, not by OpenSlide.
+        EXPECT_EQ(IsWholeSlide(path), c.offered > 1) << c.width << "x" << c.height;
+        if (c.offered == 1 && (c.width < 256 || c.height < 256))
+            continue;
+        std::vector<uint8_t> rgb = pattern.pixels();
+        int width = c.width, height = c.height;
+        for (size_t k = 0; k < slide.levels().size(); ++k) {
+            if (k > 0) {
+                int w = 0, h = 0;
+                rgb = HalfSize(rgb, width, height, w, h);
+                width = w;
+                height = h;
+            }
+            ASSERT_EQ(slide.levels()[k].width, width);
+            ASSERT_EQ(slide.levels()[k].height, height);
+            const QImage level = slide.readRegion(static_cast<int>(k), 0, 0, width, height);
+            ASSERT_FALSE(level.isNull()) << slide.error();
+            int wrong = 0;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
+                    wrong += level.pixel(x, y) != qRgb(rgb[at], rgb[at + 1], rgb[at + 2]);
+                }
+            EXPECT_EQ(wrong, 0) << c.width << "x" << c.height << " level " << k;
+        }
+    }
+}

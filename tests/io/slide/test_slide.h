@@ -87,12 +87,12 @@ inline std::vector<uint8_t> HalfSize(const std::vector<uint8_t>& rgb, int width,
 
 // Writes the pattern as a tiled TIFF with levels each half the size of the one before, tiles of
 // at most largestTile pixels square. Each level gets tiles that fit it whole (256, else 128, 64,
-// ...): OpenSlide 3.4 places the rows of a cut tile at the bottom edge wrongly unless the tiles
-// are JPEG, and these slides are to be read back exactly. With pixelsPerUnit above 0 every level
-// carries its resolution (level 0's, halved with each level) in unit (RESUNIT_CENTIMETER or
-// RESUNIT_INCH). Returns false when libtiff refuses.
+// ...), unless sameTiles asks for largestTile on every level, as slide writers do: OpenSlide 3.4
+// misreads a level narrower or lower than its tile unless the tiles are JPEG. With pixelsPerUnit
+// above 0 every level carries its resolution (level 0's, halved with each level) in unit
+// (RESUNIT_CENTIMETER or RESUNIT_INCH). Returns false when libtiff refuses.
 inline bool WritePyramidalTiff(const std::string& path, const SlidePattern& pattern, int levels, int largestTile = 256,
-                               double pixelsPerUnit = 0, uint16_t unit = RESUNIT_CENTIMETER)
+                               double pixelsPerUnit = 0, uint16_t unit = RESUNIT_CENTIMETER, bool sameTiles = false)
 {
     TIFF* tif = TIFFOpen(path.c_str(), "w");
     if (!tif)
@@ -108,7 +108,7 @@ inline bool WritePyramidalTiff(const std::string& path, const SlidePattern& patt
             height = h;
         }
         int tile = largestTile;
-        while (tile > 16 && (width % tile != 0 || height % tile != 0))
+        while (!sameTiles && tile > 16 && (width % tile != 0 || height % tile != 0))
             tile /= 2;
         TIFFSetField(tif, TIFFTAG_SUBFILETYPE, level == 0 ? 0 : FILETYPE_REDUCEDIMAGE);
         TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width));
