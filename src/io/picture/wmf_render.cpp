@@ -4,13 +4,16 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 extern "C" {
 #include <libwmf/api.h>
 #include <libwmf/gd.h>
+#include <libwmf/ipa.h>
 #include <libwmf/gd/gd.h>
 }
 
@@ -114,6 +117,78 @@ private:
     bool open_ = false;
 };
 
+// libwmf draws a bitmap record by visiting every pixel of its destination at the canvas's scale,
+// inside the canvas or not, and that scale comes from the box its scan found round the drawing.
+// A record drawn where the scan did not look (a 282-byte file asked for some 850 million pixels,
+// minutes of work) would keep the reader busy without end. The bitmaps of one file together may
+// visit a few canvases' worth of pixels, and no more: a record beyond that is not drawn and the
+// file is refused.
+struct BitmapDrawBudget {
+    double left = 0; // pixel visits still allowed
+    bool exceeded = false;
+    void (*draw)(wmfAPI*, wmfBMP_Draw_t*) = nullptr;
+};
+
+thread_local BitmapDrawBudget* bitmapDrawBudget = nullptr;
+
+// The pixels the gd layer visits for a draw: one more than the destination's width in canvas
+// pixels by one more than its height, rounded up; a side below 0 wraps round to billions there.
+double bitmapDrawPixels(const wmf_gd_t& gd, const wmfBMP_Draw_t& draw)
+{
+    const double boxWidth = static_cast<double>(gd.bbox.BR.x) - static_cast<double>(gd.bbox.TL.x);
+    const double boxHeight = static_cast<double>(gd.bbox.BR.y) - static_cast<double>(gd.bbox.TL.y);
+    const double width =
+        1.0 + static_cast<double>(static_cast<float>(draw.crop.w * draw.pixel_width * gd.width / boxWidth));
+    const double height =
+        1.0 + static_cast<double>(static_cast<float>(draw.crop.h * draw.pixel_height * gd.height / boxHeight));
+    if (!(width >= 0) || !(height >= 0)) // NaN included
+        return std::numeric_limits<double>::infinity();
+    return std::ceil(width) * std::ceil(height);
+}
+
+void boundedBitmapDraw(wmfAPI* api, wmfBMP_Draw_t* draw)
+{
+    BitmapDrawBudget* budget = bitmapDrawBudget;
+    const wmf_gd_t* gd = WMF_GD_GetData(api);
+    if (!budget || !budget->draw || !gd || budget->exceeded)
+        return;
+    const double pixels = bitmapDrawPixels(*gd, *draw);
+    if (!(pixels <= budget->left)) {
+        budget->exceeded = true;
+        return;
+    }
+    budget->left -= pixels;
+    budget->draw(api, draw);
+}
+
+// Puts the budget in place of the gd layer's bitmap drawing for one play, and takes it away.
+class BitmapDrawBound {
+public:
+    BitmapDrawBound(wmfAPI* api, double canvasPixels)
+        : functions_(static_cast<wmfFunctionReference*>(api->function_reference))
+    {
+        budget_.left = 4.0 * canvasPixels + static_cast<double>(1 << 24);
+        if (functions_) {
+            budget_.draw = functions_->bmp_draw;
+            functions_->bmp_draw = boundedBitmapDraw;
+        }
+        bitmapDrawBudget = &budget_;
+    }
+    ~BitmapDrawBound()
+    {
+        if (functions_)
+            functions_->bmp_draw = budget_.draw;
+        bitmapDrawBudget = nullptr;
+    }
+    BitmapDrawBound(const BitmapDrawBound&) = delete;
+    BitmapDrawBound& operator=(const BitmapDrawBound&) = delete;
+    bool exceeded() const { return budget_.exceeded; }
+
+private:
+    wmfFunctionReference* functions_;
+    BitmapDrawBudget budget_;
+};
+
 } // namespace
 
 QImage DecodeFrameBitmap(const std::string& wmf, int width, int height)
@@ -185,8 +260,13 @@ QImage RenderWmf(const std::string& wmf, double dpi, QString& detail, int frameW
     gd->bbox = bbox;
     gd->width = width;
     gd->height = height;
+    const BitmapDrawBound bound(api, static_cast<double>(width) * static_cast<double>(height));
     if (wmf_play(api, 0, &bbox) != wmf_E_None || !gd->gd_image) {
         detail = "damaged metafile";
+        return {};
+    }
+    if (bound.exceeded()) {
+        detail = "a bitmap record draws over far more than the picture";
         return {};
     }
     const int* pixels = wmf_gd_image_pixels(gd->gd_image);
