@@ -1,0 +1,55 @@
+#include "io/slide/slide_overview.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tintara {
+
+namespace {
+
+// Rows of the level read at once: a band of at most this many pixels.
+constexpr int64_t kBandPixels = int64_t{1} << 22;
+
+} // namespace
+
+QImage ReadSlideOverview(SlideFile& slide, int longestSide, std::string* error)
+{
+    auto fail = [error](const std::string& why) {
+        if (error)
+            *error = why;
+        return QImage();
+    };
+    if (!slide.isOpen() || slide.levels().empty())
+        return fail(slide.error().empty() ? "no slide is open" : slide.error());
+    const int level = static_cast<int>(slide.levels().size()) - 1;
+    const SlideLevel& smallest = slide.levels().back();
+    if (smallest.width <= 0 || smallest.height <= 0)
+        return fail("the slide holds no picture");
+    if (smallest.width > kLargestOverviewLevel / smallest.height)
+        return fail("its smallest level is too large to be read for an overview");
+    const double scale = std::min(1.0, static_cast<double>(std::max(longestSide, 1)) /
+                                           static_cast<double>(std::max(smallest.width, smallest.height)));
+    const int width = std::max(1, static_cast<int>(std::lround(static_cast<double>(smallest.width) * scale)));
+    const int height = std::max(1, static_cast<int>(std::lround(static_cast<double>(smallest.height) * scale)));
+    QImage overview(width, height, QImage::Format_RGB32);
+    if (overview.isNull())
+        return fail("not enough memory");
+    overview.fill(Qt::white);
+    QPainter painter(&overview);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const int64_t bandRows = std::max<int64_t>(1, kBandPixels / smallest.width);
+    for (int64_t top = 0; top < smallest.height; top += bandRows) {
+        const int64_t rows = std::min(bandRows, smallest.height - top);
+        const QImage band = slide.readRegion(level, 0, top, static_cast<int>(smallest.width), static_cast<int>(rows));
+        if (band.isNull())
+            return fail(slide.error());
+        const QRectF target(0, static_cast<double>(top) * scale, width, static_cast<double>(rows) * scale);
+        painter.drawImage(target, band);
+    }
+    painter.end();
+    return overview;
+}
+
+} // namespace tintara
