@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -108,6 +109,12 @@ void SlideFieldView::paintEvent(QPaintEvent*)
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawImage(picture, overview_);
     }
+    // What lies outside the field is dimmed, so the field stands out also at the slide's edge.
+    QPainterPath outside;
+    outside.addRect(picture);
+    QPainterPath inside;
+    inside.addRect(fieldOnWidget());
+    p.fillPath(outside.subtracted(inside), QColor(0, 0, 0, 80));
     // The field, never smaller than a few pixels so that it can be seen and grasped on a large
     // slide; a dark line under a light one shows on glass and on stain alike.
     QRectF field = fieldOnWidget();

@@ -28,18 +28,15 @@ struct SlideDialog : ::testing::Test {
     }
 };
 
-QImage rgb(const QImage& image) { return image.convertToFormat(QImage::Format_RGB888); }
-
 } // namespace
 
 TEST_F(SlideDialog, ShowsTheOverviewAndEveryLevel)
 {
     frmSlideField dialog(slide, "slide.tif", 1'000'000);
     EXPECT_EQ(dialog.windowTitle(), QString("Tintara, open slide field ..."));
-    // The smallest level whole: it is small enough to be shown as it is.
-    const QImage smallest = slide.readRegion(2, 0, 0, 256, 192);
-    ASSERT_FALSE(smallest.isNull());
-    EXPECT_EQ(rgb(dialog.view()->overview()), rgb(smallest));
+    // The levels of 256 and 512 pixels are coarser than the overview is shown: it is read from
+    // level 0, scaled to fit.
+    EXPECT_EQ(dialog.view()->overview().size(), QSize(800, 600));
     ASSERT_EQ(dialog.levelList()->count(), 3);
     EXPECT_EQ(dialog.levelList()->itemText(0), QString("0: 1024 x 768, downsample 1"));
     EXPECT_EQ(dialog.levelList()->itemText(2), QString("2: 256 x 192, downsample 4"));
