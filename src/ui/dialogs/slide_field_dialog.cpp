@@ -182,6 +182,9 @@ frmSlideField::frmSlideField(SlideFile& slide, const QString& slideName, qint64 
     setObjectName("frmSlideField");
     setWindowTitle(QString::fromStdString(WindowCaption("frmSlideField")));
     setModal(true);
+    // Above the program's top-most tool windows, as its boxes and file dialogs are, or they would
+    // cover the level and the field's boxes.
+    setWindowFlag(Qt::WindowStaysOnTopHint);
 
     const std::vector<SlideLevel>& levels = slide_.levels();
     const SlideLevel full = levels.empty() ? SlideLevel{} : levels.front();

@@ -78,7 +78,8 @@ bool frmLumiview::openSlideField(const std::string& slidePath)
         }
         if (!slide->isOpen()) {
             ReportError("frmLumiview", "OpenSlideField", kErrBadFileFormat,
-                        "The slide \"" + slideName + "\" cannot be opened: " + slide->error() + ".");
+                        "The slide \"" + slideName + "\" cannot be opened: " + slide->error() +
+                            ". A picture that is not a whole slide opens with Open file.");
             return false;
         }
         SlideField field;

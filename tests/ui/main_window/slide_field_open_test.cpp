@@ -179,10 +179,16 @@ TEST_F(SlideFieldOpening, ADamagedSlideKeepsThePictureTargetsAndName)
         EXPECT_EQ(w->windowTitle(), keptTitle) << c.name;
         EXPECT_EQ(appState().LiveTargets, 1) << c.name;
     }
-    // A cancelled dialog changes nothing either.
+    // Nor does a field whose results question is answered Cancel, or a cancelled dialog.
+    w->hooks.calculateHasResults = [] { return true; };
+    ui.answers = {false};
+    EXPECT_FALSE(w->openSlideField(slidePath));
+    ASSERT_FALSE(ui.questions.empty());
+    EXPECT_EQ(ui.questions.back().prompt, "Loading new image will erase current data results. Do you wish to proceed?");
     cancel = true;
     EXPECT_FALSE(w->openSlideField(slidePath));
     EXPECT_EQ(w->TmpFileName, keptFile);
+    EXPECT_EQ(w->originalPicture(), kept);
     EXPECT_EQ(appState().LiveTargets, 1);
 }
 
