@@ -102,7 +102,8 @@ public:
     bool OpenPicture(int typeLoad, int loadResult, const std::string& path);
     bool LoadProcess(int typeLoad, int loadResult, const std::string& path);
     // A picture file named outside the browser (command line, a drop, the standard dialog),
-    // opened as if it had been chosen in the browser; false when it was not opened.
+    // opened as if it had been chosen in the browser; a whole slide (IsWholeSlide) goes to the
+    // slide field dialog instead. False when nothing was opened.
     bool openPictureFile(const std::string& path);
     // The standard open dialog (menu "Open file", Ctrl+O).
     void openWithFileDialog();

@@ -206,3 +206,20 @@ TEST_F(SlideFieldOpening, TheMenuAsksForASlideFile)
     // The next dialog starts in the slide's folder.
     EXPECT_EQ(store.dia("cdOpenAsDirPicSetting"), QFileInfo(QString::fromStdString(slidePath)).absolutePath().toStdString());
 }
+
+TEST_F(SlideFieldOpening, ASlideDroppedOrNamedOnTheCommandLineOpensAField)
+{
+    // Named the ways a picture file is: the slide field dialog comes, never the whole slide.
+    ASSERT_TRUE(w->openStartupArguments({"tintara", "--x", QString::fromStdString(slidePath)}));
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(w->pictureName(), "scan 1.tif [level 1, 100,50 200x150]");
+    chosen = {0, 10, 20, 30, 40};
+    ASSERT_TRUE(w->openPictureFile(slidePath));
+    EXPECT_EQ(dialogs, 2);
+    EXPECT_EQ(w->originalPicture().size(), QSize(30, 40));
+    // A picture file stays a picture.
+    const std::string plain = openPlainPicture();
+    ASSERT_TRUE(w->openPictureFile(plain));
+    EXPECT_EQ(dialogs, 2);
+    EXPECT_EQ(w->TmpFileName, plain);
+}
