@@ -227,8 +227,8 @@ frmSlideField::frmSlideField(SlideFile& slide, const QString& slideName, qint64 
     lblSize = new QLabel(this);
     lblLimit = new QLabel(this);
     lblLimit->setWordWrap(true);
-    lblLimit->setText(QString("A field may have up to %1 million pixels (what the memory free now holds), at most %2 "
-                              "pixels wide or high.")
+    // The limit follows the memory free at the moment; "now" says so.
+    lblLimit->setText(QString("Fields of up to %1 million pixels, at most %2 pixels wide or high, can be opened now.")
                           .arg(millions(maxPixels_))
                           .arg(kMaxPictureSide));
     auto* hint = new QLabel("Click on the overview to move the field there, drag it to move it, or drag outside it "
