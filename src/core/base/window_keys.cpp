@@ -24,6 +24,7 @@ constexpr std::pair<const char*, const char*> kCaptions[] = {
     {"frmDlgSave2", "Tintara, open setup file..."},
     {"frmDlgSave3", "Tintara, open setup white balance"},
     {"frmFileDir", "Tintara, open file picture ..."},
+    {"frmSlideField", "Tintara, open slide field ..."},
 };
 
 } // namespace

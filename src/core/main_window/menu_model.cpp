@@ -33,6 +33,8 @@ std::vector<MenuItem> BuildMenuItems(const std::string& recent1, const std::stri
     std::vector<MenuItem> items;
     items.push_back({"keyFile", "", "&Picture", 0, 0, true});
     items.push_back({"keyWorkOpen", "keyFile", "&Open file", 12, 79, true});
+    // A field of a whole slide, read from the slide at the level chosen, becomes the picture.
+    items.push_back({"keyOpenSlide", "keyFile", "Open s&lide field...", 12, 0, true});
     items.push_back({"keySavePic", "keyFile", "&Save as...", 13, 83, false});
     const std::string recent[3] = {recent1, recent2, recent3};
     if (!recent1.empty() || !recent2.empty() || !recent3.empty())

@@ -18,6 +18,10 @@ struct PictureReadResult {
     bool ok() const { return !image.isNull(); }
 };
 
+// The longest file the reader takes: it reads a file whole before decoding it. A picture the
+// program writes for itself to read back later must stay within it.
+inline constexpr qint64 kMaxPictureFileBytes = 512LL * 1024 * 1024;
+
 // Reads a picture. A BMP, JPEG, GIF, PNG or TIFF that is cut short or whose data is corrupt is
 // refused, not shown with the missing part filled in. A WMF is drawn at its stored size converted
 // at dpi. Channels of 16 bits (PNG, TIFF) become 8 bits by v * 255 / 65535 rounded to the nearest,

@@ -20,9 +20,6 @@ namespace tintara {
 
 namespace {
 
-// A file this long cannot hold a picture the program would take, in any of its formats.
-constexpr std::uintmax_t kMaxPictureFileBytes = 512LL * 1024 * 1024;
-
 PictureReadResult failure(long number, const QString& message)
 {
     PictureReadResult r;
@@ -238,7 +235,7 @@ PictureReadResult ReadPictureFile(const QString& path, double dpi)
 {
     const QString name = QFileInfo(path).fileName();
     std::string bytes;
-    switch (ReadRegularFile(QFile::encodeName(path).toStdString(), kMaxPictureFileBytes, bytes)) {
+    switch (ReadRegularFile(QFile::encodeName(path).toStdString(), static_cast<std::uintmax_t>(kMaxPictureFileBytes), bytes)) {
     case FileReadStatus::Ok:
         break;
     case FileReadStatus::Missing:

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QVariant>
 #include <QWidget>
 #include <QWindow>
 #include <vector>
@@ -9,6 +10,8 @@
 namespace tintara {
 
 namespace {
+
+constexpr const char* kWindowKeyProperty = "tintaraWindowKey";
 
 std::vector<QPointer<QWidget>>& registry()
 {
@@ -85,8 +88,21 @@ QList<QWidget*> WindowsWithCaption(const QString& caption)
 
 QWidget* FindWindowByKey(std::string_view key)
 {
-    const QList<QWidget*> found = WindowsWithCaption(QString::fromStdString(WindowCaption(key)));
-    return found.isEmpty() ? nullptr : found.first();
+    prune();
+    const QString caption = QString::fromStdString(WindowCaption(key));
+    if (caption.isEmpty())
+        return nullptr;
+    const QString name = QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
+    for (const auto& w : registry())
+        if (w->windowTitle() == caption || w->property(kWindowKeyProperty).toString() == name)
+            return w.data();
+    return nullptr;
+}
+
+void SetWindowKey(QWidget* window, std::string_view key)
+{
+    if (window)
+        window->setProperty(kWindowKeyProperty, QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())));
 }
 
 bool IsWindowOpen(std::string_view key) { return FindWindowByKey(key) != nullptr; }

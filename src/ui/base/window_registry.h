@@ -1,7 +1,7 @@
 #pragma once
 // Finding, showing, hiding and minimising the program's windows by key. Every window of the
 // program enters the registry when it loads and leaves it when it unloads; a key finds the
-// registered window that bears the key's caption.
+// registered window that bears the key's caption, or that was given the key.
 #include "core/base/window_keys.h"
 
 #include <QList>
@@ -21,8 +21,11 @@ QList<QWidget*> RegisteredWindows();
 
 // The registered windows that bear exactly this caption, oldest first.
 QList<QWidget*> WindowsWithCaption(const QString& caption);
-// The first registered window bearing the key's caption; nullptr when none or the key is unknown.
+// The first registered window bearing the key's caption or given the key with SetWindowKey;
+// nullptr when none or the key is unknown.
 QWidget* FindWindowByKey(std::string_view key);
+// Lets the key find the window whatever caption it bears (a window that names its picture).
+void SetWindowKey(QWidget* window, std::string_view key);
 
 bool IsWindowOpen(std::string_view key);
 

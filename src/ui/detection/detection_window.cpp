@@ -460,7 +460,7 @@ void frmAutoDetect::RedrawForm()
 void frmAutoDetect::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    setMainCaption(WindowCaption("objLumiview"));
+    setMainCaption(main_ ? main_->mainCaption().toStdString() : WindowCaption("objLumiview"));
     RedrawForm();
 }
 

@@ -118,7 +118,7 @@ void frmAutoDetect::chkCommandClick(int index)
             chkCommand[1]->setEnabled(true);
             chkCommand[11]->setChecked(false);
             StartDetection();
-            setMainCaption(WindowCaption("objLumiview"));
+            setMainCaption(main_ ? main_->mainCaption().toStdString() : WindowCaption("objLumiview"));
             break;
         case 12:
             if (!detector_->GroupListEmpty() &&

@@ -262,7 +262,7 @@ void frmAutoDetect::cmdExit_Click()
         close();
         return;
     }
-    setMainCaption(WindowCaption("objLumiview"));
+    setMainCaption(main_ ? main_->mainCaption().toStdString() : WindowCaption("objLumiview"));
     detector_->RequestStop();
     stopAsked_ = true;
     setProgress(0, IdleProgressText());

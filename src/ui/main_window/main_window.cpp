@@ -98,6 +98,8 @@ frmLumiview::frmLumiview(QWidget* parent) : QWidget(parent)
             setToolEnabled(10, true);
     });
     RegisterWindow(this);
+    // The caption names a slide field's picture; the key finds the window all the same.
+    SetWindowKey(this, "objLumiview");
 }
 
 frmLumiview::~frmLumiview()
@@ -410,7 +412,7 @@ void frmLumiview::changeEvent(QEvent* event)
         ShowToolWindows(kSwHide);
         return;
     }
-    const QString caption = QString::fromStdString(WindowCaption("objLumiview"));
+    const QString caption = mainCaption();
     if (windowTitle() != caption)
         setWindowTitle(caption);
     ShowToolWindows(kSwShow);
@@ -484,6 +486,8 @@ void frmLumiview::closingSteps()
     AppState& state = appState();
     QFile::remove(QString::fromStdString(tempFile("HSL_RGB.htm")));
     QFile::remove(QString::fromStdString(tempFile("tmp.bmp")));
+    if (!slideWorkingFile_.empty())
+        QFile::remove(QString::fromStdString(slideWorkingFile_));
     if (tray_)
         tray_->hide();
     settings().setDia("cdZoomSetting", "4");
@@ -493,7 +497,7 @@ void frmLumiview::closingSteps()
             w->close();
     // Every other window of the program unloads with the main window.
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w != this && w->windowTitle().startsWith(windowTitle()))
+        if (w != this && w->windowTitle().startsWith(QString::fromStdString(WindowCaption("objLumiview"))))
             w->close();
     state.objGroupMin = CColorGroupMin();
     state.objGroupMax = CColorGroupMax();

@@ -102,10 +102,22 @@ public:
     bool OpenPicture(int typeLoad, int loadResult, const std::string& path);
     bool LoadProcess(int typeLoad, int loadResult, const std::string& path);
     // A picture file named outside the browser (command line, a drop, the standard dialog),
-    // opened as if it had been chosen in the browser; false when it was not opened.
+    // opened as if it had been chosen in the browser; a whole slide (IsWholeSlide) goes to the
+    // slide field dialog instead. False when nothing was opened.
     bool openPictureFile(const std::string& path);
     // The standard open dialog (menu "Open file", Ctrl+O).
     void openWithFileDialog();
+    // A field of a whole slide as the picture: the slide dialog places it, and the region read
+    // from the slide is opened as a picture of that size would be. False when nothing was opened;
+    // a slide or region that cannot be read is reported and leaves the picture as it was.
+    bool openSlideField(const std::string& slidePath);
+    // Menu "Open slide field...": the standard open dialog for a slide, then openSlideField.
+    void openSlideWithFileDialog();
+    // The name of a picture that is not a file of its own (a slide field), empty for a picture
+    // file; the window's caption and the status bar show it.
+    const std::string& pictureName() const { return pictureName_; }
+    // The caption the window bears: "Tintara", followed by the picture's name when it has one.
+    QString mainCaption() const;
     // Help > Open sample: opens the sample picture, puts its setup files where the setup-file
     // dialogs start and shows the help's walk-through of a first count; false when the sample is
     // not there.
@@ -184,6 +196,9 @@ private:
     void setDisplayed(const QImage& image);
     int startDiameter() const;
     std::string tempFile(const char* name) const;
+    // A new picture took the place of a slide field: its name goes, and so does its working file
+    // unless the new picture is read from it.
+    void forgetSlideField(const std::string& newFile);
 
     // Controls.
     QMenuBar* SmartMenuXP1 = nullptr;
@@ -226,6 +241,8 @@ private:
     double m_sngPicWidth = 0;
     double m_sngPicHeight = 0;
     int diameter_ = 12;
+    std::string pictureName_;
+    std::string slideWorkingFile_;
     bool exiting_ = false;
     bool closed_ = false;
     bool wasActive_ = false;

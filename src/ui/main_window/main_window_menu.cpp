@@ -88,6 +88,8 @@ void frmLumiview::menuClick(const std::string& key)
             // The picture browser stays on the Load picture button; the menu and Ctrl+O give
             // the desktop's own open dialog.
             openWithFileDialog();
+        } else if (key == "keyOpenSlide") {
+            openSlideWithFileDialog();
         } else if (key == "keySavePic") {
             SaveWorkFile(kSavePlain);
         } else if (key == "keyFile1" || key == "keyFile2" || key == "keyFile3") {

@@ -1,8 +1,9 @@
 // Opening a picture the ways desktop users expect beside the picture browser: a path given on
 // the command line, a file dropped onto the window, the standard open dialog. Each ends as a
-// choice in the browser does.
+// choice in the browser does; a whole slide named so ends in the slide field dialog.
 #include "ui/main_window/main_window.h"
 #include "io/program/program_services.h"
+#include "io/slide/slide_file.h"
 #include "core/program/app_state.h"
 #include "core/program/shared_procedures.h"
 #include "core/base/notices.h"
@@ -44,6 +45,9 @@ bool frmLumiview::openPictureFile(const std::string& path)
         ShowNotice("File does not exist. Please select new file", kMsgCritical, 1000);
         return false;
     }
+    // A whole slide is never read whole: a field of it is chosen and opened instead.
+    if (IsWholeSlide(info.absoluteFilePath().toStdString()))
+        return openSlideField(info.absoluteFilePath().toStdString());
     const bool results = hooks.calculateHasResults && hooks.calculateHasResults();
     if (results && !notices().askOkCancel("Loading new image will erase current data results. Do you wish to proceed?",
                                           "Information"))

@@ -198,6 +198,7 @@ bool frmLumiview::LoadProcess(int typeLoad, int loadResult, const std::string& p
         picMasc_ = picture.image;
         setDisplayed(picture.image);
         TmpFileName = file;
+        forgetSlideField(file);
 
         long long w = picture.image.width();
         long long h = picture.image.height();

@@ -23,6 +23,8 @@ const char* const kStartHint =
     "<p><b>To start, open a picture</b> of a stained slide (BMP, JPEG, GIF, ICO, PNG, TIFF or WMF):<br>"
     "<a href='open'>Open a picture...</a> &nbsp;(menu Picture, Open file, Ctrl+O), "
     "or drop a file on this window.</p>"
+    "<p><b>A whole scanned slide</b> (SVS, NDPI, MRXS, SCN, pyramidal TIFF) is opened a field at a time:<br>"
+    "<a href='slide'>Open a slide field...</a> &nbsp;(menu Picture, Open slide field...).</p>"
     "<p><b>New to Tintara? Count the sample first:</b><br>"
     "<a href='sample'>Open the sample</a> &nbsp;(menu Help, Open sample): a stained picture "
     "with setup files made for it, and the five steps to its counts.</p>"
@@ -53,6 +55,8 @@ void frmLumiview::buildStartHint()
         QTimer::singleShot(0, this, [this, link] {
             if (link == "open")
                 openWithFileDialog();
+            else if (link == "slide")
+                openSlideWithFileDialog();
             else if (link == "sample")
                 openSample();
             else if (link == "help")

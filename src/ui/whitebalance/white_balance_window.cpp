@@ -114,7 +114,10 @@ frmWhiteBalance::frmWhiteBalance(frmLumiview* main, QWidget* parent)
 
     // Opening: the reduced copy of the main picture, unchanged at first.
     BusyCursor busy;
-    if (main_ && !settings().dia("cdOpenAsFile1Setting").empty() && !main_->originalPicture().isNull())
+    // A picture is open when the recent list names one, or when it is a slide field, which that
+    // list never names.
+    const bool pictureOpen = main_ && (!settings().dia("cdOpenAsFile1Setting").empty() || !main_->pictureName().empty());
+    if (pictureOpen && !main_->originalPicture().isNull())
         small_ = main_->originalPicture().scaled(previewPixels(main_->originalPicture()), Qt::IgnoreAspectRatio,
                                                  Qt::SmoothTransformation);
     PrepareSourceBox();

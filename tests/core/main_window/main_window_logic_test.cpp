@@ -52,13 +52,16 @@ TEST(MainMenu, ItemsInOrderWithSaveDisabled)
     std::vector<std::string> keys;
     for (const MenuItem& item : BuildMenuItems("", "", ""))
         keys.push_back(item.separator() ? "-" + item.parent : item.key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"keyFile", "keyWorkOpen", "keySavePic", "keyHelp", "keyLoadHelp",
-                                              "keyOpenSample", "-keyHelp", "keyLoadHelpWWW", "-keyFile", "keyExit"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"keyFile", "keyWorkOpen", "keyOpenSlide", "keySavePic", "keyHelp",
+                                              "keyLoadHelp", "keyOpenSample", "-keyHelp", "keyLoadHelpWWW", "-keyFile",
+                                              "keyExit"}));
     const auto items = BuildMenuItems("", "", "");
-    EXPECT_FALSE(items[2].enabled);
+    EXPECT_FALSE(items[3].enabled);
     EXPECT_EQ(items[1].shortcutKey, 79);
-    EXPECT_EQ(items[5].caption, "Open &sample");
-    EXPECT_EQ(items[7].caption, "&About Perlomat ");
+    EXPECT_EQ(items[2].caption, "Open s&lide field...");
+    EXPECT_TRUE(items[2].enabled);
+    EXPECT_EQ(items[6].caption, "Open &sample");
+    EXPECT_EQ(items[8].caption, "&About Perlomat ");
 }
 
 TEST(MainMenu, RecentEntriesNeverRepeatAFileName)

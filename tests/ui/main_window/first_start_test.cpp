@@ -125,6 +125,7 @@ TEST_F(FirstStart, TheEmptyWindowSaysHowToStartUntilAPictureIsOpen)
     const QString hint = w->startHint()->text();
     EXPECT_TRUE(hint.contains("href='open'"));
     EXPECT_TRUE(hint.contains("href='sample'"));
+    EXPECT_TRUE(hint.contains("href='slide'"));
     EXPECT_TRUE(hint.contains("Ctrl+O"));
     ASSERT_TRUE(w->openSample());
     EXPECT_FALSE(w->startHint()->isVisible());

@@ -16,6 +16,8 @@
 #include "ui/dialogs/setup_file_dialog.h"
 #include "ui/base/modal_runner.h"
 #include "core/whitebalance/white_balance_setup_file.h"
+#include "io/slide/test_slide.h"
+#include "ui/dialogs/slide_field_dialog.h"
 
 #include <QDir>
 #include <QFile>
@@ -385,4 +387,23 @@ TEST_F(WhiteBalanceWindow, SelectingShowsTheSortMethodsWindowAgainAtFullSize)
     EXPECT_EQ(sort->model().zoomLabel(3), "100");
     EXPECT_EQ(sort->TabStrip1->currentIndex(), sort->tabOfMethod(0));
     delete sort;
+}
+
+TEST_F(WhiteBalanceWindow, ASlideFieldIsAPictureToBalance)
+{
+    // A field of a slide is never among the recent pictures; opened on a fresh profile, it is
+    // still the picture the window shows and corrects.
+    const std::string slide = dir.filePath("slide.tif").toStdString();
+    ASSERT_TRUE(tintara::testing::WritePyramidalTiff(slide, tintara::testing::FieldPattern(512, 384, 128), 2));
+    store.setDia("cdOpenAsFile1Setting", "");
+    setModalRunner([](QDialog& d) {
+        if (auto* dialog = qobject_cast<frmSlideField*>(&d))
+            dialog->setField({0, 0, 0, 256, 256});
+        return int(QDialog::Accepted);
+    });
+    ASSERT_TRUE(main->openSlideField(slide));
+    ASSERT_EQ(main->originalPicture().size(), QSize(256, 256));
+    frmWhiteBalance* w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->picImg().isNull());
 }
