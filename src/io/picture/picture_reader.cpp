@@ -4,6 +4,7 @@
 #include "io/picture/wmf_render.h"
 #include "core/base/kept_file.h"
 #include "core/base/notices.h"
+#include "io/picture/opened_file_device.h"
 #include "io/picture/picture_completeness.h"
 
 #include <QBuffer>
@@ -12,8 +13,6 @@
 #include <QImageReader>
 #include <QPainter>
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <new>
 #include <optional>
 
@@ -168,60 +167,6 @@ PictureReadResult readRaster(const QByteArray& data, const QString& name)
     }
     return decodeWithQt(reader, name, completeness.notes);
 }
-
-// An opened file as Qt's reader reads it, from the descriptor at the reader's position and no
-// further than the length it had when it was checked; the padding a last row lacks comes as zeros.
-// It notes when the file ends early (cut while it was read) or a read fails: Qt's reader leaves
-// the rows it could not read undrawn and says nothing.
-class OpenedFileDevice : public QIODevice {
-public:
-    OpenedFileDevice(const OpenedFile& file, qint64 checkedSize, qint64 paddedSize)
-        : fd_(file.descriptor()), checked_(checkedSize), padded_(std::max(checkedSize, paddedSize))
-    {
-    }
-    ~OpenedFileDevice() override { close(); }
-    bool openForReading() { return QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
-    bool isSequential() const override { return false; }
-    qint64 size() const override { return padded_; }
-    bool endedEarly() const { return endedEarly_; }
-    bool failed() const { return failed_; }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        const qint64 at = pos();
-        qint64 done = 0;
-        while (done < maxSize && at + done < checked_) {
-            const ssize_t n = ::pread(fd_, data + done, static_cast<size_t>(std::min(maxSize - done, checked_ - at - done)),
-                                      static_cast<off_t>(at + done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                failed_ = true;
-                return done > 0 ? done : -1;
-            }
-            if (n == 0) {
-                endedEarly_ = true;
-                return done;
-            }
-            done += n;
-        }
-        const qint64 zeros = std::min(maxSize - done, padded_ - at - done);
-        if (zeros > 0) {
-            std::memset(data + done, 0, static_cast<size_t>(zeros));
-            done += zeros;
-        }
-        return done;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    int fd_;
-    qint64 checked_;
-    qint64 padded_;
-    bool endedEarly_ = false;
-    bool failed_ = false;
-};
 
 // Reads a BMP whose header and length tell whether it is whole (every one but run-length BMPs)
 // from the opened file itself, so the file's bytes are not held next to the picture made of them.
