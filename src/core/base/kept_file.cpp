@@ -11,14 +11,33 @@
 #include <unistd.h>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace tintara {
 
 namespace fs = std::filesystem;
 
-FileReadStatus ReadRegularFile(const std::string& path, std::uintmax_t maxBytes, std::string& bytes)
+OpenedFile& OpenedFile::operator=(OpenedFile&& other) noexcept
 {
-    bytes.clear();
+    if (this != &other) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+OpenedFile::~OpenedFile()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+FileReadStatus OpenRegularFile(const std::string& path, std::uintmax_t maxBytes, OpenedFile& file, std::uintmax_t& size)
+{
+    file = OpenedFile();
+    size = 0;
     struct stat info {};
     if (path.empty() || ::stat(path.c_str(), &info) != 0)
         return errno == EACCES ? FileReadStatus::Unreadable : FileReadStatus::Missing;
@@ -27,39 +46,77 @@ FileReadStatus ReadRegularFile(const std::string& path, std::uintmax_t maxBytes,
     if (static_cast<std::uintmax_t>(info.st_size) > maxBytes)
         return FileReadStatus::TooLarge;
     // Without blocking, so a pipe put in the file's place since the look above is not waited on.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
+    OpenedFile opened(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!opened.isOpen())
         return errno == ENOENT ? FileReadStatus::Missing : FileReadStatus::Unreadable;
-    FileReadStatus status = FileReadStatus::Ok;
-    if (::fstat(fd, &info) != 0) {
-        status = FileReadStatus::Unreadable;
-    } else if (!S_ISREG(info.st_mode)) {
-        status = FileReadStatus::NotRegular;
-    } else {
-        // One allocation of the right size: a large picture file is not held twice while it grows.
-        bytes.reserve(static_cast<size_t>(std::min<std::uintmax_t>(static_cast<std::uintmax_t>(info.st_size), maxBytes)) + 1);
-        char block[65536];
-        for (;;) {
-            const ssize_t n = ::read(fd, block, sizeof block);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                status = FileReadStatus::Unreadable;
-                break;
-            }
-            if (n == 0)
-                break;
-            bytes.append(block, static_cast<size_t>(n));
-            if (bytes.size() > maxBytes) { // grew while being read
-                status = FileReadStatus::TooLarge;
-                break;
-            }
+    if (::fstat(opened.descriptor(), &info) != 0)
+        return FileReadStatus::Unreadable;
+    if (!S_ISREG(info.st_mode))
+        return FileReadStatus::NotRegular;
+    if (static_cast<std::uintmax_t>(info.st_size) > maxBytes)
+        return FileReadStatus::TooLarge;
+    size = static_cast<std::uintmax_t>(info.st_size);
+    file = std::move(opened);
+    return FileReadStatus::Ok;
+}
+
+FileReadStatus ReadOpenedFile(const OpenedFile& file, std::uintmax_t maxBytes, std::string& bytes, std::uintmax_t sizeHint)
+{
+    bytes.clear();
+    if (!file.isOpen())
+        return FileReadStatus::Unreadable;
+    // One allocation of the right size: a large picture file is not held twice while it grows.
+    bytes.reserve(static_cast<size_t>(std::min(sizeHint, maxBytes)) + 1);
+    char block[65536];
+    for (;;) {
+        const ssize_t n = ::read(file.descriptor(), block, sizeof block);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            bytes.clear();
+            return FileReadStatus::Unreadable;
+        }
+        if (n == 0)
+            return FileReadStatus::Ok;
+        bytes.append(block, static_cast<size_t>(n));
+        if (bytes.size() > maxBytes) { // grew while being read
+            bytes.clear();
+            return FileReadStatus::TooLarge;
         }
     }
-    ::close(fd);
+}
+
+FileReadStatus ReadFileHead(const OpenedFile& file, std::uintmax_t count, std::string& bytes)
+{
+    bytes.assign(static_cast<size_t>(count), '\0');
+    size_t got = 0;
+    while (file.isOpen() && got < bytes.size()) {
+        const ssize_t n = ::pread(file.descriptor(), bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        if (n == 0) {
+            bytes.resize(got);
+            return FileReadStatus::Ok;
+        }
+        got += static_cast<size_t>(n);
+    }
+    if (got == bytes.size() && file.isOpen())
+        return FileReadStatus::Ok;
+    bytes.clear();
+    return FileReadStatus::Unreadable;
+}
+
+FileReadStatus ReadRegularFile(const std::string& path, std::uintmax_t maxBytes, std::string& bytes)
+{
+    bytes.clear();
+    OpenedFile file;
+    std::uintmax_t size = 0;
+    const FileReadStatus status = OpenRegularFile(path, maxBytes, file, size);
     if (status != FileReadStatus::Ok)
-        bytes.clear();
-    return status;
+        return status;
+    return ReadOpenedFile(file, maxBytes, bytes, size);
 }
 
 std::optional<std::string> ReadKeptFile(const std::string& path, std::uintmax_t maxBytes)

@@ -18,6 +18,38 @@ enum class FileReadStatus { Ok, Missing, NotRegular, TooLarge, Unreadable };
 // reader for ever. bytes is left empty unless the status is Ok.
 FileReadStatus ReadRegularFile(const std::string& path, std::uintmax_t maxBytes, std::string& bytes);
 
+// A file opened for reading, closed when this goes.
+class OpenedFile {
+public:
+    OpenedFile() = default;
+    explicit OpenedFile(int descriptor) : fd_(descriptor) {}
+    OpenedFile(OpenedFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    OpenedFile& operator=(OpenedFile&& other) noexcept;
+    OpenedFile(const OpenedFile&) = delete;
+    OpenedFile& operator=(const OpenedFile&) = delete;
+    ~OpenedFile();
+    int descriptor() const { return fd_; }
+    bool isOpen() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+// Opens a file for reading with the checks ReadRegularFile makes, without reading it: it must be
+// a regular file of at most maxBytes both before it is opened and once it is (it is opened
+// without blocking, so a pipe put in its place is not waited on). size is its length when it was
+// opened. file stays closed unless the status is Ok.
+FileReadStatus OpenRegularFile(const std::string& path, std::uintmax_t maxBytes, OpenedFile& file, std::uintmax_t& size);
+
+// Reads an opened file from its current position to its end; Unreadable when reading fails and
+// TooLarge when bytes would grow past maxBytes. bytes is left empty unless the status is Ok.
+FileReadStatus ReadOpenedFile(const OpenedFile& file, std::uintmax_t maxBytes, std::string& bytes,
+                              std::uintmax_t sizeHint = 0);
+
+// The first count bytes of an opened file (fewer where it ends first), leaving its position as it
+// was; Unreadable when reading fails.
+FileReadStatus ReadFileHead(const OpenedFile& file, std::uintmax_t count, std::string& bytes);
+
 // The bytes of a regular file, or nothing when it is missing, not a regular file, unreadable or
 // larger than maxBytes.
 std::optional<std::string> ReadKeptFile(const std::string& path, std::uintmax_t maxBytes = kMaxKeptFileBytes);

@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include <gif_lib.h>
@@ -59,53 +60,113 @@ PictureCompleteness checkRle(const uchar* p, qint64 size, qint64 start, qint64 r
 
 } // namespace
 
-PictureCompleteness CheckBmpCompleteness(const QByteArray& data)
+namespace {
+
+// What a BMP's header says of its pixel data: where it starts, how many rows it has and how they
+// are stored. rleBits is 8 or 4 for run-length data, whose end only its codes tell.
+struct BmpLayout {
+    qint64 start = 0;
+    qint64 width = 0;
+    qint64 rows = 0;
+    int bits = 0;
+    int rleBits = 0;
+    bool plain = false; // rows of width * bits, each padded to 4 bytes
+};
+
+// The layout, or a fault when the header itself is cut; neither (nothing to check) for layouts
+// this check does not know. head holds the file's first bytes, size is the file's length.
+std::optional<BmpLayout> bmpLayout(const QByteArray& head, qint64 size, PictureCompleteness& fault)
 {
-    const auto* p = reinterpret_cast<const uchar*>(data.constData());
-    const qint64 size = data.size();
-    if (size < 18)
-        return {"the file ends inside its header", {}};
+    const auto* p = reinterpret_cast<const uchar*>(head.constData());
+    const qint64 held = std::min<qint64>(head.size(), size);
+    if (held < 18) {
+        fault = {"the file ends inside its header", {}};
+        return std::nullopt;
+    }
     const quint32 dataOffset = le32(p + 10);
     const quint32 headerSize = le32(p + 14);
-    qint64 width = 0, height = 0;
-    int bits = 0;
+    BmpLayout layout;
     quint32 compression = 0;
+    qint64 height = 0;
     if (headerSize == 12) {
-        if (size < 26)
-            return {"the file ends inside its header", {}};
-        width = le16(p + 18);
+        if (held < 26) {
+            fault = {"the file ends inside its header", {}};
+            return std::nullopt;
+        }
+        layout.width = le16(p + 18);
         height = static_cast<qint16>(le16(p + 20));
-        bits = le16(p + 24);
+        layout.bits = le16(p + 24);
     } else if (headerSize >= 16 && headerSize <= 124) {
-        if (size < 14 + std::min<qint64>(headerSize, 34))
-            return {"the file ends inside its header", {}};
-        width = static_cast<qint32>(le32(p + 18));
+        if (held < 14 + std::min<qint64>(headerSize, 34)) {
+            fault = {"the file ends inside its header", {}};
+            return std::nullopt;
+        }
+        layout.width = static_cast<qint32>(le32(p + 18));
         height = static_cast<qint32>(le32(p + 22));
-        bits = le16(p + 28);
+        layout.bits = le16(p + 28);
         compression = headerSize >= 20 ? le32(p + 30) : 0;
     } else {
-        return {}; // not a layout this check knows; the decoder judges it
+        return std::nullopt; // not a layout this check knows; the decoder judges it
     }
-    const qint64 rows = height < 0 ? -height : height;
-    if (width <= 0 || rows == 0 || bits <= 0)
-        return {};
-    const qint64 start = std::max<qint64>(dataOffset, 14 + headerSize);
+    layout.rows = height < 0 ? -height : height;
+    if (layout.width <= 0 || layout.rows == 0 || layout.bits <= 0)
+        return std::nullopt;
+    layout.start = std::max<qint64>(dataOffset, 14 + headerSize);
     // OS/2 headers of 64 bytes give compression codes 3 and 4 other meanings.
     const bool os2 = headerSize == 64;
     enum : quint32 { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitfields = 3, kAlphaBitfields = 6 };
-    if (compression == kRgb || (!os2 && (compression == kBitfields || compression == kAlphaBitfields))) {
-        const qint64 rowBits = width * bits;
-        const qint64 stride = (rowBits + 31) / 32 * 4;
-        // The last row's padding is not needed to draw it. Compared by division: a header may
-        // declare more rows times bytes than a number holds.
-        const qint64 have = size - start;
-        if (have >= 0 && rows - 1 <= have / stride && have - (rows - 1) * stride >= (rowBits + 7) / 8)
-            return {};
-        return cut(have < 0 ? 0 : have / stride, rows);
-    }
-    if (compression == kRle8 || compression == kRle4)
-        return checkRle(p, size, start, rows, compression == kRle4);
+    layout.plain = compression == kRgb || (!os2 && (compression == kBitfields || compression == kAlphaBitfields));
+    layout.rleBits = compression == kRle8 ? 8 : compression == kRle4 ? 4 : 0;
+    return layout;
+}
+
+PictureCompleteness checkPlainBmp(const BmpLayout& layout, qint64 size)
+{
+    const qint64 rowBits = layout.width * layout.bits;
+    const qint64 stride = (rowBits + 31) / 32 * 4;
+    // The last row's padding is not needed to draw it. Compared by division: a header may
+    // declare more rows times bytes than a number holds.
+    const qint64 have = size - layout.start;
+    if (have >= 0 && layout.rows - 1 <= have / stride && have - (layout.rows - 1) * stride >= (rowBits + 7) / 8)
+        return {};
+    return cut(have < 0 ? 0 : have / stride, layout.rows);
+}
+
+} // namespace
+
+PictureCompleteness CheckBmpCompleteness(const QByteArray& data)
+{
+    PictureCompleteness fault;
+    const std::optional<BmpLayout> layout = bmpLayout(data, data.size(), fault);
+    if (!layout)
+        return fault;
+    if (layout->plain)
+        return checkPlainBmp(*layout, data.size());
+    if (layout->rleBits != 0)
+        return checkRle(reinterpret_cast<const uchar*>(data.constData()), data.size(), layout->start, layout->rows,
+                        layout->rleBits == 4);
     return {};
+}
+
+qint64 BmpPaddedLength(const QByteArray& head, qint64 fileSize)
+{
+    PictureCompleteness fault;
+    const std::optional<BmpLayout> layout = bmpLayout(head, fileSize, fault);
+    if (!layout || !layout->plain || !checkPlainBmp(*layout, fileSize).whole())
+        return fileSize;
+    const qint64 stride = (layout->width * layout->bits + 31) / 32 * 4;
+    return std::max(fileSize, layout->start + layout->rows * stride);
+}
+
+std::optional<PictureCompleteness> CheckBmpCompletenessByHeader(const QByteArray& head, qint64 fileSize)
+{
+    PictureCompleteness fault;
+    const std::optional<BmpLayout> layout = bmpLayout(head, fileSize, fault);
+    if (!layout)
+        return fault;
+    if (layout->rleBits != 0)
+        return std::nullopt;
+    return layout->plain ? checkPlainBmp(*layout, fileSize) : PictureCompleteness{};
 }
 
 namespace {

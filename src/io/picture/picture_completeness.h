@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace tintara {
 
 struct PictureCompleteness {
@@ -23,6 +25,17 @@ struct PictureCompleteness {
 PictureCompleteness CheckPictureCompleteness(const QByteArray& data);
 
 PictureCompleteness CheckBmpCompleteness(const QByteArray& data);
+
+// Checks a BMP as CheckBmpCompleteness does from its first bytes (head: at least the first
+// kBmpHeadBytes of the file, or all of it) and the file's length, which is all an uncompressed or
+// bit-field BMP needs. Nothing for a run-length BMP: its data must be walked to its end code.
+inline constexpr qsizetype kBmpHeadBytes = 64;
+std::optional<PictureCompleteness> CheckBmpCompletenessByHeader(const QByteArray& head, qint64 fileSize);
+
+// The length of a whole uncompressed BMP with the padding of its last row, which a file may lack
+// though it holds every pixel: Qt's reader leaves a row it cannot read with its padding undrawn.
+// fileSize for other files.
+qint64 BmpPaddedLength(const QByteArray& head, qint64 fileSize);
 PictureCompleteness CheckJpegCompleteness(const QByteArray& data);
 
 // Checks a JPEG as CheckJpegCompleteness does while decoding it, in one pass, into image (RGB32,

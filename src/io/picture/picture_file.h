@@ -18,8 +18,9 @@ struct PictureReadResult {
     bool ok() const { return !image.isNull(); }
 };
 
-// The longest file the reader takes: it reads a file whole before decoding it. A picture the
-// program writes for itself to read back later must stay within it.
+// The longest file the reader takes: it reads a file whole before decoding it, all but an
+// uncompressed BMP, which is decoded from the opened file a row at a time. A picture the program
+// writes for itself to read back later must stay within it.
 inline constexpr qint64 kMaxPictureFileBytes = 512LL * 1024 * 1024;
 
 // Reads a picture. A BMP, JPEG, GIF, PNG or TIFF that is cut short or whose data is corrupt is

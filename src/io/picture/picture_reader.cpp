@@ -4,6 +4,7 @@
 #include "io/picture/wmf_render.h"
 #include "core/base/kept_file.h"
 #include "core/base/notices.h"
+#include "io/picture/opened_file_device.h"
 #include "io/picture/picture_completeness.h"
 
 #include <QBuffer>
@@ -13,6 +14,9 @@
 #include <QPainter>
 #include <algorithm>
 #include <new>
+#include <optional>
+
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -88,21 +92,55 @@ QImage opaque(QImage image)
     return out;
 }
 
+// Qt's reader over device, which decides the format by what the file holds.
+void prepareReader(QImageReader& reader, QIODevice* device, const QString& name)
+{
+    reader.setDevice(device);
+    reader.setFormat(QFileInfo(name).suffix().toLower().toLatin1());
+    // A picture saved under the wrong extension is still read by what it holds.
+    reader.setDecideFormatFromContent(true);
+}
+
+// The refusal of a picture whose header gives a size too large to hold next to heldBytes of the
+// file, before anything is decoded; nothing when it fits or the header does not say.
+std::optional<PictureReadResult> refusedBySize(const QImageReader& reader, const QString& name, qint64 heldBytes)
+{
+    const int bits = decodedBitsPerPixel(reader);
+    const QSize size = reader.size();
+    if (size.isValid() && !withinLimits(size.width(), size.height(), bits, heldBytes))
+        return failure(kErrOutOfMemory, tooLargeMessage(name, size.width(), size.height(), bits, heldBytes));
+    return std::nullopt;
+}
+
+// Decodes what the reader's device holds, once it is known to be whole, into an opaque picture.
+PictureReadResult decodeWithQt(QImageReader& reader, const QString& name, const QStringList& notes)
+{
+    QImage image = reader.read();
+    if (image.isNull())
+        return failure(kErrBadFileFormat, unreadableMessage(name, reader.errorString()));
+    if (image.width() > kMaxPictureSide || image.height() > kMaxPictureSide)
+        return failure(kErrOutOfMemory, tooLargeMessage(name, image.width(), image.height()));
+    const int width = image.width(), height = image.height();
+    PictureReadResult r;
+    r.notes = notes;
+    r.image = opaque(std::move(image));
+    if (r.image.isNull())
+        return failure(kErrOutOfMemory, tooLargeMessage(name, width, height));
+    return r;
+}
+
 PictureReadResult readRaster(const QByteArray& data, const QString& name)
 {
     QByteArray bytes = data;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, QFileInfo(name).suffix().toLower().toLatin1());
-    // A picture saved under the wrong extension is still read by what it holds.
-    reader.setDecideFormatFromContent(true);
+    QImageReader reader;
+    prepareReader(reader, &buffer, name);
     // The size comes from the header, so a picture too large to hold is refused before anything
     // is decoded.
-    const int bits = decodedBitsPerPixel(reader);
-    const QSize size = reader.size();
     const qint64 fileBytes = data.size();
-    if (size.isValid() && !withinLimits(size.width(), size.height(), bits, fileBytes))
-        return failure(kErrOutOfMemory, tooLargeMessage(name, size.width(), size.height(), bits, fileBytes));
+    if (auto refused = refusedBySize(reader, name, fileBytes))
+        return *refused;
     // A JPEG is checked while it is decoded, in one pass over its data; Qt's reader and the
     // separate check remain for the colour spaces that pass does not take.
     if (data.startsWith("\xFF\xD8\xFF")) {
@@ -120,17 +158,47 @@ PictureReadResult readRaster(const QByteArray& data, const QString& name)
     const PictureCompleteness completeness = CheckPictureCompleteness(data);
     if (!completeness.whole())
         return incomplete(name, completeness.fault);
-    QImage image = reader.read();
-    if (image.isNull())
-        return failure(kErrBadFileFormat, unreadableMessage(name, reader.errorString()));
-    if (image.width() > kMaxPictureSide || image.height() > kMaxPictureSide)
-        return failure(kErrOutOfMemory, tooLargeMessage(name, image.width(), image.height()));
-    const int width = image.width(), height = image.height();
-    PictureReadResult r;
-    r.notes = completeness.notes;
-    r.image = opaque(std::move(image));
-    if (r.image.isNull())
-        return failure(kErrOutOfMemory, tooLargeMessage(name, width, height));
+    if (data.startsWith("BM")) {
+        // The padding the last row lacks, or Qt's reader would leave that row undrawn.
+        const qint64 padded = BmpPaddedLength(data, data.size());
+        if (padded > data.size()) {
+            bytes = data + QByteArray(padded - data.size(), '\0'); // the reader's place in it stays
+        }
+    }
+    return decodeWithQt(reader, name, completeness.notes);
+}
+
+// Reads a BMP whose header and length tell whether it is whole (every one but run-length BMPs)
+// from the opened file itself, so the file's bytes are not held next to the picture made of them.
+// Nothing when the BMP has to be read whole to be checked.
+std::optional<PictureReadResult> readBmpFromFile(const OpenedFile& file, const QByteArray& head, qint64 fileBytes,
+                                                 const QString& path)
+{
+    if (!head.startsWith("BM"))
+        return std::nullopt;
+    const std::optional<PictureCompleteness> completeness = CheckBmpCompletenessByHeader(head, fileBytes);
+    if (!completeness)
+        return std::nullopt;
+    const QString name = QFileInfo(path).fileName();
+    OpenedFileDevice device(file, fileBytes, BmpPaddedLength(head, fileBytes));
+    if (!device.openForReading())
+        return failure(kErrPermissionDenied, QString("The file \"%1\" cannot be read.").arg(path));
+    QImageReader reader;
+    prepareReader(reader, &device, name);
+    // Only a row of the file is held at a time.
+    if (auto refused = refusedBySize(reader, name, 0))
+        return refused;
+    if (!completeness->whole())
+        return incomplete(name, completeness->fault);
+    PictureReadResult r = decodeWithQt(reader, name, completeness->notes);
+    if (device.failed())
+        return failure(kErrPermissionDenied, QString("The file \"%1\" cannot be read.").arg(path));
+    if (device.endedEarly()) {
+        struct stat info {};
+        const qint64 now = ::fstat(file.descriptor(), &info) == 0 ? static_cast<qint64>(info.st_size) : 0;
+        const std::optional<PictureCompleteness> held = CheckBmpCompletenessByHeader(head, now);
+        return incomplete(name, held && !held->whole() ? held->fault : QString("the file was cut short while it was read"));
+    }
     return r;
 }
 
@@ -234,8 +302,25 @@ PictureReadResult ReadPictureData(const QByteArray& data, const QString& name, d
 PictureReadResult ReadPictureFile(const QString& path, double dpi)
 {
     const QString name = QFileInfo(path).fileName();
+    OpenedFile file;
+    std::uintmax_t size = 0;
+    FileReadStatus status =
+        OpenRegularFile(QFile::encodeName(path).toStdString(), static_cast<std::uintmax_t>(kMaxPictureFileBytes), file, size);
+    std::string head;
+    if (status == FileReadStatus::Ok)
+        status = ReadFileHead(file, kBmpHeadBytes, head);
     std::string bytes;
-    switch (ReadRegularFile(QFile::encodeName(path).toStdString(), static_cast<std::uintmax_t>(kMaxPictureFileBytes), bytes)) {
+    if (status == FileReadStatus::Ok) {
+        try {
+            const QByteArray headView = QByteArray::fromRawData(head.data(), static_cast<qsizetype>(head.size()));
+            if (auto read = readBmpFromFile(file, headView, static_cast<qint64>(size), path))
+                return std::move(*read);
+        } catch (const std::bad_alloc&) {
+            return failure(kErrOutOfMemory, QString("The picture \"%1\" is too large to be held in memory.").arg(name));
+        }
+        status = ReadOpenedFile(file, static_cast<std::uintmax_t>(kMaxPictureFileBytes), bytes, size);
+    }
+    switch (status) {
     case FileReadStatus::Ok:
         break;
     case FileReadStatus::Missing:

@@ -36,6 +36,11 @@ TEST(HostilePictures, EachIsRefusedWithAMessageOrReadWhole)
         QFile file(dir.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
         const PictureReadResult read = ReadPictureData(file.readAll(), name);
+        // Read from the file itself, which a plain BMP is decoded from without holding its bytes,
+        // it fares the same.
+        const PictureReadResult fromFile = ReadPictureFile(dir.filePath(name));
+        EXPECT_EQ(fromFile.error, read.error) << name.toStdString();
+        EXPECT_EQ(fromFile.image, read.image) << name.toStdString();
         if (const auto expected = refused.find(name); expected != refused.end()) {
             EXPECT_FALSE(read.ok()) << name.toStdString();
             EXPECT_TRUE(read.error.contains(name)) << read.error.toStdString();

@@ -479,3 +479,127 @@ TEST(PictureFile, AJpegDecodedInOnePassHasQtsPixels)
                 }
     EXPECT_EQ(cases, 80);
 }
+
+namespace {
+
+// An uncompressed BMP with a 40-byte header at the given depth: a palette of distinct colours up
+// to 8 bits, 5-5-5 at 16, and every byte of a pixel varied above. Rows are stored top-down when
+// height is negative, as some scanners write them.
+QByteArray plainBmp(int width, int height, int bits)
+{
+    const int rows = std::abs(height);
+    const int colours = bits <= 8 ? 1 << bits : 0;
+    const int stride = (width * bits + 31) / 32 * 4;
+    const int offset = 14 + 40 + colours * 4;
+    QByteArray out(offset, '\0');
+    auto put32 = [&](int at, quint32 v) { qToLittleEndian(v, out.data() + at); };
+    auto put16 = [&](int at, quint16 v) { qToLittleEndian(v, out.data() + at); };
+    out[0] = 'B';
+    out[1] = 'M';
+    put32(2, static_cast<quint32>(offset + stride * rows));
+    put32(10, static_cast<quint32>(offset));
+    put32(14, 40);
+    put32(18, static_cast<quint32>(width));
+    put32(22, static_cast<quint32>(height));
+    put16(26, 1);
+    put16(28, static_cast<quint16>(bits));
+    put32(34, static_cast<quint32>(stride * rows));
+    put32(46, static_cast<quint32>(colours));
+    for (int i = 0; i < colours; ++i) {
+        out[54 + i * 4] = char(i * 37 % 256);
+        out[54 + i * 4 + 1] = char(255 - i);
+        out[54 + i * 4 + 2] = char(i * 101 % 256);
+    }
+    for (int r = 0; r < rows; ++r) {
+        QByteArray row(stride, '\0');
+        auto* p = reinterpret_cast<uchar*>(row.data());
+        for (int x = 0; x < width; ++x) {
+            const int v = x * 7 + r * 13 + x * r;
+            if (bits <= 8) {
+                const int bit = x * bits;
+                p[bit / 8] |= uchar((v % colours) << (8 - bits - bit % 8));
+            } else {
+                for (int b = 0; b < bits / 8; ++b)
+                    p[x * bits / 8 + b] = uchar((v >> b) * (b + 3) + b * 61);
+            }
+        }
+        out += row;
+    }
+    return out;
+}
+
+} // namespace
+
+// A BMP read from its file, which an uncompressed one is decoded from without its bytes being
+// held, gives every pixel its bytes give, and Qt's reader gives.
+TEST(PictureFile, BmpsReadFromTheFileHaveThePixelsOfTheirBytes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        int bits, width, height;
+    } cases[] = {{1, 37, 11}, {1, 33, -9}, {4, 19, 7}, {4, 21, -8}, {8, 13, 5},  {8, 15, -6},
+                 {16, 9, 6},  {16, 11, -5}, {24, 37, 23}, {24, 1, -3}, {24, 38, 4}, {32, 17, 9}, {32, 7, -4}};
+    for (const auto& c : cases) {
+        const QString name = QString("p%1-%2x%3.bmp").arg(c.bits).arg(c.width).arg(c.height);
+        const QByteArray bytes = plainBmp(c.width, c.height, c.bits);
+        writeBytes(dir.filePath(name), bytes);
+        const PictureReadResult fromBytes = ReadPictureData(bytes, name);
+        const PictureReadResult fromFile = ReadPictureFile(dir.filePath(name));
+        ASSERT_TRUE(fromBytes.ok() && fromFile.ok()) << name.toStdString() << ": " << fromFile.error.toStdString();
+        EXPECT_EQ(fromFile.image.size(), QSize(c.width, std::abs(c.height))) << name.toStdString();
+        EXPECT_EQ(fromFile.image.format(), QImage::Format_RGB32) << name.toStdString();
+        QByteArray copy = bytes;
+        QBuffer buffer(&copy);
+        buffer.open(QIODevice::ReadOnly);
+        const QImage byQt = QImageReader(&buffer).read().convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < fromFile.image.height(); ++y)
+            for (int x = 0; x < fromFile.image.width(); ++x) {
+                ASSERT_EQ(fromFile.image.pixel(x, y), fromBytes.image.pixel(x, y)) << name.toStdString() << " " << x << "," << y;
+                ASSERT_EQ(fromFile.image.pixel(x, y), byQt.pixel(x, y)) << name.toStdString() << " " << x << "," << y;
+            }
+    }
+    // The palette and the row order were taken as written, not only alike both ways.
+    const QImage eight = ReadPictureFile(dir.filePath("p8-15x-6.bmp")).image;
+    EXPECT_EQ(eight.pixel(2, 0), qRgb(14 * 101 % 256, 255 - 14, 14 * 37 % 256));
+    const QImage deep = ReadPictureFile(dir.filePath("p24-37x23.bmp")).image;
+    const int v = 5 * 7 + 22 * 13 + 5 * 22; // stored row 22 of a bottom-up picture is its top row
+    EXPECT_EQ(deep.pixel(5, 0), qRgb(uchar((v >> 2) * 5 + 122), uchar((v >> 1) * 4 + 61), uchar(v * 3)));
+}
+
+// Whatever the bytes of a picture give, read from its file it gives the same: the pixels of a
+// whole one, the same message for one cut short, whichever way the file is read.
+TEST(PictureFile, PicturesReadFromTheirFilesFareAsTheirBytes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::vector<std::pair<QString, QByteArray>> files;
+    for (const CutPicture& p : cutPictures()) {
+        files.emplace_back(QString("whole-") + p.name, p.whole);
+        files.emplace_back(p.name, p.cut);
+    }
+    const QByteArray bmp = encodedPicture(busyPicture(37, 20), "bmp"); // 111-byte rows, padded to 112
+    files.emplace_back("unpadded.bmp", bmp.left(bmp.size() - 1));
+    files.emplace_back("short-by-a-byte.bmp", bmp.left(bmp.size() - 2));
+    files.emplace_back("header.bmp", bmp.left(30));
+    files.emplace_back("two-bytes.bmp", bmp.left(2));
+    files.emplace_back("empty.bmp", QByteArray());
+    files.emplace_back("pixels-before-the-header-ends.bmp", bmpHeaderOnly(3, 2).left(40) + QByteArray(30, '\x10'));
+    for (const auto& [name, bytes] : files) {
+        writeBytes(dir.filePath(name), bytes);
+        const PictureReadResult fromBytes = ReadPictureData(bytes, name);
+        const PictureReadResult fromFile = ReadPictureFile(dir.filePath(name));
+        if (name.startsWith("whole-") || name == "unpadded.bmp") {
+            EXPECT_TRUE(fromFile.ok()) << name.toStdString() << ": " << fromFile.error.toStdString();
+        } else if (name.startsWith("cut") || name == "short-by-a-byte.bmp" || name == "header.bmp") {
+            EXPECT_TRUE(fromFile.error.contains("damaged or incomplete")) << fromFile.error.toStdString();
+        }
+        EXPECT_EQ(fromFile.error, fromBytes.error) << name.toStdString();
+        EXPECT_EQ(fromFile.errorNumber, fromBytes.errorNumber) << name.toStdString();
+        EXPECT_EQ(fromFile.image, fromBytes.image) << name.toStdString();
+    }
+    // The last row's missing padding does not leave that row undrawn, whichever way it is read.
+    const QImage unpadded = ReadPictureFile(dir.filePath("unpadded.bmp")).image;
+    EXPECT_EQ(unpadded, busyPicture(37, 20));
+    EXPECT_EQ(ReadPictureData(bmp.left(bmp.size() - 1), "unpadded.bmp").image, busyPicture(37, 20));
+}
