@@ -242,8 +242,6 @@ SourceRect sourceOf(const std::string& bytes, uint16_t function, size_t p)
 std::string bitmapProblem(const std::string& bytes, size_t p, size_t n, const SourceRect& source, long long maxPixels,
                           long long& budget)
 {
-    if (n < 12)
-        return {}; // too short for a bitmap header: a record drawn without one
     const uint32_t headerSize = u32(bytes, p);
     long long width = 0, height = 0;
     unsigned bitCount = 0, compression = 0;
@@ -319,7 +317,15 @@ std::string WmfDrawingProblem(const std::string& bytes, long long maxPixels)
         if (words < 3 || at + words * 2 > bytes.size())
             break; // the library stops at a record it cannot hold
         const size_t p = at + 6, n = static_cast<size_t>(words * 2 - 6);
-        if (const size_t dib = dibOffset(function); dib != 0 && n > dib) {
+        // A blit of the size the format gives its form without a bitmap paints a pattern; any
+        // other bitmap record holds its bitmap's header, which the drawing library reads whole even
+        // where the record ends first (it then reads what an earlier record left in its buffer).
+        const size_t dib = dibOffset(function);
+        const bool withoutBitmap = (function == kMetaDibBitBlt || function == kMetaDibStretchBlt) &&
+                                   words == static_cast<uint64_t>(function >> 8) + 3;
+        if (dib != 0 && !withoutBitmap) {
+            if (n < dib + 12)
+                return "a bitmap record is cut short";
             std::string problem = bitmapProblem(bytes, p + dib, n - dib, sourceOf(bytes, function, p), maxPixels, budget);
             if (!problem.empty())
                 return problem;

@@ -128,6 +128,20 @@ TEST(WmfRecords, BitmapsThatCannotBeDrawnSafelyAreNamed)
                                  .bytes();
     EXPECT_EQ(WmfDrawingProblem(past, kLimit), "a bitmap record draws outside its bitmap");
 
+    // A blit whose record ends before its bitmap's header (found by fuzzing: the drawing library
+    // read the header from what its buffer held past the record and asked for 12 GB), and one of
+    // the size the format gives a blit without a bitmap, which paints a pattern.
+    const std::string headerCut = WmfBuilder(0, 0, 30, 20, 96)
+                                      .window(0, 0, 30, 20)
+                                      .record(0x0B41, {0x0020, 0x00CC, 5, 6, 0, 0, 20, 30, 0, 0}, std::string("\x28\0\0\0", 4))
+                                      .bytes();
+    EXPECT_EQ(WmfDrawingProblem(headerCut, kLimit), "a bitmap record is cut short");
+    const std::string pattern = WmfBuilder(0, 0, 30, 20, 96)
+                                    .window(0, 0, 30, 20)
+                                    .record(0x0B41, {0x0020, 0x00F0, 5, 6, 0, 0, 0, 20, 30, 0, 0})
+                                    .bytes();
+    EXPECT_EQ(WmfDrawingProblem(pattern, kLimit), "");
+
     // Many bitmaps each within the limit, together far beyond it.
     WmfBuilder many(0, 0, 30, 20, 96);
     many.window(0, 0, 30, 20);

@@ -23,6 +23,7 @@ TEST(HostilePictures, EachIsRefusedWithAMessageOrReadWhole)
         {"bmp-rows-beyond-any-number.bmp", "damaged or incomplete"},
         {"wmf-bitmap-after-a-record-of-function-0.wmf", "draws outside its bitmap"},
         {"wmf-bitmap-drawn-far-beyond-its-box.wmf", "draws over far more than the picture"},
+        {"wmf-bitmap-header-beyond-its-record.wmf", "a bitmap record is cut short"},
     };
     // What must be read whole, at the frame its records set: this one's placeable header names a
     // box of 32262 x 239 pixels over a frame of 6 x 5, and drawing the box took minutes.
