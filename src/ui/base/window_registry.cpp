@@ -164,4 +164,20 @@ bool DragFormByCaption(QWidget* window)
     return handle && handle->startSystemMove();
 }
 
+ActivationReturn::ActivationReturn() : cause_(QApplication::activeWindow()) {}
+
+ActivationReturn::~ActivationReturn()
+{
+    auto usable = [](const QWidget* w) { return w && w->isVisible() && !w->isMinimized(); };
+    QWidget* target = cause_.data();
+    if (!usable(target))
+        target = FindWindowByKey("objLumiview");
+    if (!usable(target))
+        return;
+    // A box still open under this one keeps the focus.
+    if (QApplication::activeModalWidget())
+        return;
+    target->activateWindow();
+}
+
 } // namespace tintara

@@ -5,6 +5,7 @@
 #include "core/base/window_keys.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <string_view>
 
@@ -48,5 +49,20 @@ void SetTopMost(QWidget* window, bool topMost);
 // Hands the window to the window system to be moved with the mouse until the button is released.
 // False when the window system cannot do that; the caller then moves the window itself.
 bool DragFormByCaption(QWidget* window);
+
+// Taken before a box or dialog of the program opens: remembers the window that was active, the one
+// whose action caused the box, or else the main window, and makes it active again when the box
+// has closed. Window managers that give the focus to nothing when a box closes would otherwise
+// leave the program inactive, and its tool windows hidden, until the user clicked a window.
+class ActivationReturn {
+public:
+    ActivationReturn();
+    ~ActivationReturn();
+    ActivationReturn(const ActivationReturn&) = delete;
+    ActivationReturn& operator=(const ActivationReturn&) = delete;
+
+private:
+    QPointer<QWidget> cause_;
+};
 
 } // namespace tintara

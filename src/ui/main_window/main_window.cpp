@@ -382,8 +382,11 @@ void frmLumiview::timerTick()
     if (QGuiApplication::applicationState() == Qt::ApplicationActive)
         wasActive_ = true;
     else if (wasActive_) {
-        // Another application is in front.
-        ShowToolWindows(kSwHide);
+        // Another application is in front, or the window system holds the keyboard while it moves
+        // a window of the program by the mouse: hiding the window would end that move, and with
+        // the button still down the user is at work in the program.
+        if (!CaptionDrag::inProgress() && QGuiApplication::mouseButtons() == Qt::NoButton)
+            ShowToolWindows(kSwHide);
         return;
     }
     // The program's own boxes and dialogs are not another application: hiding the tool windows

@@ -1,9 +1,12 @@
+#include "ui/base/caption_drag.h"
 #include "ui/base/free_space.h"
 #include "ui/base/tool_window.h"
 #include "ui/base/window_registry.h"
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QScreen>
 #include <gtest/gtest.h>
 
@@ -127,5 +130,61 @@ TEST_F(FreeSpace, RestoredWindowsKeepTheirPlaceUnlessOverTheMenuOrOffScreen)
     w->move(main.frameGeometry().topLeft());
     MoveOffKeptAreas();
     EXPECT_FALSE(overKept(w));
+    w->unload();
+}
+
+// However a drag by the title strip ends, and whoever moved the window (the program following
+// the pointer, or a window system that took the move and kept the release to itself), the window
+// is left where it can be dragged again and where it leaves the menu and the tool buttons usable:
+// a drop that keeps clear of both stays exactly where it was dropped.
+TEST_F(FreeSpace, DraggedWindowsEndOnTheScreenAndOffTheMenu)
+{
+    struct Drop {
+        const char* name;
+        QPoint by;      // from the window's start to where the pointer lets go
+        bool exact;     // the window stays where it was dropped
+    };
+    auto* w = new PlacedWindow("frmZoom", screen.topLeft());
+    w->load();
+    const QPoint home(screen.x() + 10, main.frameGeometry().bottom() - 100);
+    const Drop drops[] = {
+        {"over the picture", main.mapToGlobal(QPoint(20, 120)) - home, true},
+        {"strip above the screen", QPoint(0, screen.y() - 40 - home.y()), false},
+        {"over the menu", main.mapToGlobal(QPoint(10, 5)) - home, false},
+        {"over the tool buttons", main.mapToGlobal(QPoint(150, 30)) - home, false},
+        {"past the right edge", QPoint(screen.right() - 30 - home.x(), 0), false},
+    };
+    auto send = [w](QEvent::Type type, QPoint global, Qt::MouseButton button, Qt::MouseButtons held) {
+        QWidget* strip = w->titleLabel();
+        QMouseEvent event(type, strip->mapFromGlobal(global), global, button, held, Qt::NoModifier);
+        QApplication::sendEvent(strip, &event);
+    };
+    for (const bool windowSystemMoves : {false, true}) {
+        CaptionDrag::setHandOver(windowSystemMoves ? CaptionDrag::HandOver([](QWidget*) { return true; }) : nullptr);
+        for (const Drop& drop : drops) {
+            SCOPED_TRACE(std::string(drop.name) + (windowSystemMoves ? ", moved by the window system" : ""));
+            w->move(home);
+            const QPoint start = w->titleLabel()->mapToGlobal(QPoint(5, 5));
+            send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+            EXPECT_TRUE(CaptionDrag::inProgress());
+            if (windowSystemMoves) {
+                // It holds the keyboard while it moves the window, and gives it back after.
+                emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+                w->move(home + drop.by);
+                EXPECT_TRUE(CaptionDrag::inProgress());
+                emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+            } else {
+                for (int step = 1; step <= 4; ++step)
+                    send(QEvent::MouseMove, start + drop.by * step / 4, Qt::NoButton, Qt::LeftButton);
+                send(QEvent::MouseButtonRelease, start + drop.by, Qt::LeftButton, Qt::NoButton);
+            }
+            EXPECT_FALSE(CaptionDrag::inProgress());
+            EXPECT_TRUE(screen.contains(w->frameGeometry()));
+            EXPECT_FALSE(overKept(w));
+            if (drop.exact)
+                EXPECT_EQ(w->pos(), home + drop.by);
+        }
+    }
+    CaptionDrag::setHandOver(nullptr);
     w->unload();
 }
