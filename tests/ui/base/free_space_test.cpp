@@ -188,3 +188,38 @@ TEST_F(FreeSpace, DraggedWindowsEndOnTheScreenAndOffTheMenu)
     CaptionDrag::setHandOver(nullptr);
     w->unload();
 }
+
+// A shown tool window that grows (the Sort methods window when a method brings its readers) stays
+// on the screen and, where the screen has room, moves as little as needed to leave the other
+// windows' title strips free; growing where it covers nothing, it stays.
+TEST_F(FreeSpace, GrownWindowsStayOnTheScreenAndOffTitleStrips)
+{
+    const QPoint left(screen.x() + 5, screen.y() + 5);
+    auto* growing = new PlacedWindow("objColor", left);
+    auto* below = new PlacedWindow("frmCalculate", left + QPoint(0, 200));
+    growing->load();
+    below->load();
+    growing->move(left);
+    below->move(left + QPoint(30, 200));
+    ASSERT_FALSE(growing->frameGeometry().intersects(below->frameGeometry()));
+    ASSERT_FALSE(overKept(growing));
+
+    // Taller, still clear of the strip below: stays.
+    growing->body()->setFixedSize(140, 150);
+    growing->adjustSize();
+    EXPECT_EQ(growing->pos(), left);
+    // Over the strip below: moves off it, as little as it can, and not over the menu.
+    growing->body()->setFixedSize(140, 250);
+    growing->adjustSize();
+    EXPECT_FALSE(growing->frameGeometry().intersects(TitleStripOf(below)));
+    EXPECT_TRUE(screen.contains(growing->frameGeometry()));
+    EXPECT_FALSE(overKept(growing));
+    // Past the bottom of the screen: back on it.
+    growing->move(screen.x() + 5, screen.bottom() - growing->frameGeometry().height() - 5);
+    growing->body()->setFixedSize(140, 200);
+    growing->adjustSize();
+    EXPECT_TRUE(screen.contains(growing->frameGeometry()));
+    EXPECT_FALSE(overKept(growing));
+    growing->unload();
+    below->unload();
+}
