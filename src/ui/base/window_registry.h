@@ -38,6 +38,12 @@ void ShowWindowByKey(std::string_view key, int command, QWidget* window = nullpt
 // by one.
 void ShowToolWindows(int command);
 
+// Who is in front: a window of the program, no window at all (the window manager gave the focus
+// to nothing, as some do when a box closes or the desktop is clicked), or another application.
+enum class Foreground { Program, Nobody, Other };
+// Under X11 the window manager's active window decides; elsewhere whether the program is active.
+Foreground ProgramForeground();
+
 // The caption of the active window of the program, or with topLevel of its outermost parent;
 // the empty text when none of the program's windows is active.
 QString ForegroundCaption(bool topLevel);
