@@ -51,7 +51,7 @@ void CaptionDrag::finish()
     // dragged again, and leaves the menu and the tool buttons usable.
     QWidget* window = surface_->window();
     if (window->isVisible() && !window->isMinimized())
-        KeepOnScreenAndClear(window);
+        KeepDraggedWindowReachable(window);
 }
 
 void CaptionDrag::applicationStateChanged(Qt::ApplicationState state)

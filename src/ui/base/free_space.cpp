@@ -231,6 +231,17 @@ QRect TitleStripOf(const QWidget* window)
     return QRect(frame.left(), frame.top(), frame.width(), std::max(0, window->geometry().top() - frame.top()));
 }
 
+void KeepDraggedWindowReachable(QWidget* window)
+{
+    if (!showing(window))
+        return;
+    FreeSpaceRequest request = requestFor(window);
+    request.minHeight = 0;
+    if (const int strip = TitleStripOf(window).height(); strip > 0)
+        request.area.height += std::max(0, request.wanted.height - strip);
+    moveTo(window, request);
+}
+
 void KeepGrownWindowClear(QWidget* window, const QList<QWidget*>& ignored)
 {
     if (!showing(window))

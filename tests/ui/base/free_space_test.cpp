@@ -135,8 +135,9 @@ TEST_F(FreeSpace, RestoredWindowsKeepTheirPlaceUnlessOverTheMenuOrOffScreen)
 
 // However a drag by the title strip ends, and whoever moved the window (the program following
 // the pointer, or a window system that took the move and kept the release to itself), the window
-// is left where it can be dragged again and where it leaves the menu and the tool buttons usable:
-// a drop that keeps clear of both stays exactly where it was dropped.
+// is left with its title strip on the screen, to be dragged again, and clear of the menu and the
+// tool buttons: a drop that keeps to both stays exactly where it was dropped, even with the rest
+// of the window past the bottom edge.
 TEST_F(FreeSpace, DraggedWindowsEndOnTheScreenAndOffTheMenu)
 {
     struct Drop {
@@ -153,6 +154,8 @@ TEST_F(FreeSpace, DraggedWindowsEndOnTheScreenAndOffTheMenu)
         {"over the menu", main.mapToGlobal(QPoint(10, 5)) - home, false},
         {"over the tool buttons", main.mapToGlobal(QPoint(150, 30)) - home, false},
         {"past the right edge", QPoint(screen.right() - 30 - home.x(), 0), false},
+        {"body past the bottom edge", QPoint(0, screen.bottom() - 30 - home.y()), true},
+        {"strip past the bottom edge", QPoint(0, screen.bottom() - 5 - home.y()), false},
     };
     auto send = [w](QEvent::Type type, QPoint global, Qt::MouseButton button, Qt::MouseButtons held) {
         QWidget* strip = w->titleLabel();
@@ -179,7 +182,7 @@ TEST_F(FreeSpace, DraggedWindowsEndOnTheScreenAndOffTheMenu)
                 send(QEvent::MouseButtonRelease, start + drop.by, Qt::LeftButton, Qt::NoButton);
             }
             EXPECT_FALSE(CaptionDrag::inProgress());
-            EXPECT_TRUE(screen.contains(w->frameGeometry()));
+            EXPECT_TRUE(screen.contains(TitleStripOf(w)));
             EXPECT_FALSE(overKept(w));
             if (drop.exact)
                 EXPECT_EQ(w->pos(), home + drop.by);
