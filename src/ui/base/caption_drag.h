@@ -1,9 +1,12 @@
 #pragma once
 // Moving a borderless window by pressing the left button on one of its surfaces. The window
 // system moves it where it can; where it cannot, or takes the request and leaves the window
-// where it was, the window follows the mouse until the button is let go.
+// where it was, the window follows the mouse until the button is let go. However the move ends,
+// the window is left with its title strip on the screen and clear of the main window's menu and
+// tool buttons.
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 
 class QWidget;
 
@@ -18,15 +21,24 @@ public:
     // every drag; nullptr restores it. Tests use it to stand in for window managers.
     using HandOver = bool (*)(QWidget* window);
     static void setHandOver(HandOver handOver);
+    // True from the press that starts a drag until the drag ends. A window system that moves the
+    // window holds the keyboard and the pointer meanwhile, so the program looks inactive; the
+    // window must not be hidden then, or the window system drops the move.
+    static bool inProgress();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     explicit CaptionDrag(QWidget* surface);
+    void begin();
+    void finish();
+    void applicationStateChanged(Qt::ApplicationState state);
+
     QWidget* surface_;
     bool dragging_ = false;
     bool handedOver_ = false; // the window system was asked to move the window
+    bool leftProgram_ = false; // the program went inactive while the window system moved it
     QPoint offset_;           // from the window's outer top-left to the pointer
     QPoint start_;            // where the window was when it last moved
 };

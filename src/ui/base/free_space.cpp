@@ -1,11 +1,15 @@
 #include "ui/base/free_space.h"
 
 #include "core/main_window/free_space_placement.h"
+#include "ui/base/tool_window.h"
 #include "ui/base/window_registry.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
+#include <QVariant>
 #include <QWidget>
 #include <algorithm>
 #include <vector>
@@ -31,21 +35,89 @@ WindowRect toRect(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}
 
 bool showing(const QWidget* window) { return window && window->isVisible() && !window->isMinimized(); }
 
-// The window's outer rectangle on the screen. A framed window that has not been shown yet has
-// no frame to measure, so it borrows the frame of the main window, which every framed window of
-// the program shares with it.
+// The frame a framed window that has not been shown yet will get. It has no frame to measure, so
+// it borrows the frame of the main window, which every framed window of the program shares.
+QMargins expectedFrame(const QWidget* window)
+{
+    if (window->isVisible() || window->windowFlags().testFlag(Qt::FramelessWindowHint))
+        return {};
+    if (const QWidget* main = FindWindowByKey("objLumiview"); showing(main) && main != window) {
+        const QRect outer = main->frameGeometry(), inner = main->geometry();
+        return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                        outer.bottom() - inner.bottom());
+    }
+    return {};
+}
+
+// The window's outer rectangle on the screen.
 QRect outerRect(const QWidget* window)
 {
     if (window->isVisible() || window->windowFlags().testFlag(Qt::FramelessWindowHint))
         return window->frameGeometry();
-    QMargins frame;
-    if (const QWidget* main = FindWindowByKey("objLumiview"); showing(main) && main != window) {
-        const QRect outer = main->frameGeometry(), inner = main->geometry();
-        frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                         outer.bottom() - inner.bottom());
-    }
-    return QRect(window->pos(), window->size().grownBy(frame));
+    return QRect(window->pos(), window->size().grownBy(expectedFrame(window)));
 }
+
+// Puts a framed window that was placed before it was shown where it was placed, once the window
+// system has framed it. Until then the window has no frame that Qt knows of, and some window
+// systems (X11 window managers) take the point given for the window's inside: the frame would
+// open above and left of its place, over whatever that place kept clear of.
+class FramePlacer : public QObject {
+public:
+    static void keep(QWidget* window, QPoint outer)
+    {
+        auto* placer = static_cast<FramePlacer*>(window->property(kProperty).value<QObject*>());
+        if (!placer) {
+            placer = new FramePlacer(window);
+            window->setProperty(kProperty, QVariant::fromValue<QObject*>(placer));
+        }
+        placer->outer_ = outer;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != window_)
+            return false;
+        switch (event->type()) {
+        case QEvent::Show:
+            // A window system that never frames the window leaves nothing to correct.
+            QTimer::singleShot(2000, this, &QObject::deleteLater);
+            QTimer::singleShot(0, this, &FramePlacer::correct);
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+            QTimer::singleShot(0, this, &FramePlacer::correct);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    static constexpr const char* kProperty = "tintaraFramePlacer";
+
+    explicit FramePlacer(QWidget* window) : QObject(window), window_(window) { window->installEventFilter(this); }
+    ~FramePlacer() override { window_->setProperty(kProperty, QVariant()); }
+
+    void correct()
+    {
+        if (!window_->isVisible())
+            return;
+        const QRect frame = window_->frameGeometry();
+        if (frame == window_->geometry()) {
+            // Not framed yet: the window system tells the frame a little after it shows the window.
+            QTimer::singleShot(50, this, &FramePlacer::correct);
+            return;
+        }
+        if (frame.topLeft() != outer_)
+            window_->move(outer_);
+        deleteLater();
+    }
+
+    QWidget* window_;
+    QPoint outer_;
+};
 
 // The screen the window asks to be on: under its wanted centre, else the main window's, else the
 // primary one.
@@ -67,6 +139,8 @@ void moveTo(QWidget* window, const FreeSpaceRequest& request)
         window->resize(window->width(), window->height() - (request.wanted.height - place.height));
     if (place.left != request.wanted.left || place.top != request.wanted.top)
         window->move(place.left, place.top);
+    if (!window->isVisible() && !window->windowFlags().testFlag(Qt::FramelessWindowHint))
+        FramePlacer::keep(window, QPoint(place.left, place.top));
 }
 
 FreeSpaceRequest requestFor(QWidget* window)
@@ -142,6 +216,43 @@ void KeepOnScreenAndClear(QWidget* window)
 {
     if (window)
         moveTo(window, requestFor(window));
+}
+
+QRect TitleStripOf(const QWidget* window)
+{
+    if (!window)
+        return {};
+    const QRect frame = window->frameGeometry();
+    if (const auto* tool = qobject_cast<const ToolWindow*>(window)) {
+        const QWidget* strip = tool->titleLabel()->parentWidget();
+        const int bottom = strip->mapToGlobal(QPoint(0, strip->height())).y();
+        return QRect(frame.left(), frame.top(), frame.width(), std::max(0, bottom - frame.top()));
+    }
+    return QRect(frame.left(), frame.top(), frame.width(), std::max(0, window->geometry().top() - frame.top()));
+}
+
+void KeepDraggedWindowReachable(QWidget* window)
+{
+    if (!showing(window))
+        return;
+    FreeSpaceRequest request = requestFor(window);
+    request.minHeight = 0;
+    if (const int strip = TitleStripOf(window).height(); strip > 0)
+        request.area.height += std::max(0, request.wanted.height - strip);
+    moveTo(window, request);
+}
+
+void KeepGrownWindowClear(QWidget* window, const QList<QWidget*>& ignored)
+{
+    if (!showing(window))
+        return;
+    FreeSpaceRequest request = requestFor(window);
+    request.minHeight = 0; // it grew to show what it holds
+    for (QWidget* other : RegisteredWindows())
+        if (other != window && showing(other) && !ignored.contains(other) && !keepsClear(other))
+            if (const QRect strip = TitleStripOf(other); !strip.isEmpty())
+                request.shown.push_back(toRect(strip));
+    moveTo(window, request);
 }
 
 } // namespace tintara

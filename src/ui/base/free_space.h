@@ -31,4 +31,19 @@ void MoveOffKeptAreas();
 // possible; a window that lies clear of both stays where it is.
 void KeepOnScreenAndClear(QWidget* window);
 
+// Leaves a window that the user has dragged where its title strip lies on the screen, to be
+// dragged again, and where it covers none of the kept areas, moving it as little as possible;
+// below its strip the window may reach past the screen's edge.
+void KeepDraggedWindowReachable(QWidget* window);
+
+// Keeps a shown window that has just grown on the screen and clear of the kept areas and, where
+// the screen has room for it, off the title strips of the other shown windows, by which they are
+// dragged; it moves as little as that needs and stays where it is when it covers none of them.
+// The ignored windows (one that moves along with it) do not count.
+void KeepGrownWindowClear(QWidget* window, const QList<QWidget*>& ignored = {});
+
+// The strip along a window's top by which it is dragged: a tool window's title strip, a framed
+// window's title bar; empty for a window with neither.
+QRect TitleStripOf(const QWidget* window);
+
 } // namespace tintara

@@ -1,5 +1,7 @@
 #include "ui/base/modal_runner.h"
 
+#include "ui/base/window_registry.h"
+
 namespace tintara {
 
 namespace {
@@ -14,6 +16,7 @@ int runModal(QDialog& dialog)
 {
     if (currentRunner())
         return currentRunner()(dialog);
+    const ActivationReturn activation;
     return dialog.exec();
 }
 

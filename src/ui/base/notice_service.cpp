@@ -1,6 +1,7 @@
 #include "ui/base/notice_service.h"
 
 #include "core/base/numbers.h"
+#include "ui/base/window_registry.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -88,6 +89,7 @@ void prepare(QMessageBox& box, const std::string& text, const QString& title, QM
 bool ask(const std::string& prompt, const std::string& title, QMessageBox::StandardButton yes,
          QMessageBox::StandardButton no)
 {
+    const ActivationReturn activation;
     QMessageBox box;
     prepare(box, prompt, title.empty() ? QString("Information") : qs(title), QMessageBox::Question, yes | no);
     box.setDefaultButton(yes);
@@ -151,6 +153,7 @@ void PositionedMessageBox::showEvent(QShowEvent* event)
 
 void QtNoticeService::showErrorBox(const std::string& text)
 {
+    const ActivationReturn activation;
     QMessageBox box;
     prepare(box, text, "Error Message", QMessageBox::Information, QMessageBox::Ok);
     box.exec();
@@ -162,6 +165,7 @@ int QtNoticeService::showPositioned(const std::string& prompt, int style, const 
     // One positioned box at a time: a newer notice replaces one still open.
     if (box_)
         fireAutoClose();
+    const ActivationReturn activation;
     PositionedMessageBox box(QPoint(left, top));
     prepare(box, prompt, qs(title), iconOf(style), buttonsOf(style));
     box_ = &box;
@@ -213,6 +217,7 @@ FileDialogAnswer QtNoticeService::saveFileDialog(const FileDialogRequest& reques
 
 FileDialogAnswer QtNoticeService::runFileDialog(const FileDialogRequest& request, bool save)
 {
+    const ActivationReturn activation;
     QFileDialog dialog(nullptr, qs(request.title), qs(request.initialPath));
     // Above the top-most tool windows, as the boxes are, or they would hide the dialog.
     dialog.setWindowFlag(Qt::WindowStaysOnTopHint);

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QKeyEvent>
+#include <QResizeEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -166,6 +167,14 @@ void ToolWindow::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void ToolWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const QSize old = event->oldSize();
+    if (old.isValid() && (event->size().height() > old.height() || event->size().width() > old.width()))
+        KeepGrownWindowClear(this, movingAlong());
 }
 
 void ToolWindow::closeEvent(QCloseEvent* event)

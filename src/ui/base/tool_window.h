@@ -51,8 +51,14 @@ protected:
     // Runs once when the window unloads, before it is destroyed.
     virtual void formUnload() {}
 
+    // The windows that move along when this one grows (they do not count as covered by it).
+    virtual QList<QWidget*> movingAlong() const { return {}; }
+
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // A shown window that grows stays on the screen and, where it can, off the other windows'
+    // title strips.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     std::string key_;

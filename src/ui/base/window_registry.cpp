@@ -1,11 +1,18 @@
 #include "ui/base/window_registry.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
 #include <QWindow>
+#include <cstdlib>
+#include <optional>
 #include <vector>
+
+#ifdef TINTARA_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
 
 namespace tintara {
 
@@ -126,6 +133,64 @@ void ShowToolWindows(int command)
             apply(w.data(), command);
 }
 
+namespace {
+
+#ifdef TINTARA_HAVE_XCB
+// The window manager's active window, 0 for none; nullopt where there is no X11 window manager
+// that tells it.
+std::optional<xcb_window_t> x11ActiveWindow()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return std::nullopt;
+    static xcb_atom_t activeAtom = XCB_ATOM_NONE;
+    if (activeAtom == XCB_ATOM_NONE) {
+        const char name[] = "_NET_ACTIVE_WINDOW";
+        xcb_intern_atom_reply_t* atom =
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof name - 1, name), nullptr);
+        if (!atom)
+            return std::nullopt;
+        activeAtom = atom->atom;
+        free(atom);
+        if (activeAtom == XCB_ATOM_NONE)
+            return std::nullopt;
+    }
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    if (!screen)
+        return std::nullopt;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, screen->root, activeAtom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    if (!reply)
+        return std::nullopt;
+    std::optional<xcb_window_t> active;
+    if (reply->type == XCB_ATOM_WINDOW && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+        active = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+    free(reply);
+    return active;
+}
+#endif
+
+} // namespace
+
+Foreground ProgramForeground()
+{
+#ifdef TINTARA_HAVE_XCB
+    if (const std::optional<xcb_window_t> active = x11ActiveWindow()) {
+        if (*active == 0)
+            return Foreground::Nobody;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (const QWindow* handle = w->windowHandle(); handle && handle->handle() && handle->winId() == *active)
+                return Foreground::Program;
+        // The window manager may name the frame it put around a window of the program.
+        if (QGuiApplication::applicationState() == Qt::ApplicationActive)
+            return Foreground::Program;
+        return Foreground::Other;
+    }
+#endif
+    return QGuiApplication::applicationState() == Qt::ApplicationActive ? Foreground::Program : Foreground::Other;
+}
+
 QString GetCaptionOf(const QWidget* window) { return window ? window->windowTitle() : QString(); }
 
 QString ForegroundCaption(bool topLevel)
@@ -162,6 +227,22 @@ bool DragFormByCaption(QWidget* window)
         grabber->releaseMouse();
     QWindow* handle = top->windowHandle();
     return handle && handle->startSystemMove();
+}
+
+ActivationReturn::ActivationReturn() : cause_(QApplication::activeWindow()) {}
+
+ActivationReturn::~ActivationReturn()
+{
+    auto usable = [](const QWidget* w) { return w && w->isVisible() && !w->isMinimized(); };
+    QWidget* target = cause_.data();
+    if (!usable(target))
+        target = FindWindowByKey("objLumiview");
+    if (!usable(target))
+        return;
+    // A box still open under this one keeps the focus.
+    if (QApplication::activeModalWidget())
+        return;
+    target->activateWindow();
 }
 
 } // namespace tintara

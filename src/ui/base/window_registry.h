@@ -5,6 +5,7 @@
 #include "core/base/window_keys.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <string_view>
 
@@ -37,6 +38,12 @@ void ShowWindowByKey(std::string_view key, int command, QWidget* window = nullpt
 // by one.
 void ShowToolWindows(int command);
 
+// Who is in front: a window of the program, no window at all (the window manager gave the focus
+// to nothing, as some do when a box closes or the desktop is clicked), or another application.
+enum class Foreground { Program, Nobody, Other };
+// Under X11 the window manager's active window decides; elsewhere whether the program is active.
+Foreground ProgramForeground();
+
 // The caption of the active window of the program, or with topLevel of its outermost parent;
 // the empty text when none of the program's windows is active.
 QString ForegroundCaption(bool topLevel);
@@ -48,5 +55,20 @@ void SetTopMost(QWidget* window, bool topMost);
 // Hands the window to the window system to be moved with the mouse until the button is released.
 // False when the window system cannot do that; the caller then moves the window itself.
 bool DragFormByCaption(QWidget* window);
+
+// Taken before a box or dialog of the program opens: remembers the window that was active, the one
+// whose action caused the box, or else the main window, and makes it active again when the box
+// has closed. Window managers that give the focus to nothing when a box closes would otherwise
+// leave the program inactive, and its tool windows hidden, until the user clicked a window.
+class ActivationReturn {
+public:
+    ActivationReturn();
+    ~ActivationReturn();
+    ActivationReturn(const ActivationReturn&) = delete;
+    ActivationReturn& operator=(const ActivationReturn&) = delete;
+
+private:
+    QPointer<QWidget> cause_;
+};
 
 } // namespace tintara

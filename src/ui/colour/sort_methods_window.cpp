@@ -9,6 +9,7 @@
 #include "core/targets/target_marks.h"
 #include "core/targets/target_size.h"
 #include "ui/targets/diameter_window.h"
+#include "ui/base/free_space.h"
 #include "ui/base/window_registry.h"
 #include "ui/base/twips.h"
 #include "core/base/notices.h"
@@ -327,16 +328,30 @@ void frmColor::buildReaders(QWidget* parent)
 
 void frmColor::resizeEvent(QResizeEvent* event)
 {
-    ToolWindow::resizeEvent(event);
     // The readers of a sort method make the window taller than the unsorted view; the colour map
     // placed under it moves along so that it never covers them. A map the user moved elsewhere
     // stays where it is.
     frmPnt* map = objPnt();
-    if (!map || event->oldSize().height() < 0)
+    const int oldHeight = event->oldSize().height();
+    const bool under = map && oldHeight >= 0 && map->x() == x() &&
+                       map->y() == y() + frameGeometry().height() - height() + oldHeight;
+    mapAlong_ = under ? map : nullptr;
+    ToolWindow::resizeEvent(event);
+    mapAlong_ = nullptr;
+    if (!under)
         return;
-    const int oldBottom = y() + frameGeometry().height() - height() + event->oldSize().height();
-    if (map->x() == x() && map->y() == oldBottom)
-        map->move(x(), y() + frameGeometry().height());
+    map->move(x(), y() + frameGeometry().height());
+    // Where the screen has no room for it there, it goes to the nearest free place on the screen.
+    const QScreen* screen = map->screen();
+    if (screen && !screen->availableGeometry().contains(map->frameGeometry()))
+        MoveToFreeSpace(map);
+}
+
+QList<QWidget*> frmColor::movingAlong() const
+{
+    if (mapAlong_)
+        return {mapAlong_.data()};
+    return {};
 }
 
 void frmColor::placeWindow()

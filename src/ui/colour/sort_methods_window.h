@@ -6,6 +6,7 @@
 #include "core/colour/sort_window_model.h"
 #include "ui/base/tool_window.h"
 
+#include <QPointer>
 #include <array>
 
 class QGroupBox;
@@ -115,6 +116,7 @@ protected:
     void placeWindow() override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    QList<QWidget*> movingAlong() const override;
     void formUnload() override;
 
 private:
@@ -131,6 +133,7 @@ private:
     int borderIndex_ = -1;
     int diameterMethod_ = 0;
     bool switching_ = false;
+    QPointer<QWidget> mapAlong_; // the colour map moving along while the window grows
 };
 
 // The sort-method setup file chosen through the setup-file dialog (the Load button).

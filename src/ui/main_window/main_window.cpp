@@ -379,11 +379,20 @@ void frmLumiview::timerTick()
     m_intTick = 0;
     if (isMinimized())
         return;
-    if (QGuiApplication::applicationState() == Qt::ApplicationActive)
+    switch (ProgramForeground()) {
+    case Foreground::Program:
         wasActive_ = true;
-    else if (wasActive_) {
-        // Another application is in front.
-        ShowToolWindows(kSwHide);
+        break;
+    case Foreground::Nobody:
+        // No window is in front (the desktop was clicked, or a box closed and the window manager
+        // gave the focus to nothing): the tool windows stay as they are.
+        return;
+    case Foreground::Other:
+        // Another application is in front, or the window system holds the keyboard while it
+        // moves a window of the program by the mouse: hiding the window would end that move, and
+        // with the button still down the user is at work in the program.
+        if (wasActive_ && !CaptionDrag::inProgress() && QGuiApplication::mouseButtons() == Qt::NoButton)
+            ShowToolWindows(kSwHide);
         return;
     }
     // The program's own boxes and dialogs are not another application: hiding the tool windows

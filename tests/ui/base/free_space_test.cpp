@@ -1,9 +1,12 @@
+#include "ui/base/caption_drag.h"
 #include "ui/base/free_space.h"
 #include "ui/base/tool_window.h"
 #include "ui/base/window_registry.h"
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QScreen>
 #include <gtest/gtest.h>
 
@@ -128,4 +131,98 @@ TEST_F(FreeSpace, RestoredWindowsKeepTheirPlaceUnlessOverTheMenuOrOffScreen)
     MoveOffKeptAreas();
     EXPECT_FALSE(overKept(w));
     w->unload();
+}
+
+// However a drag by the title strip ends, and whoever moved the window (the program following
+// the pointer, or a window system that took the move and kept the release to itself), the window
+// is left with its title strip on the screen, to be dragged again, and clear of the menu and the
+// tool buttons: a drop that keeps to both stays exactly where it was dropped, even with the rest
+// of the window past the bottom edge.
+TEST_F(FreeSpace, DraggedWindowsEndOnTheScreenAndOffTheMenu)
+{
+    struct Drop {
+        const char* name;
+        QPoint by;      // from the window's start to where the pointer lets go
+        bool exact;     // the window stays where it was dropped
+    };
+    auto* w = new PlacedWindow("frmZoom", screen.topLeft());
+    w->load();
+    const QPoint home(screen.x() + 10, main.frameGeometry().bottom() - 100);
+    const Drop drops[] = {
+        {"over the picture", main.mapToGlobal(QPoint(20, 120)) - home, true},
+        {"strip above the screen", QPoint(0, screen.y() - 40 - home.y()), false},
+        {"over the menu", main.mapToGlobal(QPoint(10, 5)) - home, false},
+        {"over the tool buttons", main.mapToGlobal(QPoint(150, 30)) - home, false},
+        {"past the right edge", QPoint(screen.right() - 30 - home.x(), 0), false},
+        {"body past the bottom edge", QPoint(0, screen.bottom() - 30 - home.y()), true},
+        {"strip past the bottom edge", QPoint(0, screen.bottom() - 5 - home.y()), false},
+    };
+    auto send = [w](QEvent::Type type, QPoint global, Qt::MouseButton button, Qt::MouseButtons held) {
+        QWidget* strip = w->titleLabel();
+        QMouseEvent event(type, strip->mapFromGlobal(global), global, button, held, Qt::NoModifier);
+        QApplication::sendEvent(strip, &event);
+    };
+    for (const bool windowSystemMoves : {false, true}) {
+        CaptionDrag::setHandOver(windowSystemMoves ? CaptionDrag::HandOver([](QWidget*) { return true; }) : nullptr);
+        for (const Drop& drop : drops) {
+            SCOPED_TRACE(std::string(drop.name) + (windowSystemMoves ? ", moved by the window system" : ""));
+            w->move(home);
+            const QPoint start = w->titleLabel()->mapToGlobal(QPoint(5, 5));
+            send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+            EXPECT_TRUE(CaptionDrag::inProgress());
+            if (windowSystemMoves) {
+                // It holds the keyboard while it moves the window, and gives it back after.
+                emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+                w->move(home + drop.by);
+                EXPECT_TRUE(CaptionDrag::inProgress());
+                emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+            } else {
+                for (int step = 1; step <= 4; ++step)
+                    send(QEvent::MouseMove, start + drop.by * step / 4, Qt::NoButton, Qt::LeftButton);
+                send(QEvent::MouseButtonRelease, start + drop.by, Qt::LeftButton, Qt::NoButton);
+            }
+            EXPECT_FALSE(CaptionDrag::inProgress());
+            EXPECT_TRUE(screen.contains(TitleStripOf(w)));
+            EXPECT_FALSE(overKept(w));
+            if (drop.exact)
+                EXPECT_EQ(w->pos(), home + drop.by);
+        }
+    }
+    CaptionDrag::setHandOver(nullptr);
+    w->unload();
+}
+
+// A shown tool window that grows (the Sort methods window when a method brings its readers) stays
+// on the screen and, where the screen has room, moves as little as needed to leave the other
+// windows' title strips free; growing where it covers nothing, it stays.
+TEST_F(FreeSpace, GrownWindowsStayOnTheScreenAndOffTitleStrips)
+{
+    const QPoint left(screen.x() + 5, screen.y() + 5);
+    auto* growing = new PlacedWindow("objColor", left);
+    auto* below = new PlacedWindow("frmCalculate", left + QPoint(0, 200));
+    growing->load();
+    below->load();
+    growing->move(left);
+    below->move(left + QPoint(30, 200));
+    ASSERT_FALSE(growing->frameGeometry().intersects(below->frameGeometry()));
+    ASSERT_FALSE(overKept(growing));
+
+    // Taller, still clear of the strip below: stays.
+    growing->body()->setFixedSize(140, 150);
+    growing->adjustSize();
+    EXPECT_EQ(growing->pos(), left);
+    // Over the strip below: moves off it, as little as it can, and not over the menu.
+    growing->body()->setFixedSize(140, 250);
+    growing->adjustSize();
+    EXPECT_FALSE(growing->frameGeometry().intersects(TitleStripOf(below)));
+    EXPECT_TRUE(screen.contains(growing->frameGeometry()));
+    EXPECT_FALSE(overKept(growing));
+    // Past the bottom of the screen: back on it.
+    growing->move(screen.x() + 5, screen.bottom() - growing->frameGeometry().height() - 5);
+    growing->body()->setFixedSize(140, 200);
+    growing->adjustSize();
+    EXPECT_TRUE(screen.contains(growing->frameGeometry()));
+    EXPECT_FALSE(overKept(growing));
+    growing->unload();
+    below->unload();
 }

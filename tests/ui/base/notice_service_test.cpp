@@ -1,5 +1,6 @@
 #include "ui/base/notice_service.h"
 #include "io/program/program_services.h"
+#include "ui/base/window_registry.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -367,4 +368,53 @@ TEST(QtNoticeService, BoxesAndDialogsStayAboveTheWindowThatCausedThem)
         EXPECT_EQ(seen->owner, cause.windowHandle());
         EXPECT_TRUE(seen->onTop);
     }
+}
+
+// When a box closes, the window whose action caused it is active again, or the main window when
+// none was: some window managers give the focus to nothing, and the program would then look
+// inactive and hide its tool windows until the user clicked one of its windows.
+TEST(QtNoticeService, ClosedBoxesGiveTheActivationBack)
+{
+    QWidget main;
+    main.setWindowTitle("Tintara");
+    RegisterWindow(&main);
+    SetWindowKey(&main, "objLumiview");
+    main.show();
+    QWidget cause(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    cause.setWindowTitle("Tintara, Calculate");
+    cause.show();
+
+    QtNoticeService service;
+    const struct {
+        const char* name;
+        QWidget* activeBefore;
+        QWidget* activeAfter;
+    } cases[] = {{"a tool window caused it", &cause, &cause}, {"no window was active", nullptr, &main}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QApplication::setActiveWindow(c.activeBefore);
+        ASSERT_EQ(QApplication::activeWindow(), c.activeBefore);
+        {
+            WhileModal step([&] {
+                // The window manager moves the focus to the box and, on closing, to nothing.
+                QApplication::setActiveWindow(service.positionedBox());
+                click(service.positionedBox(), QMessageBox::Ok);
+            });
+            service.showPositioned("Please select colours or load etalon file and repeat action.",
+                                   kMsgInformation, "", 10, 10, 0);
+        }
+        pumpFor(50);
+        EXPECT_EQ(QApplication::activeWindow(), c.activeAfter);
+        {
+            WhileModal step([&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                click(box, QMessageBox::Yes);
+            });
+            QApplication::setActiveWindow(c.activeBefore);
+            service.askYesNo("Do you want clear all targets on picture?", "Information");
+        }
+        pumpFor(50);
+        EXPECT_EQ(QApplication::activeWindow(), c.activeAfter);
+    }
+    UnregisterWindow(&main);
 }

@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 using namespace tintara;
@@ -376,12 +377,27 @@ TEST_F(SortWindows, TheMapUnderTheSortWindowMovesWhenItGrows)
     map->move(colour->x(), colour->y() + colour->frameGeometry().height());
     chooseTab(3); // the readers make the window taller
     colour->resize(colour->width(), colour->height() + 120);
-    EXPECT_EQ(map->y(), colour->y() + colour->frameGeometry().height());
+    // Under the window when the screen has room for it there, else on the screen all the same.
+    const QRect area = colour->screen()->availableGeometry();
+    const QPoint under(colour->x(), colour->y() + colour->frameGeometry().height());
+    if (area.contains(QRect(under, map->frameGeometry().size())))
+        EXPECT_EQ(map->pos(), under);
+    else
+        EXPECT_TRUE(area.contains(map->frameGeometry()));
 
     map->move(map->x() + 40, map->y()); // moved away by the user: it stays
     const QPoint kept = map->pos();
     colour->resize(colour->width(), colour->height() - 60);
     EXPECT_EQ(map->pos(), kept);
+
+    // Where the screen has no room left under the grown window, the map still stays on the
+    // screen; the window keeps its place, as the map moving along is no strip it covers.
+    colour->move(area.right() + 1 - colour->frameGeometry().width(), area.top());
+    map->move(colour->x(), colour->y() + colour->frameGeometry().height());
+    const QPoint sortAt = colour->pos();
+    colour->resize(colour->width(), colour->height() + 40);
+    EXPECT_EQ(colour->pos(), sortAt);
+    EXPECT_TRUE(area.contains(map->frameGeometry()));
 }
 
 // A setup file brings back the diameter its counts were made with; a file without one leaves
