@@ -391,7 +391,11 @@ void frmLumiview::timerTick()
         // Another application is in front, or the window system holds the keyboard while it
         // moves a window of the program by the mouse: hiding the window would end that move, and
         // with the button still down the user is at work in the program.
-        if (wasActive_ && !CaptionDrag::inProgress() && QGuiApplication::mouseButtons() == Qt::NoButton)
+        // Before the program was ever in front, the tool windows follow the active window's
+        // caption as ever.
+        if (!wasActive_)
+            break;
+        if (!CaptionDrag::inProgress() && QGuiApplication::mouseButtons() == Qt::NoButton)
             ShowToolWindows(kSwHide);
         return;
     }
