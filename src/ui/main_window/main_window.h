@@ -113,6 +113,9 @@ public:
     bool openSlideField(const std::string& slidePath);
     // Menu "Open slide field...": the standard open dialog for a slide, then openSlideField.
     void openSlideWithFileDialog();
+    // The standard open dialog in the folder pictures were last opened from, which it then
+    // remembers; the empty text when cancelled.
+    std::string askForFileToOpen(const char* title, const char* filter);
     // The name of a picture that is not a file of its own (a slide field), empty for a picture
     // file; the window's caption and the status bar show it.
     const std::string& pictureName() const { return pictureName_; }

@@ -69,17 +69,23 @@ bool frmLumiview::openPictureFile(const std::string& path)
     return true;
 }
 
-void frmLumiview::openWithFileDialog()
+std::string frmLumiview::askForFileToOpen(const char* title, const char* filter)
 {
     FileDialogRequest request;
-    request.title = "Open picture";
+    request.title = title;
     request.initialPath = settings().dia("cdOpenAsDirPicSetting");
-    request.filter = kPictureFilter;
+    request.filter = filter;
     const FileDialogAnswer answer = notices().openFileDialog(request);
     if (!answer.accepted || answer.path.empty())
-        return;
+        return {};
     settings().setDia("cdOpenAsDirPicSetting", QFileInfo(QString::fromStdString(answer.path)).absolutePath().toStdString());
-    openPictureFile(answer.path);
+    return answer.path;
+}
+
+void frmLumiview::openWithFileDialog()
+{
+    if (const std::string path = askForFileToOpen("Open picture", kPictureFilter); !path.empty())
+        openPictureFile(path);
 }
 
 bool frmLumiview::openStartupArguments(const QStringList& arguments)

@@ -50,15 +50,8 @@ void frmLumiview::forgetSlideField(const std::string& newFile)
 
 void frmLumiview::openSlideWithFileDialog()
 {
-    FileDialogRequest request;
-    request.title = "Open slide field";
-    request.initialPath = settings().dia("cdOpenAsDirPicSetting");
-    request.filter = kSlideFilter;
-    const FileDialogAnswer answer = notices().openFileDialog(request);
-    if (!answer.accepted || answer.path.empty())
-        return;
-    settings().setDia("cdOpenAsDirPicSetting", QFileInfo(QString::fromStdString(answer.path)).absolutePath().toStdString());
-    openSlideField(answer.path);
+    if (const std::string path = askForFileToOpen("Open slide field", kSlideFilter); !path.empty())
+        openSlideField(path);
 }
 
 bool frmLumiview::openSlideField(const std::string& slidePath)
