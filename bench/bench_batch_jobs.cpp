@@ -1,5 +1,6 @@
 // tintara-batch's throughput with one job and with two: a run over generated pictures with random
 // targets and annotated pictures, as a user runs it, counted in pictures per second.
+#include "bench_setups.h"
 #include "io/batch/batch_runner.h"
 #include "core/colour/sort_methods.h"
 #include "core/colour/sort_setup_file.h"
@@ -28,18 +29,8 @@ struct BatchFolder {
     BatchFolder()
     {
         const std::string root = dir.path().toStdString();
-        SortSetup s;
-        s.method = 3;
-        s.borderText = "0.0";
-        const ColorValue red = rgbColor(200, 30, 30), blue = rgbColor(40, 40, 160);
-        s.left[0] = s.right[0] = red;
-        s.left[1] = s.right[1] = blue;
-        s.leftValue[0] = s.rightValue[0] = formatReal(GetParamColor(red, 3, 0));
-        s.leftValue[1] = s.rightValue[1] = formatReal(GetParamColor(blue, 3, 0));
-        s.signs = {"+", "-", "-", "-", "-", "-"};
-        s.weights = {"3", "1", "0", "0", "0", "0"};
         setup = root + "/method.ini";
-        WriteSortSetupFile(setup, s);
+        tintara::bench::WriteRedBlueSortSetup(setup);
 
         // Stained-slide sized pictures of noisy discs.
         std::mt19937 rng(7);

@@ -3,6 +3,7 @@
 // tiled TIFF (deflate) of 32768 x 32768 pixels: blocks of 4096 pixels in a checkerboard, those of
 // tissue holding red and blue nuclei on white, the others blank. Every tile of a level is one of
 // two, each compressed once and written as often as it occurs, so making the slide takes seconds.
+#include "bench_setups.h"
 #include "io/batch/batch_runner.h"
 #include "core/colour/sort_methods.h"
 #include "core/colour/sort_setup_file.h"
@@ -187,18 +188,8 @@ struct SlideFolder {
     SlideFolder()
     {
         const std::string root = dir.path().toStdString();
-        SortSetup s;
-        s.method = 3;
-        s.borderText = "0.0";
-        const ColorValue red = rgbColor(200, 30, 30), blue = rgbColor(40, 40, 160);
-        s.left[0] = s.right[0] = red;
-        s.left[1] = s.right[1] = blue;
-        s.leftValue[0] = s.rightValue[0] = formatReal(GetParamColor(red, 3, 0));
-        s.leftValue[1] = s.rightValue[1] = formatReal(GetParamColor(blue, 3, 0));
-        s.signs = {"+", "-", "-", "-", "-", "-"};
-        s.weights = {"3", "1", "0", "0", "0", "0"};
         setup = root + "/method.ini";
-        WriteSortSetupFile(setup, s);
+        tintara::bench::WriteRedBlueSortSetup(setup);
         slide = root + "/slide.tif";
         const auto start = std::chrono::steady_clock::now();
         ok = writeSlide(slide);

@@ -113,6 +113,9 @@ public:
     bool openSlideField(const std::string& slidePath);
     // Menu "Open slide field...": the standard open dialog for a slide, then openSlideField.
     void openSlideWithFileDialog();
+    // Closes what the picture browser closes when a picture is chosen in it: the detection windows
+    // and the tool windows that belong to the previous picture.
+    void closeWindowsOfThePreviousPicture();
     // The standard open dialog in the folder pictures were last opened from, which it then
     // remembers; the empty text when cancelled.
     std::string askForFileToOpen(const char* title, const char* filter);

@@ -52,13 +52,7 @@ bool frmLumiview::openPictureFile(const std::string& path)
     if (results && !notices().askOkCancel("Loading new image will erase current data results. Do you wish to proceed?",
                                           "Information"))
         return false;
-    // What the browser closes when a picture is chosen in it.
-    for (QPointer<QWidget>& w : frmAuto)
-        if (w)
-            w->close();
-    for (const char* key : {"frmWhiteBalance", "frmDiametr", "frmRandom", "frmViewHTML", "frmCalculate", "frmZoom"})
-        if (QWidget* w = FindWindowByKey(key))
-            w->close();
+    closeWindowsOfThePreviousPicture();
     const std::string absolute = info.absoluteFilePath().toStdString();
     if (!OpenPicture(1, true, absolute))
         return false;
@@ -67,6 +61,16 @@ bool frmLumiview::openPictureFile(const std::string& path)
     if (QAction* save = menuItem("keySavePic"))
         save->setEnabled(true);
     return true;
+}
+
+void frmLumiview::closeWindowsOfThePreviousPicture()
+{
+    for (QPointer<QWidget>& w : frmAuto)
+        if (w)
+            w->close();
+    for (const char* key : {"frmWhiteBalance", "frmDiametr", "frmRandom", "frmViewHTML", "frmCalculate", "frmZoom"})
+        if (QWidget* w = FindWindowByKey(key))
+            w->close();
 }
 
 std::string frmLumiview::askForFileToOpen(const char* title, const char* filter)

@@ -117,13 +117,7 @@ bool frmLumiview::openSlideField(const std::string& slidePath)
             }
         }
 
-        // What the browser closes when a picture is chosen in it.
-        for (QPointer<QWidget>& w : frmAuto)
-            if (w)
-                w->close();
-        for (const char* key : {"frmWhiteBalance", "frmDiametr", "frmRandom", "frmViewHTML", "frmCalculate", "frmZoom"})
-            if (QWidget* w = FindWindowByKey(key))
-                w->close();
+        closeWindowsOfThePreviousPicture();
         if (!OpenPicture(1, true, working)) {
             if (working != TmpFileName)
                 QFile::remove(QString::fromStdString(working));
