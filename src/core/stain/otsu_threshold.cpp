@@ -30,7 +30,7 @@ double ThresholdHistogram::otsu() const
         sumAll += counts_[static_cast<std::size_t>(k)] * k;
     int64_t below = 0, sumBelow = 0;
     double bestVariance = -1;
-    int best = -1;
+    int first = -1, last = -1;
     for (int k = 0; k < kBins - 1; ++k) {
         below += counts_[static_cast<std::size_t>(k)];
         sumBelow += counts_[static_cast<std::size_t>(k)] * k;
@@ -43,11 +43,16 @@ double ThresholdHistogram::otsu() const
         const double variance = static_cast<double>(below) * static_cast<double>(above) * difference * difference;
         if (variance > bestVariance) {
             bestVariance = variance;
-            best = k;
+            first = last = k;
+        } else if (variance == bestVariance && last == k - 1) {
+            last = k;
         }
     }
-    if (best < 0)
+    if (first < 0)
         return 0;
+    // Across empty bins between the two classes every split is as good: the split goes to the
+    // middle of that gap, not to the edge of the lower class.
+    const int best = (first + last) / 2;
     // The split lies after bin best: the foreground starts at the next bin's lower edge.
     return static_cast<double>(best + 1) / kBinsPerUnit;
 }
