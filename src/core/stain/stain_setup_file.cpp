@@ -85,6 +85,14 @@ private:
     std::string& error_;
 };
 
+// The shortest text that reads back as the same number, with a point.
+std::string numberText(double v)
+{
+    char buffer[32];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+    return ec == std::errc() ? std::string(buffer, end) : formatReal(v);
+}
+
 } // namespace
 
 std::vector<ProfileWrite> StainSetupWrites(const StainSetup& setup)
@@ -97,28 +105,28 @@ std::vector<ProfileWrite> StainSetupWrites(const StainSetup& setup)
         const bool present = i < setup.set.stains.size();
         put(key, present ? setup.set.stains[i].name : "");
         for (size_t c = 0; c < 3; ++c)
-            put(key + kChannelKeys[c], present ? formatReal(setup.set.stains[i].vector[c]) : "");
+            put(key + kChannelKeys[c], present ? numberText(setup.set.stains[i].vector[c]) : "");
     }
     put("ScoredStain", intText(setup.set.scored + 1));
     put("White", setup.estimateWhite ? "auto" : "fixed");
-    put("WhiteRed", formatReal(setup.white.red));
-    put("WhiteGreen", formatReal(setup.white.green));
-    put("WhiteBlue", formatReal(setup.white.blue));
+    put("WhiteRed", numberText(setup.white.red));
+    put("WhiteGreen", numberText(setup.white.green));
+    put("WhiteBlue", numberText(setup.white.blue));
     put("Compartment", CompartmentName(setup.compartment));
     put("Tiers", intText(static_cast<long long>(setup.thresholds.values.size())));
     for (size_t i = 0; i < 3; ++i)
         put("Threshold" + std::to_string(i + 1),
-            i < setup.thresholds.values.size() ? formatReal(setup.thresholds.values[i]) : "");
+            i < setup.thresholds.values.size() ? numberText(setup.thresholds.values[i]) : "");
     const NucleusSettings& n = setup.nuclei;
     put("NucleusUnit", n.inMicrons ? "um" : "px");
-    put("BackgroundRadius", formatReal(n.backgroundRadius));
-    put("Smoothing", formatReal(n.smoothing));
-    put("NucleusThreshold", n.threshold ? formatReal(*n.threshold) : "otsu");
-    put("MarkerDistance", formatReal(n.markerDistance));
-    put("MinArea", formatReal(n.minArea));
-    put("MaxArea", formatReal(n.maxArea));
-    put("MinHematoxylin", formatReal(n.minHematoxylin));
-    put("CellGrowth", formatReal(n.cellGrowth));
+    put("BackgroundRadius", numberText(n.backgroundRadius));
+    put("Smoothing", numberText(n.smoothing));
+    put("NucleusThreshold", n.threshold ? numberText(*n.threshold) : "otsu");
+    put("MarkerDistance", numberText(n.markerDistance));
+    put("MinArea", numberText(n.minArea));
+    put("MaxArea", numberText(n.maxArea));
+    put("MinHematoxylin", numberText(n.minHematoxylin));
+    put("CellGrowth", numberText(n.cellGrowth));
     return writes;
 }
 
@@ -182,8 +190,6 @@ bool ReadStainSetup(const IniDocument& document, StainSetup& setup, std::string&
     StainMatrix matrix;
     if (!MakeStainMatrix(s.set, matrix, error))
         return false;
-    for (Stain& stain : s.set.stains)
-        stain.vector = Normalised(stain.vector);
 
     if (const std::optional<std::string> white = r.text("White")) {
         if (lower(*white) == "auto")

@@ -5,7 +5,7 @@
 //
 //   StainSet=H-DAB          a preset's name, or the user's name for the stains below
 //   Stain1=Hematoxylin      name of stain 1 (1..3; Stain3 empty for a set of two)
-//   Stain1Red=0.65          its vector (normalised when read)
+//   Stain1Red=0.65          its vector (normalised when used)
 //   Stain1Green=0.7
 //   Stain1Blue=0.29
 //   ScoredStain=2           1-based
@@ -19,7 +19,8 @@
 //   MarkerDistance=4, MinArea=25, MaxArea=1000, MinHematoxylin=0.05, CellGrowth=5
 //
 // A key left out takes its default (the named preset's stains, when the stain keys are left out).
-// Numbers are written with a decimal point and read with a point or a comma, in any locale.
+// Numbers are written with a decimal point, in their shortest form that reads back exactly, and
+// read with a point or a comma, in any locale.
 #include "core/base/ini_profile.h"
 #include "core/stain/stain_measurement.h"
 
