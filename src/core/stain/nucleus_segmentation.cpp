@@ -305,7 +305,7 @@ void GrowCells(const NucleusLabels& nuclei, double growth, std::vector<int32_t>&
         const int32_t* s = nearest.ptr<int32_t>(y);
         const float* d = distance.ptr<float>(y);
         for (int x = 0; x < w; ++x) {
-            if (c[x] != 0 || d[x] > growth + 2)
+            if (c[x] != 0 || d[x] > growth * 1.05 + 2) // the chamfer distance errs by a few percent
                 continue;
             const size_t k = static_cast<size_t>(s[x]);
             if (k >= sources.size() || sources[k].nucleus == 0)

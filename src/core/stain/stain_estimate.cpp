@@ -53,6 +53,8 @@ double quantile(std::vector<double>& values, double q)
 bool PickStain(const PictureView& picture, const PixelRect& rect, const StainWhite& white, StainVector& vector,
                std::string& error)
 {
+    if (!CheckWhite(white, error))
+        return false;
     const OpticalDensityTable table(white);
     const PictureView part = picture.part(rect);
     const StainedTest test;
@@ -101,7 +103,7 @@ bool EstimateStains(const PictureView& picture, const std::optional<PixelRect>& 
                     const StainSet& start, StainEstimate& estimate, std::string& error)
 {
     StainMatrix startMatrix;
-    if (!MakeStainMatrix(start, startMatrix, error))
+    if (!MakeStainMatrix(start, startMatrix, error) || !CheckWhite(white, error))
         return false;
     const PictureView part = rect ? picture.part(*rect) : picture;
     const OpticalDensityTable table(white);

@@ -22,7 +22,8 @@ inline constexpr int kMaxEstimatePixels = 2000000;
 inline constexpr double kEstimateWarningDegrees = 25.0;
 
 // A stain picked on a rectangle: the normalised per-channel median optical density of its pixels
-// with |OD| >= 0.15. Refused, with the reason, when fewer than 20 such pixels lie in the rectangle.
+// with |OD| >= 0.15. Refused, with the reason, when fewer than 20 such pixels lie in the rectangle
+// or the white is not usable (CheckWhite).
 bool PickStain(const PictureView& picture, const PixelRect& rect, const StainWhite& white, StainVector& vector,
                std::string& error);
 
@@ -39,7 +40,8 @@ struct StainEstimate {
 // than two million; their plane is that of the first two singular vectors of the uncentred
 // optical densities; on it the 1st and 99th percentiles of the angle give the two stains. Each is
 // matched to the nearer stain of the starting set (the pair of stains nearest in all) and takes its
-// name. Refused with fewer than 500 pixels, and when the new set is refused (MakeStainMatrix).
+// name. Refused with fewer than 500 pixels, when the white or the starting set is not usable, and
+// when the new set is refused (MakeStainMatrix).
 bool EstimateStains(const PictureView& picture, const std::optional<PixelRect>& rect, const StainWhite& white,
                     const StainSet& start, StainEstimate& estimate, std::string& error);
 

@@ -12,8 +12,11 @@ namespace tintara {
 
 namespace {
 
-// The flooding and the labels index pixels with 32 bits; larger pictures go a field at a time.
+// The flooding and the labels index pixels with 32 bits, so fields stay below this.
 constexpr long long kMaxPixelsAtOnce = 1LL << 31;
+// Finding nuclei takes about 60 bytes per pixel; a picture larger than this is done in fields.
+constexpr long long kMaxPixelsWhole = 16LL * 1024 * 1024;
+constexpr int kInternalFieldSize = 2048;
 
 static_assert(kMaxNucleusTargets == kMaxTargets, "nuclei become targets up to the targets' own limit");
 
@@ -67,7 +70,7 @@ bool CheckStainSetup(const StainSetup& setup, std::string& error)
     NucleusSettings pixels;
     if (!MakeStainMatrix(setup.set, matrix, error) || !CheckThresholds(setup.thresholds, error))
         return false;
-    if (!setup.estimateWhite && !CheckWhite(setup.white, error))
+    if (!CheckWhite(setup.white, error))
         return false;
     // Sizes in micrometres are checked once the picture's pixel size is known.
     return setup.nuclei.inMicrons || InPixels(setup.nuclei, 0, pixels, error);
@@ -99,9 +102,25 @@ NucleiMeasurement MeasureNuclei(const PictureView& picture, const StainSetup& se
     NucleusSettings pixels;
     if (!prepare(setup, micronsPerPixel, m.matrix, pixels, m.error))
         return m;
-    if (static_cast<long long>(picture.width) * picture.height >= kMaxPixelsAtOnce) {
-        m.error = "The picture is too large to find nuclei in at once; it is measured a field at a time.";
-        return m;
+    if (static_cast<long long>(picture.width) * picture.height > kMaxPixelsWhole) {
+        const FieldReader read = [&picture](const PixelRect& rect, cDIBSection& pixels, std::string& error) {
+            if (!pixels.CreateUnfilled(rect.width, rect.height)) {
+                error = "There is not enough memory for a field of the picture.";
+                return false;
+            }
+            const PictureView part = picture.part(rect);
+            for (int y = 0; y < rect.height; ++y) {
+                const uint8_t* from = part.row(y);
+                uint8_t* to = pixels.StorageRow(rect.height - 1 - y);
+                for (int x = 0; x < rect.width; ++x, from += part.pixelStride, to += 3) {
+                    to[0] = from[0];
+                    to[1] = from[1];
+                    to[2] = from[2];
+                }
+            }
+            return true;
+        };
+        return MeasureNucleiInFields(picture.width, picture.height, kInternalFieldSize, read, setup, micronsPerPixel);
     }
     m.white = WhiteFor(picture, setup);
     const StainConverter converter(m.white, m.matrix);

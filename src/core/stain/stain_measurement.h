@@ -52,7 +52,9 @@ struct NucleiMeasurement {
 };
 
 // Finds and measures the nuclei of a picture. micronsPerPixel is the picture's pixel size, 0 when
-// unknown (then nucleus sizes in micrometres are refused).
+// unknown (then nucleus sizes in micrometres are refused). A picture of more than 16 megapixels is
+// measured a field at a time (MeasureNucleiInFields), so the memory it takes stays bounded; its
+// labels and cells then stay empty.
 NucleiMeasurement MeasureNuclei(const PictureView& picture, const StainSetup& setup, double micronsPerPixel = 0);
 
 // Reads the pixels of rect (inside the slide) into pixels; false with the reason when it cannot.

@@ -200,7 +200,8 @@ bool ReadStainSetup(const IniDocument& document, StainSetup& setup, std::string&
     if (!r.number("WhiteRed", s.white.red) || !r.number("WhiteGreen", s.white.green) ||
         !r.number("WhiteBlue", s.white.blue))
         return false;
-    if (!s.estimateWhite && !CheckWhite(s.white, error))
+    // The fixed white is kept for when the white is no longer estimated, so it must be usable too.
+    if (!CheckWhite(s.white, error))
         return false;
 
     if (const std::optional<std::string> compartment = r.text("Compartment")) {

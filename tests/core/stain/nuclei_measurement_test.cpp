@@ -309,3 +309,35 @@ TEST(NucleiMeasurement, MoreNucleiThanTargetsAreAllMeasuredAndTheRunSaysSo)
     EXPECT_EQ(NucleusTargetNote(238), "");
     EXPECT_EQ(NucleusTargetNote(400), "400 nuclei were found; all are measured, and the first 238 became targets.");
 }
+
+TEST(NucleiMeasurement, APictureOfMoreThan16MegapixelsIsMeasuredInFields)
+{
+    // 4100 x 4100 pixels of glass with the drawn scene in its lower right corner; no background
+    // to take away and no smoothing, to keep the test quick.
+    const NucleiScene& scene = Scene();
+    cDIBSection large;
+    ASSERT_TRUE(large.Create(4100, 4100));
+    const uint8_t glass[3] = {static_cast<uint8_t>(kSceneWhite.blue), static_cast<uint8_t>(kSceneWhite.green),
+                              static_cast<uint8_t>(kSceneWhite.red)};
+    for (int row = 0; row < large.Height(); ++row) {
+        uint8_t* p = large.StorageRow(row);
+        for (int x = 0; x < large.Width(); ++x, p += 3)
+            std::copy(glass, glass + 3, p);
+    }
+    scene.picture.PaintPicture(large, 4100 - scene.width, 4100 - scene.height);
+    StainSetup setup;
+    setup.nuclei.backgroundRadius = 0;
+    setup.nuclei.smoothing = 0;
+    setup.nuclei.threshold = 0.2;
+    const NucleiMeasurement whole = MeasureNuclei(ViewOf(scene.picture), setup);
+    const NucleiMeasurement m = MeasureNuclei(ViewOf(large), setup);
+    ASSERT_TRUE(m.ok) << m.error;
+    EXPECT_TRUE(m.labels.labels.empty()) << "measured a field at a time";
+    ASSERT_EQ(m.nuclei.size(), whole.nuclei.size());
+    for (size_t i = 0; i < m.nuclei.size(); ++i) {
+        EXPECT_NEAR(m.nuclei[i].x, whole.nuclei[i].x + 4100 - scene.width, 1e-9);
+        EXPECT_NEAR(m.nuclei[i].y, whole.nuclei[i].y + 4100 - scene.height, 1e-9);
+        EXPECT_EQ(m.nuclei[i].area, whole.nuclei[i].area);
+        EXPECT_EQ(m.tiers[i], whole.tiers[i]);
+    }
+}

@@ -118,4 +118,11 @@ TEST(StainEstimate, PickedRectangleOfOneStainGivesItsVectorWithinOneDegree)
     EXPECT_FALSE(PickStain(ViewOf(scene.picture), {0, 0, 6, 6}, kSceneWhite, picked, error));
     EXPECT_NE(error.find("20"), std::string::npos) << error;
     EXPECT_EQ(picked, before);
+
+    // Densities against a black white would be infinite: refused, by pick and estimate alike.
+    EXPECT_FALSE(PickStain(ViewOf(scene.picture), inside, {0, 238, 235}, picked, error));
+    EXPECT_NE(error.find("red channel"), std::string::npos) << error;
+    StainEstimate estimate;
+    EXPECT_FALSE(EstimateStains(ViewOf(scene.picture), std::nullopt, {240, 238, 0}, DefaultStainSet(), estimate, error));
+    EXPECT_NE(error.find("blue channel"), std::string::npos) << error;
 }

@@ -97,6 +97,7 @@ TEST(StainSetupFile, RefusesBadValuesNamingTheKeyAndKeepsTheSetup)
         {"White=sometimes\n", "White"},
         {"WhiteRed=0\n", "red channel"},
         {"WhiteGreen=300\n", "green channel"},
+        {"White=auto\nWhiteBlue=0\n", "blue channel"},
         {"Compartment=membrane\n", "Compartment"},
         {"Tiers=2\n", "Tiers"},
         {"Threshold2=0.1\n", "rise"},
