@@ -37,7 +37,7 @@ TEST(StainScores, AValueEqualToAThresholdGoesUp)
 
 TEST(StainScores, PositiveShareHScoreAllredAndLabellingIndex)
 {
-    // The real picture: 132 negative, 81 at 1+, 64 at 2+, 17 at 3+.
+    // A real picture's counts: 132 negative, 81 at 1+, 64 at 2+, 17 at 3+.
     std::vector<int> tiers;
     tiers.insert(tiers.end(), 132, 0);
     tiers.insert(tiers.end(), 81, 1);
