@@ -4,20 +4,12 @@
 // green, red, alpha) are both seen this way without a copy.
 #include "core/picture/pixel_buffer.h"
 #include "core/picture/pixel_source.h"
+#include "core/targets/selection_rect.h" // PixelRect: left and top included, width and height in pixels
 
 #include <cstddef>
 #include <cstdint>
 
 namespace tintara {
-
-// A rectangle of picture pixels: left and top included, width and height in pixels.
-struct PixelRect {
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
-    bool operator==(const PixelRect&) const = default;
-};
 
 struct PictureView {
     const uint8_t* topRow = nullptr; // the first byte of the picture's top row
