@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the build tree and checks it as a lab's IT would: what it
-# declares, lintian (no error, and no warning beyond the known ones below), the hardening of its
+# declares, lintian (no tag at any level beyond the known ones below), the hardening of its
 # binaries, its documentation files and manual pages; then installs it with dpkg into a clean
 # Debian root made from the package mirror (the system's own apt sources) and, in there, runs
 # tintara-batch on the installed sample, writing and reading TIFF pictures.
@@ -44,23 +44,24 @@ for pkg in libqt6widgets6 libqt6gui6 libqt6charts6 libqt6datavisualization6 libg
 done
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package is not version $version"
 
-# ---- lintian. Warnings it may give, each for a reason that stands:
+# ---- lintian: no tag at any level, down to the pedantic and experimental ones, but those
+# listed here, each for a reason that stands:
 #   (none at present)
-accepted_warnings=()
-# Every tag is shown, down to the pedantic and experimental ones; the note that lintian runs as
-# root (as the tests do here) is left out.
-lintian --no-cfg --display-info --display-experimental --pedantic "$deb" 2>&1 |
-  grep -v '^running with root privileges is not recommended!$' >"$work/lintian.txt" || true
+accepted_tags=()
+# The note that lintian runs as root (as the tests do here) is left out.
+status=0
+lintian --no-cfg --display-info --display-experimental --pedantic "$deb" >"$work/lintian.raw" 2>&1 || status=$?
+grep -v '^running with root privileges is not recommended!$' "$work/lintian.raw" >"$work/lintian.txt" || true
+# 0: nothing of the failing kind; 1: errors found; anything else: lintian itself failed.
+[ "$status" -le 1 ] || fail "lintian did not run (status $status)"
 echo "lintian $(lintian --version | awk '{print $2}'):"
 if [ -s "$work/lintian.txt" ]; then sed 's/^/  /' "$work/lintian.txt"; else echo "  (no tag at any level)"; fi
 grep -q '^E: ' "$work/lintian.txt" && fail "lintian reports errors"
-grep -q -E '^[A-Z]: [^ ]+ hardening-' "$work/lintian.txt" && fail "lintian finds a binary not hardened"
 while read -r tag; do
-  [ -n "$tag" ] || continue
   known=0
-  for accepted in "${accepted_warnings[@]}"; do [ "$tag" = "$accepted" ] && known=1; done
-  [ "$known" -eq 1 ] || fail "lintian warns: $tag"
-done < <(sed -n 's/^W: [^:]*: \([^ ]*\).*/\1/p' "$work/lintian.txt" | sort -u)
+  for accepted in "${accepted_tags[@]}"; do [ "$tag" = "$accepted" ] && known=1; done
+  [ "$known" -eq 1 ] || fail "lintian: $tag"
+done < <(sed -n 's/^[A-Z]: [^ ]* \([^ ]*\).*/\1/p' "$work/lintian.txt" | sort -u)
 
 # ---- The files, unpacked.
 files="$work/files"
