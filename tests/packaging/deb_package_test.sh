@@ -10,8 +10,9 @@
 # Depends pull in. Making it takes minutes and the mirror, so it is kept as a tar file in
 # TINTARA_PACKAGE_ROOT_CACHE (default ~/.cache/tintara-package-root), named after a hash of the
 # Depends and the apt sources: a package that depends on something new gets a new root. Only the
-# newest root is kept. Without root rights no root can be made: the package's dependencies are
-# then checked with apt-get install --simulate and the programs run from its unpacked files.
+# newest root is kept, and one older than 30 days is made again. Without root rights no root can
+# be made: the package's dependencies are then checked with apt-get install --simulate and the
+# programs run from its unpacked files.
 set -euo pipefail
 build="$1"
 version="$2"
@@ -148,6 +149,8 @@ for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.l
 done
 key="$( { echo "root 1 $suite"; printf '%s\n' "$depends"; cat "${sources[@]}"; } | sha256sum | cut -c1-16)"
 tarball="$cache/root-$key.tar"
+# A root a month old is made again, with the mirror's updates since.
+[ ! -f "$tarball" ] || [ -z "$(find "$tarball" -mtime +30)" ] || rm -f "$tarball"
 if [ ! -f "$tarball" ]; then
   echo "Making a clean $suite root with the package's dependencies (kept in $tarball)"
   mkdir -p "$cache"
