@@ -1,5 +1,6 @@
 # Writes tintara-batch's manual page around the text of its --help, so that the page lists every
-# option and column the program has. Called with PROGRAM, OUT, VERSION and DATADIR.
+# option and column the program has. Called with PROGRAM, OUT, VERSION and SAMPLE (the sample's
+# folder, or the stand-in that installing replaces with it).
 execute_process(COMMAND ${PROGRAM} --help OUTPUT_VARIABLE help RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${PROGRAM} --help failed: ${status}")
@@ -10,7 +11,7 @@ string(REPLACE "\\" "\\e" help "${help}")
 string(REPLACE "-" "\\-" help "${help}")
 string(REGEX REPLACE "(^|\n)([.'])" "\\1\\\\&\\2" help "${help}")
 string(REGEX REPLACE "\n+$" "" help "${help}")
-set(sample "${DATADIR}/tintara/sample")
+set(sample "${SAMPLE}")
 file(WRITE ${OUT}.part ".TH TINTARA-BATCH 1 \"2026-12-13\" \"Tintara ${VERSION}\" \"User Commands\"
 .SH NAME
 tintara\\-batch \\- Tintara's colour analysis over many pictures

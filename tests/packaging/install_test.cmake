@@ -19,9 +19,12 @@ set(expected
   bin/${COMPONENT_FOLDER}/libversolin.so
   share/applications/tintara.desktop
   share/metainfo/org.tintara.Tintara.metainfo.xml
+  share/mime/packages/tintara.xml
   share/icons/hicolor/scalable/apps/tintara.svg
-  share/man/man1/tintara.1
-  share/man/man1/tintara-batch.1
+  share/man/man1/tintara.1.gz
+  share/man/man1/tintara-batch.1.gz
+  share/doc/tintara/copyright
+  share/doc/tintara/changelog.gz
   share/tintara/sample/stained-nuclei.bmp
   share/tintara/sample/brown-blue.ini
   share/tintara/sample/detect-nuclei.ini)
@@ -57,7 +60,7 @@ if(EXISTS ${desktop})
       fail("tintara.desktop has no line ${line}")
     endif()
   endforeach()
-  foreach(type image/bmp image/jpeg image/gif)
+  foreach(type image/bmp image/jpeg image/gif image/png image/tiff image/x-aperio-svs)
     if(NOT text MATCHES "\nMimeType=[^\n]*${type};")
       fail("tintara.desktop does not offer the program for ${type}")
     endif()
@@ -76,19 +79,40 @@ if(EXISTS ${metainfo})
   if(NOT text MATCHES "<release version=\"${VERSION}\"")
     fail("the metainfo file has no release ${VERSION}")
   endif()
+  if(NOT text MATCHES "<project_license>GPL-3.0-or-later</project_license>")
+    fail("the metainfo file names no project licence")
+  endif()
 endif()
 
-# The batch manual page carries the options of the program it was made from.
-set(page ${WORK_DIR}/share/man/man1/tintara-batch.1)
-if(EXISTS ${page})
-  file(READ ${page} text)
-  foreach(option "\\-\\-method\\-setup" "\\-\\-detect\\-setup" "\\-\\-annotate" "\\-\\-version")
-    string(FIND "${text}" "${option}" at)
-    if(at EQUAL -1)
-      fail("tintara-batch.1 does not mention ${option}")
-    endif()
-  endforeach()
-endif()
+# The manual pages are compressed, name the sample folder under the prefix installed to (a hyphen
+# written as troff's minus sign), and the batch page carries the options of the program it was
+# made from.
+string(REPLACE "-" "\\-" sample_folder "${WORK_DIR}/share/tintara/sample")
+foreach(page tintara tintara-batch)
+  set(file ${WORK_DIR}/share/man/man1/${page}.1.gz)
+  if(NOT EXISTS ${file})
+    continue()
+  endif()
+  execute_process(COMMAND gzip -d -c ${file} OUTPUT_VARIABLE text RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    fail("${page}.1.gz is not compressed with gzip")
+  endif()
+  string(FIND "${text}" "${sample_folder}" at)
+  if(at EQUAL -1)
+    fail("${page}.1 does not name the installed sample folder ${sample_folder}")
+  endif()
+  if(text MATCHES "@TINTARA_SAMPLE_FOLDER@")
+    fail("${page}.1 keeps the stand-in for the sample folder")
+  endif()
+  if(page STREQUAL "tintara-batch")
+    foreach(option "\\-\\-method\\-setup" "\\-\\-detect\\-setup" "\\-\\-annotate" "\\-\\-version")
+      string(FIND "${text}" "${option}" at)
+      if(at EQUAL -1)
+        fail("tintara-batch.1 does not mention ${option}")
+      endif()
+    endforeach()
+  endif()
+endforeach()
 
 file(REMOVE_RECURSE ${WORK_DIR})
 if(failures)

@@ -1,13 +1,20 @@
 #!/usr/bin/env python3
-"""The Snakemake workflow over a few generated pictures, run here on two cores: its merged table
-equals the table of one tintara-batch run over the same pictures, byte for byte, and every cell of
-a numeric column reads as a number.
+"""The Snakemake workflow over generated pictures, run here on two cores:
+- its merged table equals the table of one tintara-batch run over the same pictures, byte for
+  byte, and every cell of a numeric column reads as a number;
+- run again unchanged it does nothing, and a changed target source or option runs the shards
+  again, giving the table one run with the new setting gives;
+- in 20 shards that start in the reverse of their order (as a cluster may start them), pictures
+  whose names collide get the names one run gives them;
+- with a container image named, every job that runs tintara-batch runs it in that image (through
+  a stand-in for Apptainer).
 
 Fails (never skips) when snakemake is missing: it is one of the project's packages."""
 import argparse
 import csv
 import os
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -18,6 +25,11 @@ from batch_pictures import METHOD_SETUP, bmp  # noqa: E402
 
 
 TEXT_COLUMNS = {"file", "method", "name", "targets_source", "method_setup", "version", "error"}
+RED, BLUE = (255, 0, 0), (0, 0, 255)
+
+
+class Failure(Exception):
+    pass
 
 
 def check_numeric(table):
@@ -31,77 +43,207 @@ def check_numeric(table):
     return rows
 
 
+class Work:
+    def __init__(self, folder, snakefile, batch):
+        self.folder, self.snakefile, self.batch = folder, snakefile, batch
+        self.env = dict(os.environ, QT_QPA_PLATFORM="offscreen", HOME=folder,
+                        XDG_CACHE_HOME=os.path.join(folder, "cache"))
+
+    def path(self, *parts):
+        return os.path.join(self.folder, *parts)
+
+    def picture(self, name, discs):
+        os.makedirs(os.path.dirname(self.path(name)), exist_ok=True)
+        with open(self.path(name), "wb") as f:
+            f.write(bmp(140, 60, discs))
+
+    def snakemake(self, settings, extra=()):
+        done = subprocess.run(
+            ["snakemake", "-s", self.snakefile, "--cores", "2", "--directory", self.folder, *extra, "--config",
+             *settings], cwd=self.folder, env=self.env, capture_output=True, text=True)
+        if done.returncode != 0:
+            raise Failure(f"snakemake ended with {done.returncode}:\n{done.stdout}\n{done.stderr}")
+        return done.stdout + done.stderr
+
+    def single(self, out, pictures, options):
+        done = subprocess.run([self.batch, "--method-setup", "method.ini", "--out", out, "--quiet", *options,
+                               *pictures], cwd=self.folder, env=self.env, capture_output=True, text=True)
+        if done.returncode not in (0, 1):
+            raise Failure(f"the single run ended with {done.returncode}: {done.stderr}")
+        return self.read(out, "summary.csv")
+
+    def read(self, *parts):
+        with open(self.path(*parts), "rb") as f:
+            return f.read()
+
+
+def same_table(merged, alone, what):
+    if merged != alone:
+        raise Failure(f"{what}: the merged table differs from one run's:\n{merged.decode()}\n{alone.decode()}")
+
+
+def merged_equals_one_run_and_reruns_on_changes(work):
+    layouts = [
+        [(20, 20, 9, RED), (60, 20, 9, RED), (100, 20, 9, BLUE)],
+        [(20, 40, 9, BLUE)],
+        [(70, 30, 12, RED), (110, 20, 6, BLUE)],
+        [],
+        [(30, 30, 20, RED)],
+    ]
+    for k, discs in enumerate(layouts):
+        work.picture(f"pics/slide{k}.bmp", discs)
+    with open(work.path("pics", "slide5.bmp"), "wb") as f:
+        f.write(b"BM cut short")  # fails, and its row says why
+    settings = ["pictures=pics", "method_setup=method.ini", "targets=random:20", "out=results", "shards=3",
+                "threads=1", f"tintara_batch={work.batch}"]
+    work.snakemake(settings)
+
+    pictures = sorted(os.path.join("pics", f) for f in os.listdir(work.path("pics")))
+    same_table(work.read("results", "summary.csv"), work.single("single", pictures, ["--targets", "random:20"]),
+               "three shards")
+    rows = check_numeric(work.path("results", "summary.csv"))
+    if [r["file"] for r in rows] != pictures or [bool(r["error"]) for r in rows] != [False] * 5 + [True]:
+        raise Failure(f"unexpected rows: {rows}")
+    for r in rows[:5]:
+        for suffix in (".results.txt", ".targets.csv", ".html"):
+            if not os.path.isfile(work.path("results", r["name"] + suffix)):
+                raise Failure(f"missing {r['name']}{suffix}")
+    shards = [f for f in os.listdir(work.path("results", "shards")) if f.endswith(".csv") and f[0].isdigit()]
+    if len(shards) != 3:
+        raise Failure(f"expected three shard tables: {shards}")
+
+    said = work.snakemake(settings)
+    if "Nothing to be done" not in said:
+        raise Failure(f"the unchanged workflow ran again:\n{said}")
+
+    # Each change reruns the shards; the table then is the one a run with that setting writes.
+    changes = [
+        ("targets=random:30", "targets_source", "random:30", ["--targets", "random:30"]),
+        ("options=--diameter 8", "diameter", "8", ["--targets", "random:30", "--diameter", "8"]),
+    ]
+    for k, (change, column, value, options) in enumerate(changes):
+        key = change.split("=")[0]
+        settings = [s for s in settings if not s.startswith(key + "=")] + [change]
+        work.snakemake(settings)
+        rows = check_numeric(work.path("results", "summary.csv"))
+        cells = {r[column] for r in rows if not r["error"]}
+        if cells != {value}:
+            raise Failure(f"after {change} the table's {column} column holds {cells}")
+        same_table(work.read("results", "summary.csv"), work.single(f"single{k}", pictures, options), change)
+    print("the merged table of three shards equals one run's, and reruns when the targets or options change")
+
+
+# Later shards start first: the wrapper holds each shard's run back by its number, so without
+# names settled beforehand, a picture of a later shard would take a name first.
+WRAPPER = """#!/bin/sh
+for a in "$@"; do
+  case "$a" in */shards/[0-9]*.list) k=$(basename "$a" .list) ;; esac
+done
+[ -z "$k" ] || sleep "$(awk "BEGIN {{ print (21 - $k) * 0.05 }}")"
+exec {batch} "$@"
+"""
+
+
+def twenty_shards_keep_the_names_of_one_run(work):
+    names = ["a.bmp", "a.png", "a.bmp.bmp"] + [f"p{k:02}.bmp" for k in range(15)] + ["z.bmp", "z.bmp.jpg"]
+    assert len(names) == 20  # one picture a shard
+    for k, name in enumerate(names):
+        work.picture(os.path.join("many", name), [(20 + 5 * k, 30, 9, RED if k % 3 else BLUE)])
+    wrapper = work.path("slow-start-batch")
+    with open(wrapper, "w") as f:
+        f.write(WRAPPER.format(batch=work.batch))
+    os.chmod(wrapper, os.stat(wrapper).st_mode | stat.S_IXUSR)
+    work.snakemake(["pictures=many", "method_setup=method.ini", "targets=random:10", "out=sharded", "shards=20",
+                    "threads=1", f"tintara_batch={wrapper}"])
+    shards = [f for f in os.listdir(work.path("sharded", "shards")) if f.endswith(".csv") and f[0].isdigit()]
+    if len(shards) != 20:
+        raise Failure(f"expected 20 shard tables: {len(shards)}")
+    pictures = sorted(os.path.join("many", f) for f in names)
+    alone = work.single("one", pictures, ["--targets", "random:10"])
+    with open(work.path("sharded", "summary.csv"), newline="") as f:
+        got = [(r["file"], r["name"]) for r in csv.DictReader(f)]
+    with open(work.path("one", "summary.csv"), newline="") as f:
+        want = [(r["file"], r["name"]) for r in csv.DictReader(f)]
+    if got != want:
+        raise Failure(f"20 shards named the pictures otherwise than one run:\n{got}\n{want}")
+    same_table(work.read("sharded", "summary.csv"), alone, "20 shards")
+    for _, name in want:
+        if not os.path.isfile(work.path("sharded", name + ".targets.csv")):
+            raise Failure(f"missing {name}.targets.csv")
+    print(f"20 shards started in reverse give one run's names: {', '.join(n for _, n in want[:4])}, ...")
+
+
+# A stand-in for Apptainer: runs the command it is given as "exec ... IMAGE SHELL -c COMMAND" on
+# this machine, with a tintara-batch on the PATH that notes the image it was run in.
+CONTAINER_RUNNER = """#!/usr/bin/env python3
+import os, sys
+args = sys.argv[1:]
+if args == ["--version"]:
+    print("apptainer version 1.1.9")
+    sys.exit(0)
+k = args.index("exec") + 1
+while args[k].startswith("-"):
+    k += 2 if args[k] in ("--home", "--pwd", "--bind", "-B") else 1
+image, shell = args[k], args[k + 1]
+os.environ["PATH"] = os.environ["INSIDE_BIN"] + os.pathsep + os.environ["PATH"]
+os.environ["CONTAINER_IMAGE"] = image
+os.execvp(shell, [shell] + args[k + 2:])
+"""
+INSIDE_BATCH = """#!/bin/sh
+echo "${{CONTAINER_IMAGE:-none}} $1" >> {log}
+exec {batch} "$@"
+"""
+
+
+def jobs_run_in_the_container_named(work):
+    for k in range(4):
+        work.picture(f"pics/p{k}.bmp", [(20 + 20 * k, 20, 9, RED)])
+    outside, inside = work.path("outside"), work.path("inside")
+    for folder, name, text in ((outside, "singularity", CONTAINER_RUNNER),
+                               (inside, "tintara-batch", INSIDE_BATCH.format(log=work.path("calls"), batch=work.batch))):
+        os.makedirs(folder)
+        with open(os.path.join(folder, name), "w") as f:
+            f.write(text)
+        os.chmod(os.path.join(folder, name), 0o755)
+    open(work.path("tintara.sif"), "w").close()
+    work.env["PATH"] = outside + os.pathsep + work.env["PATH"]
+    work.env["INSIDE_BIN"] = inside
+    work.snakemake(["pictures=pics", "method_setup=method.ini", "targets=random:10", "out=contained", "shards=2",
+                    "threads=1", "container=tintara.sif"], ["--use-singularity"])
+    with open(work.path("calls")) as f:
+        calls = sorted(line.split() for line in f)
+    # Every run of tintara-batch: the names, the two shards and the merge, each in the image.
+    images = {image for image, _ in calls}
+    kinds = [first if first in ("names", "merge") else "shard" for _, first in calls]
+    if images != {"tintara.sif"} or sorted(kinds) != ["merge", "names", "shard", "shard"]:
+        raise Failure(f"tintara-batch ran otherwise than in the container for each job: {calls}")
+    same_table(work.read("contained", "summary.csv"),
+               work.single("single", [f"pics/p{k}.bmp" for k in range(4)], ["--targets", "random:10"]),
+               "in the container")
+    print("with a container named, the names, shard and merge jobs run tintara-batch in it")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--snakefile", required=True)
     parser.add_argument("--batch", required=True)
     args = parser.parse_args()
-    args.batch = os.path.abspath(args.batch)
-    snakemake = shutil.which("snakemake")
-    if not snakemake:
+    if not shutil.which("snakemake"):
         print("snakemake is not installed (Debian package snakemake, listed in scripts/packages.txt)")
         return 1
-
-    with tempfile.TemporaryDirectory(prefix="tintara-workflow-") as work:
-        os.makedirs(os.path.join(work, "pics"))
-        red, blue = (255, 0, 0), (0, 0, 255)
-        layouts = [
-            [(20, 20, 9, red), (60, 20, 9, red), (100, 20, 9, blue)],
-            [(20, 40, 9, blue)],
-            [(70, 30, 12, red), (110, 20, 6, blue)],
-            [],
-            [(30, 30, 20, red)],
-        ]
-        for k, discs in enumerate(layouts):
-            with open(os.path.join(work, "pics", f"slide{k}.bmp"), "wb") as f:
-                f.write(bmp(140, 60, discs))
-        with open(os.path.join(work, "pics", "slide5.bmp"), "wb") as f:
-            f.write(b"BM cut short")  # fails, and its row says why
-        with open(os.path.join(work, "method.ini"), "w", newline="") as f:
-            f.write(METHOD_SETUP)
-
-        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", HOME=work, XDG_CACHE_HOME=os.path.join(work, "cache"))
-        flow = subprocess.run(
-            [snakemake, "-s", os.path.abspath(args.snakefile), "--cores", "2", "--directory", work, "--config",
-             "pictures=pics", "method_setup=method.ini", "targets=random:20", "out=results", "shards=3",
-             "threads=1", f"tintara_batch={args.batch}"],
-            cwd=work, env=env, capture_output=True, text=True)
-        if flow.returncode != 0:
-            print(flow.stdout, flow.stderr)
-            print(f"snakemake ended with {flow.returncode}")
-            return 1
-
-        pictures = sorted(os.path.join("pics", f) for f in os.listdir(os.path.join(work, "pics")))
-        single = subprocess.run(
-            [args.batch, "--method-setup", "method.ini", "--targets", "random:20", "--out", "single", "--quiet"]
-            + pictures, cwd=work, env=env, capture_output=True, text=True)
-        if single.returncode != 1:  # one picture is damaged
-            print(single.stderr)
-            print(f"the single run ended with {single.returncode}")
-            return 1
-
-        merged = open(os.path.join(work, "results", "summary.csv"), "rb").read()
-        alone = open(os.path.join(work, "single", "summary.csv"), "rb").read()
-        if merged != alone:
-            print("the merged table differs from one run's:")
-            print(merged.decode())
-            print(alone.decode())
-            return 1
-        rows = check_numeric(os.path.join(work, "results", "summary.csv"))
-        if [r["file"] for r in rows] != pictures or [bool(r["error"]) for r in rows] != [False] * 5 + [True]:
-            print("unexpected rows:", rows)
-            return 1
-        for r in rows[:5]:
-            for suffix in (".results.txt", ".targets.csv", ".html"):
-                if not os.path.isfile(os.path.join(work, "results", r["name"] + suffix)):
-                    print("missing", r["name"] + suffix)
-                    return 1
-        shards = [f for f in os.listdir(os.path.join(work, "results", "shards")) if f.endswith(".csv")]
-        if len(shards) != 3:
-            print("expected three shard tables:", shards)
-            return 1
-        print(f"the merged table of {len(shards)} shards equals one run's: {len(rows)} rows")
-    return 0
+    failed = 0
+    for check in (merged_equals_one_run_and_reruns_on_changes, twenty_shards_keep_the_names_of_one_run,
+                  jobs_run_in_the_container_named):
+        with tempfile.TemporaryDirectory(prefix="tintara-workflow-") as folder:
+            work = Work(folder, os.path.abspath(args.snakefile), os.path.abspath(args.batch))
+            with open(work.path("method.ini"), "w", newline="") as f:
+                f.write(METHOD_SETUP)
+            try:
+                check(work)
+            except Failure as failure:
+                print(f"FAILED {check.__name__}: {failure}")
+                failed += 1
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":

@@ -91,8 +91,9 @@ BatchParse parseBatchArguments(const std::vector<std::string>& args)
             return usage("merge needs the table to write and at least one table to read: merge OUT.csv IN.csv...");
         return BatchParse{o, {}};
     }
+    o.names = !args.empty() && args.front() == "names";
     bool onlyPictures = false;
-    for (size_t i = 0; i < args.size(); ++i) {
+    for (size_t i = o.names ? 1 : 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (onlyPictures || a.empty() || a[0] != '-' || a == "-") {
             o.pictures.push_back(a);
@@ -120,6 +121,9 @@ BatchParse parseBatchArguments(const std::vector<std::string>& args)
             out = args[++i];
             return true;
         };
+        // Settling names needs only the pictures and the folder.
+        if (o.names && name != "--help" && name != "-h" && name != "--out" && name != "--from")
+            return usage("names takes --out, --from and pictures, not " + name);
         if (name == "--help" || name == "-h") {
             o.help = true;
         } else if (name == "--version") {
@@ -201,6 +205,10 @@ BatchParse parseBatchArguments(const std::vector<std::string>& args)
     }
     if (o.help || o.version)
         return BatchParse{o, {}};
+    if (o.names && o.pictures.empty() && o.fromList.empty())
+        return usage("names needs the pictures: names --out DIR PICTURE... or --from LIST");
+    if (o.names)
+        return BatchParse{o, {}};
     if (o.methodSetup.empty())
         return usage("--method-setup is required");
     if (o.levelGiven && o.mpp > 0)
@@ -233,6 +241,7 @@ std::string batchHelpText()
     return R"(Usage: tintara-batch --method-setup FILE [options] PICTURE...
        tintara-batch --method-setup FILE [options] --from LIST
        tintara-batch merge OUT.csv IN.csv...
+       tintara-batch names --out DIR PICTURE...
 
 Runs Tintara's analysis over every PICTURE (BMP, JPEG, GIF, ICO, PNG, TIFF or WMF) with the sort
 method, readers, balance border and score settings of a sort-method setup file saved by the Sort
@@ -310,7 +319,9 @@ Output names: a picture's files are named after it, NAME being its file name wit
 extension. A picture keeps its name in a folder for good (the folder's hidden .names.csv lists
 them); another picture of the same name, from another folder or another run, never takes over
 those files but gets the next free name: its file name with the extension, else NAME-2, NAME-3
-and so on. The tables record the name given.
+and so on. The tables record the name given. "tintara-batch names" settles the names of pictures
+in a folder before any is analysed, so that runs of parts of them at once (on a cluster) give
+the names one run over all of them would.
 
 For every picture NAME the output folder gets:
   NAME.results.txt      the calculation's "results.txt", byte for byte
@@ -403,6 +414,7 @@ Examples:
   tintara-batch --method-setup ki67.ini --targets random:150 --out results slides/*.jpg
   ls slides/*.jpg | tintara-batch --method-setup ki67.ini --out results --from -
   tintara-batch merge all.csv part1/summary.csv part2/summary.csv
+  tintara-batch names --out results slides/*.jpg
   tintara-batch --method-setup ki67.ini --targets random:50 --field 1000 --out results scan.svs
   tintara-batch --method-setup ki67.ini --mpp 0.5 --annotate jpg --jobs 4 --out results scan.svs
 )";
@@ -420,6 +432,23 @@ or is no summary table (tables of earlier versions are read too, and written wit
 columns).
 
 Exit status: 0 when OUT was written, 1 when it was not, 2 for a usage error.
+)";
+}
+
+std::string batchNamesHelpText()
+{
+    return R"(Usage: tintara-batch names [--out DIR] PICTURE...
+       tintara-batch names [--out DIR] --from LIST
+
+Settles the output names of the pictures in DIR (default ./tintara-results) without analysing
+them, in the order given, exactly as a run over them would, and prints them as a table with the
+columns name and file. A picture that already has a name in DIR keeps it. Runs into DIR later
+take the names settled here, whichever of them starts first: the names of a study split into
+parts run at once are those of one run over all of it. --from reads the pictures from LIST, one
+per line (after any given on the command line); - reads them from the standard input.
+
+Exit status: 0 when the names were settled, 1 when they could not be recorded in DIR, 2 for a
+usage error.
 )";
 }
 

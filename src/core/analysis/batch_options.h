@@ -36,6 +36,10 @@ struct BatchOptions {
     bool version = false;
     std::vector<std::string> pictures;
 
+    // "tintara-batch names --out DIR PICTURE...": settles the pictures' output names in DIR
+    // without analysing them (pictures, fromList and outDir as for a run).
+    bool names = false;
+
     // "tintara-batch merge OUT IN...": joins summary tables instead of analysing.
     bool merge = false;
     std::string mergeOutput;
@@ -53,8 +57,9 @@ BatchParse parseBatchArguments(const std::vector<std::string>& args);
 // break and blank lines left out.
 std::vector<std::string> PictureListLines(const std::string& text);
 
-// The text of --help, and of "merge --help".
+// The text of --help, of "merge --help" and of "names --help".
 std::string batchHelpText();
 std::string batchMergeHelpText();
+std::string batchNamesHelpText();
 
 } // namespace tintara

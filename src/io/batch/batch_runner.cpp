@@ -629,6 +629,34 @@ Outcome analyseOne(const PictureJob& job, const SummaryRow& row, const BatchOpti
     return outcome;
 }
 
+// The pictures named by --from, added after those of the command line. False, with the reason on
+// err, when the list cannot be read or no picture is given at all.
+bool addListedPictures(BatchOptions& options, std::ostream& err, std::istream* input)
+{
+    if (options.fromList.empty())
+        return true;
+    std::string text;
+    if (options.fromList == "-") {
+        std::istream& in = input ? *input : std::cin;
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } else {
+        // Read as a stream, so that a pipe (a shell's "<(...)") serves as well as a file.
+        std::ifstream in(options.fromList, std::ios::binary);
+        if (!in || QFileInfo(QString::fromStdString(options.fromList)).isDir()) {
+            err << "tintara-batch: cannot read the list of pictures " << options.fromList << "\n";
+            return false;
+        }
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::vector<std::string> listed = PictureListLines(text);
+    options.pictures.insert(options.pictures.end(), listed.begin(), listed.end());
+    if (options.pictures.empty()) {
+        err << "tintara-batch: no picture given: the list " << options.fromList << " names none\n";
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopRequest& stop, std::istream* input)
@@ -641,27 +669,8 @@ int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopReques
         err << "tintara-batch: the targets folder " << options.targetsCsv << " does not exist\n";
         return kBatchUsageError;
     }
-    if (!options.fromList.empty()) {
-        std::string text;
-        if (options.fromList == "-") {
-            std::istream& in = input ? *input : std::cin;
-            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        } else {
-            // Read as a stream, so that a pipe (a shell's "<(...)") serves as well as a file.
-            std::ifstream in(options.fromList, std::ios::binary);
-            if (!in || QFileInfo(QString::fromStdString(options.fromList)).isDir()) {
-                err << "tintara-batch: cannot read the list of pictures " << options.fromList << "\n";
-                return kBatchUsageError;
-            }
-            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
-        const std::vector<std::string> listed = PictureListLines(text);
-        options.pictures.insert(options.pictures.end(), listed.begin(), listed.end());
-        if (options.pictures.empty()) {
-            err << "tintara-batch: no picture given: the list " << options.fromList << " names none\n";
-            return kBatchUsageError;
-        }
-    }
+    if (!addListedPictures(options, err, input))
+        return kBatchUsageError;
     const auto setup = ReadSortSetupFile(options.methodSetup);
     if (!setup) {
         err << "tintara-batch: cannot read the sort-method setup file " << options.methodSetup << "\n";
@@ -762,6 +771,27 @@ int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopReques
     return run.close();
 }
 
+int RunNames(const BatchOptions& given, std::ostream& out, std::ostream& err, std::istream* input)
+{
+    BatchOptions options = given;
+    if (!addListedPictures(options, err, input))
+        return kBatchUsageError;
+    if (!QDir().mkpath(QString::fromStdString(options.outDir))) {
+        err << "tintara-batch: cannot create the output folder " << options.outDir << "\n";
+        return kBatchUsageError;
+    }
+    std::vector<std::string> names;
+    if (const std::string why = ClaimOutputNames(options.outDir, options.pictures, names); !why.empty()) {
+        err << "tintara-batch: " << why << "\n";
+        return kBatchSomeFailed;
+    }
+    std::vector<OutputName> table;
+    for (size_t k = 0; k < names.size(); ++k)
+        table.push_back({names[k], options.pictures[k]});
+    out << OutputNamesCsv(table);
+    return kBatchAllAnalysed;
+}
+
 int RunMerge(const BatchOptions& options, std::ostream& err)
 {
     std::vector<SummaryRow> rows;
@@ -795,7 +825,9 @@ int RunBatchCommandLine(const std::vector<std::string>& args, std::ostream& out,
         return kBatchUsageError;
     }
     if (parsed.options->help) {
-        out << (parsed.options->merge ? batchMergeHelpText() : batchHelpText());
+        out << (parsed.options->merge   ? batchMergeHelpText()
+                : parsed.options->names ? batchNamesHelpText()
+                                        : batchHelpText());
         return kBatchAllAnalysed;
     }
     if (parsed.options->version) {
@@ -804,6 +836,8 @@ int RunBatchCommandLine(const std::vector<std::string>& args, std::ostream& out,
     }
     if (parsed.options->merge)
         return RunMerge(*parsed.options, err);
+    if (parsed.options->names)
+        return RunNames(*parsed.options, out, err, input);
     return RunBatch(*parsed.options, err, stop, input);
 }
 

@@ -33,6 +33,11 @@ int RunBatch(const BatchOptions& options, std::ostream& err, const BatchStopRequ
 // one). Nothing is written when an IN table cannot be read.
 int RunMerge(const BatchOptions& options, std::ostream& err);
 
+// "tintara-batch names --out DIR PICTURE...": the output names of the pictures in DIR settled as
+// a run over them would settle them, without analysing any, and printed to out as a table of
+// name and file.
+int RunNames(const BatchOptions& options, std::ostream& out, std::ostream& err, std::istream* input = nullptr);
+
 // The command line as main() gets it (without the program name).
 int RunBatchCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                         const BatchStopRequest& stop = {}, std::istream* input = nullptr);

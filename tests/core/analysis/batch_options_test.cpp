@@ -125,6 +125,34 @@ TEST(BatchOptions, TablesListsFoldersAndMerge)
               (std::vector<std::string>{"a.jpg", "b c.jpg", "last.bmp"}));
 }
 
+TEST(BatchOptions, NamesTakesOnlyThePicturesAndTheFolder)
+{
+    auto p = parseBatchArguments({"names", "--out", "o", "a.bmp", "--from", "list.txt", "--", "--odd.bmp"});
+    ASSERT_TRUE(p.options) << p.error;
+    EXPECT_TRUE(p.options->names);
+    EXPECT_FALSE(p.options->merge);
+    EXPECT_EQ(p.options->outDir, "o");
+    EXPECT_EQ(p.options->fromList, "list.txt");
+    EXPECT_EQ(p.options->pictures, (std::vector<std::string>{"a.bmp", "--odd.bmp"}));
+    EXPECT_TRUE(parseBatchArguments({"names", "--from=-"}).options); // no setup file needed
+    EXPECT_TRUE(parseBatchArguments({"names", "-h"}).options->help);
+    // "names" is the subcommand only as the first word.
+    p = parseBatchArguments({"--method-setup", "m.ini", "names"});
+    ASSERT_TRUE(p.options);
+    EXPECT_FALSE(p.options->names);
+    EXPECT_EQ(p.options->pictures, (std::vector<std::string>{"names"}));
+
+    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+             {"names"}, {"names", "--out", "o"}, {"names", "--method-setup", "m.ini", "a.bmp"},
+             {"names", "--jobs", "2", "a.bmp"}, {"names", "--version"}, {"names", "a.bmp", "--out"}}) {
+        const auto q = parseBatchArguments(bad);
+        EXPECT_FALSE(q.options) << bad.back();
+        EXPECT_FALSE(q.error.empty());
+    }
+    EXPECT_NE(batchHelpText().find("tintara-batch names"), std::string::npos);
+    EXPECT_NE(batchNamesHelpText().find("--from LIST"), std::string::npos);
+}
+
 // Every column of both tables is explained, each at the start of its own line of the help.
 TEST(BatchOptions, HelpExplainsEveryColumn)
 {

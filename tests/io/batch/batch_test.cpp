@@ -1025,6 +1025,71 @@ TEST_F(Batch, AnEarlierVersionsFolderKeepsItsNames)
     EXPECT_EQ(second["name"], "a.bmp");
 }
 
+// Parts of a study run at once (shards on a cluster) start in any order; names settled first over
+// the whole list are the ones a single run gives, whichever part starts first.
+TEST_F(Batch, NamesSettledBeforePartsRunAreThoseOfOneRun)
+{
+    const std::string setup = writeRedBlueSetup();
+    for (const char* folder : {"x", "y"})
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(path(folder))));
+    const std::vector<std::string> pictures = {
+        writePicture("a.bmp", discPicture(140, 60, kRedBlue)),
+        writePicture("a.png", discPicture(140, 60, kRedBlue), PictureFormat::Png),
+        writePicture("x/a.bmp", discPicture(140, 60, kRedBlue)),
+        writePicture("y/a.bmp", discPicture(140, 60, kRedBlue)),
+        writePicture("y/b.bmp", discPicture(140, 60, kRedBlue)),
+    };
+    auto analyse = [&](const std::string& out, const std::vector<std::string>& some) {
+        std::vector<std::string> args = {"--method-setup", setup, "--targets", "random:5", "--out", out, "--quiet"};
+        args.insert(args.end(), some.begin(), some.end());
+        std::string err;
+        EXPECT_EQ(run(args, &err), 0) << err;
+    };
+    auto namesOf = [&](const std::string& out) {
+        std::vector<std::string> names;
+        for (auto& row : tableRows(out + "/summary.csv"))
+            names.push_back(row["name"]);
+        return names;
+    };
+    analyse(path("one"), pictures);
+    const std::vector<std::string> single = namesOf(path("one"));
+    ASSERT_EQ(single, (std::vector<std::string>{"a", "a.png", "a.bmp", "a-2", "b"}));
+
+    // Unsettled, the part that starts first takes the plain name: the fault settling mends.
+    analyse(path("race"), {pictures[3]});
+    EXPECT_EQ(namesOf(path("race")).front(), "a");
+
+    const std::string out = path("parts");
+    std::ostringstream printed, err;
+    std::vector<std::string> args = {"names", "--out", out};
+    args.insert(args.end(), pictures.begin(), pictures.end());
+    ASSERT_EQ(RunBatchCommandLine(args, printed, err), 0) << err.str();
+    std::string expected = "name,file\r\n";
+    for (size_t k = 0; k < pictures.size(); ++k)
+        expected += single[k] + "," + pictures[k] + "\r\n";
+    EXPECT_EQ(printed.str(), expected);
+    // Nothing is analysed yet: no table, no result file.
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(out + "/summary.csv")));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(out + "/a.results.txt")));
+
+    for (size_t k = pictures.size(); k-- > 0;)
+        analyse(out, {pictures[k]});
+    auto rows = tableRows(out + "/summary.csv");
+    ASSERT_EQ(rows.size(), pictures.size());
+    for (auto& row : rows) {
+        const size_t k = std::find(pictures.begin(), pictures.end(), row["file"]) - pictures.begin();
+        ASSERT_LT(k, pictures.size()) << row["file"];
+        EXPECT_EQ(row["name"], single[k]) << row["file"];
+        EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(out + "/" + single[k] + ".targets.csv"))) << single[k];
+    }
+
+    // Settling again changes nothing, and a list read from the standard input serves as well.
+    std::istringstream list(pictures[4] + "\n" + pictures[0] + "\n");
+    std::ostringstream again;
+    ASSERT_EQ(RunBatchCommandLine({"names", "--out", out, "--from", "-"}, again, err, {}, &list), 0) << err.str();
+    EXPECT_EQ(again.str(), "name,file\r\nb," + pictures[4] + "\r\na," + pictures[0] + "\r\n");
+}
+
 TEST_F(Batch, TheSummaryCanBeWrittenElsewhereAndThePicturesListed)
 {
     const std::string setup = writeRedBlueSetup();
