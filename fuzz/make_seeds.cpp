@@ -6,6 +6,7 @@
 #include "core/colour/sort_setup_file.h"
 #include "core/detection/detection_setup_file.h"
 #include "core/detection/detection_window_settings.h"
+#include "core/stain/stain_setup_file.h"
 #include "core/whitebalance/white_balance_setup_file.h"
 #include "io/picture/picture_file.h"
 
@@ -296,6 +297,21 @@ int main(int argc, char** argv)
     const std::string whiteFile = fileText(scratch);
     put("fuzz_white_balance_setup", "white.ini", whiteFile);
     put("fuzz_ini_profile", "white.ini", whiteFile);
+
+    std::string stainError;
+    fs::remove(scratch);
+    WriteStainSetup(StainSetup{}, scratch, stainError);
+    put("fuzz_stain_setup", "stains.ini", fileText(scratch));
+    StainSetup three;
+    three.set = *FindStainPreset("H-E-DAB");
+    three.estimateWhite = true;
+    three.compartment = StainCompartment::CytoplasmMean;
+    three.nuclei.inMicrons = true;
+    three.nuclei.threshold = 0.1;
+    fs::remove(scratch);
+    WriteStainSetup(three, scratch, stainError);
+    put("fuzz_stain_setup", "three-stains.ini", fileText(scratch));
+    put("fuzz_stain_setup", "preset.ini", "[STAINS]\r\nStainSet=H-E\r\nTiers=1\r\nThreshold1=0,3\r\n");
     put("fuzz_ini_profile", "settings.ini", "[Dialog]\r\ncdZoomSetting=4\r\ncdDiameterSetting=12\r\n; note\r\n[Empty]\r\n");
     fs::remove(scratch);
 

@@ -1,0 +1,273 @@
+#include "core/stain/stain_measurement.h"
+
+#include "core/base/numbers.h"
+#include "core/program/app_state.h"
+#include "core/stain/stain_amounts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace tintara {
+
+namespace {
+
+// The flooding and the labels index pixels with 32 bits, so fields stay below this.
+constexpr long long kMaxPixelsAtOnce = 1LL << 31;
+// Finding nuclei takes about 60 bytes per pixel; a picture larger than this is done in fields.
+constexpr long long kMaxPixelsWhole = 16LL * 1024 * 1024;
+constexpr int kInternalFieldSize = 2048;
+
+static_assert(kMaxNucleusTargets == kMaxTargets, "nuclei become targets up to the targets' own limit");
+
+bool prepare(const StainSetup& setup, double micronsPerPixel, StainMatrix& matrix, NucleusSettings& pixels,
+             std::string& error)
+{
+    return CheckStainSetup(setup, error) && MakeStainMatrix(setup.set, matrix, error) &&
+           InPixels(setup.nuclei, micronsPerPixel, pixels, error);
+}
+
+// Tiers, scored values and scores of measured nuclei.
+void score(const StainSetup& setup, NucleiMeasurement& m)
+{
+    std::vector<double> areas;
+    m.scored.clear();
+    m.tiers.clear();
+    for (const NucleusValues& v : m.nuclei) {
+        const double value = ScoredValue(v, m.matrix.scored, setup.compartment);
+        m.scored.push_back(value);
+        m.tiers.push_back(TierOf(value, setup.thresholds));
+        areas.push_back(static_cast<double>(v.area));
+    }
+    m.scores = ScoreTiers(m.tiers, areas);
+}
+
+// Finds and measures the nuclei of one picture (a whole one, or a field with its margin).
+void measurePart(const PictureView& picture, const StainConverter& converter, const NucleusSettings& pixels,
+                 int scored, std::optional<double> threshold, long long offsetX, long long offsetY,
+                 NucleiMeasurement& m, std::vector<NucleusValues>& values)
+{
+    StainPlanes planes;
+    ComputeStainPlanes(picture, converter, planes);
+    std::vector<float> relief;
+    NucleusRelief(planes.amount[0], planes.width, planes.height, pixels, relief);
+    if (!threshold) {
+        ThresholdHistogram histogram;
+        AddToHistogram(relief, planes.width, 0, 0, planes.width, planes.height, histogram);
+        threshold = histogram.otsu();
+    }
+    m.threshold = *threshold;
+    LabelNuclei(relief, planes.amount[0], planes.width, planes.height, *threshold, pixels, m.labels);
+    GrowCells(m.labels, pixels.cellGrowth, m.cells);
+    values = MeasureNucleusValues(m.labels, m.cells, planes, scored, offsetX, offsetY);
+}
+
+} // namespace
+
+bool CheckStainSetup(const StainSetup& setup, std::string& error)
+{
+    StainMatrix matrix;
+    NucleusSettings pixels;
+    if (!MakeStainMatrix(setup.set, matrix, error) || !CheckThresholds(setup.thresholds, error))
+        return false;
+    if (!CheckWhite(setup.white, error))
+        return false;
+    // Sizes in micrometres are checked once the picture's pixel size is known.
+    return setup.nuclei.inMicrons || InPixels(setup.nuclei, 0, pixels, error);
+}
+
+StainWhite WhiteFor(const PictureView& picture, const StainSetup& setup)
+{
+    return setup.estimateWhite ? EstimateWhite(picture) : setup.white;
+}
+
+double ScoredValue(const NucleusValues& nucleus, int scored, StainCompartment compartment)
+{
+    switch (compartment) {
+    case StainCompartment::NucleusMean:
+        return nucleus.mean[static_cast<size_t>(scored)];
+    case StainCompartment::NucleusMax:
+        return nucleus.scoredMax;
+    case StainCompartment::CellMean:
+        return nucleus.cellMean;
+    case StainCompartment::CytoplasmMean:
+        return nucleus.cytoplasmMean;
+    }
+    return nucleus.mean[static_cast<size_t>(scored)];
+}
+
+NucleiMeasurement MeasureNuclei(const PictureView& picture, const StainSetup& setup, double micronsPerPixel)
+{
+    NucleiMeasurement m;
+    NucleusSettings pixels;
+    if (!prepare(setup, micronsPerPixel, m.matrix, pixels, m.error))
+        return m;
+    if (static_cast<long long>(picture.width) * picture.height > kMaxPixelsWhole) {
+        const FieldReader read = [&picture](const PixelRect& rect, cDIBSection& pixels, std::string& error) {
+            if (!pixels.CreateUnfilled(rect.width, rect.height)) {
+                error = "There is not enough memory for a field of the picture.";
+                return false;
+            }
+            const PictureView part = picture.part(rect);
+            for (int y = 0; y < rect.height; ++y) {
+                const uint8_t* from = part.row(y);
+                uint8_t* to = pixels.StorageRow(rect.height - 1 - y);
+                for (int x = 0; x < rect.width; ++x, from += part.pixelStride, to += 3) {
+                    to[0] = from[0];
+                    to[1] = from[1];
+                    to[2] = from[2];
+                }
+            }
+            return true;
+        };
+        return MeasureNucleiInFields(picture.width, picture.height, kInternalFieldSize, read, setup, micronsPerPixel);
+    }
+    m.white = WhiteFor(picture, setup);
+    const StainConverter converter(m.white, m.matrix);
+    measurePart(picture, converter, pixels, m.matrix.scored, pixels.threshold, 0, 0, m, m.nuclei);
+    score(setup, m);
+    m.ok = true;
+    return m;
+}
+
+int FieldMargin(const NucleusSettings& pixels)
+{
+    // The disk and the Gaussian (four sigmas) reach this far, a nucleus and its cell at most about
+    // the side of a square of the largest area, and the markers their distance.
+    const double reach = std::ceil(pixels.backgroundRadius) + std::ceil(4 * pixels.smoothing) +
+                         std::ceil(std::sqrt(std::min(pixels.maxArea, 1e6))) + std::ceil(pixels.cellGrowth) +
+                         std::ceil(pixels.markerDistance);
+    return static_cast<int>(reach) + 8;
+}
+
+NucleiMeasurement MeasureNucleiInFields(int width, int height, int fieldSize, const FieldReader& read,
+                                        const StainSetup& setup, double micronsPerPixel)
+{
+    NucleiMeasurement m;
+    NucleusSettings pixels;
+    if (!prepare(setup, micronsPerPixel, m.matrix, pixels, m.error))
+        return m;
+    if (width <= 0 || height <= 0 || fieldSize <= 0) {
+        m.error = "The slide or its fields have no size.";
+        return m;
+    }
+    const int margin = FieldMargin(pixels);
+    if (static_cast<long long>(fieldSize + 2 * margin) * (fieldSize + 2 * margin) >= kMaxPixelsAtOnce) {
+        m.error = "The fields are too large; choose fields of at most 40000 pixels a side.";
+        return m;
+    }
+    struct Field {
+        PixelRect core;
+        PixelRect read;
+    };
+    std::vector<Field> fields;
+    for (int top = 0; top < height; top += fieldSize)
+        for (int left = 0; left < width; left += fieldSize) {
+            Field f;
+            f.core = ClipRect({left, top, fieldSize, fieldSize}, width, height);
+            f.read = ClipRect({left - margin, top - margin, fieldSize + 2 * margin, fieldSize + 2 * margin}, width, height);
+            fields.push_back(f);
+        }
+    cDIBSection buffer;
+    auto readField = [&](const PixelRect& rect, PictureView& view) {
+        std::string error;
+        if (!read(rect, buffer, error)) {
+            m.error = error.empty() ? "A field of the slide could not be read." : error;
+            return false;
+        }
+        if (buffer.Width() != rect.width || buffer.Height() != rect.height) {
+            m.error = "A field of the slide was read at the wrong size.";
+            return false;
+        }
+        view = ViewOf(buffer);
+        return true;
+    };
+
+    // The white, when estimated, from the whole slide: each pixel counted once, in its field.
+    m.white = setup.white;
+    PictureView view;
+    if (setup.estimateWhite) {
+        ChannelCounts counts{};
+        for (const Field& f : fields) {
+            if (!readField(f.core, view))
+                return m;
+            CountChannels(view, counts);
+        }
+        m.white = WhiteOfCounts(counts);
+    }
+    const StainConverter converter(m.white, m.matrix);
+    // Otsu's threshold over the relief of the whole slide, each field's relief taken with its margin.
+    std::optional<double> threshold = pixels.threshold;
+    if (!threshold) {
+        ThresholdHistogram histogram;
+        for (const Field& f : fields) {
+            if (!readField(f.read, view))
+                return m;
+            StainPlanes planes;
+            ComputeStainPlanes(view, converter, planes);
+            std::vector<float> relief;
+            NucleusRelief(planes.amount[0], planes.width, planes.height, pixels, relief);
+            AddToHistogram(relief, planes.width, f.core.left - f.read.left, f.core.top - f.read.top, f.core.width,
+                           f.core.height, histogram);
+        }
+        threshold = histogram.otsu();
+    }
+
+    for (const Field& f : fields) {
+        if (!readField(f.read, view))
+            return m;
+        std::vector<NucleusValues> values;
+        measurePart(view, converter, pixels, m.matrix.scored, threshold, f.read.left, f.read.top, m, values);
+        for (const NucleusValues& v : values) {
+            // The field whose core holds the centre's pixel owns the nucleus.
+            const double cx = std::floor(v.x + 0.5), cy = std::floor(v.y + 0.5);
+            if (cx >= f.core.left && cx < f.core.left + f.core.width && cy >= f.core.top &&
+                cy < f.core.top + f.core.height)
+                m.nuclei.push_back(v);
+        }
+    }
+    m.labels = {};
+    m.cells.clear();
+    m.cells.shrink_to_fit();
+    m.threshold = *threshold;
+    std::stable_sort(m.nuclei.begin(), m.nuclei.end(), [](const NucleusValues& a, const NucleusValues& b) {
+        return a.y != b.y ? a.y < b.y : a.x < b.x;
+    });
+    score(setup, m);
+    m.ok = true;
+    return m;
+}
+
+TargetsMeasurement MeasureTargets(const PictureView& picture, const std::vector<TargetCircle>& targets,
+                                  const StainSetup& setup)
+{
+    TargetsMeasurement m;
+    if (!CheckStainSetup(setup, m.error) || !MakeStainMatrix(setup.set, m.matrix, m.error))
+        return m;
+    m.white = WhiteFor(picture, setup);
+    const StainConverter converter(m.white, m.matrix);
+    for (const TargetCircle& t : targets) {
+        const TargetStainValues v = MeasureTargetStain(picture, converter, t.top, t.left, t.diameter, m.matrix.scored);
+        const double value = setup.compartment == StainCompartment::NucleusMax
+                                 ? v.scoredMax
+                                 : v.mean[static_cast<size_t>(m.matrix.scored)];
+        m.targets.push_back(v);
+        m.scored.push_back(value);
+        m.tiers.push_back(TierOf(value, setup.thresholds));
+    }
+    m.scores = ScoreTiers(m.tiers, {});
+    m.ok = true;
+    return m;
+}
+
+int NucleusTargetCount(int nuclei) { return std::clamp(nuclei, 0, kMaxNucleusTargets); }
+
+std::string NucleusTargetNote(int nuclei)
+{
+    if (nuclei <= kMaxNucleusTargets)
+        return "";
+    return intText(nuclei) + " nuclei were found; all are measured, and the first " + intText(kMaxNucleusTargets) +
+           " became targets.";
+}
+
+} // namespace tintara

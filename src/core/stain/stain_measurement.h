@@ -1,0 +1,106 @@
+#pragma once
+// Stain measurement of one picture, for the windows and the batch tool alike: a picture in, its
+// nuclei with their stain amounts, tiers and scores out; or targets in, their stain amounts out.
+// A whole slide is measured a field at a time and gives the nuclei its whole picture would give.
+#include "core/picture/pixel_buffer.h"
+#include "core/stain/nucleus_segmentation.h"
+#include "core/stain/nucleus_settings.h"
+#include "core/stain/nucleus_values.h"
+#include "core/stain/optical_density.h"
+#include "core/stain/picture_view.h"
+#include "core/stain/stain_scores.h"
+#include "core/stain/stain_set.h"
+#include "core/stain/target_stain.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tintara {
+
+// Everything a stain measurement is set up with; the [STAINS] section of a setup file holds it.
+struct StainSetup {
+    StainSet set = DefaultStainSet();
+    bool estimateWhite = false; // the white estimated from each picture, or else `white`
+    StainWhite white;
+    StainCompartment compartment = StainCompartment::NucleusMean;
+    StainThresholds thresholds;
+    NucleusSettings nuclei;
+
+    bool operator==(const StainSetup&) const = default;
+};
+
+bool CheckStainSetup(const StainSetup& setup, std::string& error);
+
+// The white a measurement of this picture uses: the fixed one, or the picture's own.
+StainWhite WhiteFor(const PictureView& picture, const StainSetup& setup);
+
+struct NucleiMeasurement {
+    bool ok = false;
+    std::string error;            // why nothing was measured
+    StainMatrix matrix;
+    StainWhite white;
+    double threshold = 0;         // on the background-free hematoxylin, Otsu's or the fixed one
+    std::vector<NucleusValues> nuclei;
+    std::vector<double> scored;   // the compartment's value of each nucleus
+    std::vector<int> tiers;
+    StainScores scores;
+    // Which nucleus and which cell each pixel belongs to, for outlines; whole pictures only.
+    NucleusLabels labels;
+    std::vector<int32_t> cells;
+};
+
+// Finds and measures the nuclei of a picture. micronsPerPixel is the picture's pixel size, 0 when
+// unknown (then nucleus sizes in micrometres are refused). A picture of more than 16 megapixels is
+// measured a field at a time (MeasureNucleiInFields), so the memory it takes stays bounded; its
+// labels and cells then stay empty.
+NucleiMeasurement MeasureNuclei(const PictureView& picture, const StainSetup& setup, double micronsPerPixel = 0);
+
+// Reads the pixels of rect (inside the slide) into pixels; false with the reason when it cannot.
+using FieldReader = std::function<bool(const PixelRect& rect, cDIBSection& pixels, std::string& error)>;
+
+// The margin read around each field: wide enough for every step whose reach is bounded (the
+// background disk, the smoothing, a nucleus and its cell) to see what it would see in the whole
+// picture.
+int FieldMargin(const NucleusSettings& pixels);
+
+// The same for a slide of width x height pixels read in fields of fieldSize x fieldSize (each with
+// its margin). A nucleus belongs to the field its centre lies in, so each is found once. The white
+// (when estimated) and Otsu's threshold are taken over the whole slide, in a pass over its fields
+// before the measuring pass, so they do not depend on the field size either. labels and cells stay
+// empty.
+NucleiMeasurement MeasureNucleiInFields(int width, int height, int fieldSize, const FieldReader& read,
+                                        const StainSetup& setup, double micronsPerPixel = 0);
+
+// A target: the top-left corner of its bounding square and its diameter, in picture pixels.
+struct TargetCircle {
+    double top = 0;
+    double left = 0;
+    int diameter = 0;
+};
+
+struct TargetsMeasurement {
+    bool ok = false;
+    std::string error;
+    StainMatrix matrix;
+    StainWhite white;
+    std::vector<TargetStainValues> targets;
+    std::vector<double> scored; // the scored stain's mean, or its largest pixel under NucleusMax
+    std::vector<int> tiers;
+    StainScores scores;         // by count only: a target's circle is no object's area
+};
+
+TargetsMeasurement MeasureTargets(const PictureView& picture, const std::vector<TargetCircle>& targets,
+                                  const StainSetup& setup);
+
+// The scored value of a nucleus under a compartment.
+double ScoredValue(const NucleusValues& nucleus, int scored, StainCompartment compartment);
+
+// How many of the nuclei become targets of the colour model (the first ones, up to its limit of
+// 238), and the note for the run when some were left out ("" when none were).
+inline constexpr int kMaxNucleusTargets = 238;
+int NucleusTargetCount(int nuclei);
+std::string NucleusTargetNote(int nuclei);
+
+} // namespace tintara

@@ -1,0 +1,48 @@
+#pragma once
+// The [STAINS] section of a setup file: the stain set, the white, the compartment and tier
+// thresholds, and how nuclei are found. Any setup file may carry it beside its other sections; the
+// batch tool and the program read the same keys.
+//
+//   StainSet=H-DAB          a preset's name, or the user's name for the stains below
+//   Stain1=Hematoxylin      name of stain 1 (1..3; Stain3 empty for a set of two)
+//   Stain1Red=0.65          its vector (normalised when used)
+//   Stain1Green=0.7
+//   Stain1Blue=0.29
+//   ScoredStain=2           1-based
+//   White=fixed             or auto (estimated from each picture)
+//   WhiteRed=255 ...        the fixed white
+//   Compartment=nucleus     nucleus, nucleus_max, cell or cytoplasm
+//   Tiers=3                 3 or 1 (a single threshold)
+//   Threshold1=0.2 ...
+//   NucleusUnit=px          or um (lengths in micrometres, areas in square micrometres)
+//   BackgroundRadius=15, Smoothing=1.5, NucleusThreshold=otsu (or an optical density),
+//   MarkerDistance=4, MinArea=25, MaxArea=1000, MinHematoxylin=0.05, CellGrowth=5
+//
+// A key left out takes its default (the named preset's stains, when the stain keys are left out).
+// Numbers are written with a decimal point, in their shortest form that reads back exactly, and
+// read with a point or a comma, in any locale.
+#include "core/base/ini_profile.h"
+#include "core/stain/stain_measurement.h"
+
+#include <string>
+#include <vector>
+
+namespace tintara {
+
+inline constexpr const char* kStainsSection = "STAINS";
+
+// The keys and values of the section, in the order above.
+std::vector<ProfileWrite> StainSetupWrites(const StainSetup& setup);
+
+// Writes the section into the file (creating it, keeping its other sections); false with the reason
+// when the setup is refused or the file cannot be written.
+bool WriteStainSetup(const StainSetup& setup, const std::string& path, std::string& error);
+
+bool HasStainSection(const IniDocument& document);
+
+// Reads the section. False, with the reason naming the key, when it is missing or a value cannot be
+// used; setup is then left as it was.
+bool ReadStainSetup(const IniDocument& document, StainSetup& setup, std::string& error);
+bool ReadStainSetupFile(const std::string& path, StainSetup& setup, std::string& error);
+
+} // namespace tintara

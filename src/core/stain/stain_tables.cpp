@@ -1,0 +1,84 @@
+#include "core/stain/stain_tables.h"
+
+#include "core/base/numbers.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace tintara {
+
+namespace {
+
+std::string odColumn(const std::string& name) { return StainColumnName(name) + "_od"; }
+
+} // namespace
+
+std::string FixedNumber(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return "";
+    char buffer[64];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    if (ec != std::errc())
+        return "";
+    std::string text(buffer, end);
+    // A small negative value rounds to "-0.00..."; the sign means nothing there.
+    if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos)
+        text.erase(0, 1);
+    return text;
+}
+
+std::vector<std::string> TargetStainColumns(const StainMatrix& matrix)
+{
+    return {odColumn(matrix.names[0]), odColumn(matrix.names[1]), odColumn(matrix.names[2]), "tier"};
+}
+
+std::vector<std::string> TargetStainCells(const TargetStainValues& values, int tier)
+{
+    return {FixedNumber(values.mean[0], 4), FixedNumber(values.mean[1], 4), FixedNumber(values.mean[2], 4),
+            intText(tier)};
+}
+
+std::string NucleiCsv(const NucleiMeasurement& m)
+{
+    const std::string scored = StainColumnName(m.matrix.names[static_cast<size_t>(m.matrix.scored)]);
+    std::string csv = "id,x,y,area_px," + odColumn(m.matrix.names[0]) + "," + odColumn(m.matrix.names[1]) + "," +
+                      odColumn(m.matrix.names[2]) + ",cell_" + scored + "_od,cytoplasm_" + scored + "_od," + scored +
+                      "_od_max,tier\r\n";
+    for (size_t i = 0; i < m.nuclei.size(); ++i) {
+        const NucleusValues& v = m.nuclei[i];
+        csv += intText(static_cast<long long>(i + 1)) + "," + FixedNumber(v.x, 2) + "," + FixedNumber(v.y, 2) + "," +
+               intText(v.area) + "," + FixedNumber(v.mean[0], 4) + "," + FixedNumber(v.mean[1], 4) + "," +
+               FixedNumber(v.mean[2], 4) + "," + FixedNumber(v.cellMean, 4) + "," + FixedNumber(v.cytoplasmMean, 4) +
+               "," + FixedNumber(v.scoredMax, 4) + "," + intText(i < m.tiers.size() ? m.tiers[i] : 0) + "\r\n";
+    }
+    return csv;
+}
+
+const std::vector<std::string>& SummaryStainColumns()
+{
+    static const std::vector<std::string> columns{
+        "stain_set", "compartment", "nuclei", "negative", "tier1", "tier2", "tier3", "stain_positive", "h_score",
+        "allred_proportion", "allred_intensity", "allred", "labelling_index_area"};
+    return columns;
+}
+
+std::vector<std::string> SummaryStainCells(const std::string& setName, StainCompartment compartment,
+                                           const StainScores& s)
+{
+    return {setName,
+            CompartmentName(compartment),
+            intText(s.objects),
+            intText(s.tiers[0]),
+            intText(s.tiers[1]),
+            intText(s.tiers[2]),
+            intText(s.tiers[3]),
+            FixedNumber(s.positivePercent, 1),
+            FixedNumber(s.hScore, 1),
+            intText(s.allredProportion),
+            intText(s.allredIntensity),
+            intText(s.allred),
+            FixedNumber(s.labellingIndexArea, 1)};
+}
+
+} // namespace tintara

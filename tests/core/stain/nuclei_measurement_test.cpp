@@ -1,0 +1,343 @@
+#include "core/stain/stain_measurement.h"
+#include "core/stain/stain_tables.h"
+
+#include "core/stain/stain_scenes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+
+using namespace tintara;
+using namespace tintara::testing;
+
+namespace {
+
+// Which found nucleus each true nucleus is matched to: the nearest centre within 5 pixels, each
+// found nucleus used once (nearest pairs first).
+std::vector<int> MatchNuclei(const std::vector<TrueNucleus>& truth, const std::vector<NucleusValues>& found)
+{
+    struct Pair {
+        double distance;
+        int truth, found;
+    };
+    std::vector<Pair> pairs;
+    for (size_t t = 0; t < truth.size(); ++t)
+        for (size_t f = 0; f < found.size(); ++f) {
+            const double d = std::hypot(truth[t].x - found[f].x, truth[t].y - found[f].y);
+            if (d <= 5)
+                pairs.push_back({d, static_cast<int>(t), static_cast<int>(f)});
+        }
+    std::sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.distance < b.distance; });
+    std::vector<int> match(truth.size(), -1);
+    std::set<int> used;
+    for (const Pair& p : pairs)
+        if (match[static_cast<size_t>(p.truth)] < 0 && !used.count(p.found)) {
+            match[static_cast<size_t>(p.truth)] = p.found;
+            used.insert(p.found);
+        }
+    return match;
+}
+
+StainSetup EstimatedWhiteSetup()
+{
+    StainSetup setup;
+    setup.estimateWhite = true;
+    return setup;
+}
+
+const NucleiScene& Scene()
+{
+    static const NucleiScene scene = MakeNucleiScene();
+    return scene;
+}
+
+} // namespace
+
+TEST(NucleiMeasurement, FindsSplitsAndTiersTheNucleiOfTheDrawnPicture)
+{
+    const NucleiScene& scene = Scene();
+    const NucleiMeasurement m = MeasureNuclei(ViewOf(scene.picture), EstimatedWhiteSetup());
+    ASSERT_TRUE(m.ok) << m.error;
+    EXPECT_NEAR(m.white.red, kSceneWhite.red, 1);
+    EXPECT_NEAR(m.white.green, kSceneWhite.green, 1);
+    EXPECT_NEAR(m.white.blue, kSceneWhite.blue, 1);
+
+    const std::vector<int> match = MatchNuclei(scene.nuclei, m.nuclei);
+    int found = 0, pairsSplit = 0, tiersRight = 0;
+    std::array<int, 4> trueTiers{};
+    for (size_t t = 0; t < scene.nuclei.size(); ++t) {
+        const TrueNucleus& n = scene.nuclei[t];
+        ++trueTiers[static_cast<size_t>(n.tier)];
+        const int f = match[t];
+        if (f < 0)
+            continue;
+        ++found;
+        if (m.tiers[static_cast<size_t>(f)] == n.tier)
+            ++tiersRight;
+        else
+            ADD_FAILURE() << "nucleus at " << n.x << "," << n.y << " of tier " << n.tier << " scored "
+                          << m.scored[static_cast<size_t>(f)];
+        if (n.partnerOf >= 0 && match[static_cast<size_t>(n.partnerOf)] >= 0)
+            ++pairsSplit;
+    }
+    const int falseOnes = static_cast<int>(m.nuclei.size()) - found;
+    EXPECT_GE(found, 100) << "of 101";
+    EXPECT_LE(falseOnes, 1);
+    EXPECT_GE(pairsSplit, 19) << "of 20";
+    EXPECT_EQ(tiersRight, found);
+
+    const int n = static_cast<int>(scene.nuclei.size());
+    const double truePositive = 100.0 * (trueTiers[1] + trueTiers[2] + trueTiers[3]) / n;
+    const double trueH = 100.0 * (trueTiers[1] + 2 * trueTiers[2] + 3 * trueTiers[3]) / n;
+    EXPECT_NEAR(m.scores.positivePercent, truePositive, 1);
+    EXPECT_NEAR(m.scores.hScore, trueH, 1);
+    EXPECT_EQ(m.scores.objects, static_cast<int>(m.nuclei.size()));
+}
+
+TEST(NucleiMeasurement, NucleusAmountsAreTheDrawnOnes)
+{
+    const NucleiScene& scene = Scene();
+    const NucleiMeasurement m = MeasureNuclei(ViewOf(scene.picture), EstimatedWhiteSetup());
+    ASSERT_TRUE(m.ok) << m.error;
+    const std::vector<int> match = MatchNuclei(scene.nuclei, m.nuclei);
+    std::set<int> touching;
+    for (const TrueNucleus& n : scene.nuclei)
+        if (n.partnerOf >= 0)
+            touching.insert(n.partnerOf);
+    int measured = 0;
+    for (size_t t = 0; t < scene.nuclei.size(); ++t) {
+        // A nucleus split from its partner may take a few of the partner's pixels, of another tier.
+        if (match[t] < 0 || scene.nuclei[t].partnerOf >= 0 || touching.count(static_cast<int>(t)))
+            continue;
+        ++measured;
+        const NucleusValues& v = m.nuclei[static_cast<size_t>(match[t])];
+        // The edge of a found nucleus lies a fraction of a pixel out on the glass, so its mean lies
+        // a little below the amount drawn; its largest pixel lies above it by the noise.
+        EXPECT_NEAR(v.mean[0], kSceneHematoxylin, 0.06);
+        EXPECT_NEAR(v.mean[1], scene.nuclei[t].dab, 0.08);
+        EXPECT_NEAR(v.mean[2], 0, 0.02);
+        EXPECT_GT(v.scoredMax, scene.nuclei[t].dab);
+        EXPECT_LT(v.cytoplasmMean, v.mean[1]);
+        EXPECT_GT(v.cellArea, v.area);
+    }
+    EXPECT_EQ(measured, 61);
+}
+
+TEST(NucleiMeasurement, CellsGrowFivePixelsAndNeverIntoAnotherCell)
+{
+    const NucleiScene& scene = Scene();
+    const NucleiMeasurement m = MeasureNuclei(ViewOf(scene.picture), StainSetup{});
+    ASSERT_TRUE(m.ok) << m.error;
+    const int w = m.labels.width, h = m.labels.height;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t i = static_cast<size_t>(y * w + x);
+            const int32_t nucleus = m.labels.labels[i], cell = m.cells[i];
+            if (nucleus != 0) {
+                ASSERT_EQ(cell, nucleus) << "a nucleus pixel belongs to its own cell";
+                continue;
+            }
+            // Distance to the nearest pixel of each nucleus within reach.
+            double nearestAny = 1e9, nearestOwn = 1e9;
+            for (int yy = std::max(0, y - 7); yy <= std::min(h - 1, y + 7); ++yy)
+                for (int xx = std::max(0, x - 7); xx <= std::min(w - 1, x + 7); ++xx) {
+                    const int32_t other = m.labels.labels[static_cast<size_t>(yy * w + xx)];
+                    if (other == 0)
+                        continue;
+                    const double d = std::hypot(xx - x, yy - y);
+                    nearestAny = std::min(nearestAny, d);
+                    if (other == cell)
+                        nearestOwn = std::min(nearestOwn, d);
+                }
+            if (cell == 0) {
+                ASSERT_GT(nearestAny, 4.9) << "pixel " << x << "," << y << " within 5 px of a nucleus has no cell";
+            } else {
+                ASSERT_LE(nearestOwn, 5.0);
+                // The chamfer search may take a nucleus a fraction of a pixel further than the nearest.
+                ASSERT_LE(nearestOwn, nearestAny + 0.5);
+            }
+        }
+}
+
+TEST(NucleiMeasurement, FieldsOfAnySizeFindTheSameNuclei)
+{
+    // The scene laid twice side by side, so fields cut through nuclei and pairs in many places.
+    const NucleiScene& scene = Scene();
+    cDIBSection slide;
+    slide.Create(2 * scene.width, scene.height);
+    scene.picture.PaintPicture(slide, 0, 0);
+    scene.picture.PaintPicture(slide, scene.width, 0);
+    StainSetup setup = EstimatedWhiteSetup();
+    const NucleiMeasurement whole = MeasureNuclei(ViewOf(slide), setup);
+    ASSERT_TRUE(whole.ok) << whole.error;
+    ASSERT_GT(whole.nuclei.size(), 190u);
+    int reads = 0;
+    const FieldReader read = [&](const PixelRect& rect, cDIBSection& pixels, std::string&) {
+        ++reads;
+        pixels.Create(rect.width, rect.height);
+        slide.PaintPicture(pixels, 0, 0, rect.width, rect.height, rect.left, rect.top);
+        return true;
+    };
+    for (int field : {100, 157, 300, 1000}) {
+        SCOPED_TRACE(field);
+        const NucleiMeasurement fields = MeasureNucleiInFields(slide.Width(), slide.Height(), field, read, setup);
+        ASSERT_TRUE(fields.ok) << fields.error;
+        EXPECT_EQ(fields.white, whole.white);
+        // The background's reconstruction runs along the glass as far as it reaches, so on glass
+        // it can differ by the noise between a field and the whole; the threshold by as little, and
+        // a nucleus by a pixel of its edge.
+        EXPECT_NEAR(fields.threshold, whole.threshold, 0.003);
+        ASSERT_EQ(fields.nuclei.size(), whole.nuclei.size());
+        std::set<size_t> used;
+        for (size_t i = 0; i < whole.nuclei.size(); ++i) {
+            const NucleusValues& b = whole.nuclei[i];
+            size_t nearest = 0;
+            for (size_t j = 1; j < fields.nuclei.size(); ++j)
+                if (std::hypot(fields.nuclei[j].x - b.x, fields.nuclei[j].y - b.y) <
+                    std::hypot(fields.nuclei[nearest].x - b.x, fields.nuclei[nearest].y - b.y))
+                    nearest = j;
+            const NucleusValues& a = fields.nuclei[nearest];
+            EXPECT_TRUE(used.insert(nearest).second);
+            EXPECT_LT(std::hypot(a.x - b.x, a.y - b.y), 0.3) << "at " << b.x << "," << b.y;
+            EXPECT_NEAR(static_cast<double>(a.area), static_cast<double>(b.area), 0.05 * static_cast<double>(b.area));
+            EXPECT_EQ(fields.tiers[nearest], whole.tiers[i]);
+        }
+        EXPECT_EQ(fields.scores.hScore, whole.scores.hScore);
+    }
+    EXPECT_GT(reads, 0);
+}
+
+TEST(NucleiMeasurement, AFieldThatCannotBeReadFailsTheSlideWithItsReason)
+{
+    const FieldReader read = [](const PixelRect& rect, cDIBSection& pixels, std::string& error) {
+        if (rect.left > 0) {
+            error = "tile 3 is damaged";
+            return false;
+        }
+        pixels.Create(rect.width, rect.height);
+        return true;
+    };
+    const NucleiMeasurement m = MeasureNucleiInFields(400, 100, 100, read, StainSetup{});
+    EXPECT_FALSE(m.ok);
+    EXPECT_EQ(m.error, "tile 3 is damaged");
+}
+
+TEST(NucleiMeasurement, SizesInMicrometresFollowThePixelSize)
+{
+    const NucleiScene& scene = Scene();
+    StainSetup pixels;
+    const NucleiMeasurement inPixels = MeasureNuclei(ViewOf(scene.picture), pixels);
+    StainSetup microns;
+    microns.nuclei.inMicrons = true;
+    // At 0.5 micrometres per pixel the same settings in micrometres are half the numbers.
+    microns.nuclei.backgroundRadius = 7.5;
+    microns.nuclei.smoothing = 0.75;
+    microns.nuclei.markerDistance = 2;
+    microns.nuclei.minArea = 6.25;
+    microns.nuclei.maxArea = 250;
+    microns.nuclei.cellGrowth = 2.5;
+    const NucleiMeasurement inMicrons = MeasureNuclei(ViewOf(scene.picture), microns, 0.5);
+    ASSERT_TRUE(inMicrons.ok) << inMicrons.error;
+    EXPECT_EQ(NucleiCsv(inMicrons), NucleiCsv(inPixels));
+
+    const NucleiMeasurement unknown = MeasureNuclei(ViewOf(scene.picture), microns, 0);
+    EXPECT_FALSE(unknown.ok);
+    EXPECT_NE(unknown.error.find("micrometres"), std::string::npos) << unknown.error;
+}
+
+TEST(NucleiMeasurement, AreaAndHematoxylinLimitsDropObjects)
+{
+    const NucleiScene& scene = Scene();
+    StainSetup setup;
+    setup.nuclei.minArea = 150; // the smallest drawn nuclei have about 80 pixels
+    const NucleiMeasurement large = MeasureNuclei(ViewOf(scene.picture), setup);
+    ASSERT_TRUE(large.ok);
+    for (const NucleusValues& v : large.nuclei)
+        EXPECT_GE(v.area, 150);
+    setup = {};
+    setup.nuclei.minHematoxylin = 0.6; // above the 0.45 drawn
+    const NucleiMeasurement none = MeasureNuclei(ViewOf(scene.picture), setup);
+    ASSERT_TRUE(none.ok);
+    EXPECT_TRUE(none.nuclei.empty());
+    EXPECT_EQ(none.scores.hScore, 0);
+}
+
+TEST(NucleiMeasurement, GlassAloneGivesNoNucleiAndNoError)
+{
+    const cDIBSection glass = RenderStains(
+        120, 90, kSceneWhite, {DefaultStainSet().stains[0].vector}, [](int, int) { return Amounts{}; }, 2.0, 3);
+    const NucleiMeasurement m = MeasureNuclei(ViewOf(glass), EstimatedWhiteSetup());
+    ASSERT_TRUE(m.ok) << m.error;
+    EXPECT_TRUE(m.nuclei.empty());
+    EXPECT_EQ(m.scores.objects, 0);
+    EXPECT_EQ(m.scores.positivePercent, 0);
+
+    cDIBSection empty;
+    const NucleiMeasurement nothing = MeasureNuclei(ViewOf(empty), StainSetup{});
+    EXPECT_TRUE(nothing.ok);
+    EXPECT_TRUE(nothing.nuclei.empty());
+}
+
+TEST(NucleiMeasurement, CompartmentChoosesTheScoredValue)
+{
+    const NucleiScene& scene = Scene();
+    StainSetup setup;
+    for (StainCompartment c : {StainCompartment::NucleusMean, StainCompartment::NucleusMax, StainCompartment::CellMean,
+                               StainCompartment::CytoplasmMean}) {
+        setup.compartment = c;
+        const NucleiMeasurement m = MeasureNuclei(ViewOf(scene.picture), setup);
+        ASSERT_TRUE(m.ok);
+        ASSERT_FALSE(m.nuclei.empty());
+        for (size_t i = 0; i < m.nuclei.size(); ++i) {
+            const NucleusValues& v = m.nuclei[i];
+            const double expected = c == StainCompartment::NucleusMean  ? v.mean[1]
+                                    : c == StainCompartment::NucleusMax ? v.scoredMax
+                                    : c == StainCompartment::CellMean   ? v.cellMean
+                                                                        : v.cytoplasmMean;
+            EXPECT_EQ(m.scored[i], expected);
+            EXPECT_EQ(m.tiers[i], TierOf(expected, setup.thresholds));
+        }
+    }
+}
+
+TEST(NucleiMeasurement, MoreNucleiThanTargetsAreAllMeasuredAndTheRunSaysSo)
+{
+    EXPECT_EQ(NucleusTargetCount(101), 101);
+    EXPECT_EQ(NucleusTargetCount(400), 238);
+    EXPECT_EQ(NucleusTargetNote(238), "");
+    EXPECT_EQ(NucleusTargetNote(400), "400 nuclei were found; all are measured, and the first 238 became targets.");
+}
+
+TEST(NucleiMeasurement, APictureOfMoreThan16MegapixelsIsMeasuredInFields)
+{
+    // 4100 x 4100 pixels of glass with the drawn scene in its lower right corner; no background
+    // to take away and no smoothing, to keep the test quick.
+    const NucleiScene& scene = Scene();
+    cDIBSection large;
+    ASSERT_TRUE(large.Create(4100, 4100));
+    const uint8_t glass[3] = {static_cast<uint8_t>(kSceneWhite.blue), static_cast<uint8_t>(kSceneWhite.green),
+                              static_cast<uint8_t>(kSceneWhite.red)};
+    for (int row = 0; row < large.Height(); ++row) {
+        uint8_t* p = large.StorageRow(row);
+        for (int x = 0; x < large.Width(); ++x, p += 3)
+            std::copy(glass, glass + 3, p);
+    }
+    scene.picture.PaintPicture(large, 4100 - scene.width, 4100 - scene.height);
+    StainSetup setup;
+    setup.nuclei.backgroundRadius = 0;
+    setup.nuclei.smoothing = 0;
+    setup.nuclei.threshold = 0.2;
+    const NucleiMeasurement whole = MeasureNuclei(ViewOf(scene.picture), setup);
+    const NucleiMeasurement m = MeasureNuclei(ViewOf(large), setup);
+    ASSERT_TRUE(m.ok) << m.error;
+    EXPECT_TRUE(m.labels.labels.empty()) << "measured a field at a time";
+    ASSERT_EQ(m.nuclei.size(), whole.nuclei.size());
+    for (size_t i = 0; i < m.nuclei.size(); ++i) {
+        EXPECT_NEAR(m.nuclei[i].x, whole.nuclei[i].x + 4100 - scene.width, 1e-9);
+        EXPECT_NEAR(m.nuclei[i].y, whole.nuclei[i].y + 4100 - scene.height, 1e-9);
+        EXPECT_EQ(m.nuclei[i].area, whole.nuclei[i].area);
+        EXPECT_EQ(m.tiers[i], whole.tiers[i]);
+    }
+}

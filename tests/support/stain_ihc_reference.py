@@ -1,0 +1,112 @@
+"""Tintara's nuclei on a real DAB and hematoxylin picture against a reference pipeline written with
+scikit-image (skimage_nuclei.py), both with the default setup:
+  - at least 85 % of the reference's nuclei have a nucleus of Tintara within 5 pixels, and at least
+    80 % of its DAB-positive ones;
+  - Tintara's positive share lies within 5 points of 55 % and its H-score within 15 of 88.
+
+The picture is scikit-image's immunohistochemistry sample (Debian's python3-skimage); without it the
+test is skipped (exit status 77). Run by CTest:
+    stain_ihc_reference.py --tool build/tests/stain_nuclei_tool [--picture ihc.png]
+"""
+import argparse
+import csv
+import math
+import os
+import subprocess
+import sys
+import tempfile
+
+SKIP = 77
+DEFAULT_PICTURE = "/usr/lib/python3/dist-packages/skimage/data/ihc.png"
+
+
+def write_ppm(path, rgb):
+    with open(path, "wb") as out:
+        out.write(b"P6\n%d %d\n255\n" % (rgb.shape[1], rgb.shape[0]))
+        out.write(rgb.astype("uint8").tobytes())
+
+
+def read_nuclei(path):
+    with open(path, newline="") as table:
+        return [{"x": float(r["x"]), "y": float(r["y"]), "tier": int(r["tier"])} for r in csv.DictReader(table)]
+
+
+def matched_share(reference, ours, radius=5.0):
+    """The share of reference nuclei with one of ours within radius, each of ours used once."""
+    pairs = sorted((math.hypot(r["x"] - o["x"], r["y"] - o["y"]), i, j)
+                   for i, r in enumerate(reference) for j, o in enumerate(ours)
+                   if abs(r["x"] - o["x"]) <= radius and abs(r["y"] - o["y"]) <= radius)
+    used_r, used_o = set(), set()
+    for d, i, j in pairs:
+        if d <= radius and i not in used_r and j not in used_o:
+            used_r.add(i)
+            used_o.add(j)
+    return used_r
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--tool", required=True)
+    parser.add_argument("--picture", default=DEFAULT_PICTURE)
+    args = parser.parse_args()
+    if not os.path.isfile(args.picture):
+        print(f"skipped: no {args.picture} (Debian's python3-skimage)")
+        return SKIP
+    try:
+        sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+        import skimage_nuclei
+        from skimage import io
+    except ImportError as e:
+        print(f"FAILED: the reference needs scikit-image and SciPy ({e})")
+        return 1
+
+    rgb = io.imread(args.picture)[..., :3]
+    failures = []
+    c = skimage_nuclei.amounts(rgb)
+    difference = skimage_nuclei.check_deconvolution(rgb, c)
+    if difference > 1e-9:
+        failures.append(f"6 x separate_stains differs from the amounts by {difference}")
+
+    reference, ref_scores = skimage_nuclei.measure_nuclei(rgb)
+    with tempfile.TemporaryDirectory() as work:
+        ppm = os.path.join(work, "picture.ppm")
+        table = os.path.join(work, "nuclei.csv")
+        write_ppm(ppm, rgb)
+        run = subprocess.run([args.tool, ppm, table], capture_output=True, text=True)
+        if run.returncode != 0:
+            print(f"FAILED: {args.tool} ended with {run.returncode}: {run.stderr.strip()}")
+            return 1
+        ours = read_nuclei(table)
+    ours_scores = skimage_nuclei.scores([o["tier"] for o in ours])
+
+    found = matched_share(reference, ours)
+    positives = [i for i, r in enumerate(reference) if r["tier"] > 0]
+    found_share = 100.0 * len(found) / max(len(reference), 1)
+    positive_share = 100.0 * sum(1 for i in positives if i in found) / max(len(positives), 1)
+
+    def line(name, s):
+        t = s["tiers"]
+        return (f"{name}: {s['nuclei']} nuclei, tiers {t[0]}/{t[1]}/{t[2]}/{t[3]}, "
+                f"positive {s['positive']:.1f} %, H-score {s['h_score']:.1f}")
+
+    print(line("reference (scikit-image)", ref_scores))
+    print(line("Tintara", ours_scores) + f"  [{run.stdout.strip()}]")
+    print(f"reference nuclei with one of Tintara's within 5 px: {found_share:.1f} % "
+          f"({len(found)} of {len(reference)}); of its DAB-positive ones: {positive_share:.1f} % "
+          f"({sum(1 for i in positives if i in found)} of {len(positives)})")
+
+    if found_share < 85:
+        failures.append(f"only {found_share:.1f} % of the reference's nuclei were found (85 % needed)")
+    if positive_share < 80:
+        failures.append(f"only {positive_share:.1f} % of its DAB-positive nuclei were found (80 % needed)")
+    if abs(ours_scores["positive"] - 55) > 5:
+        failures.append(f"positive share {ours_scores['positive']:.1f} % is not within 5 points of 55 %")
+    if abs(ours_scores["h_score"] - 88) > 15:
+        failures.append(f"H-score {ours_scores['h_score']:.1f} is not within 15 of 88")
+    for f in failures:
+        print("FAILED: " + f)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
