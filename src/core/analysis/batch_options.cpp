@@ -72,6 +72,16 @@ bool parseMicrons(const std::string& text, double& value)
 
 BatchParse usage(const std::string& message) { return BatchParse{std::nullopt, message}; }
 
+// Seconds from 0 up, written with a decimal point, whatever the locale.
+bool parseSeconds(const std::string& text, double& value)
+{
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
+    return !text.empty() && ec == std::errc() && ptr == end && value >= 0 && value <= 1e7;
+}
+
+constexpr const char* kLockTimeoutUsage = "--lock-timeout needs the seconds to wait at most, such as 30 or 2.5";
+
 } // namespace
 
 BatchParse parseBatchArguments(const std::vector<std::string>& args)
@@ -82,6 +92,15 @@ BatchParse parseBatchArguments(const std::vector<std::string>& args)
         for (size_t i = 1; i < args.size(); ++i) {
             if (args[i] == "--help" || args[i] == "-h")
                 o.help = true;
+            else if (args[i] == "--lock-timeout" || args[i].rfind("--lock-timeout=", 0) == 0) {
+                std::string seconds;
+                if (args[i].size() > 14)
+                    seconds = args[i].substr(15);
+                else if (i + 1 < args.size())
+                    seconds = args[++i];
+                if (!parseSeconds(seconds, o.lockTimeout))
+                    return usage(kLockTimeoutUsage);
+            }
             else if (o.mergeOutput.empty())
                 o.mergeOutput = args[i];
             else
@@ -122,8 +141,9 @@ BatchParse parseBatchArguments(const std::vector<std::string>& args)
             return true;
         };
         // Settling names needs only the pictures and the folder.
-        if (o.names && name != "--help" && name != "-h" && name != "--out" && name != "--from")
-            return usage("names takes --out, --from and pictures, not " + name);
+        if (o.names && name != "--help" && name != "-h" && name != "--out" && name != "--from" &&
+            name != "--lock-timeout")
+            return usage("names takes --out, --from, --lock-timeout and pictures, not " + name);
         if (name == "--help" || name == "-h") {
             o.help = true;
         } else if (name == "--version") {
@@ -192,6 +212,10 @@ BatchParse parseBatchArguments(const std::vector<std::string>& args)
         } else if (name == "--summary") {
             if (!take(o.summaryPath) || o.summaryPath.empty())
                 return usage("--summary needs a file");
+        } else if (name == "--lock-timeout") {
+            std::string seconds;
+            if (!take(seconds) || !parseSeconds(seconds, o.lockTimeout))
+                return usage(kLockTimeoutUsage);
         } else if (name == "--from") {
             if (!take(o.fromList) || o.fromList.empty())
                 return usage("--from needs a file naming the pictures, or - for standard input");
