@@ -235,6 +235,7 @@ public:
             pending.error = "not finished: the run stopped while this picture was being analysed";
             if (const std::string why = summary_.put(pending, false); !why.empty()) {
                 tableFailure(why);
+                --next_; // not started after all
                 return std::nullopt;
             }
         }

@@ -362,7 +362,7 @@ std::string SummaryTable::put(const SummaryRow& row, bool settled)
 {
     const std::lock_guard<std::mutex> inTurn(mutex_);
     const size_t at = rows_.put(row);
-    pending_.push_back(row);
+    pending_.push_back({row, settled});
     if (place_ == SummaryPlace::StandardOutput) {
         settled_.resize(std::max(settled_.size(), at + 1));
         settled_[at] = settled;
@@ -385,10 +385,11 @@ bool SummaryTable::hasGoodRow(const std::string& file)
 size_t SummaryTable::unwrittenRows()
 {
     const std::lock_guard<std::mutex> inTurn(mutex_);
-    std::unordered_set<std::string> files;
-    for (const SummaryRow& row : pending_)
-        files.insert(row.file);
-    return files.size();
+    // A picture whose row only stands in for it was not analysed: no result is missing.
+    std::unordered_map<std::string, bool> settled;
+    for (const auto& [row, done] : pending_)
+        settled[row.file] = done;
+    return static_cast<size_t>(std::count_if(settled.begin(), settled.end(), [](const auto& s) { return s.second; }));
 }
 
 std::string SummaryTable::writeLocked(bool force)
@@ -418,8 +419,8 @@ std::string SummaryTable::writeLocked(bool force)
         // Another run wrote the table since: its rows, with this run's on them.
         if (std::string why = load(); !why.empty())
             return why;
-        for (const SummaryRow& row : pending_)
-            rows_.put(row);
+        for (const auto& pending : pending_)
+            rows_.put(pending.first);
     }
     std::string why;
     if (!writeFileAtomic(path_, rows_.text(), &why, false))

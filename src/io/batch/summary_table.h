@@ -16,6 +16,7 @@
 #include <ostream>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace tintara {
@@ -62,7 +63,7 @@ public:
     std::string write();
     // Whether the picture has a row without an error.
     bool hasGoodRow(const std::string& file);
-    // Rows put since the last write that succeeded.
+    // Pictures whose settled rows were put since the last write that succeeded.
     size_t unwrittenRows();
 
     // Puts the rows of the tables texts (named by names, for messages) in turn, holding the lock
@@ -92,7 +93,7 @@ private:
     std::ostream* out_;
     std::mutex mutex_;
     SummaryRows rows_;
-    std::vector<SummaryRow> pending_; // put since the last write, in turn
+    std::vector<std::pair<SummaryRow, bool>> pending_; // put since the last write, in turn; settled
     Seen written_;                    // the file as this run last read or wrote it
     std::chrono::steady_clock::time_point lastWrite_{};
     bool everWritten_ = false;
