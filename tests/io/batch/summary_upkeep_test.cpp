@@ -29,6 +29,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 using namespace tintara;
@@ -320,6 +321,31 @@ TEST_F(Upkeep, ARunThatCannotWriteItsTableSaysSo)
     EXPECT_TRUE(fs::exists(out + "/b.results.txt"));
     const auto rows = table(TempFolder::read(out + "/summary.csv"));
     EXPECT_EQ(rows.size(), 2003u) << "the first picture's stand-in row, written before the disk filled";
+}
+
+// A long run keeps its table in memory: written at once for the first picture, then at most
+// about once a second and at the end, never once per picture.
+TEST_F(Upkeep, TheTableIsWrittenInBatchesNotOncePerPicture)
+{
+    const std::string out = file("out");
+    std::vector<std::string> args = {"--method-setup", setup, "--targets", "random:4", "--quiet", "--jobs", "2",
+                                     "--out", out};
+    for (int k = 0; k < 300; ++k)
+        args.push_back(file("gone/m" + std::to_string(k) + ".bmp"));
+    std::set<std::tuple<ino_t, off_t, long>> versions; // each write replaces the table by a new file
+    const auto start = std::chrono::steady_clock::now();
+    std::ostringstream o, e;
+    EXPECT_EQ(RunBatchCommandLine(args, o, e, [&] {
+                  struct stat info {};
+                  if (::stat((out + "/summary.csv").c_str(), &info) == 0)
+                      versions.insert({info.st_ino, info.st_size, info.st_mtim.tv_nsec});
+                  return 0;
+              }),
+              1);
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_GE(versions.size(), 1u);
+    EXPECT_LE(versions.size(), static_cast<size_t>(seconds.count()) + 2) << "in " << seconds.count() << " s";
+    EXPECT_EQ(table(TempFolder::read(out + "/summary.csv")).size(), 301u);
 }
 
 // Every spelling of one picture is one picture: one row, one set of files, its canonical path.
