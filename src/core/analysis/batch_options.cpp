@@ -470,7 +470,8 @@ Examples:
 
 std::string batchMergeHelpText()
 {
-    return R"(Usage: tintara-batch merge [--lock-timeout S] OUT.csv IN.csv...
+    return R"(Usage: tintara-batch merge OUT.csv IN.csv...
+       tintara-batch merge --lock-timeout S OUT.csv IN.csv...
 
 Joins the summary tables of separate runs: the rows of each IN table, in the order given, are
 put into OUT as a run puts its rows. OUT keeps its rows of pictures no IN table names, a picture

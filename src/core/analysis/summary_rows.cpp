@@ -112,29 +112,40 @@ CsvRecords::Result CsvRecords::next(std::vector<std::string>& cells, std::string
     std::string field;
     bool quoted = false;
     size_t i = pos_;
-    for (; i < text_.size(); ++i) {
-        const char c = text_[i];
+    while (i < text_.size()) {
         if (quoted) {
-            if (c == '"' && i + 1 < text_.size() && text_[i + 1] == '"') {
-                field += '"';
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                if (c == '\n' || (c == '\r' && (i + 1 >= text_.size() || text_[i + 1] != '\n')))
+            const size_t quote = text_.find('"', i);
+            const size_t end = quote == std::string_view::npos ? text_.size() : quote;
+            for (size_t k = i; k < end; ++k)
+                if (text_[k] == '\n' || (text_[k] == '\r' && (k + 1 >= text_.size() || text_[k + 1] != '\n')))
                     ++nextLine_;
-                field += c;
+            field.append(text_.substr(i, end - i));
+            if (quote == std::string_view::npos) {
+                i = text_.size();
+                break;
+            }
+            if (quote + 1 < text_.size() && text_[quote + 1] == '"') {
+                field += '"';
+                i = quote + 2;
+            } else {
+                quoted = false;
+                i = quote + 1;
             }
             continue;
         }
-        if (c == '"')
-            quoted = true;
-        else if (c == ',')
-            cells.push_back(std::move(field)), field.clear();
-        else if (c == '\r' || c == '\n')
+        const size_t special = text_.find_first_of(",\"\r\n", i);
+        const size_t end = special == std::string_view::npos ? text_.size() : special;
+        field.append(text_.substr(i, end - i));
+        i = end;
+        if (i >= text_.size() || text_[i] == '\r' || text_[i] == '\n')
             break;
-        else
-            field += c;
+        if (text_[i] == '"') {
+            quoted = true;
+        } else {
+            cells.push_back(std::move(field));
+            field.clear();
+        }
+        ++i;
     }
     if (quoted) {
         pos_ = text_.size();
@@ -152,61 +163,70 @@ CsvRecords::Result CsvRecords::next(std::vector<std::string>& cells, std::string
 
 SummaryRows::SummaryRows(Identity identity) : identity_(std::move(identity)), columns_(SummaryColumns()) {}
 
+bool SummaryRows::collect(std::string_view text, std::vector<std::string>& header, std::vector<Collected>& rows,
+                          std::string& error) const
+{
+    bool needCells = false;
+    int file = 0, failure = 0;
+    return scan(
+        text, error,
+        [&](const std::vector<std::string>& h) {
+            header = h;
+            needCells = widened(h) != h;
+            file = columnAt(header, "file", 0);
+            failure = columnAt(header, "error", 0);
+        },
+        [&](std::string_view raw, std::vector<std::string>& cells) {
+            Collected row;
+            row.raw = raw;
+            row.file = FileNameOfCell(cells[static_cast<size_t>(file)]);
+            row.good = cells[static_cast<size_t>(failure)].empty();
+            if (needCells)
+                row.cells = std::move(cells);
+            rows.push_back(std::move(row));
+        });
+}
+
 bool SummaryRows::read(std::string_view given, std::string& error)
 {
     bool mark = false;
     const std::string_view text = withoutMark(given, &mark);
     // Checked whole before anything held changes.
-    if (!scan(text, error, [](const std::vector<std::string>&) {}, [](std::string_view, const std::vector<std::string>&) {}))
-        return false;
-    columns_ = SummaryColumns();
-    lines_.clear();
-    index_.clear();
-    byteOrderMark_ = mark;
     std::vector<std::string> header;
-    bool same = false;
-    scan(
-        text, error,
-        [&](const std::vector<std::string>& h) {
-            header = h;
-            widen(h);
-            same = columns_ == h;
-        },
-        [&](std::string_view raw, const std::vector<std::string>& cells) {
-            const int file = columnAt(header, "file", 0), failure = columnAt(header, "error", 0);
-            Line line;
-            line.text = same ? std::string(raw) : lineOf(cells, header);
-            line.key = identity_(FileNameOfCell(cells[static_cast<size_t>(file)]));
-            line.good = cells[static_cast<size_t>(failure)].empty();
-            lines_.push_back(std::move(line));
-            // A table edited by hand may name a picture twice: both rows are kept, the first one
-            // is the picture's.
-            index_.emplace(lines_.back().key, lines_.size() - 1);
-        });
+    std::vector<Collected> rows;
+    SummaryRows fresh(identity_);
+    if (!fresh.collect(text, header, rows, error))
+        return false;
+    fresh.byteOrderMark_ = mark;
+    if (!header.empty())
+        fresh.widen(header);
+    const bool same = fresh.columns_ == header;
+    for (Collected& row : rows) {
+        Line line;
+        line.text = same ? std::string(row.raw) : fresh.lineOf(row.cells, header);
+        line.key = identity_(row.file);
+        line.good = row.good;
+        fresh.lines_.push_back(std::move(line));
+        // A table edited by hand may name a picture twice: both rows are kept, the first one
+        // is the picture's.
+        fresh.index_.emplace(fresh.lines_.back().key, fresh.lines_.size() - 1);
+    }
+    *this = std::move(fresh);
     return true;
 }
 
 bool SummaryRows::putTable(std::string_view given, std::string& error)
 {
-    const std::string_view text = withoutMark(given);
-    if (!scan(text, error, [](const std::vector<std::string>&) {}, [](std::string_view, const std::vector<std::string>&) {}))
-        return false;
     std::vector<std::string> header;
-    bool same = false;
-    int file = 0, failure = 0;
-    scan(
-        text, error,
-        [&](const std::vector<std::string>& h) {
-            header = h;
-            widen(h);
-            same = columns_ == h;
-            file = columnAt(header, "file", 0);
-            failure = columnAt(header, "error", 0);
-        },
-        [&](std::string_view raw, const std::vector<std::string>& cells) {
-            place(same ? std::string(raw) : lineOf(cells, header), FileNameOfCell(cells[static_cast<size_t>(file)]),
-                  cells[static_cast<size_t>(failure)].empty());
-        });
+    std::vector<Collected> rows;
+    if (!collect(withoutMark(given), header, rows, error))
+        return false;
+    if (header.empty())
+        return true;
+    widen(header);
+    const bool same = columns_ == header;
+    for (const Collected& row : rows)
+        place(same ? std::string(row.raw) : lineOf(row.cells, header), row.file, row.good);
     return true;
 }
 
@@ -238,6 +258,22 @@ size_t SummaryRows::place(std::string text, const std::string& file, bool good)
 
 void SummaryRows::widen(const std::vector<std::string>& read)
 {
+    const std::vector<std::string> wide = widened(read);
+    if (wide == columns_)
+        return;
+    const std::vector<std::string> before = columns_;
+    columns_ = wide;
+    std::vector<std::string> cells;
+    std::string_view raw;
+    for (Line& line : lines_) {
+        CsvRecords record(line.text);
+        if (record.next(cells, raw) == CsvRecords::Record && cells.size() == before.size())
+            line.text = lineOf(cells, before);
+    }
+}
+
+std::vector<std::string> SummaryRows::widened(const std::vector<std::string>& read) const
+{
     std::vector<std::string> wide = columns_;
     // Columns of the table read that are not held go after the held column they followed there.
     int after = -1; // position in wide of the last column of read found there
@@ -250,17 +286,7 @@ void SummaryRows::widen(const std::vector<std::string>& read)
         wide.insert(wide.begin() + (after + 1), read[k]);
         ++after;
     }
-    if (wide == columns_)
-        return;
-    const std::vector<std::string> before = columns_;
-    columns_ = wide;
-    std::vector<std::string> cells;
-    std::string_view raw;
-    for (Line& line : lines_) {
-        CsvRecords record(line.text);
-        if (record.next(cells, raw) == CsvRecords::Record && cells.size() == before.size())
-            line.text = lineOf(cells, before);
-    }
+    return wide;
 }
 
 std::string SummaryRows::lineOf(const std::vector<std::string>& cells, const std::vector<std::string>& from) const

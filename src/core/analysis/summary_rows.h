@@ -67,6 +67,18 @@ private:
         std::string key;
         bool good = false;
     };
+    // The rows of a table read, checked whole: its text as it stands, the file it names, whether
+    // it is good and, when its columns are not the held ones, its cells.
+    struct Collected {
+        std::string_view raw;
+        std::string file;
+        bool good = false;
+        std::vector<std::string> cells;
+    };
+    bool collect(std::string_view text, std::vector<std::string>& header, std::vector<Collected>& rows,
+                 std::string& error) const;
+    // The held columns with those of a table read that are not held, as widen() makes them.
+    std::vector<std::string> widened(const std::vector<std::string>& read) const;
     // Makes the held columns include those of a table read (extra ones after the column they
     // followed there), rewriting the held lines when the columns change.
     void widen(const std::vector<std::string>& read);
