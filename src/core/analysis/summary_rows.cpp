@@ -217,16 +217,41 @@ bool SummaryRows::read(std::string_view given, std::string& error)
 
 bool SummaryRows::putTable(std::string_view given, std::string& error)
 {
-    std::vector<std::string> header;
-    std::vector<Collected> rows;
-    if (!collect(withoutMark(given), header, rows, error))
-        return false;
-    if (header.empty())
-        return true;
-    widen(header);
-    const bool same = columns_ == header;
-    for (const Collected& row : rows)
-        place(same ? std::string(row.raw) : lineOf(row.cells, header), row.file, row.good);
+    size_t failed = 0;
+    return putTables({given}, failed, error);
+}
+
+bool SummaryRows::putTables(const std::vector<std::string_view>& texts, size_t& failed, std::string& error)
+{
+    // Every table checked whole before anything held changes.
+    std::vector<std::vector<std::string>> headers(texts.size());
+    std::vector<std::vector<Collected>> rows(texts.size());
+    for (size_t k = 0; k < texts.size(); ++k)
+        if (!collect(withoutMark(texts[k]), headers[k], rows[k], error)) {
+            failed = k;
+            return false;
+        }
+    for (size_t k = 0; k < texts.size(); ++k) {
+        if (headers[k].empty())
+            continue;
+        // The cells were kept by what the held columns were when they were read; columns a
+        // table before this one added are filled from the cells, or left empty.
+        widen(headers[k]);
+        const bool same = columns_ == headers[k];
+        for (Collected& row : rows[k]) {
+            if (same) {
+                place(std::string(row.raw), row.file, row.good);
+                continue;
+            }
+            if (row.cells.empty()) {
+                std::string_view raw;
+                CsvRecords record(row.raw);
+                record.next(row.cells, raw);
+            }
+            place(lineOf(row.cells, headers[k]), row.file, row.good);
+        }
+        rows[k].clear();
+    }
     return true;
 }
 

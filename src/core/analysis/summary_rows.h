@@ -49,6 +49,15 @@ public:
     // Puts the rows of another table (read as read() reads it) in turn; false with error naming
     // the line when it is no summary table, and then nothing is put.
     bool putTable(std::string_view text, std::string& error);
+    // The same for several tables in turn: nothing is put when one of them is no summary table
+    // (failed is then its place among texts).
+    bool putTables(const std::vector<std::string_view>& texts, size_t& failed, std::string& error);
+
+    SummaryRows(SummaryRows&&) = default;
+    SummaryRows& operator=(SummaryRows&&) = default;
+    // The index points into the rows it was made with: a copy would point into another's.
+    SummaryRows(const SummaryRows&) = delete;
+    SummaryRows& operator=(const SummaryRows&) = delete;
 
     // Whether the picture of file has a row without an error.
     bool hasGoodRow(const std::string& file) const;

@@ -447,20 +447,16 @@ std::string SummaryTable::merge(const std::vector<std::string>& texts, const std
             if (std::string why = load(); !why.empty())
                 return why;
     }
-    SummaryRows before = rows_;
-    for (size_t k = 0; k < texts.size(); ++k) {
-        std::string why;
-        if (!rows_.putTable(texts[k], why)) {
-            rows_ = std::move(before);
-            return names[k] + " is not a summary table of tintara-batch: " + why;
-        }
-    }
+    std::vector<std::string_view> views(texts.begin(), texts.end());
+    std::string why;
+    size_t failed = 0;
+    if (!rows_.putTables(views, failed, why))
+        return names[failed] + " is not a summary table of tintara-batch: " + why;
     if (place_ == SummaryPlace::StandardOutput) {
         *out_ << rows_.text();
         out_->flush();
         return {};
     }
-    std::string why;
     if (!writeFileAtomic(path_, rows_.text(), &why, false))
         return why;
     written_ = seen();
