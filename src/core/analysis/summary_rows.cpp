@@ -201,6 +201,7 @@ bool SummaryRows::read(std::string_view given, std::string& error)
     if (!header.empty())
         fresh.widen(header);
     const bool same = fresh.columns_ == header;
+    fresh.index_.reserve(rows.size());
     for (Collected& row : rows) {
         Line line;
         line.text = same ? std::string(row.raw) : fresh.lineOf(row.cells, header);
@@ -231,6 +232,10 @@ bool SummaryRows::putTables(const std::vector<std::string_view>& texts, size_t& 
             failed = k;
             return false;
         }
+    size_t total = index_.size();
+    for (const std::vector<Collected>& r : rows)
+        total += r.size();
+    index_.reserve(total);
     for (size_t k = 0; k < texts.size(); ++k) {
         if (headers[k].empty())
             continue;

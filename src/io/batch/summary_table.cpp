@@ -486,6 +486,9 @@ std::string ClaimOutputNames(const std::string& outDir, const std::vector<std::s
     };
     std::vector<OutputName> read;
     if (status == FileReadStatus::Ok && ParseOutputNamesCsv(text, read)) {
+        names.reserve(read.size() + files.size());
+        byIdentity.reserve(read.size() + files.size());
+        held.reserve(read.size() + files.size());
         for (const OutputName& n : read)
             know(n);
     } else {
@@ -493,10 +496,13 @@ std::string ClaimOutputNames(const std::string& outDir, const std::vector<std::s
         // pictures' files.
         std::vector<SummaryRow> rows;
         std::string table;
-        if (ReadRegularFile(summary, kMaxSummaryBytes, table) == FileReadStatus::Ok && ParseSummaryCsv(table, rows))
-            for (const SummaryRow& r : rows)
-                if (!r.name.empty() && !held.count(r.name) && !byIdentity.count(PictureIdentity(r.file)))
-                    know({r.name, r.file});
+        if (ReadRegularFile(summary, kMaxSummaryBytes, table) == FileReadStatus::Ok && ParseSummaryCsv(table, rows)) {
+            byIdentity.reserve(rows.size() + files.size());
+            held.reserve(rows.size() + files.size());
+        }
+        for (const SummaryRow& r : rows)
+            if (!r.name.empty() && !held.count(r.name) && !byIdentity.count(PictureIdentity(r.file)))
+                know({r.name, r.file});
     }
     const size_t before = names.size();
     // Listed once, when a new name is first needed.
