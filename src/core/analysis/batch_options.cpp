@@ -419,8 +419,10 @@ the stem of the files as it stands.
 
 No output file is ever left half-written. Ctrl-C (or SIGTERM) stops the run after the picture
 in hand (a whole slide after the fields in hand, the slide then failing as not finished); a
-second one stops it at once, removing the temporary files. Temporary files that a run killed
-outright left in the output folder are removed by the next run into it on the same machine.
+second one stops it at once, removing the temporary files. A run killed outright loses no row
+of a picture it finished: each is also kept in a hidden journal beside the table
+(.summary.csv.journal.HOST.PID-N), and the next run on the same machine that opens the table
+puts them there; it also removes the temporary files the killed run left in the output folder.
 
 Whole slides: a PICTURE with the extension .svs, .ndpi, .mrxs or .scn, or a .tif/.tiff that
 OpenSlide opens and that holds more than one level (or more than 2^28 pixels), is a whole slide

@@ -326,10 +326,15 @@ public:
                                                                 std::to_string(jobs_.size()) + " pictures, as "
                                                           : std::string()) +
                 "the table " + summary_.path() + " could not be written: " + tableError_);
-            if (unwritten > 0)
+            if (unwritten > 0) {
+                const std::string journal = summary_.journalWithRows();
                 say("tintara-batch: " + std::to_string(unwritten) + (unwritten == 1 ? " row is" : " rows are") +
                     " missing from " + summary_.path() + " (the files of the pictures analysed are in " +
-                    options_.outDir + ")");
+                    options_.outDir + ")" +
+                    (journal.empty() ? std::string()
+                                     : "; " + journal + " keeps them, and the next run on this machine that "
+                                                        "opens the table puts them there"));
+            }
         }
         if (!options_.quiet) {
             std::string line = ClosingLine(analysed_.load(), failed_.load(), elapsedMilliseconds());

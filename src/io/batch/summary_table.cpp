@@ -4,6 +4,7 @@
 #include "core/base/kept_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cctype>
 #include <climits>
@@ -289,6 +290,92 @@ SummaryTable::SummaryTable(std::string path, SummaryPlace place, LockWait wait, 
 {
 }
 
+SummaryTable::~SummaryTable()
+{
+    if (journal_ < 0)
+        return;
+    ::close(journal_);
+    // Rows not in the table stay in the journal for the next run to put there.
+    if (!journalRows_)
+        ::unlink(journalPath_.c_str());
+}
+
+void SummaryTable::journal(const SummaryRow& row)
+{
+    if (place_ == SummaryPlace::StandardOutput)
+        return;
+    if (journal_ < 0) {
+        const size_t slash = path_.find_last_of('/');
+        // Several tables of one process (runs at once in one program) keep journals of their own.
+        static std::atomic<unsigned> tables{0};
+        journalPath_ = (slash == std::string::npos ? std::string() : path_.substr(0, slash + 1)) + "." +
+                       path_.substr(slash == std::string::npos ? 0 : slash + 1) + ".journal." + hostName() + "." +
+                       std::to_string(::getpid()) + "-" + std::to_string(++tables);
+        journal_ = ::open(journalPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (journal_ < 0)
+            return; // the table itself still holds every row once it is written
+        const std::string header = SummaryCsv({});
+        journalHeader_ = static_cast<off_t>(header.size());
+        [[maybe_unused]] const ssize_t n = ::write(journal_, header.data(), header.size());
+    }
+    const std::string csv = SummaryCsv({row});
+    const std::string line = csv.substr(static_cast<size_t>(journalHeader_));
+    // One write each, so a row is in the journal whole or (killed while writing it) cut short at
+    // its end, where the journal's reader drops it.
+    if (::write(journal_, line.data(), line.size()) == static_cast<ssize_t>(line.size()))
+        journalRows_ = true;
+}
+
+std::string SummaryTable::recover()
+{
+    const std::string dir = folderOf(path_);
+    const size_t slash = path_.find_last_of('/');
+    const std::string prefix = "." + path_.substr(slash == std::string::npos ? 0 : slash + 1) + ".journal.";
+    const std::string host = hostName();
+    std::vector<std::string> recovered;
+    DIR* folder = ::opendir(dir.c_str());
+    if (!folder)
+        return {};
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name.rfind(prefix, 0) != 0)
+            continue;
+        const std::string rest = name.substr(prefix.size());
+        const size_t dot = rest.rfind('.');
+        if (dot == std::string::npos || rest.substr(0, dot) != host)
+            continue;
+        const std::string pid = rest.substr(dot + 1, rest.find('-', dot) - dot - 1);
+        if (pid.empty() || pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        if (::kill(static_cast<pid_t>(std::stol(pid)), 0) == 0 || errno != ESRCH)
+            continue; // that run is still going
+        const std::string file = dir + "/" + name;
+        std::string text;
+        if (ReadRegularFile(file, kMaxSummaryBytes, text) != FileReadStatus::Ok)
+            continue;
+        // A row the run was writing when it was killed is cut short: it is left out.
+        const size_t end = text.rfind("\r\n");
+        text.resize(end == std::string::npos ? 0 : end + 2);
+        std::string why;
+        if (!rows_.putTable(text, why))
+            continue;
+        recovered.push_back(file);
+    }
+    ::closedir(folder);
+    if (recovered.empty())
+        return {};
+    std::string why;
+    if (!writeFileAtomic(path_, rows_.text(), &why, false))
+        return why;
+    written_ = seen();
+    for (const std::string& file : recovered)
+        ::unlink(file.c_str());
+    if (wait_.say)
+        wait_.say("the rows of " + std::to_string(recovered.size()) +
+                  (recovered.size() == 1 ? " run" : " runs") + " that ended before writing them are put into " + path_);
+    return {};
+}
+
 SummaryTable::Seen SummaryTable::seen() const
 {
     Seen s;
@@ -326,7 +413,9 @@ std::string SummaryTable::open()
     const FileLock lock(lockPathOf(path_), path_, wait_);
     if (!lock.error().empty())
         return lock.error();
-    return load();
+    if (std::string why = load(); !why.empty())
+        return why;
+    return recover();
 }
 
 std::string SummaryTable::load()
@@ -363,6 +452,8 @@ std::string SummaryTable::put(const SummaryRow& row, bool settled)
     const std::lock_guard<std::mutex> inTurn(mutex_);
     const size_t at = rows_.put(row);
     pending_.push_back({row, settled});
+    if (settled)
+        journal(row);
     if (place_ == SummaryPlace::StandardOutput) {
         settled_.resize(std::max(settled_.size(), at + 1));
         settled_[at] = settled;
@@ -390,6 +481,12 @@ size_t SummaryTable::unwrittenRows()
     for (const auto& [row, done] : pending_)
         settled[row.file] = done;
     return static_cast<size_t>(std::count_if(settled.begin(), settled.end(), [](const auto& s) { return s.second; }));
+}
+
+std::string SummaryTable::journalWithRows()
+{
+    const std::lock_guard<std::mutex> inTurn(mutex_);
+    return journalRows_ ? journalPath_ : std::string();
 }
 
 std::string SummaryTable::writeLocked(bool force)
@@ -427,6 +524,8 @@ std::string SummaryTable::writeLocked(bool force)
         return why;
     written_ = seen();
     pending_.clear();
+    if (journal_ >= 0 && ::ftruncate(journal_, journalHeader_) == 0)
+        journalRows_ = false;
     everWritten_ = true;
     lastWrite_ = std::chrono::steady_clock::now();
     // A large table is written less often, so writing it never takes more than a tenth of the run.

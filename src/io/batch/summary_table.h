@@ -6,7 +6,9 @@
 //
 // A run keeps the table in memory and writes it at most about once a second (less often while a
 // write takes long), at the end and on a stop: the table is read again only when another run
-// has replaced it since.
+// has replaced it since. Meanwhile each settled row is also added to a journal of the run beside
+// the table (.NAME.journal.HOST.PID), emptied at each write and removed at the end, so that the
+// rows of a run killed between two writes are put into the table by the next run that opens it.
 #include "core/analysis/summary_rows.h"
 
 #include <chrono>
@@ -49,9 +51,14 @@ std::string CanonicalPicturePath(const std::string& file);
 class SummaryTable {
 public:
     SummaryTable(std::string path, SummaryPlace place, LockWait wait = {}, std::ostream* standardOutput = nullptr);
+    ~SummaryTable();
+    SummaryTable(const SummaryTable&) = delete;
+    SummaryTable& operator=(const SummaryTable&) = delete;
 
-    // Reads the table under its lock. An error text when it cannot be read or is no summary
-    // table (naming the file and the line): the table is then left as it is, byte for byte.
+    // Reads the table under its lock, with the rows that runs of this machine killed before they
+    // could write them (from their journals; the table is then written at once). An error text
+    // when it cannot be read or is no summary table (naming the file and the line): the table is
+    // then left as it is, byte for byte.
     std::string open();
 
     // Puts a row in memory, in place of the picture's row or at the end, and writes the table
@@ -65,6 +72,8 @@ public:
     bool hasGoodRow(const std::string& file);
     // Pictures whose settled rows were put since the last write that succeeded.
     size_t unwrittenRows();
+    // The journal that holds those rows for the next run, or nothing when there is none.
+    std::string journalWithRows();
 
     // Puts the rows of the tables texts (named by names, for messages) in turn, holding the lock
     // from reading the table to writing it. Nothing is written when one is no summary table.
@@ -75,6 +84,9 @@ public:
 private:
     std::string writeLocked(bool force);
     std::string load();
+    // The rows of the journals of killed runs put into the table and written; a note of them.
+    std::string recover();
+    void journal(const SummaryRow& row);
     struct Seen {
         dev_t device = 0;
         ino_t inode = 0;
@@ -102,6 +114,11 @@ private:
     std::vector<bool> settled_;
     size_t printed_ = 0;
     bool headerPrinted_ = false;
+    // This run's journal: its descriptor, the length of its header, whether rows follow it.
+    int journal_ = -1;
+    std::string journalPath_;
+    off_t journalHeader_ = 0;
+    bool journalRows_ = false;
 };
 
 // The output names of the pictures files in outDir, in their order: for each, the name it was

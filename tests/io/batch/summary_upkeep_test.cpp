@@ -318,6 +318,9 @@ TEST_F(Upkeep, ARunThatCannotWriteItsTableSaysSo)
     EXPECT_NE(e2.str().find("2 pictures analysed, 0 failed, in "), std::string::npos) << e2.str();
     EXPECT_NE(e2.str().find("; 2 rows not written"), std::string::npos) << e2.str();
     EXPECT_NE(e2.str().find("2 rows are missing from " + out + "/summary.csv"), std::string::npos) << e2.str();
+    EXPECT_NE(e2.str().find("keeps them, and the next run on this machine that opens the table puts them there"),
+              std::string::npos)
+        << e2.str();
     EXPECT_TRUE(fs::exists(out + "/b.results.txt"));
     const auto rows = table(TempFolder::read(out + "/summary.csv"));
     EXPECT_EQ(rows.size(), 2003u) << "the first picture's stand-in row, written before the disk filled";
@@ -346,6 +349,51 @@ TEST_F(Upkeep, TheTableIsWrittenInBatchesNotOncePerPicture)
     EXPECT_GE(versions.size(), 1u);
     EXPECT_LE(versions.size(), static_cast<size_t>(seconds.count()) + 2) << "in " << seconds.count() << " s";
     EXPECT_EQ(table(TempFolder::read(out + "/summary.csv")).size(), 301u);
+}
+
+// A run killed between two writes of its table loses no finished row: the next run into the
+// folder puts the rows of its journal into the table.
+TEST_F(Upkeep, TheRowsOfAKilledRunAreNotLost)
+{
+    const std::string out = file("out");
+    std::vector<std::string> pictures;
+    for (const char* name : {"p1.bmp", "p2.bmp", "p3.bmp"})
+        pictures.push_back(picture(name));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::vector<std::string> args = {"--method-setup", setup, "--targets", "random:4", "--quiet", "--jobs", "1",
+                                         "--out", out, pictures[0], pictures[1], pictures[2]};
+        std::ostringstream o, e;
+        int asked = 0;
+        // Killed outright before the third picture, within a second of the first row written.
+        RunBatchCommandLine(args, o, e, [&] {
+            if (++asked == 3)
+                ::kill(::getpid(), SIGKILL);
+            return 0;
+        });
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    auto rows = table(TempFolder::read(out + "/summary.csv"));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_NE(rows[1].back(), "") << "only the first picture's stand-in row was written";
+
+    std::string err;
+    ASSERT_EQ(command({"--method-setup", setup, "--targets", "random:4", "--out", out, pictures[2]}, &err), 0) << err;
+    EXPECT_NE(err.find("the rows of 1 run that ended before writing them are put into " + out + "/summary.csv"),
+              std::string::npos)
+        << err;
+    rows = table(TempFolder::read(out + "/summary.csv"));
+    ASSERT_EQ(rows.size(), 4u);
+    for (size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(rows[k + 1][0], pictures[k]);
+        EXPECT_EQ(rows[k + 1].back(), "") << rows[k + 1].back();
+    }
+    for (const auto& [name, bytes] : files(out))
+        EXPECT_EQ(name.find(".journal."), std::string::npos) << name << " left";
 }
 
 // Every spelling of one picture is one picture: one row, one set of files, its canonical path.
