@@ -400,9 +400,10 @@ number: whole numbers, and p1..p6 with a decimal point in every locale. The coun
 positive, score and counted_twice are empty for a picture that failed (width and height too when
 it could not be read).
 The table is kept in memory and written at most about once a second, at the end and when the
-run is stopped, each time replaced whole in one step under its lock; rows of earlier runs (or of another run into the same table at the
-same time) are kept, and a picture analysed again replaces its row. Columns added to the table
-by hand are kept where they stand (empty in new rows). A table that tintara-batch did not write,
+run is stopped, each time replaced whole in one step under its lock; rows of earlier runs (or
+of another run into the same table at the same time) are kept, and a picture analysed again
+replaces its row. Columns added to the table by hand are kept where they stand (empty in new
+rows). A table that tintara-batch did not write,
 or cannot read (a row cut short, a quote never closed, a column twice), is never replaced: the
 run stops before any picture, naming the file and the line, and the file stays byte for byte.
 A picture analysed well before keeps its files and row until new ones are all written and in
