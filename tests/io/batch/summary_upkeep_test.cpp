@@ -128,6 +128,17 @@ size_t column(const std::vector<std::string>& header, const std::string& name)
     return static_cast<size_t>(std::find(header.begin(), header.end(), name) - header.begin());
 }
 
+// The working folder, given back when this goes (also when a check ends the test early).
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const fs::path& folder) : before_(fs::current_path()) { fs::current_path(folder); }
+    ~WorkingFolder() { fs::current_path(before_); }
+    void change(const fs::path& folder) { fs::current_path(folder); }
+
+private:
+    fs::path before_;
+};
+
 // Writes fail once a file grows past limit bytes while this lives (as on a full disk).
 class FileSizeLimit {
 public:
@@ -403,14 +414,14 @@ TEST_F(Upkeep, APictureIsOneFileWhateverItsSpelling)
     const std::string canonical = fs::canonical(p).string();
     ASSERT_EQ(symlink((folder.path() / "pics").c_str(), file("shortcut").c_str()), 0);
     const std::string out = file("out");
-    const fs::path before = fs::current_path();
-    fs::current_path(folder.path());
-    std::string err;
-    EXPECT_EQ(run({"--out", out, "pics/p001.bmp", "./pics/p001.bmp"}, &err), 0) << err;
-    EXPECT_EQ(run({"--out", out, p, "shortcut//p001.bmp"}, &err), 0) << err;
-    fs::current_path(folder.path() / "pics");
-    EXPECT_EQ(run({"--out", out, "p001.bmp", "../pics/./p001.bmp"}, &err), 0) << err;
-    fs::current_path(before);
+    {
+        WorkingFolder here(folder.path());
+        std::string err;
+        EXPECT_EQ(run({"--out", out, "pics/p001.bmp", "./pics/p001.bmp"}, &err), 0) << err;
+        EXPECT_EQ(run({"--out", out, p, "shortcut//p001.bmp"}, &err), 0) << err;
+        here.change(folder.path() / "pics");
+        EXPECT_EQ(run({"--out", out, "p001.bmp", "../pics/./p001.bmp"}, &err), 0) << err;
+    }
     const auto rows = table(TempFolder::read(out + "/summary.csv"));
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1][0], canonical);
@@ -515,12 +526,12 @@ TEST_F(Upkeep, NamesAreTheStemsOfTheFilesAndEveryTextCellIsGuarded)
     TempFolder::write(file("=1+2/bad.csv"), "x,y\n1,2\nthree,4\n");
     const std::string bad = picture("bad.bmp");
     const std::string out = file("out");
-    const fs::path before = fs::current_path();
-    fs::current_path(folder.path());
-    std::string err;
-    EXPECT_EQ(run({"--out", out, plus, minus}, &err), 0) << err;
-    EXPECT_EQ(run({"--out", out, "--targets", "=1+2/", bad}, &err), 1);
-    fs::current_path(before);
+    {
+        WorkingFolder here(folder.path());
+        std::string err;
+        EXPECT_EQ(run({"--out", out, plus, minus}, &err), 0) << err;
+        EXPECT_EQ(run({"--out", out, "--targets", "=1+2/", bad}, &err), 1);
+    }
     const std::string text = TempFolder::read(out + "/summary.csv");
     const auto rows = table(text);
     ASSERT_EQ(rows.size(), 4u);
