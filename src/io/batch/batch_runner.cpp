@@ -121,6 +121,8 @@ public:
             const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
             if (n < 0 && errno != EINTR)
                 code = errno;
+            else if (n == 0)
+                code = ENOSPC; // nothing taken: no room
             else if (n > 0)
                 written += static_cast<size_t>(n);
         }
