@@ -20,11 +20,13 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -285,6 +287,58 @@ TEST_F(Upkeep, AFailedRerunKeepsTheEarlierResult)
     EXPECT_NE(rows[2].back(), "") << "b had no earlier result: its row says why it failed";
     for (const auto& [name, bytes] : after)
         EXPECT_TRUE(name.rfind("b.", 0) != 0 && name.find(".tmp") == std::string::npos) << name << " left";
+}
+
+// A small file system of its own, where one may be mounted (as root), unmounted at the end.
+class SmallDisk {
+public:
+    SmallDisk(const std::string& path, const char* size) : path_(path)
+    {
+        fs::create_directories(path);
+        mounted_ = ::mount("tmpfs", path.c_str(), "tmpfs", 0, size) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (mounted_)
+            ::umount2(path_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+
+private:
+    std::string path_;
+    bool mounted_ = false;
+};
+
+// The same on a disk that is really full: the earlier result stays whole.
+TEST_F(Upkeep, AReRunOnAFullDiskKeepsTheEarlierResult)
+{
+    const SmallDisk disk(file("disk"), "size=256k");
+    if (!disk.mounted())
+        GTEST_SKIP() << "no file system of its own can be mounted here (only root may)";
+    const std::string a = picture("a.bmp");
+    const std::string out = file("disk/out");
+    std::string err;
+    ASSERT_EQ(run({"--out", out, "--annotate", "bmp", a}, &err), 0) << err;
+    const auto before = files(out);
+    // Filled up, all but a few bytes.
+    {
+        std::ofstream filler(file("disk/filler"), std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())))
+            filler.flush();
+    }
+    for (int k = 0; k < 64 && std::ofstream(file("disk/crumb" + std::to_string(k))).put('x').flush(); ++k) {
+    }
+    EXPECT_EQ(run({"--out", out, "--annotate", "bmp", a}, &err), 1);
+    EXPECT_NE(err.find("No space left on device"), std::string::npos) << err;
+    EXPECT_NE(err.find("its earlier result is kept"), std::string::npos) << err;
+    const auto after = files(out);
+    for (const auto& [name, bytes] : before)
+        if (name != ".summary.csv.lock") {
+            EXPECT_TRUE(after.count(name) && after.at(name) == bytes) << name << " changed";
+        }
+    for (const auto& [name, bytes] : after)
+        EXPECT_TRUE(before.count(name)) << name << " left";
 }
 
 // When the table cannot be written the run says which rows are missing and fails; the files of
