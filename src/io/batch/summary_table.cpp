@@ -507,7 +507,8 @@ std::string SummaryTable::writeLocked(bool force)
         everWritten_ = true;
         return {};
     }
-    if (pending_.empty() && everWritten_)
+    // Nothing put, nothing to write (a run whose pictures all kept their earlier results).
+    if (pending_.empty())
         return {};
     const FileLock lock(lockPathOf(path_), path_, wait_);
     if (!lock.error().empty())

@@ -16,8 +16,10 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -330,7 +332,8 @@ TEST_F(Upkeep, AReRunOnAFullDiskKeepsTheEarlierResult)
     for (int k = 0; k < 64 && std::ofstream(file("disk/crumb" + std::to_string(k))).put('x').flush(); ++k) {
     }
     EXPECT_EQ(run({"--out", out, "--annotate", "bmp", a}, &err), 1);
-    EXPECT_NE(err.find("No space left on device"), std::string::npos) << err;
+    EXPECT_NE(err.find(std::strerror(ENOSPC)), std::string::npos) << err;
+    EXPECT_EQ(err.find("could not be written"), std::string::npos) << "the table was not touched: " << err;
     EXPECT_NE(err.find("its earlier result is kept"), std::string::npos) << err;
     const auto after = files(out);
     for (const auto& [name, bytes] : before)
