@@ -102,7 +102,9 @@ def merged_equals_one_run_and_reruns_on_changes(work):
     same_table(work.read("results", "summary.csv"), work.single("single", pictures, ["--targets", "random:20"]),
                "three shards")
     rows = check_numeric(work.path("results", "summary.csv"))
-    if [r["file"] for r in rows] != pictures or [bool(r["error"]) for r in rows] != [False] * 5 + [True]:
+    # The table names each picture by its canonical path.
+    canonical = [os.path.realpath(work.path(p)) for p in pictures]
+    if [r["file"] for r in rows] != canonical or [bool(r["error"]) for r in rows] != [False] * 5 + [True]:
         raise Failure(f"unexpected rows: {rows}")
     for r in rows[:5]:
         for suffix in (".results.txt", ".targets.csv", ".html"):

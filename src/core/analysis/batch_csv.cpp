@@ -212,6 +212,26 @@ const std::vector<std::string>& SummaryColumns()
     return names;
 }
 
+bool SummaryTextColumn(const std::string& column)
+{
+    static const std::vector<std::string> text = {"file",           "method",       "name",   "targets_source",
+                                                  "method_setup",   "version",      "error"};
+    return std::find(text.begin(), text.end(), column) != text.end();
+}
+
+std::vector<std::string> SummaryCells(const SummaryRow& row)
+{
+    const std::vector<std::string>& columns = SummaryColumns();
+    SummaryRow r = row;
+    std::vector<std::string> cells;
+    cells.reserve(columns.size());
+    for (size_t k = 0; k < columns.size(); ++k) {
+        const std::string& cell = *summaryCell(r, k);
+        cells.push_back(SummaryTextColumn(columns[k]) ? FileNameCell(cell) : cell);
+    }
+    return cells;
+}
+
 std::string SummaryCsv(const std::vector<SummaryRow>& rows)
 {
     const std::vector<std::string>& columns = SummaryColumns();
@@ -219,13 +239,10 @@ std::string SummaryCsv(const std::vector<SummaryRow>& rows)
     for (size_t k = 0; k < columns.size(); ++k)
         csv += (k ? "," : "") + columns[k];
     csv += "\r\n";
-    for (SummaryRow r : rows) {
-        for (size_t k = 0; k < columns.size(); ++k) {
-            const std::string& cell = *summaryCell(r, k);
-            const bool fileName = k == 0 || columns[k] == "name" || columns[k] == "method_setup" ||
-                                  columns[k] == "targets_source";
-            csv += (k ? "," : "") + CsvField(fileName ? FileNameCell(cell) : cell);
-        }
+    for (const SummaryRow& r : rows) {
+        const std::vector<std::string> cells = SummaryCells(r);
+        for (size_t k = 0; k < cells.size(); ++k)
+            csv += (k ? "," : "") + CsvField(cells[k]);
         csv += "\r\n";
     }
     return csv;
@@ -261,7 +278,8 @@ bool ParseSummaryCsv(const std::string& text, std::vector<SummaryRow>& rows)
         SummaryRow row;
         for (size_t i = 0; i < f.size(); ++i)
             *summaryCell(row, where[i]) = f[i];
-        for (std::string* cell : {&row.file, &row.name, &row.methodSetup, &row.targetsSource})
+        for (std::string* cell :
+             {&row.file, &row.name, &row.methodSetup, &row.targetsSource, &row.method, &row.version, &row.error})
             *cell = FileNameOfCell(*cell);
         if (!hasCountedTwice)
             splitUnclassified(std::string(row.counts[6]), row.counts[6], row.countedTwice);

@@ -4,6 +4,7 @@
 // spreadsheet or an image tool's export.
 #include "core/analysis/batch_analysis.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -35,10 +36,11 @@ std::string CsvField(const std::string& text);
 // records ended by a line break outside quotes. False when a quote is left open.
 bool SplitCsv(const std::string& text, std::vector<std::vector<std::string>>& records, char separator = ',');
 
-// A file name as a table cell. A spreadsheet takes a cell that begins with "=", "+", "-", "@" (or
-// a tab or carriage return) for a formula, and a file may be named so by anyone: such a name gets
-// a leading "'", which spreadsheets show as text. A name that begins with "'" gets one too, so
-// that FileNameOfCell gives every name back unchanged.
+// A text as a table cell. A spreadsheet takes a cell that begins with "=", "+", "-", "@" (or a
+// tab or carriage return) for a formula, and a file may be named so by anyone: such a text gets
+// a leading "'", which spreadsheets show as text. A text that begins with "'" gets one too, so
+// that FileNameOfCell gives every text back unchanged. Every text cell of the tables is written
+// so (numbers never are); readers strip the one leading "'".
 std::string FileNameCell(const std::string& name);
 std::string FileNameOfCell(const std::string& cell);
 
@@ -52,6 +54,10 @@ std::string TargetsCsv(const std::vector<TargetRow>& rows, const std::string& fi
 
 // The column names of the summary table, in order.
 const std::vector<std::string>& SummaryColumns();
+// Whether a column of the summary holds text (guarded as FileNameCell says) rather than a number.
+bool SummaryTextColumn(const std::string& column);
+// The cells of a row in the order of SummaryColumns(), text cells guarded, without CSV quoting.
+std::vector<std::string> SummaryCells(const SummaryRow& row);
 std::string SummaryCsv(const std::vector<SummaryRow>& rows);
 
 // The rows of a summary table as SummaryCsv writes it, or as earlier versions wrote it (with
@@ -91,28 +97,46 @@ bool ReadTargetCentres(const std::string& path, std::vector<TargetCentre>& centr
 
 // ---- template definitions
 
+// The first name free for picture file, as ClaimOutputName chooses it, held(candidate) telling
+// which are not; from is the suffix the search for "STEM-N" starts at (and comes back one past
+// the one chosen), for callers that know the ones below are held.
+template <class Held>
+std::string FreeOutputName(const std::string& file, const Held& held, int* from = nullptr)
+{
+    // A name is the stem of the picture's files and a cell of the tables as it is: one that a
+    // spreadsheet would take for a formula (or that starts with the guard "'") starts with "_".
+    const std::string plainStem = PictureStem(file);
+    const std::string guard = FileNameCell(plainStem) == plainStem ? "" : "_";
+    const std::string stem = guard + plainStem;
+    const size_t slash = file.find_last_of('/');
+    const std::string fileName = guard + (slash == std::string::npos ? file : file.substr(slash + 1));
+    auto free = [&](const std::string& candidate) { return !candidate.empty() && !held(candidate); };
+    if (free(stem))
+        return stem;
+    if (free(fileName))
+        return fileName;
+    int k = from ? std::max(2, *from) : 2;
+    std::string name;
+    do
+        name = (plainStem.empty() ? fileName : stem) + "-" + std::to_string(k++);
+    while (!free(name));
+    if (from)
+        *from = k;
+    return name;
+}
+
 template <class Taken>
 std::string ClaimOutputName(std::vector<OutputName>& names, const std::string& file, const Taken& taken)
 {
     for (const OutputName& n : names)
         if (n.file == file)
             return n.name;
-    const std::string stem = PictureStem(file);
-    const size_t slash = file.find_last_of('/');
-    const std::string fileName = slash == std::string::npos ? file : file.substr(slash + 1);
-    auto held = [&](const std::string& candidate) {
-        if (candidate.empty())
-            return true;
+    const std::string name = FreeOutputName(file, [&](const std::string& candidate) {
         for (const OutputName& n : names)
             if (n.name == candidate)
                 return true;
         return static_cast<bool>(taken(candidate));
-    };
-    std::string name = stem;
-    if (held(name))
-        name = fileName;
-    for (int k = 2; held(name); ++k)
-        name = (stem.empty() ? fileName : stem) + "-" + std::to_string(k);
+    });
     names.push_back({name, file});
     return name;
 }

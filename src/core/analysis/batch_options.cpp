@@ -72,6 +72,16 @@ bool parseMicrons(const std::string& text, double& value)
 
 BatchParse usage(const std::string& message) { return BatchParse{std::nullopt, message}; }
 
+// Seconds from 0 up, written with a decimal point, whatever the locale.
+bool parseSeconds(const std::string& text, double& value)
+{
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
+    return !text.empty() && ec == std::errc() && ptr == end && value >= 0 && value <= 1e7;
+}
+
+constexpr const char* kLockTimeoutUsage = "--lock-timeout needs the seconds to wait at most, such as 30 or 2.5";
+
 } // namespace
 
 BatchParse parseBatchArguments(const std::vector<std::string>& args)
@@ -82,6 +92,15 @@ BatchParse parseBatchArguments(const std::vector<std::string>& args)
         for (size_t i = 1; i < args.size(); ++i) {
             if (args[i] == "--help" || args[i] == "-h")
                 o.help = true;
+            else if (args[i] == "--lock-timeout" || args[i].rfind("--lock-timeout=", 0) == 0) {
+                std::string seconds;
+                if (args[i].size() > 14)
+                    seconds = args[i].substr(15);
+                else if (i + 1 < args.size())
+                    seconds = args[++i];
+                if (!parseSeconds(seconds, o.lockTimeout))
+                    return usage(kLockTimeoutUsage);
+            }
             else if (o.mergeOutput.empty())
                 o.mergeOutput = args[i];
             else
@@ -122,8 +141,9 @@ BatchParse parseBatchArguments(const std::vector<std::string>& args)
             return true;
         };
         // Settling names needs only the pictures and the folder.
-        if (o.names && name != "--help" && name != "-h" && name != "--out" && name != "--from")
-            return usage("names takes --out, --from and pictures, not " + name);
+        if (o.names && name != "--help" && name != "-h" && name != "--out" && name != "--from" &&
+            name != "--lock-timeout")
+            return usage("names takes --out, --from, --lock-timeout and pictures, not " + name);
         if (name == "--help" || name == "-h") {
             o.help = true;
         } else if (name == "--version") {
@@ -192,6 +212,10 @@ BatchParse parseBatchArguments(const std::vector<std::string>& args)
         } else if (name == "--summary") {
             if (!take(o.summaryPath) || o.summaryPath.empty())
                 return usage("--summary needs a file");
+        } else if (name == "--lock-timeout") {
+            std::string seconds;
+            if (!take(seconds) || !parseSeconds(seconds, o.lockTimeout))
+                return usage(kLockTimeoutUsage);
         } else if (name == "--from") {
             if (!take(o.fromList) || o.fromList.empty())
                 return usage("--from needs a file naming the pictures, or - for standard input");
@@ -281,7 +305,15 @@ Options:
   --out DIR             output folder (default ./tintara-results), created when missing.
   --summary FILE        write the summary table to FILE instead of DIR/summary.csv (a file
                         there that is no such table is left alone and the run stops; the
-                        hidden .FILE.lock beside it is the table's lock and stays).
+                        hidden .FILE.lock beside it is the table's lock and stays). A link
+                        is followed: the file it names is written, the link stays (one that
+                        names no regular file is refused). - writes the table to the
+                        standard output instead, without a lock: its rows in the order the
+                        pictures were given, each once its picture is done.
+  --lock-timeout S      wait at most S seconds (such as 30 or 2.5) for the lock of the table
+                        and of the output names, then stop with an error that says who holds
+                        it. By default a run waits as long as it takes; after 2 seconds it
+                        says that it waits and which process on which machine holds the lock.
   --from LIST           analyse the pictures LIST names, one per line (after any given on the
                         command line); - reads the names from the standard input.
   --annotate bmp|jpg|gif|png|tif
@@ -341,10 +373,11 @@ For every picture NAME the output folder gets:
                           types       the types 1..6 that counted the target, separated by
                                       ";", or 7 when none did
                           t1 .. t6    1 when that type counted the target, else 0
-                          file        the picture, as it was given
+                          file        the picture, its canonical path
 and the table (DIR/summary.csv, or --summary FILE) gets one row per picture, in the order the
 pictures were given:
-  file                  the picture, as it was given
+  file                  the picture, its canonical path (absolute, links and "." and ".."
+                        resolved): one file is one picture however it is named
   method                the sort method (its tab's caption, such as Red or Abs(H))
   targets               the number of targets placed
   t1 .. t6              the number of targets each type counted
@@ -355,7 +388,7 @@ pictures were given:
   score                 the sum of each share times its type's weight, rounded to a whole number
   counted_twice         counts beyond one per target: a target that two types counted adds 1
                         (t1 + ... + t6 + unclassified = targets + counted_twice)
-  name                  the output name: the picture's files are NAME.*
+  name                  the output name: the picture's files are NAME.* (see "Output names")
   width, height         the picture's size in pixels
   diameter              the target diameter in pixels
   targets_source        detect, random:N, or the targets file read
@@ -366,14 +399,31 @@ Every column but file, method, name, targets_source, method_setup, version and e
 number: whole numbers, and p1..p6 with a decimal point in every locale. The counts, shares,
 positive, score and counted_twice are empty for a picture that failed (width and height too when
 it could not be read).
-The table is brought up to date as each picture finishes, so it always describes the files
-beside it; rows of earlier runs (or of another run into the same table at the same time) are
-kept, and a picture analysed again replaces its row. File names beginning with =, +, - or @ are
-written with a leading "'", so a spreadsheet shows them as text.
+The table is kept in memory and written at most about once a second, at the end and when the
+run is stopped, each time replaced whole in one step under its lock; rows of earlier runs (or
+of another run into the same table at the same time) are kept, and a picture analysed again
+replaces its row. Columns added to the table by hand are kept where they stand (empty in new
+rows). A table that tintara-batch did not write,
+or cannot read (a row cut short, a quote never closed, a column twice), is never replaced: the
+run stops before any picture, naming the file and the line, and the file stays byte for byte.
+A picture analysed well before keeps its files and row until new ones are all written and in
+place: when it fails now, or its files cannot be written (a full disk), the earlier result stays
+and the run says so. Text cells (file names, method, version, errors) that begin with =, +, -,
+@, a tab, a carriage return or "'" are written with a leading "'", so a spreadsheet shows them
+as text; a reader strips that one "'". Numbers never get one.
+
+Output names: a picture's files are NAME.*, NAME its file name without the extension, or its
+whole file name, or NAME-2, NAME-3, ... when another picture holds the name in the folder (the
+hidden .names.csv lists them). A name never needs the guard above: a stem that begins with one
+of those characters gets a leading "_" ("+ctrl.png" gives "_+ctrl"), so the name cell is always
+the stem of the files as it stands.
 
 No output file is ever left half-written. Ctrl-C (or SIGTERM) stops the run after the picture
 in hand (a whole slide after the fields in hand, the slide then failing as not finished); a
-second one stops it at once, removing the temporary files.
+second one stops it at once, removing the temporary files. A run killed outright loses no row
+of a picture it finished: each is also kept in a hidden journal beside the table
+(.summary.csv.journal.HOST.PID-N), and the next run on the same machine that opens the table
+puts them there; it also removes the temporary files the killed run left in the output folder.
 
 Whole slides: a PICTURE with the extension .svs, .ndpi, .mrxs or .scn, or a .tif/.tiff that
 OpenSlide opens and that holds more than one level (or more than 2^28 pixels), is a whole slide
@@ -407,8 +457,9 @@ its shares, positive and score are computed from those sums as for a picture; wi
 are the level's size. A slide OpenSlide cannot read, or a field that fails, fails the slide.
 
 Exit status: 0 when every picture was analysed, 1 when any failed (each failure is named on the
-error stream, the other pictures are still analysed and listed), 2 for a usage error, 130 or
-143 when stopped by Ctrl-C or SIGTERM.
+error stream, the other pictures are still analysed and listed) or when the table could not be
+written or read (the closing line counts the rows missing from it and the pictures not
+started), 2 for a usage error, 130 or 143 when stopped by Ctrl-C or SIGTERM.
 
 Examples:
   tintara-batch --method-setup ki67.ini --targets random:150 --out results slides/*.jpg
@@ -423,13 +474,15 @@ Examples:
 std::string batchMergeHelpText()
 {
     return R"(Usage: tintara-batch merge OUT.csv IN.csv...
+       tintara-batch merge --lock-timeout S OUT.csv IN.csv...
 
 Joins the summary tables of separate runs: the rows of each IN table, in the order given, are
 put into OUT as a run puts its rows. OUT keeps its rows of pictures no IN table names, a picture
 named again replaces its row in place, and a new picture is added at the end. OUT is replaced in
-one step, under the same lock a run takes; nothing is written when an IN table cannot be read
-or is no summary table (tables of earlier versions are read too, and written with today's
-columns).
+one step, under the same lock a run takes (--lock-timeout as for a run); nothing is written when
+OUT or an IN table cannot be read or is no summary table, which the message names with its line
+(tables of earlier versions are read too, and written with today's columns; columns added by
+hand are carried). A link OUT is followed to the file it names; OUT - is the standard output.
 
 Exit status: 0 when OUT was written, 1 when it was not, 2 for a usage error.
 )";
@@ -437,15 +490,16 @@ Exit status: 0 when OUT was written, 1 when it was not, 2 for a usage error.
 
 std::string batchNamesHelpText()
 {
-    return R"(Usage: tintara-batch names [--out DIR] PICTURE...
-       tintara-batch names [--out DIR] --from LIST
+    return R"(Usage: tintara-batch names [--out DIR] [--lock-timeout S] PICTURE...
+       tintara-batch names [--out DIR] [--lock-timeout S] --from LIST
 
 Settles the output names of the pictures in DIR (default ./tintara-results) without analysing
 them, in the order given, exactly as a run over them would, and prints them as a table with the
-columns name and file. A picture that already has a name in DIR keeps it. Runs into DIR later
-take the names settled here, whichever of them starts first: the names of a study split into
-parts run at once are those of one run over all of it. --from reads the pictures from LIST, one
-per line (after any given on the command line); - reads them from the standard input.
+columns name and file (the picture's canonical path). A picture that already has a name in DIR
+keeps it. Runs into DIR later take the names settled here, whichever of them starts first: the
+names of a study split into parts run at once are those of one run over all of it. --from reads
+the pictures from LIST, one per line (after any given on the command line); - reads them from
+the standard input.
 
 Exit status: 0 when the names were settled, 1 when they could not be recorded in DIR, 2 for a
 usage error.

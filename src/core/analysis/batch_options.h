@@ -20,7 +20,8 @@ struct BatchOptions {
     bool whiteBalance = false;
     int wbRed = 255, wbGreen = 255, wbBlue = 255;
     std::string outDir = "./tintara-results";
-    std::string summaryPath;              // the summary table; empty = OUT/summary.csv
+    std::string summaryPath;              // the summary table; empty = OUT/summary.csv, "-" = standard output
+    double lockTimeout = -1;              // seconds to wait on a table's lock at most; negative = no limit
     std::string fromList;                 // a file naming pictures one per line; "-" = standard input
     std::string annotate;                 // "", "bmp", "jpg" or "gif"
     int jobs = 0;                         // pictures analysed at once; 0 = one per core

@@ -42,6 +42,45 @@ std::string ProgressLine(size_t k, size_t n, const std::string& name, int64_t el
     return line + ")";
 }
 
+std::string ProgressLine(size_t k, size_t n, const std::string& name, int64_t elapsedMilliseconds,
+                         std::optional<int64_t> leftMilliseconds)
+{
+    std::string line = "picture " + std::to_string(k) + " of " + std::to_string(n) + ": " + name + " (elapsed " +
+                       DurationText(elapsedMilliseconds);
+    if (leftMilliseconds)
+        line += ", about " + DurationText(*leftMilliseconds) + " left";
+    return line + ")";
+}
+
+namespace {
+// The window of the recent pace: the pictures of about the last minute, at least this many.
+constexpr int64_t kPaceWindowMilliseconds = 60000;
+constexpr size_t kPaceAtLeast = 20;
+} // namespace
+
+void RecentPace::add(int64_t elapsedMilliseconds)
+{
+    finished_.push_back(elapsedMilliseconds);
+    ++count_;
+    while (finished_.size() > kPaceAtLeast && finished_.front() < elapsedMilliseconds - kPaceWindowMilliseconds)
+        finished_.pop_front();
+}
+
+std::optional<int64_t> RecentPace::left(int64_t elapsedMilliseconds, size_t remaining) const
+{
+    if (count_ == 0)
+        return std::nullopt;
+    // The window runs from the finish before its first picture (the start of the run while the
+    // window still holds every picture) to now.
+    const size_t pictures = finished_.size();
+    const bool whole = pictures == count_;
+    const int64_t since = whole ? 0 : finished_.front();
+    const size_t counted = whole ? pictures : pictures - 1;
+    if (counted == 0)
+        return std::nullopt;
+    return timeLeft(std::max<int64_t>(0, elapsedMilliseconds - since), counted, counted + remaining);
+}
+
 std::string FieldProgressLine(size_t done, size_t n, const std::string& name, int64_t elapsedMilliseconds)
 {
     std::string line = "fields " + std::to_string(done) + " of " + std::to_string(n) + " done: " + name +

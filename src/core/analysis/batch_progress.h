@@ -3,6 +3,8 @@
 // how long the rest will take, and the closing count.
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <optional>
 #include <string>
 
 namespace tintara {
@@ -16,6 +18,26 @@ std::string DurationText(int64_t milliseconds);
 // before the first one finishes there is nothing to estimate from and only the elapsed time is
 // given.
 std::string ProgressLine(size_t k, size_t n, const std::string& name, int64_t elapsedMilliseconds, size_t finished);
+
+// The same with the time left given (none: nothing to estimate from yet).
+std::string ProgressLine(size_t k, size_t n, const std::string& name, int64_t elapsedMilliseconds,
+                         std::optional<int64_t> leftMilliseconds);
+
+// The pace of the pictures finished lately, for the time left: over a long run the pace of its
+// start (a cold disk cache, a large table) says little about the rest.
+class RecentPace {
+public:
+    // A picture finished at elapsed milliseconds into the run.
+    void add(int64_t elapsedMilliseconds);
+    // The time left for remaining pictures at elapsed milliseconds into the run, from the
+    // pictures finished in about the last minute (at least the last kept ones); none before the
+    // first one is finished.
+    std::optional<int64_t> left(int64_t elapsedMilliseconds, size_t remaining) const;
+
+private:
+    std::deque<int64_t> finished_; // when the recent pictures finished
+    size_t count_ = 0;             // pictures finished in all
+};
 
 // "fields D of N done: NAME (elapsed T, about R left)", without a newline: the progress through
 // the fields of a whole slide, D of its N fields finished after elapsed milliseconds, the time

@@ -21,7 +21,7 @@ namespace {
 // Encodes a picture in the format --annotate names and writes it in one step. Output folders
 // may be shared: a link planted under the picture's name is replaced, never written through.
 std::string writePicture(const QImage& picture, const std::string& format, const std::string& path,
-                         const std::string& what)
+                         const std::string& what, const OutputWriter& write)
 {
     const PictureFormat kind = format == "jpg"   ? PictureFormat::Jpeg
                                : format == "gif" ? PictureFormat::Gif
@@ -32,8 +32,11 @@ std::string writePicture(const QImage& picture, const std::string& format, const
     QString reason;
     if (!EncodePicture(picture, kind, bytes, reason))
         return "the " + what + " could not be encoded: " + reason.toStdString();
+    const std::string_view encoded(bytes.constData(), static_cast<size_t>(bytes.size()));
+    if (write)
+        return write(path, encoded);
     std::string error;
-    if (!writeFileAtomic(path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), &error))
+    if (!writeFileAtomic(path, encoded, &error))
         return error;
     return {};
 }
@@ -180,17 +183,17 @@ QImage DrawSlideOverview(SlideFile& slide, const std::vector<SlideField>& fields
 }
 
 std::string WriteSlideOverview(SlideFile& slide, const std::vector<SlideField>& fields, int fieldLevel,
-                               const std::string& format, const std::string& path)
+                               const std::string& format, const std::string& path, const OutputWriter& write)
 {
     std::string error;
     const QImage overview = DrawSlideOverview(slide, fields, fieldLevel, error);
     if (overview.isNull())
         return error.empty() ? "the overview could not be drawn" : error;
-    return writePicture(overview, format, path, "overview");
+    return writePicture(overview, format, path, "overview", write);
 }
 
 std::string WriteAnnotatedPicture(QImage picture, PictureAnalysis& analysis, const std::string& format,
-                                  const std::string& path)
+                                  const std::string& path, const OutputWriter& write)
 {
     ResultMarks marks(analysis.state());
     for (const CalcMark& mark : analysis.calculation.marks)
@@ -208,7 +211,7 @@ std::string WriteAnnotatedPicture(QImage picture, PictureAnalysis& analysis, con
     if (annotated.isNull())
         return "the annotated picture could not be drawn";
 
-    return writePicture(annotated, format, path, "annotated picture");
+    return writePicture(annotated, format, path, "annotated picture", write);
 }
 
 } // namespace tintara

@@ -6,7 +6,9 @@
 
 #include <QImage>
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tintara {
@@ -17,11 +19,15 @@ namespace tintara {
 std::string DetectTargetCentres(const QImage& picture, const BatchOptions& options,
                                 std::vector<TargetCentre>& centres);
 
+// Writes the bytes of a file where it belongs; an error text, empty on success. Left empty, a
+// file is written in one step with writeFileAtomic.
+using OutputWriter = std::function<std::string(const std::string& path, std::string_view bytes)>;
+
 // Writes the annotated picture of an analysis ("Save result file", with the score box). Given
 // the only handle of the picture (moved in), it draws into it instead of a copy. Returns an error
 // text, empty on success.
 std::string WriteAnnotatedPicture(QImage picture, PictureAnalysis& analysis, const std::string& format,
-                                  const std::string& path);
+                                  const std::string& path, const OutputWriter& write = {});
 
 class SlideFile;
 
@@ -46,6 +52,6 @@ QColor PositiveShareColour(double share);
 // Draws the overview and writes it to path in format (as --annotate names it). Returns an error
 // text, empty on success.
 std::string WriteSlideOverview(SlideFile& slide, const std::vector<SlideField>& fields, int fieldLevel,
-                               const std::string& format, const std::string& path);
+                               const std::string& format, const std::string& path, const OutputWriter& write = {});
 
 } // namespace tintara

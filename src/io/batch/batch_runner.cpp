@@ -28,6 +28,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -44,7 +49,8 @@ namespace tintara {
 namespace {
 
 struct PictureJob {
-    std::string path;
+    std::string path;        // as given: read from, and named in messages
+    std::string file;        // its canonical path: the picture's identity in the tables
     std::string targetsFile; // with a folder of targets files: this picture's
 };
 
@@ -52,7 +58,7 @@ std::vector<PictureJob> planJobs(const BatchOptions& options, const std::vector<
 {
     std::vector<PictureJob> jobs;
     for (const std::string& p : pictures) {
-        PictureJob job{p, {}};
+        PictureJob job{p, CanonicalPicturePath(p), {}};
         if (options.targets == TargetSource::CsvFolder) {
             job.targetsFile = options.targetsCsv;
             if (job.targetsFile.back() != '/')
@@ -85,17 +91,90 @@ struct Outcome {
     SummaryRow row;
 };
 
-bool writeOutput(const std::string& dir, const std::string& name, const std::string& bytes, std::string& error)
+// The files of one picture, each written under a temporary name beside its place (and synced)
+// and put in place together once all of them are written: until then, and when one of them
+// cannot be written, the files of an earlier analysis of the picture stay as they were.
+class StagedOutputs {
+public:
+    StagedOutputs() = default;
+    StagedOutputs(const StagedOutputs&) = delete;
+    StagedOutputs& operator=(const StagedOutputs&) = delete;
+    ~StagedOutputs()
+    {
+        for (const Staged& s : staged_) {
+            ::unlink(s.temporary.c_str());
+            ForgetTemporary(s.temporary);
+        }
+    }
+
+    std::string write(const std::string& path, std::string_view bytes)
+    {
+        std::string temporary = OutputTemporaryPattern(path);
+        const int fd = ::mkstemp(temporary.data());
+        if (fd < 0)
+            return "cannot create a file beside " + path + ": " + std::strerror(errno);
+        RememberTemporary(temporary);
+        staged_.push_back({temporary, path});
+        size_t written = 0;
+        int code = 0;
+        while (written < bytes.size() && code == 0) {
+            const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+            if (n < 0 && errno != EINTR)
+                code = errno;
+            else if (n == 0)
+                code = ENOSPC; // nothing taken: no room
+            else if (n > 0)
+                written += static_cast<size_t>(n);
+        }
+        if (code == 0 && ::fsync(fd) != 0 && errno != EINVAL)
+            code = errno;
+        if (::close(fd) != 0 && code == 0)
+            code = errno;
+        if (code != 0)
+            return "cannot write " + path + ": " + std::strerror(code);
+        // mkstemp makes the file private; give it the usual permissions of a new file.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::chmod(temporary.c_str(), 0666 & ~mask);
+        return {};
+    }
+
+    // Puts every file in its place (a link planted there is replaced, never written through).
+    std::string commit()
+    {
+        std::string error;
+        for (const Staged& s : staged_) {
+            if (error.empty() && std::rename(s.temporary.c_str(), s.path.c_str()) != 0)
+                error = "cannot replace " + s.path + ": " + std::strerror(errno);
+            if (!error.empty())
+                ::unlink(s.temporary.c_str());
+            ForgetTemporary(s.temporary);
+        }
+        staged_.clear();
+        return error;
+    }
+
+    OutputWriter writer()
+    {
+        return [this](const std::string& path, std::string_view bytes) { return write(path, bytes); };
+    }
+
+private:
+    struct Staged {
+        std::string temporary, path;
+    };
+    std::vector<Staged> staged_;
+};
+
+bool writeOutput(StagedOutputs& staged, const std::string& dir, const std::string& name, const std::string& bytes,
+                 std::string& error)
 {
-    std::string why;
-    if (writeFileAtomic(dir + "/" + name, bytes, &why))
-        return true;
-    error = why;
-    return false;
+    error = staged.write(dir + "/" + name, bytes);
+    return error.empty();
 }
 
-// The files a picture's analysis writes, for removing those of an earlier run when the picture
-// fails now: the table then says it failed, and no older results beside it say otherwise.
+// The files a picture's analysis writes, for removing those an earlier run left of a picture
+// that has no good row: the table then says it failed, and no older files beside it say otherwise.
 void removeOutputs(const BatchOptions& options, const std::string& name)
 {
     QDir dir(QString::fromStdString(options.outDir));
@@ -117,9 +196,9 @@ struct PictureSettings {
 
 // The state the workers of one run share: the next picture to hand out, the stop, the counts and
 // the error stream. Pictures are handed out in the order they were given, and each one's row is
-// put into the table as it is handed out ("not finished" until its files are written), so the
-// table's new rows keep that order however many pictures are analysed at once and whichever
-// finishes first.
+// put into the table as it is handed out ("not finished" until its files are written, unless an
+// earlier analysis of it stands there until the new one is in place), so the table's new rows
+// keep that order however many pictures are analysed at once and whichever finishes first.
 class BatchRun {
 public:
     BatchRun(const BatchOptions& options, const std::vector<PictureJob>& jobs, std::vector<std::string> names,
@@ -141,16 +220,26 @@ public:
             return std::nullopt;
         }
         const size_t k = next_++;
-        if (!options_.quiet)
-            say(ProgressLine(k + 1, jobs_.size(), jobs_[k].path, elapsedMilliseconds(), finished_.load()));
+        if (!options_.quiet) {
+            const int64_t elapsed = elapsedMilliseconds();
+            std::optional<int64_t> left;
+            {
+                const std::lock_guard<std::mutex> paced(pace_mutex_);
+                left = pace_.left(elapsed, jobs_.size() - finished_.load());
+            }
+            say(ProgressLine(k + 1, jobs_.size(), jobs_[k].path, elapsed, left));
+        }
 
-        // Until its files are written the table says so, should the run be stopped at once.
-        SummaryRow pending = row(k);
-        pending.error = "not finished: the run stopped while this picture was being analysed";
-        if (const std::string why = summary_.put(pending); !why.empty()) {
-            tableFailed_ = true;
-            say("tintara-batch: " + why);
-            return std::nullopt;
+        // Until its files are written the table says so, should the run be stopped at once; an
+        // earlier good result stands until the new one is in place.
+        if (!summary_.hasGoodRow(jobs_[k].file)) {
+            SummaryRow pending = row(k);
+            pending.error = "not finished: the run stopped while this picture was being analysed";
+            if (const std::string why = summary_.put(pending, false); !why.empty()) {
+                tableFailure(why);
+                --next_; // not started after all
+                return std::nullopt;
+            }
         }
         return k;
     }
@@ -158,28 +247,40 @@ public:
     void finish(size_t k, const Outcome& outcome)
     {
         SummaryRow finished = outcome.row;
+        bool write = true;
         if (outcome.error.empty()) {
             ++analysed_;
         } else {
             ++failed_;
-            finished = row(k);
-            finished.width = outcome.row.width;
-            finished.height = outcome.row.height;
-            finished.error = outcome.error;
-            say("tintara-batch: " + jobs_[k].path + ": " + outcome.error);
+            if (summary_.hasGoodRow(jobs_[k].file)) {
+                // The earlier result is whole and in place: it stays, files and row.
+                ++kept_;
+                write = false;
+                say("tintara-batch: " + jobs_[k].path + ": " + outcome.error + "; its earlier result is kept");
+            } else {
+                removeOutputs(options_, names_[k]);
+                finished = row(k);
+                finished.width = outcome.row.width;
+                finished.height = outcome.row.height;
+                finished.error = outcome.error;
+                say("tintara-batch: " + jobs_[k].path + ": " + outcome.error);
+            }
         }
         ++finished_;
-        if (const std::string why = summary_.put(finished); !why.empty()) {
-            tableFailed_ = true;
-            say("tintara-batch: " + why);
+        {
+            const std::lock_guard<std::mutex> paced(pace_mutex_);
+            pace_.add(elapsedMilliseconds());
         }
+        if (write)
+            if (const std::string why = summary_.put(finished); !why.empty())
+                tableFailure(why);
     }
 
     // The summary row of picture k before its numbers are known.
     SummaryRow row(size_t k) const
     {
         SummaryRow r;
-        r.file = jobs_[k].path;
+        r.file = jobs_[k].file;
         r.name = names_[k];
         r.method = method_;
         r.methodSetup = options_.methodSetup;
@@ -211,15 +312,43 @@ public:
         err_ << line << "\n";
     }
 
-    // Ends the run: the stop notice, the closing line and the exit status.
+    // Ends the run: the table written, the stop notice, the closing line and the exit status.
     int close()
     {
+        // Once more at the end, also after a failed write: the disk may have room again.
+        if (const std::string why = summary_.write(); !why.empty())
+            tableFailure(why);
+        const size_t unwritten = summary_.unwrittenRows();
         int signal = stopSignal_;
         if (signal != 0)
             say("tintara-batch: stopped after " + std::to_string(stoppedAt_) + " of " + std::to_string(jobs_.size()) +
                 " pictures");
-        if (!options_.quiet)
-            say(ClosingLine(analysed_.load(), failed_.load(), elapsedMilliseconds()));
+        if (tableFailed_) {
+            say("tintara-batch: " + (next_ < jobs_.size() ? "stopped after " + std::to_string(next_) + " of " +
+                                                                std::to_string(jobs_.size()) + " pictures, as "
+                                                          : std::string()) +
+                "the table " + summary_.path() + " could not be written: " + tableError_);
+            if (unwritten > 0) {
+                const std::string journal = summary_.journalWithRows();
+                say("tintara-batch: " + std::to_string(unwritten) + (unwritten == 1 ? " row is" : " rows are") +
+                    " missing from " + summary_.path() + " (the files of the pictures analysed are in " +
+                    options_.outDir + ")" +
+                    (journal.empty() ? std::string()
+                                     : "; " + journal + " keeps them, and the next run on this machine that "
+                                                        "opens the table puts them there"));
+            }
+        }
+        if (!options_.quiet) {
+            std::string line = ClosingLine(analysed_.load(), failed_.load(), elapsedMilliseconds());
+            if (kept_ > 0)
+                line += "; " + std::to_string(kept_.load()) + " earlier " + (kept_ == 1 ? "result" : "results") +
+                        " kept";
+            if (unwritten > 0)
+                line += "; " + std::to_string(unwritten) + (unwritten == 1 ? " row" : " rows") + " not written";
+            if (tableFailed_ && next_ < jobs_.size())
+                line += "; " + std::to_string(jobs_.size() - next_) + " not started";
+            say(line);
+        }
         if (tableFailed_)
             return kBatchSomeFailed;
         if (signal == 0 && stop_)
@@ -236,6 +365,13 @@ private:
             .count();
     }
 
+    void tableFailure(const std::string& why)
+    {
+        const std::lock_guard<std::mutex> lock(say_);
+        if (!tableFailed_.exchange(true))
+            tableError_ = why;
+    }
+
     const BatchOptions& options_;
     const std::vector<PictureJob>& jobs_;
     const std::string method_;
@@ -249,7 +385,10 @@ private:
     int stopSignal_ = 0;
     size_t stoppedAt_ = 0;
     std::atomic<bool> tableFailed_{false};
-    std::atomic<size_t> finished_{0}, analysed_{0}, failed_{0};
+    std::string tableError_;
+    std::atomic<size_t> finished_{0}, analysed_{0}, failed_{0}, kept_{0};
+    std::mutex pace_mutex_;
+    RecentPace pace_;
     std::mutex say_;
     const std::vector<std::string> names_; // output names, one per picture
     int diameter_ = 0;
@@ -570,11 +709,14 @@ Outcome analyseSlide(const PictureJob& job, const SummaryRow& row, const BatchOp
     if (!error.empty())
         return outcome;
     const std::string& dir = options.outDir;
-    if (writeOutput(dir, row.name + ".fields.csv", FieldsCsv(fields), error) &&
-        writeOutput(dir, row.name + ".targets.csv", TargetsCsv(fieldRun.targets(), job.path), error) &&
+    StagedOutputs staged;
+    if (writeOutput(staged, dir, row.name + ".fields.csv", FieldsCsv(fields), error) &&
+        writeOutput(staged, dir, row.name + ".targets.csv", TargetsCsv(fieldRun.targets(), job.file), error) &&
         !options.annotate.empty())
         error = WriteSlideOverview(slide, fields, levelIndex, options.annotate,
-                                   dir + "/" + row.name + ".overview." + options.annotate);
+                                   dir + "/" + row.name + ".overview." + options.annotate, staged.writer());
+    if (error.empty())
+        error = staged.commit();
     if (error.empty())
         FillSlideSummary(fields, settings.setup, outcome.row);
     return outcome;
@@ -612,13 +754,16 @@ Outcome analyseOne(const PictureJob& job, const SummaryRow& row, const BatchOpti
     if (error.empty()) {
         const std::string& dir = options.outDir;
         const std::string& name = row.name;
-        if (writeOutput(dir, name + ".results.txt", analysis.resultsText, error) &&
-            writeOutput(dir, name + ".histosc.txt", analysis.histoscoreText, error) &&
-            writeOutput(dir, name + ".html", analysis.reportHtml, error) &&
-            writeOutput(dir, name + ".targets.csv", TargetsCsv(analysis.rows, job.path), error) &&
+        StagedOutputs staged;
+        if (writeOutput(staged, dir, name + ".results.txt", analysis.resultsText, error) &&
+            writeOutput(staged, dir, name + ".histosc.txt", analysis.histoscoreText, error) &&
+            writeOutput(staged, dir, name + ".html", analysis.reportHtml, error) &&
+            writeOutput(staged, dir, name + ".targets.csv", TargetsCsv(analysis.rows, job.file), error) &&
             !options.annotate.empty())
             error = WriteAnnotatedPicture(std::move(picture), analysis, options.annotate,
-                                          dir + "/" + name + ".annotated." + options.annotate);
+                                          dir + "/" + name + ".annotated." + options.annotate, staged.writer());
+        if (error.empty())
+            error = staged.commit();
     }
     if (error.empty() && analysis.unplacedCentres > 0 && options.targets == TargetSource::Detect)
         run.say("tintara-batch: warning: " + job.path + ": " + std::to_string(analysis.unplacedCentres) +
@@ -659,7 +804,8 @@ bool addListedPictures(BatchOptions& options, std::ostream& err, std::istream* i
 
 } // namespace
 
-int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopRequest& stop, std::istream* input)
+int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopRequest& stop, std::istream* input,
+             std::ostream* out)
 {
     BatchOptions options = given;
     if (options.targets == TargetSource::CsvFile && QFileInfo(QString::fromStdString(options.targetsCsv)).isDir())
@@ -724,16 +870,33 @@ int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopReques
 
     const std::vector<PictureJob> jobs = planJobs(options, options.pictures);
     const PictureSettings settings{*setup, diameter, csvCentres};
-    const bool ownTable = !options.summaryPath.empty();
-    SummaryTable summary(ownTable ? options.summaryPath : options.outDir + "/summary.csv", ownTable);
+    // Notices of a wait on a lock go through the run's error stream once it is there.
+    BatchRun* running = nullptr;
+    LockWait wait{options.lockTimeout, [&](const std::string& line) {
+                      if (running)
+                          running->say("tintara-batch: " + line);
+                      else
+                          err << "tintara-batch: " << line << "\n";
+                  }};
+    const SummaryPlace place = options.summaryPath.empty() ? SummaryPlace::OutputFolder
+                               : options.summaryPath == "-" ? SummaryPlace::StandardOutput
+                                                            : SummaryPlace::Named;
+    SummaryTable summary(place == SummaryPlace::OutputFolder ? options.outDir + "/summary.csv" : options.summaryPath,
+                         place, wait, out ? out : &std::cout);
+    // A table that is not ours, or cannot be read, is refused before any picture is analysed.
+    if (const std::string why = summary.open(); !why.empty()) {
+        err << "tintara-batch: " << why << "; no picture was analysed\n";
+        return kBatchSomeFailed;
+    }
     // All names are settled before any picture starts, in the order given, so they depend neither
     // on the number of jobs nor on which picture finishes first.
     std::vector<std::string> names;
-    if (const std::string why = ClaimOutputNames(options.outDir, options.pictures, names); !why.empty()) {
+    if (const std::string why = ClaimOutputNames(options.outDir, options.pictures, names, wait); !why.empty()) {
         err << "tintara-batch: " << why << "\n";
         return kBatchSomeFailed;
     }
     BatchRun run(options, jobs, std::move(names), MethodCaption(setup->method), summary, err, stop);
+    running = &run;
     run.setDiameter(diameter);
 
     const unsigned jobsGiven =
@@ -751,8 +914,6 @@ int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopReques
                 // On a worker thread an escaping exception would end the whole program.
                 outcome.error = std::string("the analysis stopped: ") + e.what();
             }
-            if (!outcome.error.empty())
-                removeOutputs(options, run.row(*k).name);
             run.finish(*k, outcome);
         }
     };
@@ -781,35 +942,37 @@ int RunNames(const BatchOptions& given, std::ostream& out, std::ostream& err, st
         return kBatchUsageError;
     }
     std::vector<std::string> names;
-    if (const std::string why = ClaimOutputNames(options.outDir, options.pictures, names); !why.empty()) {
+    const LockWait wait{options.lockTimeout, [&](const std::string& line) { err << "tintara-batch: " << line << "\n"; }};
+    if (const std::string why = ClaimOutputNames(options.outDir, options.pictures, names, wait); !why.empty()) {
         err << "tintara-batch: " << why << "\n";
         return kBatchSomeFailed;
     }
     std::vector<OutputName> table;
     for (size_t k = 0; k < names.size(); ++k)
-        table.push_back({names[k], options.pictures[k]});
+        table.push_back({names[k], CanonicalPicturePath(options.pictures[k])});
     out << OutputNamesCsv(table);
     return kBatchAllAnalysed;
 }
 
-int RunMerge(const BatchOptions& options, std::ostream& err)
+int RunMerge(const BatchOptions& options, std::ostream& err, std::ostream* out)
 {
-    std::vector<SummaryRow> rows;
+    std::vector<std::string> texts;
     for (const std::string& path : options.mergeInputs) {
         std::string text;
-        std::vector<SummaryRow> more;
         if (ReadRegularFile(path, kMaxSummaryBytes, text) != FileReadStatus::Ok) {
             err << "tintara-batch: cannot read the table " << path << "\n";
             return kBatchSomeFailed;
         }
-        if (!ParseSummaryCsv(text, more)) {
-            err << "tintara-batch: " << path << " is not a summary table of tintara-batch\n";
-            return kBatchSomeFailed;
-        }
-        rows.insert(rows.end(), more.begin(), more.end());
+        texts.push_back(std::move(text));
     }
-    SummaryTable table(options.mergeOutput, true);
-    if (const std::string why = table.putAll(rows); !why.empty()) {
+    const LockWait wait{options.lockTimeout, [&](const std::string& line) { err << "tintara-batch: " << line << "\n"; }};
+    const bool toOutput = options.mergeOutput == "-";
+    SummaryTable table(options.mergeOutput, toOutput ? SummaryPlace::StandardOutput : SummaryPlace::Named, wait,
+                       out ? out : &std::cout);
+    std::string why = table.open();
+    if (why.empty())
+        why = table.merge(texts, options.mergeInputs);
+    if (!why.empty()) {
         err << "tintara-batch: " << why << "\n";
         return kBatchSomeFailed;
     }
@@ -835,10 +998,10 @@ int RunBatchCommandLine(const std::vector<std::string>& args, std::ostream& out,
         return kBatchAllAnalysed;
     }
     if (parsed.options->merge)
-        return RunMerge(*parsed.options, err);
+        return RunMerge(*parsed.options, err, &out);
     if (parsed.options->names)
         return RunNames(*parsed.options, out, err, input);
-    return RunBatch(*parsed.options, err, stop, input);
+    return RunBatch(*parsed.options, err, stop, input, &out);
 }
 
 } // namespace tintara

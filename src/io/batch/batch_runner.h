@@ -24,14 +24,16 @@ using BatchStopRequest = std::function<int()>;
 // Runs the whole batch; progress and failures go to err. Returns the exit status. The summary
 // table is brought up to date as each picture finishes, so a run stopped in the middle leaves a
 // table that matches the result files beside it.
-// input stands in for the standard input, which "--from -" reads (nullptr: the real one).
+// input stands in for the standard input, which "--from -" reads, and out for the standard
+// output, which "--summary -" writes (nullptr: the real ones).
 int RunBatch(const BatchOptions& options, std::ostream& err, const BatchStopRequest& stop = {},
-             std::istream* input = nullptr);
+             std::istream* input = nullptr, std::ostream* out = nullptr);
 
 // "tintara-batch merge OUT IN...": the rows of every IN table, in turn, put into OUT as a run puts
 // its rows (OUT keeps its rows of other pictures; a later row of a picture replaces an earlier
-// one). Nothing is written when an IN table cannot be read.
-int RunMerge(const BatchOptions& options, std::ostream& err);
+// one). Nothing is written when an IN table cannot be read. OUT "-" is the standard output
+// (out, nullptr: the real one).
+int RunMerge(const BatchOptions& options, std::ostream& err, std::ostream* out = nullptr);
 
 // "tintara-batch names --out DIR PICTURE...": the output names of the pictures in DIR settled as
 // a run over them would settle them, without analysing any, and printed to out as a table of

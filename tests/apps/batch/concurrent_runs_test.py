@@ -51,10 +51,11 @@ def main():
         with open(os.path.join(work, "out", "summary.csv"), newline="") as f:
             rows = list(csv.DictReader(f))
         files = [r["file"] for r in rows]
-        expected = runs[0] + runs[1] + later
+        # The table knows a picture by its canonical path.
+        expected = [os.path.realpath(os.path.join(work, name)) for name in runs[0] + runs[1] + later]
         if sorted(files) != sorted(expected):
             failures.append(f"rows lost or doubled: {sorted(files)} against {sorted(expected)}")
-        if files[-1] != later[0]:
+        if files[-1] != expected[-1]:
             failures.append("the later run's row is not last")
         names = {r["file"]: r["name"] for r in rows}
         if len(set(names.values())) != len(names):

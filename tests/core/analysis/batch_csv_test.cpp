@@ -155,6 +155,36 @@ TEST(OutputNames, APictureKeepsItsNameAndOthersOfTheSameNameGetTheNextFree)
     EXPECT_FALSE(ParseOutputNamesCsv("file,name\r\n", back));
 }
 
+// Every text cell is guarded as the file names are, and read back without the guard; a new
+// name never needs the guard, so it is always the stem of the picture's files as it stands.
+TEST(SummaryCsv, EveryTextCellIsGuardedAndNamesNeverNeedIt)
+{
+    SummaryRow r = row("a.bmp", "1");
+    r.error = "=1+2/pic.csv: line 3 gives no x and y";
+    r.method = "+L";
+    r.version = "@1";
+    r.methodSetup = "-m.ini";
+    const std::string csv = SummaryCsv({r});
+    EXPECT_NE(csv.find(",'=1+2/pic.csv: line 3 gives no x and y\r\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find(",'+L,"), std::string::npos) << csv;
+    EXPECT_NE(csv.find(",'@1,"), std::string::npos) << csv;
+    EXPECT_NE(csv.find(",'-m.ini,"), std::string::npos) << csv;
+    std::vector<SummaryRow> back;
+    ASSERT_TRUE(ParseSummaryCsv(csv, back));
+    EXPECT_EQ(back[0].error, r.error);
+    EXPECT_EQ(back[0].method, r.method);
+    EXPECT_EQ(back[0].version, r.version);
+
+    std::vector<OutputName> names;
+    const auto none = [](const std::string&) { return false; };
+    for (const auto& [file, name] : std::vector<std::pair<std::string, std::string>>{
+             {"x/+ctrl.png", "_+ctrl"}, {"y/+ctrl.png", "_+ctrl.png"}, {"z/+ctrl.png", "_+ctrl-2"},
+             {"=A1.bmp", "_=A1"}, {"'q.bmp", "_'q"}, {"@x.bmp", "_@x"}, {"-5.bmp", "_-5"}, {"a-5.bmp", "a-5"}}) {
+        EXPECT_EQ(ClaimOutputName(names, file, none), name) << file;
+        EXPECT_EQ(FileNameCell(name), name) << name;
+    }
+}
+
 TEST(TargetCentres, ReadFromPlainLinesAndFromToolExports)
 {
     const struct {

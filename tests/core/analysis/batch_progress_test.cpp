@@ -58,3 +58,21 @@ TEST(BatchProgress, TheClosingLineCountsBoth)
     EXPECT_EQ(ClosingLine(1, 0, 400), "1 picture analysed, 0 failed, in 0.4 s");
     EXPECT_EQ(ClosingLine(0, 2, 90000), "0 pictures analysed, 2 failed, in 1 min 30 s");
 }
+
+// Over a long run the time left follows the pace of the pictures finished lately, not that of
+// the whole run: a slow start (a cold cache) does not make the end look far away.
+TEST(BatchProgress, TheTimeLeftFollowsTheRecentPace)
+{
+    RecentPace pace;
+    EXPECT_FALSE(pace.left(500, 10));
+    int64_t now = 0;
+    for (int k = 0; k < 10; ++k)
+        pace.add(now += 10000); // 10 s each
+    EXPECT_EQ(pace.left(now, 100), 1000000);
+    for (int k = 0; k < 600; ++k)
+        pace.add(now += 100); // then 0.1 s each
+    // 100 pictures at the recent 0.1 s, not at the run's 0.3 s.
+    EXPECT_EQ(*pace.left(now, 100), 10000);
+    EXPECT_EQ(ProgressLine(611, 710, "a.bmp", now, pace.left(now, 100)),
+              "picture 611 of 710: a.bmp (elapsed 2 min 40 s, about 10.0 s left)");
+}

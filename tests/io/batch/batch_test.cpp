@@ -594,14 +594,29 @@ TEST_F(Batch, TheSummaryKeepsTheRowsOfEarlierRunsAndReplacesThoseAnalysedAgain)
     EXPECT_EQ(fields(summary[2])[2], "3");
     EXPECT_EQ(csvLines(ReadWholeFile(out + "/a.targets.csv")).size(), 2u);
 
-    // A picture that fails now takes its older results with it.
+    // A picture that fails now keeps its earlier result, files and row, and the run says so.
+    const std::string earlierRow = summary[2];
+    const std::string earlierResults = ReadWholeFile(out + "/b.results.txt");
     ASSERT_TRUE(writeFileAtomic(b, "BM not a picture"));
     EXPECT_EQ(run({"--method-setup", setup, "--targets", path("one.csv"), "--out", out, "--quiet", b}, &err), 1);
+    EXPECT_NE(err.find(b + ": "), std::string::npos) << err;
+    EXPECT_NE(err.find("; its earlier result is kept"), std::string::npos) << err;
     summary = csvLines(ReadWholeFile(out + "/summary.csv"));
     ASSERT_EQ(summary.size(), 3u);
-    EXPECT_NE(fields(summary[2]).back(), "");
-    EXPECT_EQ(QDir(QString::fromStdString(out)).entryList({"b.*"}, QDir::Files), QStringList());
+    EXPECT_EQ(summary[2], earlierRow);
+    EXPECT_EQ(ReadWholeFile(out + "/b.results.txt"), earlierResults);
     EXPECT_TRUE(QFile::exists(QString::fromStdString(out + "/a.results.txt")));
+
+    // One that never had a good result leaves no files of an unfinished attempt.
+    const std::string c = path("c.bmp");
+    ASSERT_TRUE(writeFileAtomic(c, "BM not a picture"));
+    ASSERT_TRUE(writeFileAtomic(out + "/c.results.txt", "from a run that was killed"));
+    ASSERT_TRUE(writeFileAtomic(out + "/.names.csv", ReadWholeFile(out + "/.names.csv") + "c," + c + "\r\n"));
+    EXPECT_EQ(run({"--method-setup", setup, "--targets", path("one.csv"), "--out", out, "--quiet", c}, &err), 1);
+    summary = csvLines(ReadWholeFile(out + "/summary.csv"));
+    ASSERT_EQ(summary.size(), 4u);
+    EXPECT_NE(fields(summary[3]).back(), "");
+    EXPECT_EQ(QDir(QString::fromStdString(out)).entryList({"c.*"}, QDir::Files), QStringList());
 }
 
 TEST_F(Batch, AStoppedRunLeavesATableOfTheFinishedPicturesAndNoTemporaryFiles)
