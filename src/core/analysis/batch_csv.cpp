@@ -3,6 +3,7 @@
 #include "core/program/shared_procedures.h"
 #include "core/base/kept_file.h"
 #include "core/base/numbers.h"
+#include "core/stain/stain_tables.h"
 
 #include <algorithm>
 #include <cctype>
@@ -97,9 +98,13 @@ std::string PictureStem(const std::string& path)
     return dot == std::string::npos ? fileName : fileName.substr(0, dot);
 }
 
-std::string TargetsCsv(const std::vector<TargetRow>& rows, const std::string& file)
+std::string TargetsCsv(const std::vector<TargetRow>& rows, const std::string& file,
+                       const std::vector<std::string>& extraColumns)
 {
-    std::string csv = "id,x,y,colour,R,G,B,H,S,L,types,t1,t2,t3,t4,t5,t6,file\r\n";
+    std::string csv = "id,x,y,colour,R,G,B,H,S,L,types,t1,t2,t3,t4,t5,t6,file";
+    for (const std::string& column : extraColumns)
+        csv += "," + CsvField(column);
+    csv += "\r\n";
     const std::string fileCell = CsvField(FileNameCell(file));
     for (const TargetRow& r : rows) {
         csv += std::to_string(r.id) + "," + ExactNumber(r.x) + "," + ExactNumber(r.y) + "," + std::to_string(r.colour) +
@@ -107,7 +112,10 @@ std::string TargetsCsv(const std::vector<TargetRow>& rows, const std::string& fi
                ExactNumber(r.H) + "," + ExactNumber(r.S) + "," + ExactNumber(r.L) + "," + TypesText(r.types);
         for (int type = 1; type <= 6; ++type)
             csv += std::find(r.types.begin(), r.types.end(), type) != r.types.end() ? ",1" : ",0";
-        csv += "," + fileCell + "\r\n";
+        csv += "," + fileCell;
+        for (size_t k = 0; k < extraColumns.size(); ++k)
+            csv += "," + CsvField(k < r.extra.size() ? r.extra[k] : std::string());
+        csv += "\r\n";
     }
     return csv;
 }
@@ -182,6 +190,10 @@ std::string* summaryCell(SummaryRow& r, size_t k)
         return &r.percentages[k - 10];
     if (k - 16 < tail.size())
         return &(r.*tail[k - 16]);
+    if (k < SummaryColumns().size()) {
+        r.stain.resize(SummaryStainColumns().size());
+        return &r.stain[k - kSummaryBaseColumns];
+    }
     return nullptr;
 }
 
@@ -209,12 +221,24 @@ const std::vector<std::string>& SummaryColumns()
         "file", "method", "targets", "t1", "t2", "t3", "t4", "t5", "t6", "unclassified", "p1", "p2", "p3", "p4",
         "p5", "p6", "positive", "score", "counted_twice", "name", "width", "height", "diameter", "targets_source",
         "method_setup", "version", "error"};
-    return names;
+    static const std::vector<std::string> all = [] {
+        std::vector<std::string> columns = names;
+        columns.insert(columns.end(), SummaryStainColumns().begin(), SummaryStainColumns().end());
+        return columns;
+    }();
+    static_assert(kSummaryBaseColumns == 27);
+    return all;
 }
 
 std::string SummaryCsv(const std::vector<SummaryRow>& rows)
 {
-    const std::vector<std::string>& columns = SummaryColumns();
+    const bool stains = std::any_of(rows.begin(), rows.end(), [](const SummaryRow& r) {
+        return std::any_of(r.stain.begin(), r.stain.end(), [](const std::string& cell) { return !cell.empty(); });
+    });
+    const std::vector<std::string> columns(SummaryColumns().begin(),
+                                           SummaryColumns().begin() +
+                                               static_cast<ptrdiff_t>(stains ? SummaryColumns().size()
+                                                                             : kSummaryBaseColumns));
     std::string csv;
     for (size_t k = 0; k < columns.size(); ++k)
         csv += (k ? "," : "") + columns[k];
@@ -247,7 +271,7 @@ bool ParseSummaryCsv(const std::string& text, std::vector<SummaryRow>& rows)
         where.push_back(static_cast<size_t>(it - columns.begin()));
     }
     for (size_t k = 0; k < 19; ++k) {
-        const size_t column = k < 18 ? k : columns.size() - 1;
+        const size_t column = k < 18 ? k : kSummaryBaseColumns - 1;
         if (std::find(where.begin(), where.end(), column) == where.end())
             return false;
     }

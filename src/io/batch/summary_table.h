@@ -51,6 +51,7 @@ inline constexpr const char* kOutputSuffixes[] = {".results.txt",   ".histosc.tx
                                                   ".targets.csv",   ".annotated.bmp", ".annotated.jpg",
                                                   ".annotated.gif", ".annotated.png", ".annotated.tif",
                                                   ".fields.csv",    ".overview.bmp",  ".overview.jpg",
-                                                  ".overview.gif",  ".overview.png",  ".overview.tif"};
+                                                  ".overview.gif",  ".overview.png",  ".overview.tif",
+                                                  ".nuclei.csv"};
 
 } // namespace tintara
