@@ -422,8 +422,8 @@ pictures were given:
   method_setup          the sort-method setup file, as it was given
   version               the version of tintara-batch that wrote the row
   error                 why the picture failed; empty on success
-Every column but file, method, name, targets_source, method_setup, version and error holds a
-number: whole numbers, and p1..p6 with a decimal point in every locale. The counts, shares,
+Every column but file, method, name, targets_source, method_setup, version, error, stain_set and
+compartment holds a number: whole numbers, and p1..p6 with a decimal point in every locale. The counts, shares,
 positive, score and counted_twice are empty for a picture that failed (width and height too when
 it could not be read).
 The table is brought up to date as each picture finishes, so it always describes the files

@@ -557,7 +557,7 @@ private:
     {
         while (const std::optional<size_t> k = take()) {
             try {
-                results_[*k].error = analyseField(slide, fields_[*k], results_[*k].targets);
+                results_[*k].error = analyseField(slide, fields_[*k], results_[*k]);
             } catch (const std::bad_alloc&) {
                 results_[*k].error = "not enough memory for the field";
             } catch (const std::exception& e) {
@@ -568,7 +568,7 @@ private:
     }
 
     // One field: judged on the smallest level, read alone and analysed as a picture of its size.
-    std::string analyseField(SlideFile& slide, SlideField& field, std::vector<TargetRow>& targets)
+    std::string analyseField(SlideFile& slide, SlideField& field, FieldResult& result)
     {
         const std::vector<SlideLevel>& levels = slide.levels();
         const SlideLevel& level = levels[static_cast<size_t>(field.level)];
@@ -586,19 +586,32 @@ private:
             field.skipped = true;
             return {};
         }
-        if (stains_)
-            return analyseStainedField(slide, field, targets, results_[static_cast<size_t>(&field - fields_.data())]);
-        QImage picture = slide.readRegion(field.level, field.x, field.y, field.width, field.height);
-        if (picture.isNull())
-            return slide.error();
         const bool fromFile = centresFromFile(options_);
         std::vector<TargetCentre> centres;
         if (fromFile)
             centres = fieldCentres(field);
+        QImage picture;
+        std::optional<StainWork> stain;
+        if (stains_) {
+            stain.emplace();
+            if (std::string error = readStainedField(slide, field, picture, *stain); !error.empty())
+                return error;
+            result.nuclei = stain->nuclei.nuclei;
+            result.tiers = stain->nuclei.tiers;
+            if (!fromFile && options_.targets == TargetSource::Nuclei)
+                for (const TargetCentre& c : NucleusTargetCentres(stain->nuclei))
+                    centres.push_back({c.x - static_cast<double>(field.x), c.y - static_cast<double>(field.y)});
+        } else {
+            picture = slide.readRegion(field.level, field.x, field.y, field.width, field.height);
+            if (picture.isNull())
+                return slide.error();
+        }
+        const bool given = fromFile || (stain && options_.targets == TargetSource::Nuclei);
         PictureAnalysis analysis;
         // A field without a target (none detected, none in the targets file) counts nothing.
         bool noTargets = false;
-        const std::string error = analysePixels(picture, options_, settings_, centres, fromFile, analysis, &noTargets);
+        const std::string error =
+            analysePixels(picture, options_, settings_, centres, given, analysis, &noTargets, stain ? &*stain : nullptr);
         if (!error.empty())
             return error;
         if (noTargets) {
@@ -606,15 +619,15 @@ private:
             return {};
         }
         FillSummaryRow(analysis, field.numbers);
-        targets = std::move(analysis.rows);
+        result.targets = std::move(analysis.rows);
         return {};
     }
 
-    // A field with stains: read with its margin, so that the nuclei on its border are found whole,
-    // white-balanced, its nuclei found on the whole read and kept when their centre lies in the
-    // field (each nucleus of the slide so belongs to one field), then the field itself analysed.
-    std::string analyseStainedField(SlideFile& slide, SlideField& field, std::vector<TargetRow>& targets,
-                                    FieldResult& result)
+    // A field with stains, read with its margin so that the nuclei on its edge are found whole, and
+    // white-balanced; its nuclei found on the whole read and kept when their centre lies in the
+    // field (so each nucleus of the slide belongs to one field), placed on the level. picture is
+    // then the field itself.
+    std::string readStainedField(SlideFile& slide, const SlideField& field, QImage& picture, StainWork& stain)
     {
         const SlideLevel& level = slide.levels()[static_cast<size_t>(field.level)];
         const int64_t left = std::max<int64_t>(0, field.x - margin_);
@@ -626,7 +639,6 @@ private:
         if (wide.isNull())
             return slide.error();
         whiteBalance(wide, options_);
-        StainWork stain;
         stain.settled = *stains_;
         stain.measured = true;
         const NucleiMeasurement found = MeasureNuclei(viewOfImage(wide), stains_->setup, micronsPerPixel(slide, field));
@@ -646,34 +658,10 @@ private:
             stain.nuclei.nuclei.push_back(v);
             stain.nuclei.tiers.push_back(found.tiers[k]);
         }
-        const bool fromFile = centresFromFile(options_);
-        std::vector<TargetCentre> centres;
-        if (fromFile) {
-            centres = fieldCentres(field);
-        } else if (options_.targets == TargetSource::Nuclei) {
-            for (const TargetCentre& c : NucleusTargetCentres(stain.nuclei))
-                centres.push_back({c.x - static_cast<double>(field.x), c.y - static_cast<double>(field.y)});
-        }
-        result.nuclei = stain.nuclei.nuclei;
-        result.tiers = stain.nuclei.tiers;
-        QImage picture = wide.copy(static_cast<int>(field.x - left), static_cast<int>(field.y - top), field.width,
-                                   field.height);
-        wide = QImage();
+        picture = wide.copy(static_cast<int>(field.x - left), static_cast<int>(field.y - top), field.width,
+                            field.height);
         if (picture.isNull())
             return "not enough memory for the field";
-        const bool given = fromFile || options_.targets == TargetSource::Nuclei;
-        PictureAnalysis analysis;
-        bool noTargets = false;
-        const std::string error =
-            analysePixels(picture, options_, settings_, centres, given, analysis, &noTargets, &stain);
-        if (!error.empty())
-            return error;
-        if (noTargets) {
-            field.numbers.targets = "0";
-            return {};
-        }
-        FillSummaryRow(analysis, field.numbers);
-        targets = std::move(analysis.rows);
         return {};
     }
 
