@@ -598,6 +598,10 @@ private:
                 return error;
             result.nuclei = stain->nuclei.nuclei;
             result.tiers = stain->nuclei.tiers;
+            std::vector<double> areas;
+            for (const NucleusValues& v : result.nuclei)
+                areas.push_back(static_cast<double>(v.area));
+            FillStainSummary(stains_->setCell, stains_->setup, ScoreTiers(result.tiers, areas), field.numbers);
             if (!fromFile && options_.targets == TargetSource::Nuclei)
                 for (const TargetCentre& c : NucleusTargetCentres(stain->nuclei))
                     centres.push_back({c.x - static_cast<double>(field.x), c.y - static_cast<double>(field.y)});

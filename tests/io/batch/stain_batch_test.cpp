@@ -374,7 +374,9 @@ TEST_F(StainBatch, EstimatesArePerPictureAndJobsWriteTheSameBytes)
 // read as one picture; its tiers summed over the fields; the same bytes on several threads.
 TEST_F(StainBatch, AWholeSlideSumsItsFieldsNucleiAndTiers)
 {
-    const QImage image = tiled(sceneImage(scene), 2, 2);
+    QImage image = tiled(sceneImage(scene), 2, 2);
+    // The last field is glass alone, skipped as background.
+    QPainter(&image).fillRect(512, 512, 256, 256, Qt::white);
     SlidePattern pattern{image.width(), image.height(), {}, {}};
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
@@ -419,6 +421,24 @@ TEST_F(StainBatch, AWholeSlideSumsItsFieldsNucleiAndTiers)
         for (int t = 0; t < 4; ++t)
             EXPECT_EQ(rows[0].stain.at(3 + static_cast<size_t>(t)), std::to_string(tiers[t])) << t;
         EXPECT_EQ(rows[0].targets, std::to_string(readTable(out + "/scan.targets.csv").rows.size()));
+        // Each field's own figures follow its columns, and add up to the slide's.
+        const Table fields = readTable(out + "/scan.fields.csv");
+        ASSERT_EQ(fields.rows.size(), 9u);
+        EXPECT_EQ(fields.header.at(22), "skipped");
+        EXPECT_EQ(fields.header.at(23), "nuclei");
+        EXPECT_EQ(fields.header.back(), "labelling_index_area");
+        long long sums[5] = {};
+        for (const auto& f : fields.rows) {
+            if (f.at("skipped") == "1") {
+                EXPECT_EQ(f.at("nuclei"), "");
+                continue;
+            }
+            for (size_t c = 0; c < 5; ++c)
+                sums[c] += std::stoll(f.at(fields.header.at(23 + c)));
+        }
+        EXPECT_EQ(fields.rows.back().at("skipped"), "1");
+        for (size_t c = 0; c < 5; ++c)
+            EXPECT_EQ(std::to_string(sums[c]), rows[0].stain.at(2 + c)) << fields.header.at(23 + c);
         const std::map<std::string, std::string> files = folderFiles(out);
         if (first.empty()) {
             first = files;
