@@ -4,9 +4,11 @@
 // and no change at all to what a run without stains writes.
 #include "io/batch/batch_runner.h"
 #include "core/analysis/batch_csv.h"
+#include "core/analysis/batch_stains.h"
 #include "core/stain/stain_scenes.h"
 #include "core/stain/stain_setup_file.h"
 #include "io/picture/pixel_buffer_image.h"
+#include "io/slide/slide_file.h"
 #include "io/slide/test_slide.h"
 #include "support/temp_folder.h"
 
@@ -447,4 +449,64 @@ TEST_F(StainBatch, AWholeSlideSumsItsFieldsNucleiAndTiers)
         for (const auto& [name, bytes] : first)
             EXPECT_TRUE(files.at(name) == bytes) << name << " differs";
     }
+}
+
+// A slide's estimated white and stains are its smallest level's, the same for every field.
+TEST_F(StainBatch, ASlidesEstimatesComeFromItsSmallestLevel)
+{
+    SceneOptions rings;
+    rings.ringDab = 0.6;
+    const QImage image = tiled(sceneImage(MakeNucleiScene(rings)), 2, 1);
+    SlidePattern pattern{image.width(), image.height(), {}, {}};
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            pattern.background.insert(pattern.background.end(), {static_cast<uint8_t>(qRed(c)),
+                                                                 static_cast<uint8_t>(qGreen(c)),
+                                                                 static_cast<uint8_t>(qBlue(c))});
+        }
+    const std::string slide = folder.file("scan.tif");
+    ASSERT_TRUE(WritePyramidalTiff(slide, pattern, 2));
+    const std::string out = folder.file("out");
+    std::string err;
+    ASSERT_EQ(run({"--quiet", "--method-setup", method, "--targets", "random:30", "--stains", "estimate", "--white",
+                   "auto", "--field", "256", "--out", out, slide},
+                  &err),
+              0)
+        << err;
+
+    SlideFile opened;
+    ASSERT_TRUE(opened.open(slide)) << opened.error();
+    const QImage smallest = opened.readRegion(1, 0, 0, image.width() / 2, image.height() / 2);
+    cDIBSection pixels;
+    ASSERT_TRUE(DIBFromImage(smallest, pixels));
+    BatchStains stains;
+    stains.on = stains.estimate = true;
+    stains.setup.estimateWhite = true;
+    const PictureStainSetup expected = SettlePictureStains(ViewOf(pixels), stains);
+    ASSERT_EQ(expected.setCell.rfind("estimate: ", 0), 0u) << expected.setCell;
+    const std::vector<SummaryRow> rows = summary(out);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].stain.at(0), expected.setCell);
+    EXPECT_EQ(rows[0].targetsSource, "random:30");
+}
+
+// A picture that fails now leaves no nuclei table of an earlier run beside its row.
+TEST_F(StainBatch, AFailedPictureLeavesNoNucleiTableBehind)
+{
+    const std::string out = folder.file("out");
+    std::string err;
+    const std::vector<std::string> args = {"--quiet", "--method-setup", method, "--targets", "nuclei", "--out", out,
+                                           picture};
+    ASSERT_EQ(run(args, &err), 0) << err;
+    ASSERT_TRUE(std::filesystem::exists(out + "/scene.nuclei.csv"));
+    TempFolder::write(picture, "BM no longer a picture");
+    EXPECT_EQ(run(args, &err), 1);
+    EXPECT_FALSE(std::filesystem::exists(out + "/scene.nuclei.csv"));
+    EXPECT_FALSE(std::filesystem::exists(out + "/scene.targets.csv"));
+    const std::vector<SummaryRow> rows = summary(out);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_FALSE(rows[0].error.empty());
+    EXPECT_EQ(rows[0].stain.at(0), "H-DAB");
+    EXPECT_EQ(rows[0].stain.at(2), "");
 }
