@@ -422,10 +422,10 @@ pictures were given:
   method_setup          the sort-method setup file, as it was given
   version               the version of tintara-batch that wrote the row
   error                 why the picture failed; empty on success
-Every column but file, method, name, targets_source, method_setup, version, error, stain_set and
-compartment holds a number: whole numbers, and p1..p6 with a decimal point in every locale. The counts, shares,
-positive, score and counted_twice are empty for a picture that failed (width and height too when
-it could not be read).
+Every column but file, method, name, targets_source, method_setup, version, error, stain_set
+and compartment holds a number: whole numbers, and p1..p6 with a decimal point in every locale.
+The counts, shares, positive, score and counted_twice are empty for a picture that failed (width
+and height too when it could not be read).
 The table is brought up to date as each picture finishes, so it always describes the files
 beside it; rows of earlier runs (or of another run into the same table at the same time) are
 kept, and a picture analysed again replaces its row. File names beginning with =, +, - or @ are
@@ -492,10 +492,11 @@ nucleus, 0.2,0.4,0.6); the options replace what they name:
   --thresholds T1,T2,T3 tier 1 from T1, 2 from T2, 3 from T3 (optical densities rising, written
                         with a point; a value equal to a threshold goes up); or one threshold,
                         for negative and positive only.
-The scored stain is the set's second (DAB; with H-E eosin). Nuclei are found on the hematoxylin
-channel (background removed, smoothed, Otsu's threshold, holes filled, touching nuclei split by a
-watershed; 25 to 1000 pixels) and every one is measured; with --targets nuclei the first 238 also
-become the picture's targets, and a note says so when more were found. Per picture NAME:
+The scored stain is DAB (eosin under H-E; a setup file names its own). Nuclei are found on the
+hematoxylin channel (background removed, smoothed, Otsu's threshold, holes filled, touching
+nuclei split by a watershed; 25 to 1000 pixels) and every one is measured; with --targets nuclei
+the first 238 also become the picture's targets, and a note says so when more were found. Per
+picture NAME:
   NAME.nuclei.csv       one row per nucleus, with no limit of 238:
                           id, x, y    its number and its centre in picture pixels
                           area_px     its area in pixels

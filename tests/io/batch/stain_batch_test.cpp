@@ -7,6 +7,8 @@
 #include "core/analysis/batch_stains.h"
 #include "core/stain/stain_scenes.h"
 #include "core/stain/stain_setup_file.h"
+#include "core/whitebalance/white_balance.h"
+#include "io/picture/image_pixels.h"
 #include "io/picture/pixel_buffer_image.h"
 #include "io/slide/slide_file.h"
 #include "io/slide/test_slide.h"
@@ -509,4 +511,45 @@ TEST_F(StainBatch, AFailedPictureLeavesNoNucleiTableBehind)
     EXPECT_FALSE(rows[0].error.empty());
     EXPECT_EQ(rows[0].stain.at(0), "H-DAB");
     EXPECT_EQ(rows[0].stain.at(2), "");
+}
+
+// --wb corrects the picture before its stains are measured: the run measures what a run on the
+// corrected picture measures. A picture of glass alone has no nuclei, and every figure is 0.
+TEST_F(StainBatch, WhiteBalanceComesFirstAndGlassScoresZero)
+{
+    QImage corrected = sceneImage(scene);
+    const ImageView pixels(corrected);
+    ImageSurface surface(corrected);
+    CorrectPicture(pixels, surface, ComputeShifts(rgbColor(240, 238, 235)));
+    const std::string correctedFile = folder.file("corrected.bmp");
+    ASSERT_TRUE(corrected.save(QString::fromStdString(correctedFile), "BMP"));
+    const std::string balanced = folder.file("balanced"), plain = folder.file("plain");
+    std::string err;
+    ASSERT_EQ(run({"--quiet", "--method-setup", method, "--targets", "nuclei", "--wb", "240,238,235", "--out",
+                   balanced, picture},
+                  &err),
+              0)
+        << err;
+    ASSERT_EQ(run({"--quiet", "--method-setup", method, "--targets", "nuclei", "--out", plain, correctedFile}, &err),
+              0)
+        << err;
+    const std::string measured = TempFolder::read(balanced + "/scene.nuclei.csv");
+    EXPECT_GT(readTable(balanced + "/scene.nuclei.csv").rows.size(), 90u);
+    EXPECT_EQ(measured, TempFolder::read(plain + "/corrected.nuclei.csv"));
+
+    QImage glass(200, 150, QImage::Format_RGB32);
+    glass.fill(QColor(240, 238, 235));
+    const std::string glassFile = folder.file("glass.bmp");
+    ASSERT_TRUE(glass.save(QString::fromStdString(glassFile), "BMP"));
+    const std::string out = folder.file("glass");
+    ASSERT_EQ(run({"--quiet", "--method-setup", method, "--targets", "random:10", "--stains", "H-DAB", "--out", out,
+                   glassFile},
+                  &err),
+              0)
+        << err;
+    const std::vector<SummaryRow> rows = summary(out);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].stain, (std::vector<std::string>{"H-DAB", "nucleus", "0", "0", "0", "0", "0", "0.0", "0.0", "0",
+                                                       "0", "0", "0.0"}));
+    EXPECT_EQ(readTable(out + "/glass.nuclei.csv").rows.size(), 0u);
 }
