@@ -552,4 +552,17 @@ TEST_F(StainBatch, WhiteBalanceComesFirstAndGlassScoresZero)
     EXPECT_EQ(rows[0].stain, (std::vector<std::string>{"H-DAB", "nucleus", "0", "0", "0", "0", "0", "0.0", "0.0", "0",
                                                        "0", "0", "0.0"}));
     EXPECT_EQ(readTable(out + "/glass.nuclei.csv").rows.size(), 0u);
+
+    // Its stains cannot be estimated: it is measured with the set as given, and the run says so.
+    const std::string estimated = folder.file("estimated");
+    ASSERT_EQ(run({"--quiet", "--method-setup", method, "--targets", "random:10", "--stains", "estimate", "--out",
+                   estimated, glassFile},
+                  &err),
+              0)
+        << err;
+    EXPECT_NE(err.find("tintara-batch: warning: " + glassFile + ": the stains could not be estimated ("),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("); H-DAB was used"), std::string::npos) << err;
+    EXPECT_EQ(summary(estimated).at(0).stain.at(0), "H-DAB");
 }
