@@ -527,10 +527,12 @@ and the summary gains, after error, the scores of the nuclei:
 Every figure is 0 for a picture without nuclei. A table holds these columns once any of its rows
 has them; rows without stains leave them empty. A whole slide's nuclei are found field by field,
 each field read with a margin so that a nucleus on its edge is found whole and counted in the
-one field that holds its centre (Otsu's threshold is each field's own); its tiers are summed over
-the fields, NAME.nuclei.csv lists them all on the level, NAME.fields.csv gains after skipped
-each field's own figures (nuclei to labelling_index_area, as in the summary; empty for a skipped
-field), and an estimated white or estimated stains are taken once from its smallest level.
+one field that holds its centre, with Otsu's threshold of all its analysed fields (taken in a
+pass over them before the measuring one), so the nuclei found do not depend on --field; its
+tiers are summed over the fields, NAME.nuclei.csv lists them all on the level, NAME.fields.csv
+gains after skipped each field's own figures (nuclei to labelling_index_area, as in the summary;
+empty for a skipped field), and an estimated white or estimated stains are taken once from its
+smallest level.
 
 Exit status: 0 when every picture was analysed, 1 when any failed (each failure is named on the
 error stream, the other pictures are still analysed and listed), 2 for a usage error, 130 or

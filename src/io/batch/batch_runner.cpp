@@ -424,6 +424,35 @@ public:
           results_(fields.size()), started_(std::chrono::steady_clock::now()), lastLine_(started_), stains_(stains),
           margin_(margin)
     {
+        if (stains)
+            measuredWith_ = *stains;
+    }
+
+    // With stains and Otsu's threshold: the threshold of the whole slide, from the histograms of
+    // every field's relief (each read with its margin, as it is measured; background fields left
+    // out), in a pass over the fields before the one that measures them, so the nuclei found do
+    // not depend on the field size. An error text, empty on success.
+    std::string settleThreshold(SlideFile& slide, unsigned threads, double micronsPerPixel)
+    {
+        if (!stains_ || stains_->setup.nuclei.threshold)
+            return {};
+        std::string error;
+        if (!MakeStainMatrix(stains_->setup.set, matrix_, error) ||
+            !InPixels(stains_->setup.nuclei, micronsPerPixel, pixels_, error))
+            return error;
+        thresholdPass_ = true;
+        histograms_.assign(fields_.size(), ThresholdHistogram{});
+        error = analyse(slide, threads);
+        thresholdPass_ = false;
+        if (!error.empty())
+            return error;
+        ThresholdHistogram slideHistogram;
+        for (const ThresholdHistogram& h : histograms_)
+            slideHistogram.add(h);
+        histograms_ = {};
+        measuredWith_.setup.nuclei.threshold = slideHistogram.otsu();
+        next_ = done_ = 0;
+        return {};
     }
 
     // Analyses every field on threads threads (the calling one with the slide it opened), and
@@ -541,7 +570,7 @@ private:
         if (!results_[k].error.empty())
             halted_ = true; // the fields in hand are finished, no new one is started
         ++done_;
-        if (options_.quiet)
+        if (options_.quiet || thresholdPass_)
             return;
         // A line a second at most, and the last one.
         const auto now = std::chrono::steady_clock::now();
@@ -557,7 +586,8 @@ private:
     {
         while (const std::optional<size_t> k = take()) {
             try {
-                results_[*k].error = analyseField(slide, fields_[*k], results_[*k]);
+                results_[*k].error = thresholdPass_ ? fieldHistogram(slide, fields_[*k], histograms_[*k])
+                                                    : analyseField(slide, fields_[*k], results_[*k]);
             } catch (const std::bad_alloc&) {
                 results_[*k].error = "not enough memory for the field";
             } catch (const std::exception& e) {
@@ -570,22 +600,8 @@ private:
     // One field: judged on the smallest level, read alone and analysed as a picture of its size.
     std::string analyseField(SlideFile& slide, SlideField& field, FieldResult& result)
     {
-        const std::vector<SlideLevel>& levels = slide.levels();
-        const SlideLevel& level = levels[static_cast<size_t>(field.level)];
-        const int smallest = static_cast<int>(levels.size()) - 1;
-        const double toSmallest = level.downsample / levels.back().downsample;
-        // Background is judged where it costs least: the field's place on the smallest level.
-        const auto sx = static_cast<int64_t>(static_cast<double>(field.x) * toSmallest);
-        const auto sy = static_cast<int64_t>(static_cast<double>(field.y) * toSmallest);
-        const int sw = std::max(1, static_cast<int>(static_cast<double>(field.width) * toSmallest + 0.5));
-        const int sh = std::max(1, static_cast<int>(static_cast<double>(field.height) * toSmallest + 0.5));
-        const QImage overview = slide.readRegion(smallest, sx, sy, sw, sh);
-        if (overview.isNull())
-            return slide.error();
-        if (NearWhiteShare(overview) > options_.tissueThreshold) {
-            field.skipped = true;
-            return {};
-        }
+        if (std::string error = judgeBackground(slide, field); !error.empty() || field.skipped)
+            return error;
         const bool fromFile = centresFromFile(options_);
         std::vector<TargetCentre> centres;
         if (fromFile)
@@ -627,25 +643,73 @@ private:
         return {};
     }
 
+    // Whether the field is background (skipped set), judged where it costs least: the field's
+    // place on the smallest level. An error text, empty on success.
+    std::string judgeBackground(SlideFile& slide, SlideField& field)
+    {
+        const std::vector<SlideLevel>& levels = slide.levels();
+        const SlideLevel& level = levels[static_cast<size_t>(field.level)];
+        const int smallest = static_cast<int>(levels.size()) - 1;
+        const double toSmallest = level.downsample / levels.back().downsample;
+        const auto sx = static_cast<int64_t>(static_cast<double>(field.x) * toSmallest);
+        const auto sy = static_cast<int64_t>(static_cast<double>(field.y) * toSmallest);
+        const int sw = std::max(1, static_cast<int>(static_cast<double>(field.width) * toSmallest + 0.5));
+        const int sh = std::max(1, static_cast<int>(static_cast<double>(field.height) * toSmallest + 0.5));
+        const QImage overview = slide.readRegion(smallest, sx, sy, sw, sh);
+        if (overview.isNull())
+            return slide.error();
+        field.skipped = NearWhiteShare(overview) > options_.tissueThreshold;
+        return {};
+    }
+
+    // The field with its margin, white-balanced, and where that read lies on the level.
+    std::string readWide(SlideFile& slide, const SlideField& field, QImage& wide, int64_t& left, int64_t& top)
+    {
+        const SlideLevel& level = slide.levels()[static_cast<size_t>(field.level)];
+        left = std::max<int64_t>(0, field.x - margin_);
+        top = std::max<int64_t>(0, field.y - margin_);
+        const int64_t right = std::min<int64_t>(level.width, field.x + field.width + margin_);
+        const int64_t bottom = std::min<int64_t>(level.height, field.y + field.height + margin_);
+        wide = slide.readRegion(field.level, left, top, static_cast<int>(right - left), static_cast<int>(bottom - top));
+        if (wide.isNull())
+            return slide.error();
+        whiteBalance(wide, options_);
+        return {};
+    }
+
+    // The histogram of a field's relief (read as it is measured), for the slide's threshold.
+    std::string fieldHistogram(SlideFile& slide, SlideField& field, ThresholdHistogram& histogram)
+    {
+        if (std::string error = judgeBackground(slide, field); !error.empty() || field.skipped)
+            return error;
+        QImage wide;
+        int64_t left = 0, top = 0;
+        if (std::string error = readWide(slide, field, wide, left, top); !error.empty())
+            return error;
+        StainPlanes planes;
+        ComputeStainPlanes(viewOfImage(wide), StainConverter(stains_->setup.white, matrix_), planes);
+        wide = QImage();
+        std::vector<float> relief;
+        NucleusRelief(planes.amount[0], planes.width, planes.height, pixels_, relief);
+        AddToHistogram(relief, planes.width, static_cast<int>(field.x - left), static_cast<int>(field.y - top),
+                       field.width, field.height, histogram);
+        return {};
+    }
+
     // A field with stains, read with its margin so that the nuclei on its edge are found whole, and
     // white-balanced; its nuclei found on the whole read and kept when their centre lies in the
     // field (so each nucleus of the slide belongs to one field), placed on the level. picture is
     // then the field itself.
     std::string readStainedField(SlideFile& slide, const SlideField& field, QImage& picture, StainWork& stain)
     {
-        const SlideLevel& level = slide.levels()[static_cast<size_t>(field.level)];
-        const int64_t left = std::max<int64_t>(0, field.x - margin_);
-        const int64_t top = std::max<int64_t>(0, field.y - margin_);
-        const int64_t right = std::min<int64_t>(level.width, field.x + field.width + margin_);
-        const int64_t bottom = std::min<int64_t>(level.height, field.y + field.height + margin_);
-        QImage wide = slide.readRegion(field.level, left, top, static_cast<int>(right - left),
-                                       static_cast<int>(bottom - top));
-        if (wide.isNull())
-            return slide.error();
-        whiteBalance(wide, options_);
-        stain.settled = *stains_;
+        QImage wide;
+        int64_t left = 0, top = 0;
+        if (std::string error = readWide(slide, field, wide, left, top); !error.empty())
+            return error;
+        stain.settled = measuredWith_;
         stain.measured = true;
-        const NucleiMeasurement found = MeasureNuclei(viewOfImage(wide), stains_->setup, micronsPerPixel(slide, field));
+        const NucleiMeasurement found =
+            MeasureNuclei(viewOfImage(wide), measuredWith_.setup, micronsPerPixel(slide, field));
         if (!found.ok)
             return found.error;
         stain.nuclei.ok = true;
@@ -702,6 +766,11 @@ private:
     std::chrono::steady_clock::time_point lastLine_;
     const PictureStainSetup* stains_;
     int margin_;
+    PictureStainSetup measuredWith_;             // stains_ with the slide's threshold
+    bool thresholdPass_ = false;                 // the pass that settles the threshold
+    std::vector<ThresholdHistogram> histograms_; // each written by the thread that took its field
+    StainMatrix matrix_;
+    NucleusSettings pixels_;
 };
 
 // The level a slide is analysed at: --level, or the one nearest --mpp. An error text, empty on
@@ -801,7 +870,10 @@ Outcome analyseSlide(const PictureJob& job, const SummaryRow& row, const BatchOp
     std::vector<SlideField> fields =
         CutIntoFields(level.width, level.height, options.fieldWidth, options.fieldHeight, levelIndex);
     SlideFieldRun fieldRun(job, options, settings, run, fields, slideCentres, stains ? &*stains : nullptr, margin);
-    error = fieldRun.analyse(slide, run.fieldThreads());
+    const double microns = slide.micronsPerPixel();
+    error = fieldRun.settleThreshold(slide, run.fieldThreads(), microns > 0 ? microns * level.downsample : 0);
+    if (error.empty())
+        error = fieldRun.analyse(slide, run.fieldThreads());
     if (!error.empty())
         return outcome;
     const std::string& dir = options.outDir;

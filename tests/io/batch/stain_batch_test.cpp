@@ -566,3 +566,66 @@ TEST_F(StainBatch, WhiteBalanceComesFirstAndGlassScoresZero)
     EXPECT_NE(err.find("); H-DAB was used"), std::string::npos) << err;
     EXPECT_EQ(summary(estimated).at(0).stain.at(0), "H-DAB");
 }
+
+// Otsu's threshold is the slide's, from every field: the nuclei found do not depend on the field
+// size, and are those of the same pixels read as one picture, even where the fields differ (dark
+// nuclei on the left, pale ones on the right, which a threshold of each field's own would find
+// larger).
+TEST_F(StainBatch, ASlideFindsTheSameNucleiWhateverItsFieldSize)
+{
+    const int width = 768, height = 384;
+    auto amounts = [](int x, int y) -> Amounts {
+        const int cx = (x / 32) * 32 + 16, cy = (y / 32) * 32 + 16;
+        if ((x - cx) * (x - cx) + (y - cy) * (y - cy) > 36)
+            return {0, 0, 0};
+        return {x < 384 ? 0.6 : 0.3, (x / 32 + y / 32) % 2 ? 0.45 : 0.1, 0};
+    };
+    const cDIBSection drawn = RenderStains(width, height, kSceneWhite,
+                                           {DefaultStainSet().stains[0].vector, DefaultStainSet().stains[1].vector},
+                                           amounts, 2.0, 3);
+    const QImage image = ImageFromDIB(drawn);
+    SlidePattern pattern{width, height, {}, {}};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const QRgb c = image.pixel(x, y);
+            pattern.background.insert(pattern.background.end(), {static_cast<uint8_t>(qRed(c)),
+                                                                 static_cast<uint8_t>(qGreen(c)),
+                                                                 static_cast<uint8_t>(qBlue(c))});
+        }
+    const std::string slide = folder.file("scan.tif");
+    ASSERT_TRUE(WritePyramidalTiff(slide, pattern, 2));
+    const std::string flat = folder.file("flat.bmp");
+    ASSERT_TRUE(image.save(QString::fromStdString(flat), "BMP"));
+    std::string err;
+    const std::string alone = folder.file("alone");
+    ASSERT_EQ(run({"--quiet", "--method-setup", method, "--targets", "random:20", "--white", "auto", "--out", alone,
+                   flat},
+                  &err),
+              0)
+        << err;
+    const Table whole = readTable(alone + "/flat.nuclei.csv");
+    ASSERT_GT(whole.rows.size(), 250u);
+    for (const char* field : {"150", "256x384", "384"}) {
+        SCOPED_TRACE(field);
+        const std::string out = folder.file(std::string("fields-") + field);
+        ASSERT_EQ(run({"--quiet", "--method-setup", method, "--targets", "random:20", "--white", "auto", "--field",
+                       field, "--out", out, slide},
+                      &err),
+                  0)
+            << err;
+        const Table nuclei = readTable(out + "/scan.nuclei.csv");
+        ASSERT_EQ(nuclei.rows.size(), whole.rows.size());
+        auto distance = [](const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b) {
+            return std::hypot(number(a.at("x")) - number(b.at("x")), number(a.at("y")) - number(b.at("y")));
+        };
+        for (const auto& w : whole.rows) {
+            const auto nearest = std::min_element(nuclei.rows.begin(), nuclei.rows.end(),
+                                                  [&](const auto& a, const auto& b) { return distance(a, w) < distance(b, w); });
+            const std::string at = w.at("x") + "," + w.at("y");
+            EXPECT_LT(distance(*nearest, w), 0.3) << at;
+            EXPECT_NEAR(number(nearest->at("area_px")), number(w.at("area_px")), 1.0) << at;
+            EXPECT_EQ(nearest->at("tier"), w.at("tier")) << at;
+        }
+        EXPECT_EQ(summary(out).at(0).stain.at(12), summary(alone).at(0).stain.at(12)); // by area
+    }
+}
