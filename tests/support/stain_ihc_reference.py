@@ -4,14 +4,20 @@ scikit-image (skimage_nuclei.py), both with the default setup:
     80 % of its DAB-positive ones;
   - Tintara's positive share lies within 5 points of 55 % and its H-score within 15 of 88.
 
+With --batch, tintara-batch measures the same picture with --targets nuclei: its nuclei table must be
+the tool's byte for byte, its summary row must give the same figures, and runs with one job and with
+two over two copies of the picture must write the same bytes.
+
 The picture is scikit-image's immunohistochemistry sample (Debian's python3-skimage); without it the
 test is skipped (exit status 77). Run by CTest:
     stain_ihc_reference.py --tool build/tests/stain_nuclei_tool [--picture ihc.png]
+        [--batch build/tintara-batch --method-setup sample/brown-blue.ini]
 """
 import argparse
 import csv
 import math
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -44,11 +50,65 @@ def matched_share(reference, ours, radius=5.0):
     return used_r
 
 
+def folder_files(folder):
+    files = {}
+    for name in sorted(os.listdir(folder)):
+        path = os.path.join(folder, name)
+        if os.path.isfile(path) and not name.startswith("."):
+            with open(path, "rb") as f:
+                files[name] = f.read()
+    return files
+
+
+def check_batch(args, picture, tool_table, tool_scores, work):
+    """tintara-batch over the picture: the tool's nuclei, the same figures, the same bytes for any --jobs."""
+    failures = []
+    copies = []
+    for name in ("ihc.png", "ihc-copy.png"):
+        copies.append(os.path.join(work, name))
+        shutil.copyfile(picture, copies[-1])
+    outputs = []
+    for jobs in ("1", "2"):
+        out = os.path.join(work, "batch-jobs-" + jobs)
+        run = subprocess.run([args.batch, "--quiet", "--jobs", jobs, "--method-setup", args.method_setup,
+                              "--targets", "nuclei", "--out", out] + copies, capture_output=True, text=True)
+        if run.returncode != 0:
+            return [f"tintara-batch --jobs {jobs} ended with {run.returncode}: {run.stderr.strip()}"]
+        outputs.append(folder_files(out))
+    if outputs[0] != outputs[1]:
+        differ = sorted(n for n in set(outputs[0]) | set(outputs[1]) if outputs[0].get(n) != outputs[1].get(n))
+        failures.append("--jobs 1 and --jobs 2 wrote different files: " + ", ".join(differ))
+    files = outputs[0]
+    with open(tool_table, "rb") as f:
+        if files.get("ihc.nuclei.csv") != f.read():
+            failures.append("the batch's ihc.nuclei.csv is not the tool's nuclei table")
+    rows = list(csv.DictReader(files["summary.csv"].decode().splitlines()))
+    row = rows[0]
+    t = tool_scores["tiers"]
+    print(f"tintara-batch: {row['nuclei']} nuclei, tiers {row['negative']}/{row['tier1']}/{row['tier2']}/"
+          f"{row['tier3']}, positive {row['stain_positive']} %, H-score {row['h_score']}, Allred {row['allred']} "
+          f"({row['allred_proportion']}+{row['allred_intensity']}), labelling index by area "
+          f"{row['labelling_index_area']} %, {row['targets']} targets; --jobs 1 and 2 "
+          + ("identical" if outputs[0] == outputs[1] else "DIFFERENT"))
+    wanted = {"nuclei": str(tool_scores["nuclei"]), "negative": str(t[0]), "tier1": str(t[1]),
+              "tier2": str(t[2]), "tier3": str(t[3]), "stain_positive": f"{tool_scores['positive']:.1f}",
+              "h_score": f"{tool_scores['h_score']:.1f}", "stain_set": "H-DAB", "compartment": "nucleus",
+              "targets": str(min(tool_scores["nuclei"], 238))}
+    for column, value in wanted.items():
+        if row.get(column) != value:
+            failures.append(f"summary column {column} is {row.get(column)!r}, the tool gives {value!r}")
+    return failures
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--tool", required=True)
     parser.add_argument("--picture", default=DEFAULT_PICTURE)
+    parser.add_argument("--batch", help="tintara-batch, to measure the picture with as well")
+    parser.add_argument("--method-setup", help="the sort-method setup file the batch run takes")
     args = parser.parse_args()
+    if args.batch and not args.method_setup:
+        parser.error("--batch needs --method-setup")
     if not os.path.isfile(args.picture):
         print(f"skipped: no {args.picture} (Debian's python3-skimage)")
         return SKIP
@@ -77,7 +137,9 @@ def main():
             print(f"FAILED: {args.tool} ended with {run.returncode}: {run.stderr.strip()}")
             return 1
         ours = read_nuclei(table)
-    ours_scores = skimage_nuclei.scores([o["tier"] for o in ours])
+        ours_scores = skimage_nuclei.scores([o["tier"] for o in ours])
+        if args.batch:
+            failures += check_batch(args, args.picture, table, ours_scores, work)
 
     found = matched_share(reference, ours)
     positives = [i for i, r in enumerate(reference) if r["tier"] > 0]

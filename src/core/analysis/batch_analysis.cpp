@@ -104,6 +104,9 @@ void AnalysePicture(const PixelSource& picture, const std::vector<TargetCentre>&
         row.id = number + 1;
         row.x = s.centreX();
         row.y = s.centreY();
+        row.left = s.left;
+        row.top = s.top;
+        row.size = s.size;
         row.colour = in.targets[static_cast<size_t>(number)].colour;
         const ResolvedColor rgb = ColorToRGB(row.colour);
         row.R = rgb.R;

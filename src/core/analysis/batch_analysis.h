@@ -48,6 +48,8 @@ struct TargetRow {
     int R = 0, G = 0, B = 0;
     double H = 0, S = 0, L = 0;
     std::vector<int> types; // types 1..6 that counted the target; {7} when none did
+    double left = 0, top = 0, size = 0; // the bounding square of the circle its colour was sampled from
+    std::vector<std::string> extra;      // cells written after the table's last column (stain amounts)
 };
 
 class PictureAnalysis {

@@ -3,6 +3,7 @@
 #include "core/program/shared_procedures.h"
 #include "core/base/kept_file.h"
 #include "core/base/numbers.h"
+#include "core/stain/stain_tables.h"
 
 #include <algorithm>
 #include <cctype>
@@ -97,9 +98,13 @@ std::string PictureStem(const std::string& path)
     return dot == std::string::npos ? fileName : fileName.substr(0, dot);
 }
 
-std::string TargetsCsv(const std::vector<TargetRow>& rows, const std::string& file)
+std::string TargetsCsv(const std::vector<TargetRow>& rows, const std::string& file,
+                       const std::vector<std::string>& extraColumns)
 {
-    std::string csv = "id,x,y,colour,R,G,B,H,S,L,types,t1,t2,t3,t4,t5,t6,file\r\n";
+    std::string csv = "id,x,y,colour,R,G,B,H,S,L,types,t1,t2,t3,t4,t5,t6,file";
+    for (const std::string& column : extraColumns)
+        csv += "," + CsvField(column);
+    csv += "\r\n";
     const std::string fileCell = CsvField(FileNameCell(file));
     for (const TargetRow& r : rows) {
         csv += std::to_string(r.id) + "," + ExactNumber(r.x) + "," + ExactNumber(r.y) + "," + std::to_string(r.colour) +
@@ -107,7 +112,10 @@ std::string TargetsCsv(const std::vector<TargetRow>& rows, const std::string& fi
                ExactNumber(r.H) + "," + ExactNumber(r.S) + "," + ExactNumber(r.L) + "," + TypesText(r.types);
         for (int type = 1; type <= 6; ++type)
             csv += std::find(r.types.begin(), r.types.end(), type) != r.types.end() ? ",1" : ",0";
-        csv += "," + fileCell + "\r\n";
+        csv += "," + fileCell;
+        for (size_t k = 0; k < extraColumns.size(); ++k)
+            csv += "," + CsvField(k < r.extra.size() ? r.extra[k] : std::string());
+        csv += "\r\n";
     }
     return csv;
 }
@@ -182,6 +190,10 @@ std::string* summaryCell(SummaryRow& r, size_t k)
         return &r.percentages[k - 10];
     if (k - 16 < tail.size())
         return &(r.*tail[k - 16]);
+    if (k < SummaryColumns().size()) {
+        r.stain.resize(SummaryStainColumns().size());
+        return &r.stain[k - kSummaryBaseColumns];
+    }
     return nullptr;
 }
 
@@ -209,13 +221,19 @@ const std::vector<std::string>& SummaryColumns()
         "file", "method", "targets", "t1", "t2", "t3", "t4", "t5", "t6", "unclassified", "p1", "p2", "p3", "p4",
         "p5", "p6", "positive", "score", "counted_twice", "name", "width", "height", "diameter", "targets_source",
         "method_setup", "version", "error"};
-    return names;
+    static const std::vector<std::string> all = [] {
+        std::vector<std::string> columns = names;
+        columns.insert(columns.end(), SummaryStainColumns().begin(), SummaryStainColumns().end());
+        return columns;
+    }();
+    static_assert(kSummaryBaseColumns == 27);
+    return all;
 }
 
 bool SummaryTextColumn(const std::string& column)
 {
-    static const std::vector<std::string> text = {"file",           "method",       "name",   "targets_source",
-                                                  "method_setup",   "version",      "error"};
+    static const std::vector<std::string> text = {"file",    "method",  "name",      "targets_source", "method_setup",
+                                                  "version", "error",   "stain_set", "compartment"};
     return std::find(text.begin(), text.end(), column) != text.end();
 }
 
@@ -234,14 +252,20 @@ std::vector<std::string> SummaryCells(const SummaryRow& row)
 
 std::string SummaryCsv(const std::vector<SummaryRow>& rows)
 {
-    const std::vector<std::string>& columns = SummaryColumns();
+    const bool stains = std::any_of(rows.begin(), rows.end(), [](const SummaryRow& r) {
+        return std::any_of(r.stain.begin(), r.stain.end(), [](const std::string& cell) { return !cell.empty(); });
+    });
+    const std::vector<std::string> columns(SummaryColumns().begin(),
+                                           SummaryColumns().begin() +
+                                               static_cast<ptrdiff_t>(stains ? SummaryColumns().size()
+                                                                             : kSummaryBaseColumns));
     std::string csv;
     for (size_t k = 0; k < columns.size(); ++k)
         csv += (k ? "," : "") + columns[k];
     csv += "\r\n";
     for (const SummaryRow& r : rows) {
         const std::vector<std::string> cells = SummaryCells(r);
-        for (size_t k = 0; k < cells.size(); ++k)
+        for (size_t k = 0; k < columns.size(); ++k)
             csv += (k ? "," : "") + CsvField(cells[k]);
         csv += "\r\n";
     }
@@ -264,7 +288,7 @@ bool ParseSummaryCsv(const std::string& text, std::vector<SummaryRow>& rows)
         where.push_back(static_cast<size_t>(it - columns.begin()));
     }
     for (size_t k = 0; k < 19; ++k) {
-        const size_t column = k < 18 ? k : columns.size() - 1;
+        const size_t column = k < 18 ? k : kSummaryBaseColumns - 1;
         if (std::find(where.begin(), where.end(), column) == where.end())
             return false;
     }
@@ -281,6 +305,9 @@ bool ParseSummaryCsv(const std::string& text, std::vector<SummaryRow>& rows)
         for (std::string* cell :
              {&row.file, &row.name, &row.methodSetup, &row.targetsSource, &row.method, &row.version, &row.error})
             *cell = FileNameOfCell(*cell);
+        if (row.stain.size() > 1)
+            for (size_t c = 0; c < 2; ++c)
+                row.stain[c] = FileNameOfCell(row.stain[c]);
         if (!hasCountedTwice)
             splitUnclassified(std::string(row.counts[6]), row.counts[6], row.countedTwice);
         if (!hasName)

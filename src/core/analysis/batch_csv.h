@@ -27,6 +27,7 @@ struct SummaryRow {
     std::string positive;
     std::string score;
     std::string error;                      // empty on success
+    std::vector<std::string> stain;         // the stain columns, empty when stains were not measured
 };
 
 // A field quoted as a spreadsheet expects when it holds a comma, a quote or a line break.
@@ -49,15 +50,20 @@ std::string FileNameOfCell(const std::string& cell);
 std::string PictureStem(const std::string& path);
 
 // The per-picture table of targets; file is the picture, repeated on every row so that the
-// tables of many pictures can be put one under the other.
-std::string TargetsCsv(const std::vector<TargetRow>& rows, const std::string& file);
+// tables of many pictures can be put one under the other. extraColumns name the cells each row
+// carries in extra, written after file (none: the table as it always was).
+std::string TargetsCsv(const std::vector<TargetRow>& rows, const std::string& file,
+                       const std::vector<std::string>& extraColumns = {});
 
-// The column names of the summary table, in order.
+// The column names of the summary table, in order: those every table has, then the stain columns.
 const std::vector<std::string>& SummaryColumns();
 // Whether a column of the summary holds text (guarded as FileNameCell says) rather than a number.
 bool SummaryTextColumn(const std::string& column);
 // The cells of a row in the order of SummaryColumns(), text cells guarded, without CSV quoting.
 std::vector<std::string> SummaryCells(const SummaryRow& row);
+// The columns every table has; the stain columns follow them only in a table with a row whose
+// stains were measured, so a table without any keeps the columns it always had.
+inline constexpr size_t kSummaryBaseColumns = 27;
 std::string SummaryCsv(const std::vector<SummaryRow>& rows);
 
 // The rows of a summary table as SummaryCsv writes it, or as earlier versions wrote it (with

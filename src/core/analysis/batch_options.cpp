@@ -1,5 +1,7 @@
 #include "core/analysis/batch_options.h"
 
+#include "core/stain/stain_scores.h"
+
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
@@ -68,6 +70,28 @@ bool parseMicrons(const std::string& text, double& value)
     const char* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
     return !text.empty() && ec == std::errc() && ptr == end && value > 0 && value <= 100000;
+}
+
+// Optical densities "t1,t2,t3" or "t", written with decimal points, whatever the locale.
+bool parseThresholds(const std::string& text, std::vector<double>& values)
+{
+    values.clear();
+    size_t start = 0;
+    while (true) {
+        const size_t comma = text.find(',', start);
+        const std::string part = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        double v = 0;
+        const char* end = part.data() + part.size();
+        const auto [ptr, ec] = std::from_chars(part.data(), end, v, std::chars_format::fixed);
+        if (part.empty() || ec != std::errc() || ptr != end)
+            return false;
+        values.push_back(v);
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    std::string error;
+    return CheckThresholds(StainThresholds{values}, error);
 }
 
 BatchParse usage(const std::string& message) { return BatchParse{std::nullopt, message}; }
@@ -180,9 +204,11 @@ BatchParse parseBatchArguments(const std::vector<std::string>& args)
         } else if (name == "--targets") {
             std::string t;
             if (!take(t))
-                return usage("--targets needs detect, random[:N] or a CSV file");
+                return usage("--targets needs detect, nuclei, random[:N] or a CSV file");
             if (t == "detect") {
                 o.targets = TargetSource::Detect;
+            } else if (t == "nuclei") {
+                o.targets = TargetSource::Nuclei;
             } else if (t.size() > 1 && t.back() == '/') {
                 o.targets = TargetSource::CsvFolder;
                 o.targetsCsv = t;
@@ -194,7 +220,7 @@ BatchParse parseBatchArguments(const std::vector<std::string>& args)
                 o.targets = TargetSource::CsvFile;
                 o.targetsCsv = t;
             } else {
-                return usage("--targets needs detect, random[:N] or a CSV file");
+                return usage("--targets needs detect, nuclei, random[:N] or a CSV file");
             }
         } else if (name == "--diameter") {
             std::string d;
@@ -206,6 +232,27 @@ BatchParse parseBatchArguments(const std::vector<std::string>& args)
             if (!take(rgb) || !parseRgb(rgb, o.wbRed, o.wbGreen, o.wbBlue))
                 return usage("--wb needs R,G,B with each value from 0 to 255");
             o.whiteBalance = true;
+        } else if (name == "--stains") {
+            if (!take(o.stains) || o.stains.empty())
+                return usage("--stains needs H-DAB, H-E, H-E-DAB, estimate, or a setup file with a [STAINS] section");
+        } else if (name == "--white") {
+            std::string w;
+            if (!take(w))
+                return usage("--white needs auto or R,G,B with each value from 1 to 255");
+            o.stainWhiteGiven = true;
+            o.stainWhiteAuto = w == "auto";
+            if (!o.stainWhiteAuto &&
+                (!parseRgb(w, o.stainWhiteRed, o.stainWhiteGreen, o.stainWhiteBlue) || o.stainWhiteRed < 1 ||
+                 o.stainWhiteGreen < 1 || o.stainWhiteBlue < 1))
+                return usage("--white needs auto or R,G,B with each value from 1 to 255");
+        } else if (name == "--compartment") {
+            if (!take(o.compartment) || !CompartmentOfName(o.compartment))
+                return usage("--compartment needs nucleus, nucleus_max, cell or cytoplasm");
+        } else if (name == "--thresholds") {
+            std::string t;
+            if (!take(t) || !parseThresholds(t, o.thresholds))
+                return usage("--thresholds needs three rising optical densities t1,t2,t3 (such as 0.2,0.4,0.6), "
+                             "or one, written with a decimal point");
         } else if (name == "--out") {
             if (!take(o.outDir) || o.outDir.empty())
                 return usage("--out needs a folder");
@@ -240,6 +287,12 @@ BatchParse parseBatchArguments(const std::vector<std::string>& args)
     if (o.pictures.empty() && o.fromList.empty())
         return usage("no picture given");
     return BatchParse{o, {}};
+}
+
+bool StainOptionGiven(const BatchOptions& o)
+{
+    return !o.stains.empty() || o.stainWhiteGiven || !o.compartment.empty() || !o.thresholds.empty() ||
+           o.targets == TargetSource::Nuclei;
 }
 
 std::vector<std::string> PictureListLines(const std::string& text)
@@ -284,6 +337,8 @@ Options:
                           detect      object detection on the whole picture, as the auto-detect
                                       window runs it with the settings of --detect-setup;
                                       a target at each result
+                          nuclei      the nuclei found on the hematoxylin channel (see
+                                      "Stains" below), the first 238 of each picture
                           random[:N]  the random grid pattern of N targets (default 100)
                           FILE.csv    one targets file for every picture
                           DIR/        a targets file per picture (any existing folder, with or
@@ -302,6 +357,11 @@ Options:
   --diameter D          target diameter in pixels, 0 to 30 (default: the diameter the
                         sort-method setup file was saved with, 12 where it has none).
   --wb R,G,B            correct every picture with this white first, as white balance does.
+  --stains SET          measure the stains (see "Stains" below): H-DAB, H-E, H-E-DAB, a setup
+                        file with a [STAINS] section, or estimate.
+  --white auto|R,G,B    the white the stains' optical densities are measured against.
+  --compartment C       what the tiers score: nucleus, nucleus_max, cell or cytoplasm.
+  --thresholds T1,T2,T3 the tiers' optical densities (default 0.2,0.4,0.6), or one threshold.
   --out DIR             output folder (default ./tintara-results), created when missing.
   --summary FILE        write the summary table to FILE instead of DIR/summary.csv (a file
                         there that is no such table is left alone and the run stops; the
@@ -395,8 +455,8 @@ pictures were given:
   method_setup          the sort-method setup file, as it was given
   version               the version of tintara-batch that wrote the row
   error                 why the picture failed; empty on success
-Every column but file, method, name, targets_source, method_setup, version and error holds a
-number: whole numbers, and p1..p6 with a decimal point in every locale. The counts, shares,
+Every column but file, method, name, targets_source, method_setup, version, error, stain_set
+and compartment holds a number: whole numbers, and p1..p6 with a decimal point in every locale. The counts, shares,
 positive, score and counted_twice are empty for a picture that failed (width and height too when
 it could not be read).
 The table is kept in memory and written at most about once a second, at the end and when the
@@ -408,7 +468,7 @@ or cannot read (a row cut short, a quote never closed, a column twice), is never
 run stops before any picture, naming the file and the line, and the file stays byte for byte.
 A picture analysed well before keeps its files and row until new ones are all written and in
 place: when it fails now, or its files cannot be written (a full disk), the earlier result stays
-and the run says so. Text cells (file names, method, version, errors) that begin with =, +, -,
+and the run says so. Text cells (file names, method, version, errors, stain set) that begin with =, +, -,
 @, a tab, a carriage return or "'" are written with a leading "'", so a spreadsheet shows them
 as text; a reader strips that one "'". Numbers never get one.
 
@@ -455,6 +515,74 @@ when these count pixels per centimetre. Per slide NAME:
 and one row in the summary for the whole slide: its counts are the sums over the fields, and
 its shares, positive and score are computed from those sums as for a picture; width and height
 are the level's size. A slide OpenSlide cannot read, or a field that fails, fails the slide.
+
+Stains: any of --stains, --white, --compartment, --thresholds and --targets nuclei, or a [STAINS]
+section in the sort-method setup file (as the Stains window saves it), measures the stains of
+every picture by colour deconvolution beside the sort method's analysis. Without them every file
+and table is written exactly as it was without stain measurement. The setup starts from the
+sort-method setup file's [STAINS] section, else from the defaults (H-DAB, white 255,255,255,
+nucleus, 0.2,0.4,0.6); the options replace what they name:
+  --stains SET          H-DAB (hematoxylin and DAB, the default), H-E (hematoxylin and eosin),
+                        H-E-DAB; or a setup file whose [STAINS] section gives the whole setup
+                        (stains, white, compartment, thresholds, how nuclei are found); or
+                        estimate: the two stain vectors estimated from each picture (Macenko's
+                        method), matched to the stains of the set the setup gives (H-DAB by
+                        default). A vector more than 25 degrees from its stain is named with a
+                        warning; a picture whose stains cannot be estimated (fewer than 500
+                        stained pixels) is measured with the set as given, with a warning, and
+                        its row names that set.
+  --white auto|R,G,B    the white (the glass) the optical densities are measured against:
+                        estimated from each picture (the most frequent value above the mean,
+                        per channel), or given, each from 1 to 255. It never changes the
+                        picture; --wb still corrects it first.
+  --compartment C       the value a nucleus is scored on: nucleus (the mean of the scored
+                        stain over the nucleus, the default), nucleus_max (its largest pixel),
+                        cell (the nucleus grown by 5 pixels) or cytoplasm (the cell less the
+                        nucleus).
+  --thresholds T1,T2,T3 tier 1 from T1, 2 from T2, 3 from T3 (optical densities rising, written
+                        with a point; a value equal to a threshold goes up); or one threshold,
+                        for negative and positive only.
+The scored stain is DAB (eosin under H-E; a setup file names its own). Nuclei are found on the
+hematoxylin channel (background removed, smoothed, Otsu's threshold, holes filled, touching
+nuclei split by a watershed; 25 to 1000 pixels) and every one is measured; with --targets nuclei
+the first 238 also become the picture's targets, and a note says so when more were found. Per
+picture NAME:
+  NAME.nuclei.csv       one row per nucleus, with no limit of 238:
+                          id, x, y    its number and its centre in picture pixels
+                          area_px     its area in pixels
+                          <s>_od      per stain and the residual (hematoxylin_od, dab_od,
+                                      residual_od), the mean optical density of its pixels
+                          cell_<s>_od, cytoplasm_<s>_od, <s>_od_max
+                                      the scored stain s over its cell, its cytoplasm and
+                                      on its darkest pixel
+                          tier        0 (negative) to 3
+  NAME.targets.csv      gains, after file, the same <s>_od columns over each target's circle
+                        and its tier (scored on the circle's mean, or its largest pixel under
+                        nucleus_max)
+and the summary gains, after error, the scores of the nuclei:
+  stain_set             the set measured with: its name, or "estimate:" and the estimated
+                        vectors, normalised (NAME R G B; ...)
+  compartment           nucleus, nucleus_max, cell or cytoplasm
+  nuclei                the number of nuclei found
+  negative              nuclei in tier 0
+  tier1                 nuclei in tier 1
+  tier2                 nuclei in tier 2
+  tier3                 nuclei in tier 3
+  stain_positive        100 (tier1 + tier2 + tier3) / nuclei, in percent, one decimal
+  h_score               100 (tier1 + 2 tier2 + 3 tier3) / nuclei, 0 to 300, one decimal
+  allred_proportion     0 without positives; below 1 %: 1, 10 %: 2, 1/3: 3, 2/3: 4; else 5
+  allred_intensity      from the mean tier of the positives: above 7/3: 3, above 5/3: 2, else 1
+  allred                allred_proportion + allred_intensity
+  labelling_index_area  the positive nuclei's share of the nuclei's area, in percent
+Every figure is 0 for a picture without nuclei. A table holds these columns once any of its rows
+has them; rows without stains leave them empty. A whole slide's nuclei are found field by field,
+each field read with a margin so that a nucleus on its edge is found whole and counted in the
+one field that holds its centre, with Otsu's threshold of all its analysed fields (taken in a
+pass over them before the measuring one), so the nuclei found do not depend on --field; its
+tiers are summed over the fields, NAME.nuclei.csv lists them all on the level, NAME.fields.csv
+gains after skipped each field's own figures (nuclei to labelling_index_area, as in the summary;
+empty for a skipped field), and an estimated white or estimated stains are taken once from its
+smallest level.
 
 Exit status: 0 when every picture was analysed, 1 when any failed (each failure is named on the
 error stream, the other pictures are still analysed and listed) or when the table could not be

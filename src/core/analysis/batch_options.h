@@ -6,8 +6,9 @@
 
 namespace tintara {
 
-// CsvFile: one table of centres for every picture; CsvFolder: DIR/NAME.csv for picture NAME.
-enum class TargetSource { Detect, Random, CsvFile, CsvFolder };
+// CsvFile: one table of centres for every picture; CsvFolder: DIR/NAME.csv for picture NAME;
+// Nuclei: the nuclei found on the hematoxylin channel.
+enum class TargetSource { Detect, Random, CsvFile, CsvFolder, Nuclei };
 
 struct BatchOptions {
     std::string methodSetup;              // sort-method setup file (required)
@@ -32,6 +33,14 @@ struct BatchOptions {
     bool levelGiven = false;              // --level was given
     double mpp = 0;                       // --mpp: the level nearest these microns per pixel; 0 = not given
     double tissueThreshold = 0.98;
+    // Stain measurement, asked for by any of these options (or by a [STAINS] section in the
+    // sort-method setup file): each left empty keeps what the setup gives.
+    std::string stains;                   // a preset's name, "estimate", or a setup file with [STAINS]
+    bool stainWhiteGiven = false;         // --white
+    bool stainWhiteAuto = false;          // --white auto: estimated from each picture
+    int stainWhiteRed = 255, stainWhiteGreen = 255, stainWhiteBlue = 255; // --white R,G,B
+    std::string compartment;              // nucleus, nucleus_max, cell or cytoplasm
+    std::vector<double> thresholds;       // --thresholds: three rising, or one
     bool quiet = false;
     bool help = false;
     bool version = false;
@@ -51,6 +60,9 @@ struct BatchParse {
     std::optional<BatchOptions> options; // empty on a usage error
     std::string error;                   // what was wrong, for a usage error
 };
+
+// Whether an option of the command line asks for stain measurement.
+bool StainOptionGiven(const BatchOptions& options);
 
 BatchParse parseBatchArguments(const std::vector<std::string>& args);
 

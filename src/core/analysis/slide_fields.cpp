@@ -2,6 +2,7 @@
 
 #include "core/base/numbers.h"
 #include "core/colour/calculation_result.h"
+#include "core/stain/stain_tables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,8 +45,18 @@ int NearestMppLevel(double micronsAtFull, const std::vector<double>& downsamples
 
 std::string FieldsCsv(const std::vector<SlideField>& fields)
 {
+    // The stain figures of each field (the summary's, without the set and compartment, which are
+    // the slide's) follow when stains were measured.
+    const bool stains = std::any_of(fields.begin(), fields.end(), [](const SlideField& f) {
+        return !f.numbers.stain.empty();
+    });
+    const std::vector<std::string>& stainColumns = SummaryStainColumns();
     std::string text = "x,y,width,height,level,targets,t1,t2,t3,t4,t5,t6,unclassified,counted_twice,p1,p2,p3,p4,p5,"
-                       "p6,positive,score,skipped\n";
+                       "p6,positive,score,skipped";
+    if (stains)
+        for (size_t k = 2; k < stainColumns.size(); ++k)
+            text += "," + stainColumns[k];
+    text += "\n";
     for (const SlideField& f : fields) {
         const SummaryRow& n = f.numbers;
         text += std::to_string(f.x) + "," + std::to_string(f.y) + "," + std::to_string(f.width) + "," +
@@ -55,7 +66,11 @@ std::string FieldsCsv(const std::vector<SlideField>& fields)
         text += "," + n.countedTwice;
         for (const std::string& p : n.percentages)
             text += "," + p;
-        text += "," + n.positive + "," + n.score + "," + (f.skipped ? "1" : "0") + "\n";
+        text += "," + n.positive + "," + n.score + "," + (f.skipped ? "1" : "0");
+        if (stains)
+            for (size_t k = 2; k < stainColumns.size(); ++k)
+                text += "," + (k < n.stain.size() ? n.stain[k] : std::string());
+        text += "\n";
     }
     return text;
 }

@@ -161,7 +161,13 @@ CsvRecords::Result CsvRecords::next(std::vector<std::string>& cells, std::string
     return Record;
 }
 
-SummaryRows::SummaryRows(Identity identity) : identity_(std::move(identity)), columns_(SummaryColumns()) {}
+// A table starts with the columns every table has; the stain columns join it with the first row
+// whose stains were measured.
+SummaryRows::SummaryRows(Identity identity)
+    : identity_(std::move(identity)),
+      columns_(SummaryColumns().begin(), SummaryColumns().begin() + static_cast<long>(kSummaryBaseColumns))
+{
+}
 
 bool SummaryRows::collect(std::string_view text, std::vector<std::string>& header, std::vector<Collected>& rows,
                           std::string& error) const
@@ -262,6 +268,8 @@ bool SummaryRows::putTables(const std::vector<std::string_view>& texts, size_t& 
 
 size_t SummaryRows::put(const SummaryRow& row)
 {
+    if (std::any_of(row.stain.begin(), row.stain.end(), [](const std::string& cell) { return !cell.empty(); }))
+        widen(SummaryColumns());
     return place(lineOf(SummaryCells(row), SummaryColumns()), row.file, row.error.empty());
 }
 

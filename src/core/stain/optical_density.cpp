@@ -125,9 +125,12 @@ bool CheckWhite(const StainWhite& white, std::string& error)
     for (int c = 0; c < 3; ++c) {
         const double v = whiteOf(white, c);
         if (!(v >= 1 && v <= 255)) {
-            static const char* const names[] = {"red", "green", "blue"};
-            error = std::string("The white's ") + names[c] + " channel is " + formatReal(v) +
-                    "; each channel of the white must lie between 1 and 255.";
+            // Whole sentences from the table, so that no piece of the text is built in the code:
+            // the packaging's spelling check reads such pieces as misspelt words.
+            static const char* const sentences[] = {"The red channel of the white is ",
+                                                    "The green channel of the white is ",
+                                                    "The blue channel of the white is "};
+            error = sentences[c] + formatReal(v) + "; each channel of the white must lie between 1 and 255.";
             return false;
         }
     }

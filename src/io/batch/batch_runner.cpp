@@ -3,6 +3,8 @@
 #include "core/analysis/batch_analysis.h"
 #include "core/analysis/batch_csv.h"
 #include "core/analysis/batch_progress.h"
+#include "core/analysis/batch_stains.h"
+#include "core/stain/stain_tables.h"
 #include "io/batch/batch_pictures.h"
 #include "io/batch/summary_table.h"
 #include "io/slide/slide_file.h"
@@ -82,6 +84,8 @@ std::string targetsSourceText(const BatchOptions& options, const PictureJob& job
         return options.targetsCsv;
     case TargetSource::CsvFolder:
         return job.targetsFile;
+    case TargetSource::Nuclei:
+        return "nuclei";
     }
     return {};
 }
@@ -192,6 +196,30 @@ struct PictureSettings {
     const SortSetup& setup;
     int diameter;
     const std::vector<TargetCentre>& csvCentres;
+    const BatchStains& stains;
+};
+
+// The pixels of a decoded picture or field (32 bits a pixel, as they are read) for the stain
+// measurement, without a copy.
+PictureView viewOfImage(const QImage& image)
+{
+    PictureView view;
+    if (image.isNull() || (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32))
+        return view;
+    view.topRow = image.constBits();
+    view.rowStride = image.bytesPerLine();
+    view.pixelStride = 4;
+    view.width = image.width();
+    view.height = image.height();
+    return view;
+}
+
+// A picture's stain measurement: the setup it was measured with and its nuclei (for a field of a
+// slide, those whose centre lies in it, placed on the level).
+struct StainWork {
+    PictureStainSetup settled;
+    NucleiMeasurement nuclei;
+    bool measured = false; // nuclei and setup are given (a field); else they are measured here
 };
 
 // The state the workers of one run share: the next picture to hand out, the stop, the counts and
@@ -279,6 +307,21 @@ public:
     // The summary row of picture k before its numbers are known.
     SummaryRow row(size_t k) const
     {
+        SummaryRow r = baseRow(k);
+        if (stains_ && stains_->on)
+            FillStainSummary(stains_->estimate ? "estimate" : StainSetCell(stains_->setup.set), stains_->setup,
+                             StainScores{}, r);
+        // The counts are known only once the picture is measured.
+        for (size_t c = 2; c < r.stain.size(); ++c)
+            r.stain[c].clear();
+        return r;
+    }
+
+    void setStains(const BatchStains* stains) { stains_ = stains; }
+
+private:
+    SummaryRow baseRow(size_t k) const
+    {
         SummaryRow r;
         r.file = jobs_[k].file;
         r.name = names_[k];
@@ -290,6 +333,7 @@ public:
         return r;
     }
 
+public:
     void setDiameter(int diameter) { diameter_ = diameter; }
 
     // The threads the fields of one whole slide are analysed on: the run's jobs shared among the
@@ -393,24 +437,46 @@ private:
     const std::vector<std::string> names_; // output names, one per picture
     int diameter_ = 0;
     unsigned fieldThreads_ = 1;
+    const BatchStains* stains_ = nullptr;
 };
+
+// The correction --wb asks for, made in place.
+void whiteBalance(QImage& picture, const BatchOptions& options)
+{
+    if (!options.whiteBalance)
+        return;
+    // Each pixel is read before it is written, so the picture is corrected in place.
+    const ImageView pixels(picture);
+    ImageSurface corrected(picture);
+    CorrectPicture(pixels, corrected, ComputeShifts(rgbColor(options.wbRed, options.wbGreen, options.wbBlue)));
+}
 
 // White balance, targets and the analysis of a picture, or of a field of a slide, read into
 // picture. centres holds the targets read from a file (given), else the random grid or detection
 // places them here. With noTargets, a picture on which no target is placed is not analysed and
 // noTargets is set (a field of a slide without nuclei); without it the analysis says why it fails.
+// With stain, a picture's nuclei are found and measured after the white balance, before its
+// targets are placed, and the targets' stain amounts are added to its rows; a field comes with
+// its nuclei measured, its white balance done and its centres given.
 std::string analysePixels(QImage& picture, const BatchOptions& options, const PictureSettings& settings,
                           std::vector<TargetCentre>& centres, bool given, PictureAnalysis& analysis,
-                          bool* noTargets = nullptr)
+                          bool* noTargets = nullptr, StainWork* stain = nullptr)
 {
     std::string error;
     const ImageView pixels(picture);
-    if (options.whiteBalance) {
-        // Each pixel is read before it is written, so the picture is corrected in place.
-        ImageSurface corrected(picture);
-        CorrectPicture(pixels, corrected, ComputeShifts(rgbColor(options.wbRed, options.wbGreen, options.wbBlue)));
+    if (!stain || !stain->measured)
+        whiteBalance(picture, options);
+    if (stain && !stain->measured) {
+        const PictureView view = viewOfImage(picture);
+        stain->settled = SettlePictureStains(view, settings.stains);
+        stain->nuclei = MeasureNuclei(view, stain->settled.setup);
+        stain->measured = true;
+        if (!stain->nuclei.ok)
+            return stain->nuclei.error;
     }
-    if (!given) {
+    if (!given && stain && options.targets == TargetSource::Nuclei) {
+        centres = NucleusTargetCentres(stain->nuclei);
+    } else if (!given) {
         if (options.targets == TargetSource::Random) {
             for (const GridPoint& p : RandomTargetPositions(picture.width(), picture.height(), options.randomCount))
                 centres.push_back({p.x, p.y});
@@ -430,8 +496,23 @@ std::string analysePixels(QImage& picture, const BatchOptions& options, const Pi
     const TemporaryGuard removedOnStop(work.path().toStdString());
     AnalysePicture(pixels, centres, settings.diameter, settings.setup, work.path().toStdString(), analysis);
     if (!analysis.ok)
-        error = analysis.error;
+        return analysis.error;
+    if (stain)
+        AddTargetStains(viewOfImage(picture), stain->settled.setup, analysis.rows, error);
     return error;
+}
+
+// What the stain measurement of a picture has to say: why its stains were not estimated, an
+// estimated vector far from its stain, and nuclei beyond the targets' limit.
+void sayStainNotes(BatchRun& run, const std::string& path, const StainWork& stain, const BatchOptions& options)
+{
+    for (const std::string& note : stain.settled.notes)
+        run.say("tintara-batch: warning: " + path + ": " + note);
+    if (options.targets == TargetSource::Nuclei && stain.nuclei.ok) {
+        const std::string note = NucleusTargetNote(static_cast<int>(stain.nuclei.nuclei.size()));
+        if (!note.empty())
+            run.say("tintara-batch: note: " + path + ": " + note);
+    }
 }
 
 // The targets a file gives for a picture (one file for all, or the picture's own); an error text,
@@ -464,17 +545,53 @@ bool centresFromFile(const BatchOptions& options)
 struct FieldResult {
     std::vector<TargetRow> targets;
     std::string error;
+    // With stains: the nuclei whose centre lies in the field, placed on the level, and their tiers.
+    std::vector<NucleusValues> nuclei;
+    std::vector<int> tiers;
 };
 
 // The fields of one slide being analysed: handed out in order, to as many threads as the run
 // gives the slide, each thread with its own reading of the slide.
 class SlideFieldRun {
 public:
+    // stains: the setup every field is measured with (its white fixed), when stains are measured;
+    // margin: the pixels read around each field for finding its nuclei.
     SlideFieldRun(const PictureJob& job, const BatchOptions& options, const PictureSettings& settings, BatchRun& run,
-                  std::vector<SlideField>& fields, const std::vector<TargetCentre>& slideCentres)
+                  std::vector<SlideField>& fields, const std::vector<TargetCentre>& slideCentres,
+                  const PictureStainSetup* stains = nullptr, int margin = 0)
         : job_(job), options_(options), settings_(settings), run_(run), fields_(fields), slideCentres_(slideCentres),
-          results_(fields.size()), started_(std::chrono::steady_clock::now()), lastLine_(started_)
+          results_(fields.size()), started_(std::chrono::steady_clock::now()), lastLine_(started_), stains_(stains),
+          margin_(margin)
     {
+        if (stains)
+            measuredWith_ = *stains;
+    }
+
+    // With stains and Otsu's threshold: the threshold of the whole slide, from the histograms of
+    // every field's relief (each read with its margin, as it is measured; background fields left
+    // out), in a pass over the fields before the one that measures them, so the nuclei found do
+    // not depend on the field size. An error text, empty on success.
+    std::string settleThreshold(SlideFile& slide, unsigned threads, double micronsPerPixel)
+    {
+        if (!stains_ || stains_->setup.nuclei.threshold)
+            return {};
+        std::string error;
+        if (!MakeStainMatrix(stains_->setup.set, matrix_, error) ||
+            !InPixels(stains_->setup.nuclei, micronsPerPixel, pixels_, error))
+            return error;
+        thresholdPass_ = true;
+        histograms_.assign(fields_.size(), ThresholdHistogram{});
+        error = analyse(slide, threads);
+        thresholdPass_ = false;
+        if (!error.empty())
+            return error;
+        ThresholdHistogram slideHistogram;
+        for (const ThresholdHistogram& h : histograms_)
+            slideHistogram.add(h);
+        histograms_ = {};
+        measuredWith_.setup.nuclei.threshold = slideHistogram.otsu();
+        next_ = done_ = 0;
+        return {};
     }
 
     // Analyses every field on threads threads (the calling one with the slide it opened), and
@@ -544,6 +661,35 @@ public:
         return all;
     }
 
+    // Every field's nuclei, field after field, as one measurement of the slide: its tiers summed
+    // over the fields.
+    NucleiMeasurement nuclei() const
+    {
+        NucleiMeasurement all;
+        all.ok = true;
+        std::string error;
+        if (stains_)
+            MakeStainMatrix(stains_->setup.set, all.matrix, error);
+        std::vector<double> areas;
+        for (const FieldResult& r : results_) {
+            all.nuclei.insert(all.nuclei.end(), r.nuclei.begin(), r.nuclei.end());
+            all.tiers.insert(all.tiers.end(), r.tiers.begin(), r.tiers.end());
+            for (const NucleusValues& v : r.nuclei)
+                areas.push_back(static_cast<double>(v.area));
+        }
+        all.scores = ScoreTiers(all.tiers, areas);
+        return all;
+    }
+
+    // The fields with more nuclei than become targets.
+    int crowdedFields() const
+    {
+        int crowded = 0;
+        for (const FieldResult& r : results_)
+            crowded += r.nuclei.size() > static_cast<size_t>(kMaxNucleusTargets) ? 1 : 0;
+        return crowded;
+    }
+
 private:
     std::optional<size_t> take()
     {
@@ -563,7 +709,7 @@ private:
         if (!results_[k].error.empty())
             halted_ = true; // the fields in hand are finished, no new one is started
         ++done_;
-        if (options_.quiet)
+        if (options_.quiet || thresholdPass_)
             return;
         // A line a second at most, and the last one.
         const auto now = std::chrono::steady_clock::now();
@@ -579,7 +725,8 @@ private:
     {
         while (const std::optional<size_t> k = take()) {
             try {
-                results_[*k].error = analyseField(slide, fields_[*k], results_[*k].targets);
+                results_[*k].error = thresholdPass_ ? fieldHistogram(slide, fields_[*k], histograms_[*k])
+                                                    : analyseField(slide, fields_[*k], results_[*k]);
             } catch (const std::bad_alloc&) {
                 results_[*k].error = "not enough memory for the field";
             } catch (const std::exception& e) {
@@ -590,38 +737,40 @@ private:
     }
 
     // One field: judged on the smallest level, read alone and analysed as a picture of its size.
-    std::string analyseField(SlideFile& slide, SlideField& field, std::vector<TargetRow>& targets)
+    std::string analyseField(SlideFile& slide, SlideField& field, FieldResult& result)
     {
-        const std::vector<SlideLevel>& levels = slide.levels();
-        const SlideLevel& level = levels[static_cast<size_t>(field.level)];
-        const int smallest = static_cast<int>(levels.size()) - 1;
-        const double toSmallest = level.downsample / levels.back().downsample;
-        // Background is judged where it costs least: the field's place on the smallest level.
-        const auto sx = static_cast<int64_t>(static_cast<double>(field.x) * toSmallest);
-        const auto sy = static_cast<int64_t>(static_cast<double>(field.y) * toSmallest);
-        const int sw = std::max(1, static_cast<int>(static_cast<double>(field.width) * toSmallest + 0.5));
-        const int sh = std::max(1, static_cast<int>(static_cast<double>(field.height) * toSmallest + 0.5));
-        const QImage overview = slide.readRegion(smallest, sx, sy, sw, sh);
-        if (overview.isNull())
-            return slide.error();
-        if (NearWhiteShare(overview) > options_.tissueThreshold) {
-            field.skipped = true;
-            return {};
-        }
-        QImage picture = slide.readRegion(field.level, field.x, field.y, field.width, field.height);
-        if (picture.isNull())
-            return slide.error();
+        if (std::string error = judgeBackground(slide, field); !error.empty() || field.skipped)
+            return error;
         const bool fromFile = centresFromFile(options_);
         std::vector<TargetCentre> centres;
         if (fromFile)
-            for (const TargetCentre& c : slideCentres_)
-                if (c.x >= static_cast<double>(field.x) && c.x < static_cast<double>(field.x + field.width) &&
-                    c.y >= static_cast<double>(field.y) && c.y < static_cast<double>(field.y + field.height))
+            centres = fieldCentres(field);
+        QImage picture;
+        std::optional<StainWork> stain;
+        if (stains_) {
+            stain.emplace();
+            if (std::string error = readStainedField(slide, field, picture, *stain); !error.empty())
+                return error;
+            result.nuclei = stain->nuclei.nuclei;
+            result.tiers = stain->nuclei.tiers;
+            std::vector<double> areas;
+            for (const NucleusValues& v : result.nuclei)
+                areas.push_back(static_cast<double>(v.area));
+            FillStainSummary(stains_->setCell, stains_->setup, ScoreTiers(result.tiers, areas), field.numbers);
+            if (!fromFile && options_.targets == TargetSource::Nuclei)
+                for (const TargetCentre& c : NucleusTargetCentres(stain->nuclei))
                     centres.push_back({c.x - static_cast<double>(field.x), c.y - static_cast<double>(field.y)});
+        } else {
+            picture = slide.readRegion(field.level, field.x, field.y, field.width, field.height);
+            if (picture.isNull())
+                return slide.error();
+        }
+        const bool given = fromFile || (stain && options_.targets == TargetSource::Nuclei);
         PictureAnalysis analysis;
         // A field without a target (none detected, none in the targets file) counts nothing.
         bool noTargets = false;
-        const std::string error = analysePixels(picture, options_, settings_, centres, fromFile, analysis, &noTargets);
+        const std::string error =
+            analysePixels(picture, options_, settings_, centres, given, analysis, &noTargets, stain ? &*stain : nullptr);
         if (!error.empty())
             return error;
         if (noTargets) {
@@ -629,8 +778,115 @@ private:
             return {};
         }
         FillSummaryRow(analysis, field.numbers);
-        targets = std::move(analysis.rows);
+        result.targets = std::move(analysis.rows);
         return {};
+    }
+
+    // Whether the field is background (skipped set), judged where it costs least: the field's
+    // place on the smallest level. An error text, empty on success.
+    std::string judgeBackground(SlideFile& slide, SlideField& field)
+    {
+        const std::vector<SlideLevel>& levels = slide.levels();
+        const SlideLevel& level = levels[static_cast<size_t>(field.level)];
+        const int smallest = static_cast<int>(levels.size()) - 1;
+        const double toSmallest = level.downsample / levels.back().downsample;
+        const auto sx = static_cast<int64_t>(static_cast<double>(field.x) * toSmallest);
+        const auto sy = static_cast<int64_t>(static_cast<double>(field.y) * toSmallest);
+        const int sw = std::max(1, static_cast<int>(static_cast<double>(field.width) * toSmallest + 0.5));
+        const int sh = std::max(1, static_cast<int>(static_cast<double>(field.height) * toSmallest + 0.5));
+        const QImage overview = slide.readRegion(smallest, sx, sy, sw, sh);
+        if (overview.isNull())
+            return slide.error();
+        field.skipped = NearWhiteShare(overview) > options_.tissueThreshold;
+        return {};
+    }
+
+    // The field with its margin, white-balanced, and where that read lies on the level.
+    std::string readWide(SlideFile& slide, const SlideField& field, QImage& wide, int64_t& left, int64_t& top)
+    {
+        const SlideLevel& level = slide.levels()[static_cast<size_t>(field.level)];
+        left = std::max<int64_t>(0, field.x - margin_);
+        top = std::max<int64_t>(0, field.y - margin_);
+        const int64_t right = std::min<int64_t>(level.width, field.x + field.width + margin_);
+        const int64_t bottom = std::min<int64_t>(level.height, field.y + field.height + margin_);
+        wide = slide.readRegion(field.level, left, top, static_cast<int>(right - left), static_cast<int>(bottom - top));
+        if (wide.isNull())
+            return slide.error();
+        whiteBalance(wide, options_);
+        return {};
+    }
+
+    // The histogram of a field's relief (read as it is measured), for the slide's threshold.
+    std::string fieldHistogram(SlideFile& slide, SlideField& field, ThresholdHistogram& histogram)
+    {
+        if (std::string error = judgeBackground(slide, field); !error.empty() || field.skipped)
+            return error;
+        QImage wide;
+        int64_t left = 0, top = 0;
+        if (std::string error = readWide(slide, field, wide, left, top); !error.empty())
+            return error;
+        StainPlanes planes;
+        ComputeStainPlanes(viewOfImage(wide), StainConverter(stains_->setup.white, matrix_), planes);
+        wide = QImage();
+        std::vector<float> relief;
+        NucleusRelief(planes.amount[0], planes.width, planes.height, pixels_, relief);
+        AddToHistogram(relief, planes.width, static_cast<int>(field.x - left), static_cast<int>(field.y - top),
+                       field.width, field.height, histogram);
+        return {};
+    }
+
+    // A field with stains, read with its margin so that the nuclei on its edge are found whole, and
+    // white-balanced; its nuclei found on the whole read and kept when their centre lies in the
+    // field (so each nucleus of the slide belongs to one field), placed on the level. picture is
+    // then the field itself.
+    std::string readStainedField(SlideFile& slide, const SlideField& field, QImage& picture, StainWork& stain)
+    {
+        QImage wide;
+        int64_t left = 0, top = 0;
+        if (std::string error = readWide(slide, field, wide, left, top); !error.empty())
+            return error;
+        stain.settled = measuredWith_;
+        stain.measured = true;
+        const NucleiMeasurement found =
+            MeasureNuclei(viewOfImage(wide), measuredWith_.setup, micronsPerPixel(slide, field));
+        if (!found.ok)
+            return found.error;
+        stain.nuclei.ok = true;
+        stain.nuclei.matrix = found.matrix;
+        for (size_t k = 0; k < found.nuclei.size(); ++k) {
+            NucleusValues v = found.nuclei[k];
+            const double cx = std::floor(v.x + 0.5) + static_cast<double>(left);
+            const double cy = std::floor(v.y + 0.5) + static_cast<double>(top);
+            if (cx < static_cast<double>(field.x) || cx >= static_cast<double>(field.x + field.width) ||
+                cy < static_cast<double>(field.y) || cy >= static_cast<double>(field.y + field.height))
+                continue;
+            v.x += static_cast<double>(left);
+            v.y += static_cast<double>(top);
+            stain.nuclei.nuclei.push_back(v);
+            stain.nuclei.tiers.push_back(found.tiers[k]);
+        }
+        picture = wide.copy(static_cast<int>(field.x - left), static_cast<int>(field.y - top), field.width,
+                            field.height);
+        if (picture.isNull())
+            return "not enough memory for the field";
+        return {};
+    }
+
+    // The targets of the targets file inside the field, on the field.
+    std::vector<TargetCentre> fieldCentres(const SlideField& field) const
+    {
+        std::vector<TargetCentre> centres;
+        for (const TargetCentre& c : slideCentres_)
+            if (c.x >= static_cast<double>(field.x) && c.x < static_cast<double>(field.x + field.width) &&
+                c.y >= static_cast<double>(field.y) && c.y < static_cast<double>(field.y + field.height))
+                centres.push_back({c.x - static_cast<double>(field.x), c.y - static_cast<double>(field.y)});
+        return centres;
+    }
+
+    static double micronsPerPixel(const SlideFile& slide, const SlideField& field)
+    {
+        const double microns = slide.micronsPerPixel();
+        return microns > 0 ? microns * slide.levels()[static_cast<size_t>(field.level)].downsample : 0;
     }
 
     const PictureJob& job_;
@@ -647,6 +903,13 @@ private:
     bool halted_ = false, stopped_ = false;
     std::string threadFailure_; // what ended a thread outside a field
     std::chrono::steady_clock::time_point lastLine_;
+    const PictureStainSetup* stains_;
+    int margin_;
+    PictureStainSetup measuredWith_;             // stains_ with the slide's threshold
+    bool thresholdPass_ = false;                 // the pass that settles the threshold
+    std::vector<ThresholdHistogram> histograms_; // each written by the thread that took its field
+    StainMatrix matrix_;
+    NucleusSettings pixels_;
 };
 
 // The level a slide is analysed at: --level, or the one nearest --mpp. An error text, empty on
@@ -668,6 +931,37 @@ std::string chooseLevel(const SlideFile& slide, const BatchOptions& options, int
     if (level < 0 || static_cast<size_t>(level) >= levels.size())
         return "the slide has no level " + std::to_string(level) + " (its levels are 0 to " +
                std::to_string(levels.size() - 1) + ")";
+    return {};
+}
+
+// The stain setup every field of a slide is measured with, and the margin its fields are read
+// with. The white (with --white auto) and the vectors (with --stains estimate) are the slide's
+// own, taken once from its smallest level, so every field is measured alike. An error text, empty
+// on success.
+std::string settleSlideStains(SlideFile& slide, const BatchOptions& options, const BatchStains& stains,
+                              int levelIndex, PictureStainSetup& settled, int& margin)
+{
+    const std::vector<SlideLevel>& levels = slide.levels();
+    const double microns = slide.micronsPerPixel();
+    const double mpp = microns > 0 ? microns * levels[static_cast<size_t>(levelIndex)].downsample : 0;
+    NucleusSettings pixels;
+    std::string error;
+    if (!InPixels(stains.setup.nuclei, mpp, pixels, error))
+        return error;
+    margin = FieldMargin(pixels);
+    QImage overview;
+    if (stains.setup.estimateWhite || stains.estimate) {
+        const SlideLevel& smallest = levels.back();
+        if (smallest.width * smallest.height > 16LL * 1024 * 1024)
+            return "the slide's smallest level is larger than 16 megapixels, too large to estimate the white or "
+                   "the stains from; give them (--white R,G,B, --stains PRESET or FILE)";
+        overview = slide.readRegion(static_cast<int>(levels.size()) - 1, 0, 0, static_cast<int>(smallest.width),
+                                    static_cast<int>(smallest.height));
+        if (overview.isNull())
+            return slide.error();
+        whiteBalance(overview, options);
+    }
+    settled = SettlePictureStains(viewOfImage(overview), stains);
     return {};
 }
 
@@ -702,16 +996,37 @@ Outcome analyseSlide(const PictureJob& job, const SummaryRow& row, const BatchOp
         if (!error.empty())
             return outcome;
     }
+    std::optional<PictureStainSetup> stains;
+    int margin = 0;
+    if (settings.stains.on) {
+        stains.emplace();
+        error = settleSlideStains(slide, options, settings.stains, levelIndex, *stains, margin);
+        if (!error.empty())
+            return outcome;
+        for (const std::string& note : stains->notes)
+            run.say("tintara-batch: warning: " + job.path + ": " + note);
+    }
     std::vector<SlideField> fields =
         CutIntoFields(level.width, level.height, options.fieldWidth, options.fieldHeight, levelIndex);
-    SlideFieldRun fieldRun(job, options, settings, run, fields, slideCentres);
-    error = fieldRun.analyse(slide, run.fieldThreads());
+    SlideFieldRun fieldRun(job, options, settings, run, fields, slideCentres, stains ? &*stains : nullptr, margin);
+    const double microns = slide.micronsPerPixel();
+    error = fieldRun.settleThreshold(slide, run.fieldThreads(), microns > 0 ? microns * level.downsample : 0);
+    if (error.empty())
+        error = fieldRun.analyse(slide, run.fieldThreads());
     if (!error.empty())
         return outcome;
     const std::string& dir = options.outDir;
+    const NucleiMeasurement nuclei = stains ? fieldRun.nuclei() : NucleiMeasurement{};
+    if (stains && options.targets == TargetSource::Nuclei && fieldRun.crowdedFields() > 0)
+        run.say("tintara-batch: note: " + job.path + ": " + std::to_string(nuclei.nuclei.size()) +
+                " nuclei were found; all are measured, and on " + std::to_string(fieldRun.crowdedFields()) +
+                " fields only the first " + std::to_string(kMaxNucleusTargets) + " of the field became targets.");
+    const std::vector<std::string> stainColumns =
+        stains ? TargetStainHeader(stains->setup) : std::vector<std::string>{};
     StagedOutputs staged;
     if (writeOutput(staged, dir, row.name + ".fields.csv", FieldsCsv(fields), error) &&
-        writeOutput(staged, dir, row.name + ".targets.csv", TargetsCsv(fieldRun.targets(), job.file), error) &&
+        writeOutput(staged, dir, row.name + ".targets.csv", TargetsCsv(fieldRun.targets(), job.file, stainColumns), error) &&
+        (!stains || writeOutput(staged, dir, row.name + ".nuclei.csv", NucleiCsv(nuclei), error)) &&
         !options.annotate.empty())
         error = WriteSlideOverview(slide, fields, levelIndex, options.annotate,
                                    dir + "/" + row.name + ".overview." + options.annotate, staged.writer());
@@ -719,6 +1034,8 @@ Outcome analyseSlide(const PictureJob& job, const SummaryRow& row, const BatchOp
         error = staged.commit();
     if (error.empty())
         FillSlideSummary(fields, settings.setup, outcome.row);
+    if (error.empty() && stains)
+        FillStainSummary(stains->setCell, stains->setup, nuclei.scores, outcome.row);
     return outcome;
 }
 
@@ -749,16 +1066,25 @@ Outcome analyseOne(const PictureJob& job, const SummaryRow& row, const BatchOpti
     if (error.empty())
         error = givenCentres(job, options, settings, run, centres);
     PictureAnalysis analysis;
+    std::optional<StainWork> stain;
+    if (settings.stains.on)
+        stain.emplace();
     if (error.empty())
-        error = analysePixels(picture, options, settings, centres, centresFromFile(options), analysis);
+        error = analysePixels(picture, options, settings, centres, centresFromFile(options), analysis, nullptr,
+                              stain ? &*stain : nullptr);
+    if (stain && stain->measured)
+        sayStainNotes(run, job.path, *stain, options);
     if (error.empty()) {
         const std::string& dir = options.outDir;
         const std::string& name = row.name;
+        const std::vector<std::string> stainColumns =
+            stain ? TargetStainHeader(stain->settled.setup) : std::vector<std::string>{};
         StagedOutputs staged;
         if (writeOutput(staged, dir, name + ".results.txt", analysis.resultsText, error) &&
             writeOutput(staged, dir, name + ".histosc.txt", analysis.histoscoreText, error) &&
             writeOutput(staged, dir, name + ".html", analysis.reportHtml, error) &&
-            writeOutput(staged, dir, name + ".targets.csv", TargetsCsv(analysis.rows, job.file), error) &&
+            writeOutput(staged, dir, name + ".targets.csv", TargetsCsv(analysis.rows, job.file, stainColumns), error) &&
+            (!stain || writeOutput(staged, dir, name + ".nuclei.csv", NucleiCsv(stain->nuclei), error)) &&
             !options.annotate.empty())
             error = WriteAnnotatedPicture(std::move(picture), analysis, options.annotate,
                                           dir + "/" + name + ".annotated." + options.annotate, staged.writer());
@@ -771,6 +1097,8 @@ Outcome analyseOne(const PictureJob& job, const SummaryRow& row, const BatchOpti
                 std::to_string(kMaxTargets) + " targets are placed on a picture");
     if (error.empty())
         FillSummaryRow(analysis, outcome.row);
+    if (error.empty() && stain)
+        FillStainSummary(stain->settled.setCell, stain->settled.setup, stain->nuclei.scores, outcome.row);
     return outcome;
 }
 
@@ -833,6 +1161,11 @@ int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopReques
         err << "tintara-batch: the setup file " << options.methodSetup << " names no sort method\n";
         return kBatchUsageError;
     }
+    BatchStains stains;
+    if (std::string why; !SettleBatchStains(options, stains, why)) {
+        err << "tintara-batch: " << why << "\n";
+        return kBatchUsageError;
+    }
     const int diameter = options.diameterGiven ? options.diameter : SortSetupDiameter(*setup).value_or(12);
     std::vector<TargetCentre> csvCentres;
     if (options.targets == TargetSource::CsvFile) {
@@ -859,7 +1192,7 @@ int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopReques
         const std::string detectSetup = options.detectSetup.empty() ? options.methodSetup : options.detectSetup;
         if (GetPrivateProfileKeys(kAutoDetectSection, detectSetup).empty()) {
             err << "tintara-batch: " << detectSetup << " holds no detection settings (section " << kAutoDetectSection
-                << "); give them with --detect-setup, or choose --targets random or a CSV file\n";
+                << "); give them with --detect-setup, or choose --targets nuclei, random or a CSV file\n";
             return kBatchUsageError;
         }
     }
@@ -869,7 +1202,7 @@ int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopReques
     }
 
     const std::vector<PictureJob> jobs = planJobs(options, options.pictures);
-    const PictureSettings settings{*setup, diameter, csvCentres};
+    const PictureSettings settings{*setup, diameter, csvCentres, stains};
     // Notices of a wait on a lock go through the run's error stream once it is there.
     BatchRun* running = nullptr;
     LockWait wait{options.lockTimeout, [&](const std::string& line) {
@@ -898,6 +1231,7 @@ int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopReques
     BatchRun run(options, jobs, std::move(names), MethodCaption(setup->method), summary, err, stop);
     running = &run;
     run.setDiameter(diameter);
+    run.setStains(&stains);
 
     const unsigned jobsGiven =
         std::max(1u, options.jobs > 0 ? static_cast<unsigned>(options.jobs) : std::thread::hardware_concurrency());

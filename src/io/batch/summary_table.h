@@ -136,7 +136,8 @@ inline constexpr const char* kOutputSuffixes[] = {".results.txt",   ".histosc.tx
                                                   ".targets.csv",   ".annotated.bmp", ".annotated.jpg",
                                                   ".annotated.gif", ".annotated.png", ".annotated.tif",
                                                   ".fields.csv",    ".overview.bmp",  ".overview.jpg",
-                                                  ".overview.gif",  ".overview.png",  ".overview.tif"};
+                                                  ".overview.gif",  ".overview.png",  ".overview.tif",
+                                                  ".nuclei.csv"};
 
 // The temporary name a file of a picture is written under before it takes its place:
 // PATH.tmp.HOST.PID.XXXXXX, so that a later run on this machine knows whether the run that

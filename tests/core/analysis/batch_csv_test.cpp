@@ -227,3 +227,56 @@ TEST(TargetCentres, ReadFromPlainLinesAndFromToolExports)
         EXPECT_NE(error.find(b.error), std::string::npos) << b.text << ": " << error;
     }
 }
+
+// The stain columns come after the error, and only into a table one of whose rows has them, so a
+// table of pictures measured without stains keeps exactly the columns it always had.
+TEST(SummaryCsv, StainColumnsFollowTheErrorOnlyWhenARowHasThem)
+{
+    const std::string plainHeader =
+        "file,method,targets,t1,t2,t3,t4,t5,t6,unclassified,p1,p2,p3,p4,p5,p6,positive,score,counted_twice,name,"
+        "width,height,diameter,targets_source,method_setup,version,error\r\n";
+    const std::string plain = SummaryCsv({row("a.jpg", "1"), row("b.jpg", "2", "not a picture")});
+    EXPECT_EQ(plain.substr(0, plainHeader.size()), plainHeader);
+
+    SummaryRow stained = row("c.jpg", "3");
+    stained.stain = {"H-DAB", "nucleus", "10", "4", "3", "2", "1", "60.0", "100.0", "4", "2", "6", "55.5"};
+    const std::string text = SummaryCsv({row("a.jpg", "1"), stained});
+    const std::string stainedHeader = plainHeader.substr(0, plainHeader.size() - 2) +
+                                      ",stain_set,compartment,nuclei,negative,tier1,tier2,tier3,stain_positive,"
+                                      "h_score,allred_proportion,allred_intensity,allred,labelling_index_area\r\n";
+    EXPECT_EQ(text.substr(0, stainedHeader.size()), stainedHeader);
+    // The row without stains leaves their cells empty; the one with them ends in its cells.
+    EXPECT_NE(text.find("1.2.3,,,,,,,,,,,,,,\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("1.2.3,,H-DAB,nucleus,10,4,3,2,1,60.0,100.0,4,2,6,55.5\r\n"), std::string::npos) << text;
+
+    // Read back, the cells return; merged with a table of the old columns, the header grows at its end.
+    std::vector<SummaryRow> rows;
+    ASSERT_TRUE(ParseSummaryCsv(text, rows));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].stain, stained.stain);
+    EXPECT_TRUE(same(rows[1], stained));
+    std::vector<SummaryRow> old;
+    ASSERT_TRUE(ParseSummaryCsv(plain, old));
+    MergeSummaryRow(old, rows[1]);
+    EXPECT_EQ(SummaryCsv(old).substr(0, stainedHeader.size()), stainedHeader);
+    // A table whose stain cells are all empty is written with the old columns again.
+    EXPECT_EQ(SummaryCsv(std::vector<SummaryRow>{rows[0]}).substr(0, plainHeader.size() + 1), plainHeader + "a");
+}
+
+// Cells after the file column: none by default, and as many as named, quoted where needed.
+TEST(TargetsCsv, ExtraCellsComeAfterTheFile)
+{
+    TargetRow r;
+    r.id = 1;
+    r.x = 10.5;
+    r.y = 20;
+    r.types = {7};
+    r.extra = {"0.4500", "0.3000", "0.0100", "1"};
+    const std::string plain = TargetsCsv({r}, "p.jpg");
+    EXPECT_EQ(plain.substr(0, plain.find("\r\n")), "id,x,y,colour,R,G,B,H,S,L,types,t1,t2,t3,t4,t5,t6,file");
+    EXPECT_EQ(plain.substr(plain.size() - 8), ",p.jpg\r\n");
+    const std::string stained = TargetsCsv({r}, "p.jpg", {"hematoxylin_od", "dab_od", "residual_od", "tier"});
+    EXPECT_EQ(stained.substr(0, stained.find("\r\n")),
+              "id,x,y,colour,R,G,B,H,S,L,types,t1,t2,t3,t4,t5,t6,file,hematoxylin_od,dab_od,residual_od,tier");
+    EXPECT_NE(stained.find(",p.jpg,0.4500,0.3000,0.0100,1\r\n"), std::string::npos) << stained;
+}

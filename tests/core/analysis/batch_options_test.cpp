@@ -209,3 +209,55 @@ TEST(BatchOptions, MppIsANumberWithAPointAndNotTogetherWithLevel)
     }
     EXPECT_NE(batchHelpText().find("--mpp"), std::string::npos);
 }
+
+TEST(BatchOptions, StainOptionsAreCheckedAndTurnStainsOn)
+{
+    const struct {
+        std::vector<std::string> given;
+        bool ok;
+        bool stains; // stain measurement asked for
+    } cases[] = {
+        {{}, true, false},
+        {{"--targets", "random:10"}, true, false},
+        {{"--targets", "nuclei"}, true, true},
+        {{"--stains", "H-E"}, true, true},
+        {{"--stains=estimate"}, true, true},
+        {{"--stains", "my-stains.ini"}, true, true},
+        {{"--stains", ""}, false, false},
+        {{"--white", "auto"}, true, true},
+        {{"--white", "240,238,235"}, true, true},
+        {{"--white", "0,238,235"}, false, false}, // a channel of 0 has no optical density
+        {{"--white", "240,238"}, false, false},
+        {{"--white", "bright"}, false, false},
+        {{"--compartment", "cytoplasm"}, true, true},
+        {{"--compartment", "nucleus_max"}, true, true},
+        {{"--compartment", "membrane"}, false, false},
+        {{"--thresholds", "0.1,0.25,0.5"}, true, true},
+        {{"--thresholds", "0.3"}, true, true},
+        {{"--thresholds", "0,2,0,4,0,6"}, false, false}, // decimal commas, whatever the locale
+        {{"--thresholds", "0.4,0.2,0.6"}, false, false},  // not rising
+        {{"--thresholds", "0.2,0.4"}, false, false},      // two
+        {{"--thresholds", "0.2,,0.6"}, false, false},
+        {{"--thresholds", "nan"}, false, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--method-setup", "m.ini"};
+        args.insert(args.end(), c.given.begin(), c.given.end());
+        args.push_back("p.jpg");
+        const BatchParse parsed = parseBatchArguments(args);
+        const std::string shown = c.given.empty() ? "(none)" : c.given.front() + " " + c.given.back();
+        ASSERT_EQ(parsed.options.has_value(), c.ok) << shown << ": " << parsed.error;
+        if (c.ok)
+            EXPECT_EQ(StainOptionGiven(*parsed.options), c.stains) << shown;
+        else
+            EXPECT_NE(parsed.error.find(c.given.front()), std::string::npos) << parsed.error;
+    }
+    const BatchParse p = parseBatchArguments(
+        {"--method-setup", "m.ini", "--white", "240,238,235", "--thresholds", "0.1,0.25,0.5", "--targets", "nuclei", "x"});
+    ASSERT_TRUE(p.options);
+    EXPECT_EQ(p.options->targets, TargetSource::Nuclei);
+    EXPECT_FALSE(p.options->stainWhiteAuto);
+    EXPECT_EQ(p.options->stainWhiteRed, 240);
+    EXPECT_EQ(p.options->stainWhiteBlue, 235);
+    EXPECT_EQ(p.options->thresholds, (std::vector<double>{0.1, 0.25, 0.5}));
+}

@@ -72,7 +72,7 @@ TEST(SummaryRows, UnknownColumnsAreCarriedAndUntouchedRowsKeepTheirBytes)
     ASSERT_TRUE(SplitCsv(rows.text(), cells));
     ASSERT_EQ(cells.size(), 4u);
     const std::vector<std::string>& columns = cells[0];
-    ASSERT_EQ(columns.size(), SummaryColumns().size() + 3);
+    ASSERT_EQ(columns.size(), kSummaryBaseColumns + 3);
     EXPECT_EQ(columns[0], "notes");
     EXPECT_EQ(columns[columns.size() - 3], "operator");
     EXPECT_EQ(columns[columns.size() - 2], "error");

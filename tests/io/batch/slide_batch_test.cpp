@@ -321,7 +321,7 @@ TEST_F(BatchSlides, TheOverviewTintsEachFieldByItsPositiveShare)
 {
     // Three fields of 512 pixels across, two down: brown nuclei only (all positive), blank, blue
     // nuclei only (all negative); then blank, half and half, blank.
-    SlidePattern pattern{1536, 1024, {}};
+    SlidePattern pattern{1536, 1024, {}, {}};
     const SlideDisc brown{0, 0, 14, 110, 70, 45}, blue{0, 0, 14, 80, 82, 136};
     const auto fill = [&pattern](int col, int row, const SlideDisc& first, const SlideDisc& second) {
         int k = 0;

@@ -15,14 +15,17 @@ struct SlideDisc {
     uint8_t r = 0, g = 0, b = 0;
 };
 
-// The picture of a slide at full resolution: white with discs.
+// The picture of a slide at full resolution: discs on white, or on a picture of its own.
 struct SlidePattern {
     int width = 0, height = 0;
     std::vector<SlideDisc> discs;
+    std::vector<uint8_t> background; // red, green, blue of each pixel, rows top-down; white when empty
 
     std::vector<uint8_t> pixels() const
     {
-        std::vector<uint8_t> rgb(static_cast<size_t>(width) * static_cast<size_t>(height) * 3, 255);
+        std::vector<uint8_t> rgb = background;
+        if (rgb.empty())
+            rgb.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 3, 255);
         for (const SlideDisc& d : discs)
             for (int y = std::max(0, d.y - d.radius); y <= std::min(height - 1, d.y + d.radius); ++y)
                 for (int x = std::max(0, d.x - d.radius); x <= std::min(width - 1, d.x + d.radius); ++x)
@@ -41,7 +44,7 @@ struct SlidePattern {
 // blank otherwise.
 inline SlidePattern FieldPattern(int width, int height, int field)
 {
-    SlidePattern pattern{width, height, {}};
+    SlidePattern pattern{width, height, {}, {}};
     static const uint8_t colours[3][3] = {{110, 70, 45}, {160, 112, 72}, {80, 82, 136}};
     const int spacing = 40;
     int kind = 0;
