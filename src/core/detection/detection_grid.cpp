@@ -180,7 +180,150 @@ void GridGroupDetection::AddScanPoint(int x, int y)
         *cell = best;
 }
 
+bool GridGroupDetection::OwnersMatch(const std::vector<Group>& list, int sign)
+{
+    for (size_t k = 1; k < list.size(); ++k)
+        for (const DetectionPoint& p : list[k].points) {
+            const int32_t* cell = Cell(p.x, p.y);
+            if (!cell || *cell != static_cast<int32_t>(k) * sign)
+                return false;
+        }
+    return true;
+}
+
 bool GridGroupDetection::MergeGroups(std::vector<Group>& list, int sign)
+{
+    // A group list loaded by hand may hold a point twice or off the grid; then only looking at
+    // the points themselves answers as the owner grid does.
+    if (joinByPoints || !OwnersMatch(list, sign))
+        return MergeGroupsByPoints(list, sign);
+
+    const int last = static_cast<int>(list.size()) - 1;
+    const size_t count = list.size();
+    const int s = Step();
+
+    // The points of all groups in one array, each group a chain through `next`, so that joining
+    // two groups appends one chain to the other in the order the points would have been
+    // appended. A group's first and last columns are those of its chain's ends.
+    constexpr int32_t kEnd = -1;
+    std::vector<DetectionPoint> points;
+    std::vector<int32_t> next;
+    std::vector<int32_t> head(count, kEnd), tail(count, kEnd);
+    std::vector<int> firstColumn(count, 0), lastColumn(count, 0);
+    std::vector<size_t> length(count, 0);
+    std::vector<int32_t> parent(count);
+    std::vector<std::vector<int32_t>> beside(count);
+    // seen[k] == mark when group k was already taken into the neighbour list being built.
+    std::vector<uint32_t> seen(count, 0);
+    uint32_t mark = 0;
+    for (size_t k = 0; k < count; ++k)
+        parent[k] = static_cast<int32_t>(k);
+    for (size_t k = 1; k < count; ++k) {
+        const std::vector<DetectionPoint>& own = list[k].points;
+        if (own.empty())
+            continue;
+        head[k] = static_cast<int32_t>(points.size());
+        for (const DetectionPoint& p : own) {
+            points.push_back(p);
+            next.push_back(static_cast<int32_t>(points.size()));
+        }
+        next.back() = kEnd;
+        tail[k] = static_cast<int32_t>(points.size() - 1);
+        firstColumn[k] = own.front().x;
+        lastColumn[k] = own.back().x;
+        length[k] = own.size();
+        ++mark;
+        for (const DetectionPoint& p : own)
+            for (int n = 0; n < 8; ++n) {
+                const int32_t other = OwnerAt(p.x + kNeighbourDx[n] * s, p.y + kNeighbourDy[n] * s) * sign;
+                if (other > 0 && other != static_cast<int32_t>(k) && seen[static_cast<size_t>(other)] != mark) {
+                    seen[static_cast<size_t>(other)] = mark;
+                    beside[k].push_back(other);
+                }
+            }
+    }
+    auto find = [&parent](int32_t k) {
+        while (parent[static_cast<size_t>(k)] != k) {
+            const int32_t up = parent[static_cast<size_t>(parent[static_cast<size_t>(k)])];
+            parent[static_cast<size_t>(k)] = up;
+            k = up;
+        }
+        return k;
+    };
+    auto columnsApart = [&](size_t a, size_t b) {
+        return lastColumn[a] + s < firstColumn[b] || lastColumn[b] + s < firstColumn[a];
+    };
+
+    bool stopped = false;
+    for (int pass = 0; pass < 2 && !stopped; ++pass) {
+        ProgressZero();
+        for (int j = last; j >= 1; --j) {
+            if (CheckForStop()) {
+                stopped = true;
+                break;
+            }
+            const size_t source = static_cast<size_t>(j);
+            if (length[source] > 0) {
+                // The highest group below the last that touches group j and whose columns are
+                // not apart from it. The neighbour list is brought up to date on the way: the
+                // groups it names that were joined since are replaced by the group that took
+                // them, once each.
+                std::vector<int32_t>& neighbours = beside[source];
+                ++mark;
+                seen[source] = mark;
+                int32_t best = 0;
+                size_t kept = 0;
+                for (const int32_t named : neighbours) {
+                    const int32_t k = find(named);
+                    if (seen[static_cast<size_t>(k)] == mark)
+                        continue;
+                    seen[static_cast<size_t>(k)] = mark;
+                    neighbours[kept++] = k;
+                    if (k > best && k < last && !columnsApart(static_cast<size_t>(k), source))
+                        best = k;
+                }
+                neighbours.resize(kept);
+                if (best > 0) {
+                    const size_t target = static_cast<size_t>(best);
+                    parent[source] = best;
+                    next[static_cast<size_t>(tail[target])] = head[source];
+                    tail[target] = tail[source];
+                    lastColumn[target] = lastColumn[source];
+                    length[target] += length[source];
+                    length[source] = 0;
+                    std::vector<int32_t>& into = beside[target];
+                    if (into.size() < neighbours.size())
+                        into.swap(neighbours);
+                    into.insert(into.end(), neighbours.begin(), neighbours.end());
+                    std::vector<int32_t>().swap(neighbours);
+                }
+            }
+            MergeProgress(j, last);
+        }
+    }
+
+    // The owner cells and point lists as the joins left them; a joined group is emptied as it
+    // would have been on joining, the group that took it keeps its other state.
+    for (size_t k = 1; k < count; ++k) {
+        if (parent[k] == static_cast<int32_t>(k))
+            continue;
+        SetOwner(list[k].points, find(static_cast<int32_t>(k)) * sign);
+        list[k] = Group{};
+    }
+    for (size_t k = 1; k < count; ++k) {
+        if (length[k] == 0 || length[k] == list[k].points.size())
+            continue;
+        std::vector<DetectionPoint>& own = list[k].points;
+        own.clear();
+        own.reserve(length[k]);
+        for (int32_t i = head[k]; i != kEnd; i = next[static_cast<size_t>(i)])
+            own.push_back(points[static_cast<size_t>(i)]);
+    }
+    EndMerge();
+    return stopped;
+}
+
+bool GridGroupDetection::MergeGroupsByPoints(std::vector<Group>& list, int sign)
 {
     const int last = static_cast<int>(list.size()) - 1;
     const int s = Step();

@@ -24,6 +24,10 @@ public:
     void FilterAndSplitGroups(bool drawMarkers) override;
     void AddPiecePoint(int x, int y);
 
+    // Joins groups by looking at every point of a group each time it is visited, the way the
+    // results were first worked out; slower, and kept to compare the union-find join against.
+    bool joinByPoints = false;
+
 private:
     struct Group {
         std::vector<DetectionPoint> points;
@@ -39,7 +43,15 @@ private:
     static constexpr int kPieceOwner = -1;
 
     void BeginScan(int width, int height) override;
+    // Joins touching groups of list in two passes; true when stopped. The groups are joined
+    // through a union-find over their numbers, each keeping the numbers of the groups beside
+    // it, so a join costs what the smaller neighbour list holds instead of the joined points.
     bool MergeGroups(std::vector<Group>& list, int sign);
+    // The same join by looking at the neighbours of every point of a group each time it is
+    // visited; taken when the owner grid does not say which group holds each point.
+    bool MergeGroupsByPoints(std::vector<Group>& list, int sign);
+    // Every point of every group lies on the grid and its cell names that group.
+    bool OwnersMatch(const std::vector<Group>& list, int sign);
     bool ColumnsApart(const Group& a, const Group& b) const;
     bool ColumnsApart(const Group& a, int x) const;
     // The owner cell of a grid point, or null for a position off the grid.
