@@ -15,10 +15,10 @@
 #include <QImage>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <random>
 #include <vector>
@@ -122,6 +122,14 @@ DetectionSettings tissueSettings()
     return DetectionSettings{1, rgbColor(200, 200, 200), 3, 3, 10, PixelCount(3, 3), PixelCount(10, 3), false, false};
 }
 
+// Processor time of this thread: the machine the benchmarks run on is often shared.
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 struct TissueTimes {
     std::map<int, std::vector<double>> seconds;
 };
@@ -145,10 +153,9 @@ void BM_TissueDetection(benchmark::State& state, bool byPoints)
         GridGroupDetection d(*pic, host);
         d.settings = tissueSettings();
         d.joinByPoints = byPoints;
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadSeconds();
         d.StartDetection();
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        tissueTimes()[byPoints].seconds[megapixels].push_back(took.count());
+        tissueTimes()[byPoints].seconds[megapixels].push_back(threadSeconds() - start);
         found = d.Results().size();
     }
     state.counters["centres"] = static_cast<double>(found);
@@ -165,8 +172,7 @@ void registerTissue(bool byPoints)
         benchmark::RegisterBenchmark(name, BM_TissueDetection, byPoints)
             ->Arg(mp)
             ->Iterations(iterations)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+            ->Unit(benchmark::kMillisecond);
     }
 }
 
@@ -180,7 +186,7 @@ double median(std::vector<double> v)
 void printTissueSummary()
 {
     for (const auto& [byPoints, times] : tissueTimes()) {
-        std::printf("Tissue detection, darker than grey 200, %s:\n", byPoints ? "join by points" : "union-find join");
+        std::printf("Tissue detection, darker than grey 200, %s (processor time):\n", byPoints ? "join by points" : "union-find join");
         for (const auto& [mp, seconds] : times.seconds)
             std::printf("  %2d MP: min %.1f  median %.1f  max %.1f ms  (%.1f ms/MP, %zu runs)\n", mp,
                         1e3 * *std::min_element(seconds.begin(), seconds.end()), 1e3 * median(seconds),

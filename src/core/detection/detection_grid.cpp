@@ -21,7 +21,18 @@ void GridGroupDetection::BeginScan(int width, int height)
     const int s = Step();
     gridWidth_ = width >= 1 && s >= 1 ? (width - 1) / s + 1 : 0;
     gridHeight_ = height >= 1 && s >= 1 ? (height - 1) / s + 1 : 0;
-    owners_.assign(static_cast<size_t>(gridWidth_) * static_cast<size_t>(gridHeight_), 0);
+    stride_ = static_cast<size_t>(gridHeight_) + 2;
+    owners_.assign(stride_ * (static_cast<size_t>(gridWidth_) + 2), 0);
+    for (int n = 0; n < 8; ++n)
+        neighbourOffsets_[n] = kNeighbourDy[n] + kNeighbourDx[n] * static_cast<std::ptrdiff_t>(stride_);
+    // Which column and row of the grid each picture position is, to find cells without dividing.
+    cellStep_ = s;
+    cellColumn_.assign(static_cast<size_t>(std::max(width, 0)) + 1, 0);
+    cellRow_.assign(static_cast<size_t>(std::max(height, 0)) + 1, 0);
+    for (int i = 0; i < gridWidth_; ++i)
+        cellColumn_[static_cast<size_t>(1 + i * s)] = (static_cast<size_t>(i) + 1) * stride_;
+    for (int j = 0; j < gridHeight_; ++j)
+        cellRow_[static_cast<size_t>(1 + j * s)] = static_cast<size_t>(j) + 1;
     digitColumn_ = -1;
 }
 
@@ -35,18 +46,37 @@ void GridGroupDetection::EmptyGroupList()
 int32_t* GridGroupDetection::Cell(int x, int y)
 {
     const int s = Step();
+    if (s == cellStep_) {
+        if (x < 1 || y < 1 || static_cast<size_t>(x) >= cellColumn_.size() || static_cast<size_t>(y) >= cellRow_.size())
+            return nullptr;
+        const size_t column = cellColumn_[static_cast<size_t>(x)], row = cellRow_[static_cast<size_t>(y)];
+        return column && row ? &owners_[row + column] : nullptr;
+    }
     if (s < 1 || x < 1 || y < 1 || (x - 1) % s != 0 || (y - 1) % s != 0)
         return nullptr;
     const int i = (x - 1) / s, j = (y - 1) / s;
     if (i >= gridWidth_ || j >= gridHeight_)
         return nullptr;
-    return &owners_[static_cast<size_t>(j) * static_cast<size_t>(gridWidth_) + static_cast<size_t>(i)];
+    return &owners_[(static_cast<size_t>(i) + 1) * stride_ + static_cast<size_t>(j) + 1];
 }
 
 int32_t GridGroupDetection::OwnerAt(int x, int y) const
 {
     const int32_t* cell = const_cast<GridGroupDetection*>(this)->Cell(x, y);
     return cell ? *cell : 0;
+}
+
+void GridGroupDetection::NeighbourOwners(int x, int y, int32_t (&owners)[8]) const
+{
+    if (const int32_t* cell = const_cast<GridGroupDetection*>(this)->Cell(x, y)) {
+        for (int n = 0; n < 8; ++n)
+            owners[n] = cell[neighbourOffsets_[n]];
+        return;
+    }
+    // Off the grid, a neighbour may still lie on it (a position one step before the first).
+    const int s = Step();
+    for (int n = 0; n < 8; ++n)
+        owners[n] = OwnerAt(x + kNeighbourDx[n] * s, y + kNeighbourDy[n] * s);
 }
 
 void GridGroupDetection::SetOwner(const std::vector<DetectionPoint>& points, int32_t owner)
@@ -163,9 +193,9 @@ void GridGroupDetection::AddScanPoint(int x, int y)
     const long lowest = std::max(1L, last - c - 4);
     // Of the groups in the search window that touch the point, the highest is found first.
     int32_t best = 0;
-    const int s = Step();
-    for (int n = 0; n < 8; ++n) {
-        const int32_t owner = OwnerAt(x + kNeighbourDx[n] * s, y + kNeighbourDy[n] * s);
+    int32_t owners[8];
+    NeighbourOwners(x, y, owners);
+    for (const int32_t owner : owners) {
         if (owner > best && owner >= lowest && !ColumnsApart(groups_[static_cast<size_t>(owner)], x))
             best = owner;
     }
@@ -233,14 +263,17 @@ bool GridGroupDetection::MergeGroups(std::vector<Group>& list, int sign)
         lastColumn[k] = own.back().x;
         length[k] = own.size();
         ++mark;
-        for (const DetectionPoint& p : own)
-            for (int n = 0; n < 8; ++n) {
-                const int32_t other = OwnerAt(p.x + kNeighbourDx[n] * s, p.y + kNeighbourDy[n] * s) * sign;
+        int32_t owners[8];
+        for (const DetectionPoint& p : own) {
+            NeighbourOwners(p.x, p.y, owners);
+            for (const int32_t owner : owners) {
+                const int32_t other = owner * sign;
                 if (other > 0 && other != static_cast<int32_t>(k) && seen[static_cast<size_t>(other)] != mark) {
                     seen[static_cast<size_t>(other)] = mark;
                     beside[k].push_back(other);
                 }
             }
+        }
     }
     auto find = [&parent](int32_t k) {
         while (parent[static_cast<size_t>(k)] != k) {
@@ -361,10 +394,11 @@ bool GridGroupDetection::MergeGroupsByPoints(std::vector<Group>& list, int sign)
 
 void GridGroupDetection::AddPiecePoint(int x, int y)
 {
-    const int s = Step();
     int best = 0;
-    for (int n = 0; n < 8; ++n) {
-        const int k = -OwnerAt(x + kNeighbourDx[n] * s, y + kNeighbourDy[n] * s);
+    int32_t owners[8];
+    NeighbourOwners(x, y, owners);
+    for (const int32_t owner : owners) {
+        const int k = -owner;
         if (k > 0 && (best == 0 || k < best))
             best = k;
     }
@@ -382,9 +416,10 @@ void GridGroupDetection::AddPiecePoint(int x, int y)
 
 bool GridGroupDetection::ContainsAllNeighbours(int32_t owner, const DetectionPoint& p) const
 {
-    const int s = Step();
-    for (int n = 0; n < 8; ++n)
-        if (OwnerAt(p.x + kNeighbourDx[n] * s, p.y + kNeighbourDy[n] * s) != owner)
+    int32_t owners[8];
+    NeighbourOwners(p.x, p.y, owners);
+    for (const int32_t o : owners)
+        if (o != owner)
             return false;
     return true;
 }

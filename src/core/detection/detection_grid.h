@@ -5,6 +5,7 @@
 // the same order as TextGroupDetection and gives the same results, markers and drawings.
 #include "core/detection/detection_engine.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace tintara {
@@ -57,6 +58,9 @@ private:
     // The owner cell of a grid point, or null for a position off the grid.
     int32_t* Cell(int x, int y);
     int32_t OwnerAt(int x, int y) const;
+    // The owners of the eight neighbours of (x, y) at distance step, in the order of
+    // kNeighbourDx/Dy; 0 for a position off the grid.
+    void NeighbourOwners(int x, int y, int32_t (&owners)[8]) const;
     void SetOwner(const std::vector<DetectionPoint>& points, int32_t owner);
     void Empty(Group& group);
     void Accept(Group& group, bool drawMarkers);
@@ -68,7 +72,16 @@ private:
     std::vector<Group> groups_{Group{}};
     std::vector<Group> pieces_{Group{}};
     int gridWidth_ = 0, gridHeight_ = 0;
+    // The owner grid, column by column as the scan goes, with a border of one cell that always
+    // holds 0, so that the neighbours of a grid point are read at fixed offsets
+    // (neighbourOffsets_) without looking at the edges.
+    size_t stride_ = 2; // cells per column
     std::vector<int32_t> owners_;
+    std::ptrdiff_t neighbourOffsets_[8] = {};
+    // For the step the grid was laid out with: the offset of the column of each picture column
+    // and the row (from 1) of each picture row, 0 for one between grid points.
+    int cellStep_ = 0;
+    std::vector<size_t> cellColumn_, cellRow_;
     // Digit search state for one column: which numbers' texts hold the digits.
     int digitColumn_ = -1;
     std::string digitsBefore_, digitsHere_;
