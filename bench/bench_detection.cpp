@@ -81,20 +81,30 @@ void BM_Detection(benchmark::State& state)
     state.SetLabel(std::to_string(state.range(0)) + " MP, " + std::to_string(state.range(1)) + " nuclei");
 }
 
+// The tissue picture as it is (512 x 512).
+const cDIBSection* tissueTile()
+{
+    static cDIBSection tile;
+    if (tile.IsEmpty()) {
+        const QImage source(kTissuePicture);
+        if (source.isNull() || !DIBFromImage(source, tile))
+            return nullptr;
+    }
+    return &tile;
+}
+
 // The tissue picture mirrored across its edges (so the tissue runs on without seams) to a square
 // of about `megapixels`, each copy's colours shifted a little so that no two copies are the same.
 const cDIBSection* tissuePicture(int megapixels)
 {
     static std::map<int, cDIBSection> pictures;
-    static QImage source(kTissuePicture);
-    if (source.isNull())
+    const cDIBSection* source = tissueTile();
+    if (!source)
         return nullptr;
     cDIBSection& p = pictures[megapixels];
     if (!p.IsEmpty())
         return &p;
-    cDIBSection tile;
-    if (!DIBFromImage(source, tile))
-        return nullptr;
+    const cDIBSection& tile = *source;
     const int side = static_cast<int>(std::lround(std::sqrt(megapixels * 1048576.0)));
     const int tw = tile.Width(), th = tile.Height();
     if (!p.Create(side, side))
@@ -202,6 +212,36 @@ void printTissueSummary()
     }
 }
 
+// Whether the union-find join and the join by points find the same centres in the same order on
+// the tissue picture itself and on the 1 and 4 MP tilings, with steps 1 to 5.
+bool tissueResultsAgree()
+{
+    bool agree = true;
+    for (const int megapixels : {0, 1, 4})
+        for (int step = 1; step <= 5; ++step) {
+            const cDIBSection* pic = megapixels == 0 ? tissueTile() : tissuePicture(megapixels);
+            if (!pic)
+                return true;
+            DetectionHost host;
+            std::vector<DetectionPoint> found[2];
+            for (const bool byPoints : {false, true}) {
+                GridGroupDetection d(*pic, host);
+                d.settings = tissueSettings();
+                d.settings.step = step;
+                d.settings.count0 = PixelCount(d.settings.radius0, step);
+                d.settings.count1 = PixelCount(d.settings.radius1, step);
+                d.joinByPoints = byPoints;
+                d.StartDetection();
+                found[byPoints] = d.Results();
+            }
+            const bool same = found[0] == found[1];
+            std::printf("%d x %d tissue, step %d: %zu centres, %s\n", pic->Width(), pic->Height(), step, found[0].size(),
+                        same ? "the same with both joins" : "DIFFERENT between the joins");
+            agree = agree && same;
+        }
+    return agree;
+}
+
 } // namespace
 
 BENCHMARK_TEMPLATE(BM_Detection, GridGroupDetection)->Args({1, 1000})->Args({4, 2000})->Args({4, 4000})->Unit(benchmark::kMillisecond);
@@ -209,7 +249,8 @@ BENCHMARK_TEMPLATE(BM_Detection, TextGroupDetection)->Args({1, 1000})->Args({4, 
 
 int main(int argc, char** argv)
 {
-    // --by-points adds the join the union-find replaced, up to 16 MP, for the before and after.
+    // --by-points first checks that the union-find join and the join it replaced find the same
+    // centres on tissue, then times the old join too, up to 16 MP, for the before and after.
     bool byPoints = false;
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
@@ -220,8 +261,11 @@ int main(int argc, char** argv)
     }
     int count = static_cast<int>(args.size());
     registerTissue(false);
-    if (byPoints)
+    if (byPoints) {
+        if (!tissueResultsAgree())
+            return 1;
         registerTissue(true);
+    }
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
