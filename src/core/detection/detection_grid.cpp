@@ -232,13 +232,11 @@ bool GridGroupDetection::MergeGroups(std::vector<Group>& list, int sign)
     const size_t count = list.size();
     const int s = Step();
 
-    // The points of all groups in one array, each group a chain through `next`, so that joining
-    // two groups appends one chain to the other in the order the points would have been
-    // appended. A group's first and last columns are those of its chain's ends.
+    // Every group heads a chain of the groups joined to it, through `next`, in the order their
+    // points would have been appended to its own; the points move once, when the joins are done.
+    // A group's first and last columns are those of its chain's first and last points.
     constexpr int32_t kEnd = -1;
-    std::vector<DetectionPoint> points;
-    std::vector<int32_t> next;
-    std::vector<int32_t> head(count, kEnd), tail(count, kEnd);
+    std::vector<int32_t> next(count, kEnd), tail(count);
     std::vector<int> firstColumn(count, 0), lastColumn(count, 0);
     std::vector<size_t> length(count, 0);
     std::vector<int32_t> parent(count);
@@ -247,18 +245,11 @@ bool GridGroupDetection::MergeGroups(std::vector<Group>& list, int sign)
     std::vector<uint32_t> seen(count, 0);
     uint32_t mark = 0;
     for (size_t k = 0; k < count; ++k)
-        parent[k] = static_cast<int32_t>(k);
+        parent[k] = tail[k] = static_cast<int32_t>(k);
     for (size_t k = 1; k < count; ++k) {
         const std::vector<DetectionPoint>& own = list[k].points;
         if (own.empty())
             continue;
-        head[k] = static_cast<int32_t>(points.size());
-        for (const DetectionPoint& p : own) {
-            points.push_back(p);
-            next.push_back(static_cast<int32_t>(points.size()));
-        }
-        next.back() = kEnd;
-        tail[k] = static_cast<int32_t>(points.size() - 1);
         firstColumn[k] = own.front().x;
         lastColumn[k] = own.back().x;
         length[k] = own.size();
@@ -319,7 +310,7 @@ bool GridGroupDetection::MergeGroups(std::vector<Group>& list, int sign)
                 if (best > 0) {
                     const size_t target = static_cast<size_t>(best);
                     parent[source] = best;
-                    next[static_cast<size_t>(tail[target])] = head[source];
+                    next[static_cast<size_t>(tail[target])] = static_cast<int32_t>(source);
                     tail[target] = tail[source];
                     lastColumn[target] = lastColumn[source];
                     length[target] += length[source];
@@ -335,22 +326,21 @@ bool GridGroupDetection::MergeGroups(std::vector<Group>& list, int sign)
         }
     }
 
-    // The owner cells and point lists as the joins left them; a joined group is emptied as it
-    // would have been on joining, the group that took it keeps its other state.
+    // The owner cells and point lists as the joins left them: each group that took others gets
+    // their points in chain order and their cells; a joined group is emptied as it would have
+    // been on joining, while the group that took it keeps its other state. A joined group lies
+    // on one chain only.
     for (size_t k = 1; k < count; ++k) {
-        if (parent[k] == static_cast<int32_t>(k))
-            continue;
-        SetOwner(list[k].points, find(static_cast<int32_t>(k)) * sign);
-        list[k] = Group{};
-    }
-    for (size_t k = 1; k < count; ++k) {
-        if (length[k] == 0 || length[k] == list[k].points.size())
+        if (parent[k] != static_cast<int32_t>(k) || next[k] == kEnd)
             continue;
         std::vector<DetectionPoint>& own = list[k].points;
-        own.clear();
         own.reserve(length[k]);
-        for (int32_t i = head[k]; i != kEnd; i = next[static_cast<size_t>(i)])
-            own.push_back(points[static_cast<size_t>(i)]);
+        for (int32_t g = next[k]; g != kEnd; g = next[static_cast<size_t>(g)]) {
+            Group& joined = list[static_cast<size_t>(g)];
+            SetOwner(joined.points, static_cast<int32_t>(k) * sign);
+            own.insert(own.end(), joined.points.begin(), joined.points.end());
+            joined = Group{};
+        }
     }
     EndMerge();
     return stopped;
