@@ -43,15 +43,9 @@ void GridGroupDetection::EmptyGroupList()
     std::fill(owners_.begin(), owners_.end(), 0);
 }
 
-int32_t* GridGroupDetection::Cell(int x, int y)
+int32_t* GridGroupDetection::CellAfterStepChange(int x, int y)
 {
     const int s = Step();
-    if (s == cellStep_) {
-        if (x < 1 || y < 1 || static_cast<size_t>(x) >= cellColumn_.size() || static_cast<size_t>(y) >= cellRow_.size())
-            return nullptr;
-        const size_t column = cellColumn_[static_cast<size_t>(x)], row = cellRow_[static_cast<size_t>(y)];
-        return column && row ? &owners_[row + column] : nullptr;
-    }
     if (s < 1 || x < 1 || y < 1 || (x - 1) % s != 0 || (y - 1) % s != 0)
         return nullptr;
     const int i = (x - 1) / s, j = (y - 1) / s;

@@ -56,7 +56,17 @@ private:
     bool ColumnsApart(const Group& a, const Group& b) const;
     bool ColumnsApart(const Group& a, int x) const;
     // The owner cell of a grid point, or null for a position off the grid.
-    int32_t* Cell(int x, int y);
+    int32_t* Cell(int x, int y)
+    {
+        if (Step() != cellStep_)
+            return CellAfterStepChange(x, y);
+        if (x < 1 || y < 1 || static_cast<size_t>(x) >= cellColumn_.size() || static_cast<size_t>(y) >= cellRow_.size())
+            return nullptr;
+        const size_t column = cellColumn_[static_cast<size_t>(x)], row = cellRow_[static_cast<size_t>(y)];
+        return column && row ? &owners_[row + column] : nullptr;
+    }
+    // Cell for a step other than the one the grid was laid out with, by division.
+    int32_t* CellAfterStepChange(int x, int y);
     int32_t OwnerAt(int x, int y) const;
     // The owners of the eight neighbours of (x, y) at distance step, in the order of
     // kNeighbourDx/Dy; 0 for a position off the grid.
