@@ -253,7 +253,8 @@ bool GridGroupDetection::MergeGroups(std::vector<Group>& list, int sign)
             NeighbourOwners(p.x, p.y, owners);
             for (const int32_t owner : owners) {
                 const int32_t other = owner * sign;
-                if (other > 0 && other != static_cast<int32_t>(k) && seen[static_cast<size_t>(other)] != mark) {
+                if (other > 0 && static_cast<size_t>(other) < count && other != static_cast<int32_t>(k) &&
+                    seen[static_cast<size_t>(other)] != mark) {
                     seen[static_cast<size_t>(other)] = mark;
                     beside[k].push_back(other);
                 }
@@ -359,7 +360,9 @@ bool GridGroupDetection::MergeGroupsByPoints(std::vector<Group>& list, int sign)
                 for (const DetectionPoint& p : source.points)
                     for (int n = 0; n < 8; ++n) {
                         const int k = OwnerAt(p.x + kNeighbourDx[n] * s, p.y + kNeighbourDy[n] * s) * sign;
-                        if (k > best && k != j && k < last && !ColumnsApart(list[static_cast<size_t>(k)], source))
+                        // An emptied group is no target, as in the text search.
+                        if (k > best && k != j && k < last && !list[static_cast<size_t>(k)].empty() &&
+                            !ColumnsApart(list[static_cast<size_t>(k)], source))
                             best = k;
                     }
                 if (best > 0) {
@@ -383,7 +386,7 @@ void GridGroupDetection::AddPiecePoint(int x, int y)
     NeighbourOwners(x, y, owners);
     for (const int32_t owner : owners) {
         const int k = -owner;
-        if (k > 0 && (best == 0 || k < best))
+        if (k > 0 && static_cast<size_t>(k) < pieces_.size() && !pieces_[static_cast<size_t>(k)].empty() && (best == 0 || k < best))
             best = k;
     }
     if (best > 0) {
@@ -414,8 +417,28 @@ void GridGroupDetection::Accept(Group& group, bool drawMarkers)
     Empty(group);
 }
 
+void GridGroupDetection::LayOutForStep()
+{
+    if (Step() == cellStep_)
+        return;
+    // The step changed since the grid was laid out (a run stopped, then started again with
+    // another step): the cells are laid out again for this step and the groups' points put in.
+    BeginScan(picture_.width(), picture_.height());
+    for (Group& piece : pieces_)
+        piece = Group{};
+    for (size_t k = 1; k < groups_.size(); ++k)
+        SetOwner(groups_[k].points, static_cast<int32_t>(k));
+}
+
+bool GridGroupDetection::MergeGroupList()
+{
+    LayOutForStep();
+    return MergeGroups(groups_, kGroupOwner);
+}
+
 void GridGroupDetection::FilterAndSplitGroups(bool drawMarkers)
 {
+    LayOutForStep();
     const long countMax = CountMax(), countMin = CountMin();
     for (size_t k = 1; k < groups_.size(); ++k) {
         Group& g = groups_[k];
@@ -455,6 +478,9 @@ void GridGroupDetection::FilterAndSplitGroups(bool drawMarkers)
             groups_[k] = Group{};
             if (Debugging())
                 host_.waitSeconds(1);
+            // Pieces a stopped split left behind are dropped, their cells with them.
+            for (Group& piece : pieces_)
+                SetOwner(piece.points, 0);
             pieces_.assign(1, Group{});
             for (const DetectionPoint& p : interior)
                 AddPiecePoint(p.x, p.y);

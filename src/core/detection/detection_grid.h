@@ -21,7 +21,7 @@ public:
 
     long CountNearbyGroups(int x) override;
     void AddScanPoint(int x, int y) override;
-    bool MergeGroupList() override { return MergeGroups(groups_, kGroupOwner); }
+    bool MergeGroupList() override;
     void FilterAndSplitGroups(bool drawMarkers) override;
     void AddPiecePoint(int x, int y);
 
@@ -44,6 +44,8 @@ private:
     static constexpr int kPieceOwner = -1;
 
     void BeginScan(int width, int height) override;
+    // Lays the owner grid out again when the step is no longer the one it was laid out for.
+    void LayOutForStep();
     // Joins touching groups of list in two passes; true when stopped. The groups are joined
     // through a union-find over their numbers, each keeping the numbers of the groups beside
     // it, so a join costs what the smaller neighbour list holds instead of the joined points.

@@ -294,3 +294,46 @@ TEST(DetectionEquivalence, UnionFindJoinStopsWhereTheJoinByPointsStops)
         ASSERT_EQ(fast.log, byPoints.log) << "stopped at event " << events;
     }
 }
+
+// A run stopped while joining leaves its groups; the next run only joins, filters and splits
+// them, with the settings as they are then. With the step changed in between, the grid was laid
+// out for the old step, and the union-find join still answers as the join by points.
+TEST(DetectionEquivalence, SecondRunWithAnotherStepMatchesTheJoinByPoints)
+{
+    int found = 0;
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        Generator g(seed * 104729);
+        const int first = g.pick(1, 5), second = 1 + (first + g.pick(0, 3)) % 5;
+        const cDIBSection picture = seed % 2 ? tissuePicture(g, g.pick(20, 70), g.pick(20, 70))
+                                             : g.picture(Kind::Blobs, first);
+        const DetectionSettings before = seed % 2 ? tissueSettings(g, first) : g.settings(first);
+        DetectionSettings after = before;
+        after.step = second;
+        after.count0 = PixelCount(after.radius0, second);
+        after.count1 = PixelCount(after.radius1, second);
+        const int scanEvents = ((picture.Width() - 1) / first + 1) * ((picture.Height() - 1) / first + 1);
+        const int stopAt = scanEvents + g.pick(1, 40);
+        auto twice = [&](auto& d, LoggingHost& host) {
+            d.settings = before;
+            host.onEvents = [&] {
+                if (host.events == stopAt)
+                    d.RequestStop();
+            };
+            d.StartDetection();
+            host.onEvents = nullptr;
+            d.ClearDetection();
+            d.settings = after;
+            d.StartDetection();
+            return Outcome{d.Results(), d.GroupTexts(), host.log};
+        };
+        LoggingHost h1, h2;
+        GridGroupDetection fast(picture, h1), byPoints(picture, h2);
+        byPoints.joinByPoints = true;
+        const Outcome a = twice(fast, h1), b = twice(byPoints, h2);
+        ASSERT_EQ(a.results, b.results) << "seed " << seed;
+        ASSERT_EQ(a.groups, b.groups) << "seed " << seed;
+        ASSERT_EQ(a.log, b.log) << "seed " << seed;
+        found += static_cast<int>(a.results.size());
+    }
+    EXPECT_GT(found, 20); // the second runs found centres in the groups the first left
+}
