@@ -97,11 +97,19 @@ bool TypeAccepts(int method, const TypeRange& range, const std::string& record, 
 
 int RecordPool::findByColour(ColorValue colour) const
 {
-    const std::string text = intText(colour);
-    for (size_t i = 0; i < records_.size(); ++i)
-        if (!used_[i] && GetField(records_[i], 1, kRecordSeparator) == text)
-            return static_cast<int>(i);
-    return -1;
+    if (!byColourBuilt_) {
+        for (size_t i = 0; i < records_.size(); ++i)
+            byColour_[GetField(records_[i], 1, kRecordSeparator)].indices.push_back(static_cast<int>(i));
+        byColourBuilt_ = true;
+    }
+    const auto found = byColour_.find(intText(colour));
+    if (found == byColour_.end())
+        return -1;
+    // A record once used up stays so: the ones passed over need not be looked at again.
+    ColourRecords& records = found->second;
+    while (records.skipped < records.indices.size() && used_[static_cast<size_t>(records.indices[records.skipped])])
+        ++records.skipped;
+    return records.skipped < records.indices.size() ? records.indices[records.skipped] : -1;
 }
 
 int RecordPool::findBySaturation(ColorValue colour) const

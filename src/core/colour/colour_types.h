@@ -13,6 +13,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace tintara {
@@ -49,7 +50,9 @@ bool TypeAccepts(int method, const TypeRange& range, const std::string& record, 
 class RecordPool {
 public:
     explicit RecordPool(const std::vector<std::string>& records) : records_(records), used_(records.size(), false) {}
-    // First record not used up whose field 1 is the colour; -1 when there is none.
+    // First record not used up whose field 1 is the colour; -1 when there is none. The records
+    // are grouped by field 1 on the first call, so that each call looks at its colour's records
+    // only, past the ones used up before.
     int findByColour(ColorValue colour) const;
     // First record not used up whose field 2 equals the S of the colour (normalised); -1 if none.
     int findBySaturation(ColorValue colour) const;
@@ -59,8 +62,15 @@ public:
     void useUp(int index) { used_[static_cast<size_t>(index)] = true; }
 
 private:
+    // The records of one field 1 text in order, and how many of the first are known used up.
+    struct ColourRecords {
+        std::vector<int> indices;
+        size_t skipped = 0;
+    };
     const std::vector<std::string>& records_;
     std::vector<bool> used_;
+    mutable bool byColourBuilt_ = false;
+    mutable std::unordered_map<std::string, ColourRecords> byColour_;
 };
 
 // Methods 2 and 8 never use records up.

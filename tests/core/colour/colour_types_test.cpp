@@ -4,6 +4,8 @@
 
 #include "core/colour/colour_fixture.h"
 
+#include <random>
+
 using namespace tintara;
 using tintara::testkit::ColourModelTest;
 
@@ -199,5 +201,40 @@ TEST_F(TypeTest, AReadersOwnTargetStaysInItsTypeWhenAnEarlierTargetHasTheSameL)
         const CalculationResult r = count(method, {first, reader});
         EXPECT_EQ(r.counts[0], "2");
         EXPECT_EQ(r.counts[6], "0");
+    }
+}
+
+// The colour lookup of a record pool answers what reading the records in order answers: the
+// first record not used up whose colour field is the colour's text, while records are used up
+// in any order (as the unclassified count does by position), colours repeat, and fields hold
+// texts that are not plain numbers.
+TEST(RecordPoolLookup, FindsWhatAPlainSearchFinds)
+{
+    std::mt19937 rng(31);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    for (int round = 0; round < 40; ++round) {
+        std::vector<std::string> records;
+        const int colours = 1 + pick(12);
+        for (int i = pick(60); i > 0; --i) {
+            const int c = pick(colours);
+            const std::string field = c == 0 ? "0012" : c == 1 ? "" : c == 2 ? "7 " : std::to_string(c * 1000);
+            records.push_back("0.5~" + field + (pick(5) == 0 ? "" : "~0.25~0.5~1~1~0.5~0.75~True"));
+        }
+        RecordPool pool(records);
+        std::vector<bool> used(records.size(), false);
+        for (int step = 0; step < 200; ++step) {
+            const int c = pick(colours + 2);
+            const ColorValue colour = c == 0 ? 12 : c == 1 ? 0 : c == 2 ? 7 : c * 1000;
+            int expected = -1;
+            for (size_t i = 0; i < records.size() && expected < 0; ++i)
+                if (!used[i] && GetField(records[i], 1, kRecordSeparator) == std::to_string(colour))
+                    expected = static_cast<int>(i);
+            ASSERT_EQ(pool.findByColour(colour), expected) << "round " << round << " step " << step;
+            int useUp = pick(3) == 0 && !records.empty() ? pick(static_cast<int>(records.size())) : expected;
+            if (useUp >= 0 && pick(4) != 0) {
+                pool.useUp(useUp);
+                used[static_cast<size_t>(useUp)] = true;
+            }
+        }
     }
 }

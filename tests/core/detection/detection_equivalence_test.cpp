@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <type_traits>
 
 using namespace tintara;
 using namespace tintara::testing;
@@ -167,4 +169,171 @@ TEST(DetectionEquivalence, FastDetectionMatchesTheTextDetection)
         ASSERT_EQ(grid.log, text.log) << "seed " << seed;
     }
     EXPECT_GT(withResults, cases / 2); // the pictures are not trivially empty
+}
+
+namespace {
+
+// Stained tissue as a colour range "darker than grey 200" sees it: a smooth random field of
+// tissue density with lumens and gaps, dark nuclei, fine noise and speckles, so that most grid
+// points are in range, joined into large winding groups that touch across every kind of corner.
+cDIBSection tissuePicture(Generator& g, int w, int h)
+{
+    // Coarse random values, bilinearly interpolated, give the density.
+    const int cell = g.pick(6, 30);
+    const int cw = w / cell + 2, ch = h / cell + 2;
+    std::vector<int> coarse(static_cast<size_t>(cw * ch));
+    for (int& v : coarse)
+        v = g.pick(0, 255);
+    const int threshold = g.pick(60, 170); // how much of the picture is tissue
+    cDIBSection p;
+    p.Create(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int i = x / cell, j = y / cell;
+            const double fx = static_cast<double>(x % cell) / cell, fy = static_cast<double>(y % cell) / cell;
+            auto at = [&](int a, int b) { return coarse[static_cast<size_t>(b * cw + a)]; };
+            const double v = (1 - fy) * ((1 - fx) * at(i, j) + fx * at(i + 1, j)) +
+                             fy * ((1 - fx) * at(i, j + 1) + fx * at(i + 1, j + 1)) + g.pick(-25, 25);
+            if (v > threshold) {
+                const int shade = g.pick(120, 195);
+                p.SetPixel(x, y, rgbColor(shade + g.pick(0, 40), shade - g.pick(0, 30), shade - g.pick(0, 20)));
+            } else {
+                p.SetPixel(x, y, rgbColor(g.pick(200, 255), g.pick(200, 255), g.pick(201, 255)));
+            }
+        }
+    for (int n = g.pick(0, 30); n > 0; --n)
+        g.ellipse(p, g.pick(0, w), g.pick(0, h), g.pick(2, 9), g.pick(2, 9));
+    if (g.chance(50))
+        g.speckle(p, g.pick(1, 6), g.chance(50));
+    return p;
+}
+
+DetectionSettings tissueSettings(Generator& g, int step)
+{
+    DetectionSettings s = g.settings(step);
+    s.etalon0 = 1;
+    s.etalon1 = rgbColor(200, 200, 200);
+    if (g.chance(50))
+        std::swap(s.etalon0, s.etalon1);
+    return s;
+}
+
+template <typename Detection>
+Outcome detectStoppedAfter(const cDIBSection& picture, const DetectionSettings& settings, bool byPoints, int events)
+{
+    LoggingHost host;
+    Detection d(picture, host);
+    d.settings = settings;
+    if constexpr (std::is_same_v<Detection, GridGroupDetection>)
+        d.joinByPoints = byPoints;
+    host.onEvents = [&] {
+        if (events >= 0 && host.events == events)
+            d.RequestStop();
+    };
+    d.StartDetection();
+    return {d.Results(), d.GroupTexts(), host.log};
+}
+
+} // namespace
+
+// The union-find join against the join that looks at every point of a group on each visit, on
+// tissue large enough for groups to be joined many times over and split again, and on the
+// pictures above; and against the text detection on the smaller tissue pictures.
+TEST(DetectionEquivalence, UnionFindJoinMatchesTheJoinByPoints)
+{
+    int joinedAway = 0;
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        Generator g(seed * 7919);
+        const int step = g.pick(1, 5);
+        const bool small = seed % 4 == 0;
+        const int limit = small ? (step == 1 ? 60 : 110) : (step == 1 ? 160 : 420);
+        const cDIBSection picture = seed % 5 == 0 ? g.picture(static_cast<Kind>(seed % static_cast<unsigned>(Kind::Count)), step)
+                                                  : tissuePicture(g, g.pick(20, limit), g.pick(20, limit));
+        const DetectionSettings settings = seed % 5 == 0 ? g.settings(step) : tissueSettings(g, step);
+        const Outcome fast = detectStoppedAfter<GridGroupDetection>(picture, settings, false, -1);
+        const Outcome byPoints = detectStoppedAfter<GridGroupDetection>(picture, settings, true, -1);
+        ASSERT_EQ(fast.results, byPoints.results) << "seed " << seed;
+        ASSERT_EQ(fast.groups, byPoints.groups) << "seed " << seed;
+        ASSERT_EQ(fast.log, byPoints.log) << "seed " << seed;
+        if (small) {
+            const Outcome text = detectStoppedAfter<TextGroupDetection>(picture, settings, false, -1);
+            ASSERT_EQ(fast.results, text.results) << "seed " << seed;
+            ASSERT_EQ(fast.groups, text.groups) << "seed " << seed;
+        }
+        joinedAway += static_cast<int>(std::count(fast.groups.begin() + 1, fast.groups.end(), ""));
+    }
+    EXPECT_GT(joinedAway, 1000); // groups were joined or accepted in numbers, not left alone
+}
+
+// Stopped in the middle of a join (or of the scan, or of a split), the union-find join leaves
+// the groups and the owner grid as the join by points leaves them at that moment.
+TEST(DetectionEquivalence, UnionFindJoinStopsWhereTheJoinByPointsStops)
+{
+    Generator g(424242);
+    const cDIBSection picture = tissuePicture(g, 150, 120);
+    DetectionSettings settings = tissueSettings(g, 2);
+    settings.etalon0 = 1;
+    settings.etalon1 = rgbColor(200, 200, 200);
+    LoggingHost host;
+    GridGroupDetection whole(picture, host);
+    whole.settings = settings;
+    whole.StartDetection();
+    ASSERT_FALSE(whole.Results().empty());
+    // The scan asks once per grid point, each join pass once per group, the split once per group
+    // and piece: stops spread over the joins and the splits, and one in the scan.
+    const int scanEvents = ((150 - 1) / 2 + 1) * ((120 - 1) / 2 + 1);
+    ASSERT_GT(host.events, scanEvents + 100);
+    std::vector<int> stops{scanEvents / 2};
+    for (int k = 0; k <= 40; ++k)
+        stops.push_back(scanEvents + 1 + (host.events - scanEvents - 1) * k / 40);
+    for (int events : stops) {
+        const Outcome fast = detectStoppedAfter<GridGroupDetection>(picture, settings, false, events);
+        const Outcome byPoints = detectStoppedAfter<GridGroupDetection>(picture, settings, true, events);
+        ASSERT_EQ(fast.results, byPoints.results) << "stopped at event " << events;
+        ASSERT_EQ(fast.groups, byPoints.groups) << "stopped at event " << events;
+        ASSERT_EQ(fast.log, byPoints.log) << "stopped at event " << events;
+    }
+}
+
+// A run stopped while joining leaves its groups; the next run only joins, filters and splits
+// them, with the settings as they are then. With the step changed in between, the grid was laid
+// out for the old step, and the union-find join still answers as the join by points.
+TEST(DetectionEquivalence, SecondRunWithAnotherStepMatchesTheJoinByPoints)
+{
+    int found = 0;
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        Generator g(seed * 104729);
+        const int first = g.pick(1, 5), second = 1 + (first + g.pick(0, 3)) % 5;
+        const cDIBSection picture = seed % 2 ? tissuePicture(g, g.pick(20, 70), g.pick(20, 70))
+                                             : g.picture(Kind::Blobs, first);
+        const DetectionSettings before = seed % 2 ? tissueSettings(g, first) : g.settings(first);
+        DetectionSettings after = before;
+        after.step = second;
+        after.count0 = PixelCount(after.radius0, second);
+        after.count1 = PixelCount(after.radius1, second);
+        const int scanEvents = ((picture.Width() - 1) / first + 1) * ((picture.Height() - 1) / first + 1);
+        const int stopAt = scanEvents + g.pick(1, 40);
+        auto twice = [&](auto& d, LoggingHost& host) {
+            d.settings = before;
+            host.onEvents = [&] {
+                if (host.events == stopAt)
+                    d.RequestStop();
+            };
+            d.StartDetection();
+            host.onEvents = nullptr;
+            d.ClearDetection();
+            d.settings = after;
+            d.StartDetection();
+            return Outcome{d.Results(), d.GroupTexts(), host.log};
+        };
+        LoggingHost h1, h2;
+        GridGroupDetection fast(picture, h1), byPoints(picture, h2);
+        byPoints.joinByPoints = true;
+        const Outcome a = twice(fast, h1), b = twice(byPoints, h2);
+        ASSERT_EQ(a.results, b.results) << "seed " << seed;
+        ASSERT_EQ(a.groups, b.groups) << "seed " << seed;
+        ASSERT_EQ(a.log, b.log) << "seed " << seed;
+        found += static_cast<int>(a.results.size());
+    }
+    EXPECT_GT(found, 20); // the second runs found centres in the groups the first left
 }
