@@ -49,6 +49,10 @@ std::vector<MenuItem> BuildMenuItems(const std::string& recent1, const std::stri
         if (!clash)
             items.push_back({"keyFile" + std::to_string(n + 1), "keyFile", RecentCaption(n + 1, recent[n]), 14, 0, true});
     }
+    // Every change of the targets can be taken back and made again.
+    items.push_back({"keyEdit", "", "&Edit", 0, 0, true});
+    items.push_back({"keyUndo", "keyEdit", "&Undo targets change", 0, 0, true});
+    items.push_back({"keyRedo", "keyEdit", "&Redo targets change", 0, 0, true});
     items.push_back({"keyHelp", "", "&Help", 0, 0, true});
     items.push_back({"keyLoadHelp", "keyHelp", "Dynamic &Help", 3, 112, true});
     // A first count needs a picture and settings that suit it; the sample brings both.
