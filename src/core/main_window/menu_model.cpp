@@ -36,6 +36,11 @@ std::vector<MenuItem> BuildMenuItems(const std::string& recent1, const std::stri
     // A field of a whole slide, read from the slide at the level chosen, becomes the picture.
     items.push_back({"keyOpenSlide", "keyFile", "Open s&lide field...", 12, 0, true});
     items.push_back({"keySavePic", "keyFile", "&Save as...", 13, 83, false});
+    // Every change of the targets can be taken back and made again. The entries stay in this
+    // menu: a third menu would reach under the tool buttons, which begin beside the menu bar.
+    items.push_back(separatorIn("keyFile"));
+    items.push_back({"keyUndo", "keyFile", "&Undo targets change", 0, 0, true});
+    items.push_back({"keyRedo", "keyFile", "&Redo targets change", 0, 0, true});
     const std::string recent[3] = {recent1, recent2, recent3};
     if (!recent1.empty() || !recent2.empty() || !recent3.empty())
         items.push_back(separatorIn("keyFile"));
@@ -49,10 +54,6 @@ std::vector<MenuItem> BuildMenuItems(const std::string& recent1, const std::stri
         if (!clash)
             items.push_back({"keyFile" + std::to_string(n + 1), "keyFile", RecentCaption(n + 1, recent[n]), 14, 0, true});
     }
-    // Every change of the targets can be taken back and made again.
-    items.push_back({"keyEdit", "", "&Edit", 0, 0, true});
-    items.push_back({"keyUndo", "keyEdit", "&Undo targets change", 0, 0, true});
-    items.push_back({"keyRedo", "keyEdit", "&Redo targets change", 0, 0, true});
     items.push_back({"keyHelp", "", "&Help", 0, 0, true});
     items.push_back({"keyLoadHelp", "keyHelp", "Dynamic &Help", 3, 112, true});
     // A first count needs a picture and settings that suit it; the sample brings both.

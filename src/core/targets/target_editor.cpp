@@ -98,9 +98,11 @@ void TargetEditor::restore(const TargetSnapshot& s)
     }
     DelShapeRGBAll();
     targetsEdited();
-    links_->refreshSquare();
+    // The colours put back are the ones shown: the map is drawn from them, not sampled afresh.
     if (state_.SortMethod != 0)
         links_->rebuildMap();
+    else
+        links_->showTargetsOnMap(colours_.mapNumber);
     notify();
 }
 

@@ -65,6 +65,9 @@ public:
     virtual void whiteBalancePick(ColorValue colour) { (void)colour; }
     // The Sort methods window's diameter label of the current method shows d.
     virtual void showMethodDiameter(int diameter) { (void)diameter; }
+    // The targets were put back by undo or redo: the unsorted colour map shows the squares and
+    // numbers of the targets now there (numbers drawn in the given colour).
+    virtual void showTargetsOnMap(ColorValue numberColour) { (void)numberColour; }
     // Shows the colour map's cursor on square k (1-based).
     virtual void showMapSquare(int square) { (void)square; }
     // The targets' look changed: redraw.

@@ -81,7 +81,7 @@ TEST(MainMenu, ItemsInOrderWithSaveDisabled)
     std::vector<std::string> keys;
     for (const MenuItem& item : BuildMenuItems("", "", ""))
         keys.push_back(item.separator() ? "-" + item.parent : item.key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"keyFile", "keyWorkOpen", "keyOpenSlide", "keySavePic", "keyEdit",
+    EXPECT_EQ(keys, (std::vector<std::string>{"keyFile", "keyWorkOpen", "keyOpenSlide", "keySavePic", "-keyFile",
                                               "keyUndo", "keyRedo", "keyHelp", "keyLoadHelp", "keyOpenSample",
                                               "-keyHelp", "keyLoadHelpWWW", "-keyFile", "keyExit"}));
     const auto items = BuildMenuItems("", "", "");
@@ -106,7 +106,7 @@ TEST(MainMenu, RecentEntriesNeverRepeatAFileName)
     int separators = 0;
     for (const MenuItem& item : BuildMenuItems("", "", "/p/q.bmp"))
         separators += item.separator() && item.parent == "keyFile";
-    EXPECT_EQ(separators, 2);
+    EXPECT_EQ(separators, 3);
 }
 
 TEST(ToolButtons, ClickChecksOneButtonAndSetsTheMode)

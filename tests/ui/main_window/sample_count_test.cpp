@@ -366,14 +366,19 @@ TEST_F(SampleCount, AHundredAndFiftyInsertionsAreUndoneOneByOne)
     }
     ASSERT_EQ(appState().LiveTargets, 150);
     ASSERT_EQ(editor.undoSteps(), 150);
+    // The colour map's squares show the targets' colours, and follow them back and forth.
+    const std::vector<ColorValue> squares = appState().MapColors;
+    ASSERT_EQ(squares, appState().TargetColors);
     for (int k = 149; k >= 0; --k) {
         ASSERT_TRUE(w->undoTargets()) << k;
         ASSERT_EQ(editor.snapshot(), states[static_cast<size_t>(k)]) << k;
+        ASSERT_EQ(appState().MapColors.size(), static_cast<size_t>(k));
     }
     EXPECT_EQ(appState().LiveTargets, 0);
     for (int k = 1; k <= 150; ++k)
         ASSERT_TRUE(w->redoTargets()) << k;
     EXPECT_EQ(editor.snapshot(), states.back());
+    EXPECT_EQ(appState().MapColors, squares);
     EXPECT_EQ(w->targets().table().numberOf(150), 150);
 }
 
