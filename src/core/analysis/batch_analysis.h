@@ -50,6 +50,12 @@ struct TargetRow {
     std::vector<int> types; // types 1..6 that counted the target; {7} when none did
 };
 
+// The targets table's rows: one per shown target in target order, with the colour the
+// calculation sampled (in.targets) and the types that counted it. With the marks of that
+// calculation a target no type counted gets {7}; without them (nothing counted) no type.
+std::vector<TargetRow> TargetRowsOf(const TargetTable& table, const CalculationInput& in,
+                                    const std::vector<CalcMark>* marks);
+
 class PictureAnalysis {
 public:
     PictureAnalysis();

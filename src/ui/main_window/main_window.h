@@ -144,6 +144,11 @@ public:
     // or made again; false when there was none.
     bool undoTargets();
     bool redoTargets();
+    // Picture > Export targets: the targets in the columns of tintara-batch's NAME.targets.csv
+    // (with the types of the count on view). Import targets: targets at the centres of such a
+    // table or of a point table (x, y columns), as one change; false when nothing was done.
+    bool exportTargets();
+    bool importTargets();
     // Enables or disables one tool button (the Calculate button follows the sort method).
     void setToolEnabled(int index, bool enabled);
     // Reads a picture file into the shown picture, the full-size copy or both; false, with the

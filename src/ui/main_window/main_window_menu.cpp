@@ -124,6 +124,10 @@ void frmLumiview::menuClick(const std::string& key)
             undoTargets();
         } else if (key == "keyRedo") {
             redoTargets();
+        } else if (key == "keyExportTargets") {
+            exportTargets();
+        } else if (key == "keyImportTargets") {
+            importTargets();
         } else if (key == "keyLoadHelp") {
             ShowHelpWindow(this);
         } else if (key == "keyOpenSample") {

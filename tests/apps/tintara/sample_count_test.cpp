@@ -2,6 +2,8 @@
 // nuclei with its detection setup, transfer them, load its sort setup and calculate. What the
 // user does afterwards to the view (zoom) must not change the count; what changes the analysis
 // (another method, another diameter) must clear every result shown.
+#include "core/analysis/batch_csv.h"
+#include "core/base/numbers.h"
 #include "core/colour/calculation_result.h"
 #include "ui/base/modal_runner.h"
 #include "ui/base/picture_box.h"
@@ -29,6 +31,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -393,4 +396,91 @@ TEST_F(SampleCount, AnotherPictureForgetsTheHistory)
     ASSERT_TRUE(w->openSample());
     EXPECT_FALSE(w->targets().canUndo());
     EXPECT_FALSE(w->menuItem("keyUndo")->isEnabled());
+}
+
+// The targets leave as tintara-batch's targets table and come back from it: imported onto the
+// sample again they stand where they stood, and the count is the same.
+TEST_F(SampleCount, ExportedTargetsImportBackToTheSameCount)
+{
+    prepare();
+    frmCalculate* calc = calculate();
+    ASSERT_NE(calc, nullptr);
+    expectSampleCounts(*calc);
+    const TargetSnapshot counted = w->targets().snapshot();
+
+    const std::string table = dir.filePath("sample.targets.csv").toStdString();
+    ui.saveAnswers.push_back({true, table, 1});
+    ASSERT_TRUE(w->exportTargets());
+    ASSERT_EQ(ui.saveRequests.size(), 1u);
+    EXPECT_NE(ui.saveRequests[0].initialPath.find("stained-nuclei.targets.csv"), std::string::npos);
+    std::vector<std::vector<std::string>> rows;
+    ASSERT_TRUE(SplitCsv(ReadWholeFile(table), rows));
+    ASSERT_EQ(rows.size(), 79u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"id", "x", "y", "colour", "R", "G", "B", "H", "S", "L", "types", "t1",
+                                                 "t2", "t3", "t4", "t5", "t6", "file"}));
+    int perType[8] = {};
+    for (size_t r = 1; r < rows.size(); ++r) {
+        ASSERT_EQ(rows[r].size(), 18u);
+        EXPECT_EQ(rows[r][0], std::to_string(r));
+        EXPECT_EQ(parseReal(rows[r][1]), w->targets().table().slot(static_cast<int>(r)).centreX());
+        EXPECT_EQ(rows[r][3], std::to_string(appState().TargetColors[r - 1]));
+        ++perType[leadingInteger(rows[r][10])];
+    }
+    EXPECT_EQ(perType[1], 10);
+    EXPECT_EQ(perType[2], 23);
+    EXPECT_EQ(perType[3], 45);
+
+    // Onto the sample opened afresh: the same targets, colours and count.
+    ui.answers = {true};
+    ASSERT_TRUE(w->openSample());
+    ASSERT_EQ(appState().LiveTargets, 0);
+    ui.openAnswers.push_back({true, table, 1});
+    ASSERT_TRUE(w->importTargets());
+    EXPECT_EQ(appState().LiveTargets, 78);
+    ASSERT_TRUE(objColor()->readSetupFile(dir.filePath("data/SaveSetup/Brown+L/sample-brown-blue.ini").toStdString()));
+    const TargetSnapshot imported = w->targets().snapshot();
+    ASSERT_EQ(imported.targets.size(), counted.targets.size());
+    for (size_t k = 1; k < counted.targets.size(); ++k) {
+        EXPECT_EQ(imported.targets[k].centreX(), counted.targets[k].centreX()) << k;
+        EXPECT_EQ(imported.targets[k].centreY(), counted.targets[k].centreY()) << k;
+        EXPECT_EQ(imported.targets[k].size, counted.targets[k].size) << k;
+    }
+    EXPECT_EQ(imported.colours, counted.colours);
+    calc = calculate();
+    ASSERT_NE(calc, nullptr);
+    expectSampleCounts(*calc);
+    // The import is one change.
+    ASSERT_TRUE(w->undoTargets());
+    EXPECT_EQ(appState().LiveTargets, 0);
+}
+
+// A table that is no targets table, or whose targets lie off the picture, is refused with the
+// reason and leaves the targets as they were.
+TEST_F(SampleCount, AForeignOrMisfittingTargetsTableIsRefused)
+{
+    ASSERT_TRUE(w->openSample());
+    w->chkCommand(2)->click();
+    QTest::mouseClick(layer(), Qt::LeftButton, {}, QPoint(40, 40));
+    const struct {
+        const char* name;
+        const char* text;
+        const char* says;
+    } cases[] = {
+        {"words.csv", "x,y\nten,twenty\n", "cannot be read"},
+        {"elsewhere.csv", "x,y\n10,10\n5000,20\n", "outside the picture"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.filePath(c.name).toStdString();
+        QFile file(QString::fromStdString(path));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.text);
+        file.close();
+        ui.errors.clear();
+        ui.openAnswers.push_back({true, path, 1});
+        EXPECT_FALSE(w->importTargets());
+        ASSERT_EQ(ui.errors.size(), 1u);
+        EXPECT_NE(ui.errors[0].find(c.says), std::string::npos) << ui.errors[0];
+        EXPECT_EQ(appState().LiveTargets, 1);
+    }
 }
