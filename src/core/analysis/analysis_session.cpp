@@ -115,6 +115,7 @@ CalculationResult AnalysisSession::calculate(const PixelSource& picture, const R
             MainSelectMethod(leadingInteger(store().dia("cdCheckSetting")) == 1 ? 1 : 0, {}, state_);
         };
     const CalculationResult result = Calculate(lastInput_, hooks, state_);
+    lastMarks_ = result.marks;
     tell([&result](AnalysisObserver& o) { o.calculated(result); });
     return result;
 }
@@ -124,6 +125,7 @@ CalculationResult AnalysisSession::calculateWith(const PixelSource* picture, con
 {
     lastInput_ = CalculationInputOf(editor_.table(), picture, state_.SortMethod, readers, visible);
     const CalculationResult result = Calculate(lastInput_, hooks, state_);
+    lastMarks_ = result.marks;
     tell([&result](AnalysisObserver& o) { o.calculated(result); });
     return result;
 }

@@ -100,6 +100,8 @@ public:
                                     const CalculateHooks& hooks, const std::array<bool, 7>& visible);
     // The targets, sampled colours and settings the last calculation ran on.
     const CalculationInput& lastInput() const { return lastInput_; }
+    // The marks of the last calculation: which target each type counted.
+    const std::vector<CalcMark>& lastMarks() const { return lastMarks_; }
     // The result texts of a calculation, with the score setting of the store; writes the result
     // files into the state's temporary folder as the program does.
     ResultTexts buildResult(const CalculationResult& calculation);
@@ -112,6 +114,7 @@ private:
     AppState state_;
     TargetEditor editor_;
     CalculationInput lastInput_;
+    std::vector<CalcMark> lastMarks_;
     std::vector<AnalysisObserver*> observers_;
 };
 

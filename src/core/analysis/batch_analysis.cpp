@@ -88,20 +88,26 @@ void AnalysePicture(const PixelSource& picture, const std::vector<TargetCentre>&
         return;
     }
 
-    // One row per target in target order, with the colour the calculation sampled and the types
-    // that counted it.
-    const CalculationInput& in = session.lastInput();
+    out.rows = TargetRowsOf(table, session.lastInput(), &out.calculation.marks);
+    out.ok = true;
+}
+
+std::vector<TargetRow> TargetRowsOf(const TargetTable& table, const CalculationInput& in,
+                                    const std::vector<CalcMark>* marks)
+{
+    std::vector<TargetRow> rows;
     std::vector<std::vector<int>> types(in.targets.size());
-    for (const CalcMark& mark : out.calculation.marks)
-        if (mark.typeIndex < 6 && mark.target >= 0 && static_cast<size_t>(mark.target) < types.size())
-            types[static_cast<size_t>(mark.target)].push_back(mark.typeIndex + 1);
-    int number = 0;
-    for (int slot = 1; slot <= table.slotCount(); ++slot) {
+    if (marks)
+        for (const CalcMark& mark : *marks)
+            if (mark.typeIndex < 6 && mark.target >= 0 && static_cast<size_t>(mark.target) < types.size())
+                types[static_cast<size_t>(mark.target)].push_back(mark.typeIndex + 1);
+    size_t number = 0;
+    for (int slot = 1; slot <= table.slotCount() && number < in.targets.size(); ++slot) {
         if (!table.isVisible(slot))
             continue;
         const TargetSlot& s = table.slot(slot);
         TargetRow row;
-        row.id = number + 1;
+        row.id = static_cast<int>(number) + 1;
         row.x = s.centreX();
         row.y = s.centreY();
         row.left = s.left;
@@ -116,13 +122,13 @@ void AnalysePicture(const PixelSource& picture, const std::vector<TargetCentre>&
         row.H = hsl.H;
         row.S = hsl.S;
         row.L = hsl.L;
-        row.types = types[static_cast<size_t>(number)];
-        if (row.types.empty())
+        row.types = types[number];
+        if (marks && row.types.empty())
             row.types = {7};
-        out.rows.push_back(row);
+        rows.push_back(row);
         ++number;
     }
-    out.ok = true;
+    return rows;
 }
 
 std::string MethodCaption(int method)

@@ -52,6 +52,12 @@ struct TargetRow {
     std::vector<std::string> extra;      // cells written after the table's last column (stain amounts)
 };
 
+// The targets table's rows: one per shown target in target order, with the colour the
+// calculation sampled (in.targets) and the types that counted it. With the marks of that
+// calculation a target no type counted gets {7}; without them (nothing counted) no type.
+std::vector<TargetRow> TargetRowsOf(const TargetTable& table, const CalculationInput& in,
+                                    const std::vector<CalcMark>* marks);
+
 class PictureAnalysis {
 public:
     PictureAnalysis();

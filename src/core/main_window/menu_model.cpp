@@ -36,6 +36,13 @@ std::vector<MenuItem> BuildMenuItems(const std::string& recent1, const std::stri
     // A field of a whole slide, read from the slide at the level chosen, becomes the picture.
     items.push_back({"keyOpenSlide", "keyFile", "Open s&lide field...", 12, 0, true});
     items.push_back({"keySavePic", "keyFile", "&Save as...", 13, 83, false});
+    // Every change of the targets can be taken back and made again. The entries stay in this
+    // menu: a third menu would reach under the tool buttons, which begin beside the menu bar.
+    items.push_back(separatorIn("keyFile"));
+    items.push_back({"keyUndo", "keyFile", "&Undo targets change", 0, 0, true});
+    items.push_back({"keyRedo", "keyFile", "&Redo targets change", 0, 0, true});
+    items.push_back({"keyExportTargets", "keyFile", "&Export targets...", 13, 0, true});
+    items.push_back({"keyImportTargets", "keyFile", "&Import targets...", 12, 0, true});
     const std::string recent[3] = {recent1, recent2, recent3};
     if (!recent1.empty() || !recent2.empty() || !recent3.empty())
         items.push_back(separatorIn("keyFile"));

@@ -41,7 +41,10 @@ struct AkceAction {
 AkceAction AkceCommandFor(int index);
 
 inline constexpr const char* kClearAllQuestion = "Do you want clear all targets on picture?";
-// Asked before Esc closes the program while targets or results are on the picture.
+// Asked before another picture takes the place of one with targets or results.
+inline constexpr const char* kReplaceWithWorkQuestion =
+    "Loading new image will erase current data results. Do you wish to proceed?";
+// Asked before the program closes, whichever way, while targets or results are on the picture.
 inline constexpr const char* kCloseWithWorkQuestion =
     "Targets and results on the picture will be lost. Close the program?";
 

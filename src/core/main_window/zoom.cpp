@@ -9,8 +9,18 @@
 namespace tintara {
 
 namespace {
-constexpr std::array<const char*, kZoomLevels> kZoomTexts = {"200", "175", "150", "125", "100", "75", "50", "25"};
+constexpr std::array<const char*, kZoomLevels> kZoomTexts = {"200", "175", "150", "125", "100", "75",
+                                                             "50",  "25",  "800", "400", "300", "Fit"};
+constexpr std::array<int, kZoomLevels> kOrder = {8, 9, 10, 0, 1, 2, 3, 4, 5, 6, 7, kFitZoomLevel};
+
+int placeInOrder(int level)
+{
+    for (int i = 0; i < kZoomLevels; ++i)
+        if (kOrder[static_cast<size_t>(i)] == level)
+            return i;
+    return -1;
 }
+} // namespace
 
 std::string ZoomText(int index)
 {
@@ -25,6 +35,29 @@ int ZoomIndexOf(std::string_view text)
         if (text == kZoomTexts[static_cast<size_t>(i)])
             return i;
     return 0;
+}
+
+const std::array<int, kZoomLevels>& ZoomLevelOrder() { return kOrder; }
+
+int ZoomLevelIn(int level)
+{
+    const int at = placeInOrder(level);
+    return at > 0 ? kOrder[static_cast<size_t>(at - 1)] : -1;
+}
+
+int ZoomLevelOut(int level)
+{
+    const int at = placeInOrder(level);
+    return at >= 0 && at + 1 < kZoomLevels ? kOrder[static_cast<size_t>(at + 1)] : -1;
+}
+
+int FitZoomPercent(int pictureWidth, int pictureHeight, int viewWidth, int viewHeight)
+{
+    if (pictureWidth <= 0 || pictureHeight <= 0 || viewWidth <= 0 || viewHeight <= 0)
+        return 100;
+    const long long byWidth = 100LL * viewWidth / pictureWidth;
+    const long long byHeight = 100LL * viewHeight / pictureHeight;
+    return static_cast<int>(std::clamp<long long>(std::min(byWidth, byHeight), 1, kLargestZoomPercent));
 }
 
 int ZoomLevelFromSetting(const std::string& stored)

@@ -1,17 +1,33 @@
 #pragma once
-// The eight zoom levels of the displayed picture and the size label that shows them.
+// The zoom levels of the displayed picture and the size label that shows them. Levels 0..7 keep
+// the numbers stored settings have always used (200 % down to 25 %, 4 being 100 %); the larger
+// levels and "Fit" (the whole picture in the window) came later and follow them.
+#include <array>
 #include <string>
 #include <string_view>
 
 namespace tintara {
 
-inline constexpr int kZoomLevels = 8;
+inline constexpr int kZoomLevels = 12;
 inline constexpr int kDefaultZoomLevel = 4; // 100 %
+inline constexpr int kFitZoomLevel = 11;
+inline constexpr int kLargestZoomPercent = 800;
 
-// "200", "175", "150", "125", "100", "75", "50", "25" for 0..7; the empty text otherwise.
+// "200", "175", "150", "125", "100", "75", "50", "25", "800", "400", "300", "Fit" for 0..11; the
+// empty text otherwise.
 std::string ZoomText(int index);
 // The index of an exact match of one of the zoom texts; 0 for any other text.
 int ZoomIndexOf(std::string_view text);
+
+// The levels from the largest picture to the smallest, as the zoom window lists them.
+const std::array<int, kZoomLevels>& ZoomLevelOrder();
+// The level one step larger (in) or smaller (out) than the level; -1 at the end or for no level.
+int ZoomLevelIn(int level);
+int ZoomLevelOut(int level);
+
+// The percentage that shows a picture whole in a view: the smaller of the two sides' shares,
+// whole percents rounded down, 1 at least and 800 at most.
+int FitZoomPercent(int pictureWidth, int pictureHeight, int viewWidth, int viewHeight);
 
 // The zoom level a stored "cdZoomSetting" gives: its number, or 4 when it is empty.
 int ZoomLevelFromSetting(const std::string& stored);

@@ -26,7 +26,7 @@ struct AppState {
     int CurrentType = 0;   // type 0..5 selected on the Sort methods window
     int TargetSlots = 0;   // target slots loaded on the picture (highest index in use)
     int LiveTargets = 0;   // targets present on the picture, at most 238
-    int ZoomLevel = 4;     // 0..7 = 200, 175, 150, 125, 100, 75, 50, 25 %
+    int ZoomLevel = 4;     // 0..7 = 200, 175, 150, 125, 100, 75, 50, 25 %; 8..10 = 800, 400, 300 %; 11 fit
     bool TargetAdded = false;
     int AutoDetectCount = 0;
 

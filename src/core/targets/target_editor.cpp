@@ -10,6 +10,102 @@ namespace tintara {
 
 TargetEditor::TargetEditor(AppState& state) : state_(state), table_(state), marks_(state) {}
 
+TargetSnapshot TargetEditor::snapshot() const { return {table_.allSlots(), state_.TargetColors}; }
+
+void TargetEditor::openStep()
+{
+    if (stepDepth_++ == 0 && !stepBefore_)
+        stepBefore_ = snapshot();
+}
+
+void TargetEditor::closeStep()
+{
+    if (stepDepth_ > 0)
+        --stepDepth_;
+    // A target held by the pointer ends its step when it is dropped.
+    if (stepDepth_ == 0 && !dragTarget_)
+        finishStep();
+}
+
+void TargetEditor::finishStep()
+{
+    if (!stepBefore_)
+        return;
+    TargetSnapshot before = std::move(*stepBefore_);
+    stepBefore_.reset();
+    if (before == snapshot())
+        return;
+    undo_.push_back(std::move(before));
+    while (static_cast<int>(undo_.size()) > kUndoSteps)
+        undo_.pop_front();
+    redo_.clear();
+    historyChanged();
+}
+
+void TargetEditor::historyChanged()
+{
+    if (historyListener_)
+        historyListener_();
+}
+
+void TargetEditor::forgetHistory()
+{
+    undo_.clear();
+    redo_.clear();
+    stepBefore_.reset();
+    historyChanged();
+}
+
+bool TargetEditor::undo()
+{
+    if (!canUndo() || stepDepth_ > 0)
+        return false;
+    redo_.push_back(snapshot());
+    const TargetSnapshot back = std::move(undo_.back());
+    undo_.pop_back();
+    restore(back);
+    historyChanged();
+    return true;
+}
+
+bool TargetEditor::redo()
+{
+    if (!canRedo() || stepDepth_ > 0)
+        return false;
+    undo_.push_back(snapshot());
+    const TargetSnapshot again = std::move(redo_.back());
+    redo_.pop_back();
+    restore(again);
+    historyChanged();
+    return true;
+}
+
+void TargetEditor::restore(const TargetSnapshot& s)
+{
+    const double diameter = table_.templateDiameter();
+    table_.restore(s.targets);
+    state_.TargetColors = s.colours;
+    highlighted_.clear();
+    crossHair_ = 0;
+    activeTarget_ = 0;
+    movedEntry_ = 0;
+    // The diameter changed since (it belongs to the method, not to the targets): the targets
+    // keep their centres, take the diameter of now and are sampled with it.
+    if (table_.templateDiameter() != diameter) {
+        table_.resizeAll(diameter);
+        if (const PixelSource* picture = links_->picture())
+            ReadTargetColours(state_, table_, *picture);
+    }
+    DelShapeRGBAll();
+    targetsEdited();
+    // The colours put back are the ones shown: the map is drawn from them, not sampled afresh.
+    if (state_.SortMethod != 0)
+        links_->rebuildMap();
+    else
+        links_->showTargetsOnMap(colours_.mapNumber);
+    notify();
+}
+
 void TargetEditor::targetsEdited()
 {
     links_->targetsChanged();
@@ -245,6 +341,7 @@ void TargetEditor::LblRadiusValidate(int diameter)
 
 void TargetEditor::mousePress(int button, double x, double y)
 {
+    Step step(*this);
     if (mode == kModeClear && button == kLeftButton && table_.slotCount() > 0)
         ClearTargetAt(x, y);
 
@@ -306,6 +403,7 @@ void TargetEditor::mousePress(int button, double x, double y)
 
 void TargetEditor::mouseMove(int buttons, double x, double y)
 {
+    Step step(*this);
     pointerMoved(buttons, x, y, false);
 }
 
@@ -353,6 +451,7 @@ void TargetEditor::dropTarget(double x, double y)
 
 void TargetEditor::mouseRelease(int button, double x, double y)
 {
+    Step step(*this);
     if (mode != kModeSelect) {
         pointerMoved(button, x, y, true);
         return;

@@ -9,8 +9,11 @@
 #include "core/targets/target_marks.h"
 #include "core/targets/target_table.h"
 
+#include <deque>
 #include <functional>
+#include <optional>
 #include <set>
+#include <vector>
 
 namespace tintara {
 
@@ -62,6 +65,9 @@ public:
     virtual void whiteBalancePick(ColorValue colour) { (void)colour; }
     // The Sort methods window's diameter label of the current method shows d.
     virtual void showMethodDiameter(int diameter) { (void)diameter; }
+    // The targets were put back by undo or redo: the unsorted colour map shows the squares and
+    // numbers of the targets now there (numbers drawn in the given colour).
+    virtual void showTargetsOnMap(ColorValue numberColour) { (void)numberColour; }
     // Shows the colour map's cursor on square k (1-based).
     virtual void showMapSquare(int square) { (void)square; }
     // The targets' look changed: redraw.
@@ -71,8 +77,33 @@ public:
     virtual void targetsChanged() {}
 };
 
+// The targets as they stood at one moment: slots (positions, diameter, which are shown, hence the
+// numbers) and the sampled colours in the order of the numbers.
+struct TargetSnapshot {
+    std::vector<TargetSlot> targets;
+    std::vector<ColorValue> colours;
+    bool operator==(const TargetSnapshot&) const = default;
+};
+
+// How many changes of the targets can be undone.
+inline constexpr int kUndoSteps = 200;
+
 class TargetEditor {
 public:
+    // One change of the targets as the user sees it, however many targets it adds or moves (a
+    // random grid, a transfer from detection): made undoable as a whole when the outermost step
+    // ends. A target picked up to be moved ends its step when it is dropped.
+    class Step {
+    public:
+        explicit Step(TargetEditor& editor) : editor_(editor) { editor_.openStep(); }
+        ~Step() { editor_.closeStep(); }
+        Step(const Step&) = delete;
+        Step& operator=(const Step&) = delete;
+
+    private:
+        TargetEditor& editor_;
+    };
+
     explicit TargetEditor(AppState& state);
 
     void setLinks(TargetEditorLinks* links) { links_ = links ? links : &noLinks_; }
@@ -82,6 +113,20 @@ public:
     // Called whenever targets came, went, moved or were sampled again (after the links heard of
     // it); the analysis that owns the targets tells its observers.
     void setEditListener(std::function<void()> listener) { editListener_ = std::move(listener); }
+    // Called whenever what can be undone or redone changed.
+    void setHistoryListener(std::function<void()> listener) { historyListener_ = std::move(listener); }
+
+    // Undo and redo of the changes made in steps: each puts back the positions, numbers and
+    // sampled colours as they were, and what was calculated for the targets of the moment goes,
+    // as after any change. False when there is nothing to undo or redo (or a target is held).
+    bool canUndo() const { return !undo_.empty() && !dragTarget_; }
+    bool canRedo() const { return !redo_.empty() && !dragTarget_; }
+    int undoSteps() const { return static_cast<int>(undo_.size()); }
+    bool undo();
+    bool redo();
+    // The history goes (another picture: its targets are not these).
+    void forgetHistory();
+    TargetSnapshot snapshot() const;
 
     TargetTable& table() { return table_; }
     const TargetTable& table() const { return table_; }
@@ -145,6 +190,11 @@ public:
     double mouseY() const { return mouseY_; }
 
 private:
+    void openStep();
+    void closeStep();
+    void finishStep();
+    void restore(const TargetSnapshot& snapshot);
+    void historyChanged();
     ColorValue sampleSlot(int slot) const;
     // The first square of the colour map (1-based) showing the colour; 0 when none does.
     int reportSquareOf(ColorValue colour) const;
@@ -159,6 +209,11 @@ private:
     TargetEditorLinks* links_ = &noLinks_;
     std::function<void()> observer_;
     std::function<void()> editListener_;
+    std::function<void()> historyListener_;
+    std::deque<TargetSnapshot> undo_;
+    std::vector<TargetSnapshot> redo_;
+    std::optional<TargetSnapshot> stepBefore_;
+    int stepDepth_ = 0;
     TargetTable table_;
     ResultMarks marks_;
     SelectionRect selection_;

@@ -46,6 +46,16 @@ void TargetTable::clearAll()
     publish();
 }
 
+void TargetTable::restore(const std::vector<TargetSlot>& copy)
+{
+    slots_ = copy.empty() ? std::vector<TargetSlot>(1) : copy;
+    live_ = 0;
+    for (size_t i = 1; i < slots_.size(); ++i)
+        if (slots_[i].visible)
+            ++live_;
+    publish();
+}
+
 void TargetTable::placeCentre(int index, double x, double y)
 {
     if (!isSlot(index))

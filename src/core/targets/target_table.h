@@ -15,6 +15,7 @@ struct TargetSlot {
     double size = 0;   // diameter = side of the bounding square
     bool visible = false;
 
+    bool operator==(const TargetSlot&) const = default;
     double centreX() const { return left + size / 2; }
     double centreY() const { return top + size / 2; }
 };
@@ -52,6 +53,11 @@ public:
     void pickUp(int index);
     // Puts a slot centred on (x, y) and shows it (dropping a picked-up target).
     void placeCentre(int index, double x, double y);
+
+    // Every slot with the template first, as a copy, and the table set back to such a copy: the
+    // counters follow.
+    const std::vector<TargetSlot>& allSlots() const { return slots_; }
+    void restore(const std::vector<TargetSlot>& copy);
 
     // Gives the template and every slot the new diameter around its own centre.
     void resizeAll(double diameter);

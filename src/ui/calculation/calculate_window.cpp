@@ -462,6 +462,8 @@ void frmCalculate::clearShownResults()
     }
     lblSumColorAll->setText("0");
     TextS2->setText(QString());
+    // The positive share and score were made from the same counts: they go with them.
+    TextS3->setText(" ");
     mbooCalculate = false;
 }
 

@@ -107,7 +107,7 @@ private:
     void buildPanes(QWidget* parent);
     void showCalculation(const CalculationResult& result);
     void setSign(int type, const std::string& sign);
-    // Counts, result text and marks back to nothing.
+    // Counts, result text, positive share and score, and marks back to nothing.
     void clearShownResults();
     void saveRemark(bool trimmed);
     int sumShown() const;

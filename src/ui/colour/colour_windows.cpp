@@ -9,6 +9,7 @@
 #include "ui/base/window_registry.h"
 
 #include <QKeyEvent>
+#include <algorithm>
 #include <QLabel>
 
 namespace tintara {
@@ -112,6 +113,26 @@ void SortWindowLinks::showMapNumber(int label, ColorValue colour)
         map->setNumberColour(label, colour);
         map->showNumberLabel(label, true);
     }
+}
+
+void SortWindowLinks::showTargetsOnMap(ColorValue numberColour)
+{
+    frmPnt* map = objPnt();
+    PaintSurface* surface = colourMap();
+    if (!map || !surface)
+        return;
+    AppState& state = appState();
+    const MapSquareColours squares = mapColours();
+    const int live = std::min(state.LiveTargets, static_cast<int>(state.TargetColors.size()));
+    map->hideNumberLabels();
+    state.MapColors.clear();
+    for (int k = 0; k < kMapSquares; ++k)
+        PaintMapSquare(*surface, k, k < live ? state.TargetColors[static_cast<size_t>(k)] : 0, false, state.MapColors,
+                       squares);
+    state.MapColors.resize(static_cast<size_t>(live));
+    for (int number = 1; number <= live; ++number)
+        showMapNumber(number, numberColour);
+    map->picPal2->update();
 }
 
 void SortWindowLinks::showFirstTarget(ColorValue colour, bool onlySlot)

@@ -61,6 +61,7 @@ public:
     void showFirstTarget(ColorValue colour, bool onlySlot) override;
     void showMethodDiameter(int diameter) override;
     void showMapSquare(int square) override;
+    void showTargetsOnMap(ColorValue numberColour) override;
 };
 
 } // namespace tintara

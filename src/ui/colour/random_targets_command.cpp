@@ -16,6 +16,8 @@ bool RandomTargets(TargetEditor& editor, int width, int height)
     question += state.MapColors.size() > 1 ? "\rand clear existing targets? " : " ";
     if (!notices().askYesNo(question, "Information"))
         return false;
+    // The grid replaces the targets as one change, undone as one.
+    TargetEditor::Step step(editor);
     editor.ClearColorSquareAll();
     const std::string stored = settings().dia("cdRandomSetting");
     if (leadingInteger(stored) == 0)

@@ -110,13 +110,16 @@ void frmAutoDetect::TransferResults()
         return;
     TransferMapping mapping;
     mapping.typType = TypType;
-    mapping.mainWidth = main_->displayedPicture().width();
-    mapping.mainHeight = main_->displayedPicture().height();
+    // Targets stand on the picture at full size, whatever zoom shows it.
+    mapping.mainWidth = main_->analysedPicture().width();
+    mapping.mainHeight = main_->analysedPicture().height();
     mapping.autoWidth = main_->picAutoSize().width();
     mapping.autoHeight = main_->picAutoSize().height();
     mapping.koefWidth = KoefWidth;
     mapping.koefHeight = KoefHeight;
     QPointer<frmLumiview> main = main_;
+    // Every target transferred is one change of the targets, undone as one.
+    TargetEditor::Step step(main_->targets());
     tintara::TransferResults(Results(), mapping, [main](int x, int y) {
         return main ? main->AddDetectedTarget(x, y) : kMaxTargets;
     });

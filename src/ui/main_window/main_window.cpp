@@ -47,7 +47,7 @@ public:
     explicit Links(frmLumiview& window) : window_(window) {}
     const PixelSource* picture() override
     {
-        return window_.displayedImage_.isNull() ? nullptr : &window_.displayedPixels_;
+        return window_.analysedImage_.isNull() ? nullptr : &window_.analysedPixels_;
     }
     int methodDiameter() override
     {
@@ -87,6 +87,8 @@ frmLumiview::frmLumiview(QWidget* parent) : QWidget(parent)
     editor_->mode = 2;
     links_ = std::make_unique<Links>(*this);
     editor_->setLinks(links_.get());
+    editor_->forgetHistory();
+    editor_->setHistoryListener([this] { updateUndoItems(); });
     buildControls();
     Timer1 = new QTimer(this);
     Timer1->setInterval(5);
@@ -107,6 +109,7 @@ frmLumiview::~frmLumiview()
     UnregisterWindow(this);
     if (&editor_->links() == links_.get())
         editor_->setLinks(nullptr);
+    editor_->setHistoryListener(nullptr);
     if (tray_)
         tray_->hide();
 }
@@ -142,7 +145,7 @@ void frmLumiview::buildControls()
     connect(targetLayer_, &TargetLayer::selectionReleased, this, [this] {
         const PixelRect r = editor_->selection().bufferSource();
         if (r.width > 0 && r.height > 0)
-            setSelectionBuffer(displayedPicture().copy(r.left, r.top, r.width, r.height), r.left, r.top);
+            setSelectionBuffer(analysedPicture().copy(r.left, r.top, r.width, r.height), r.left, r.top);
     });
 
     HScroll1 = new QScrollBar(Qt::Horizontal, this);
@@ -477,16 +480,30 @@ bool frmLumiview::holdsWork()
     return false;
 }
 
+bool frmLumiview::mayCloseWithWork()
+{
+    return !holdsWork() || notices().askYesNo(kCloseWithWorkQuestion, "Information");
+}
+
+bool frmLumiview::mayReplaceWork()
+{
+    return !holdsWork() || notices().askOkCancel(kReplaceWithWorkQuestion, "Information");
+}
+
 void frmLumiview::closeOnEscape()
 {
-    // Esc stays the quick way out, but one stray key must not throw away a count.
-    if (holdsWork() && !notices().askYesNo(kCloseWithWorkQuestion, "Information"))
-        return;
+    // Esc stays the quick way out; the close asks before one stray key throws away a count.
     close();
 }
 
 void frmLumiview::closeEvent(QCloseEvent* event)
 {
+    // Every way out (Esc, the title bar, the window system) asks the same question when work
+    // would be lost; the menu's Exit has asked already.
+    if (!exiting_ && !closed_ && !mayCloseWithWork()) {
+        event->ignore();
+        return;
+    }
     if (!exiting_ && !closed_) {
         closed_ = true;
         closingSteps();

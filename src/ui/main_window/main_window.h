@@ -133,8 +133,22 @@ public:
     // The first argument after the program that is not an option names a picture to open.
     bool openStartupArguments(const QStringList& arguments);
     void ZoomIt(double z, bool keepZoomWindow);
+    // Shows the picture at a zoom level (Fit: whole in the picture area). The targets keep their
+    // places on the picture and their colours: they are sampled from the picture at full size.
+    void zoomToLevel(int level, bool keepZoomWindow);
+    // The percentage the Fit level shows the picture at in the picture area now.
+    int fitZoomPercent() const;
     // Clears every target and lets the Zoom button work again.
     void clearAllTargets();
+    // Edit > Undo and Redo (Ctrl+Z, Ctrl+Shift+Z): the last change of the targets is taken back
+    // or made again; false when there was none.
+    bool undoTargets();
+    bool redoTargets();
+    // Picture > Export targets: the targets in the columns of tintara-batch's NAME.targets.csv
+    // (with the types of the count on view). Import targets: targets at the centres of such a
+    // table or of a point table (x, y columns), as one change; false when nothing was done.
+    bool exportTargets();
+    bool importTargets();
     // Enables or disables one tool button (the Calculate button follows the sort method).
     void setToolEnabled(int index, bool enabled);
     // Reads a picture file into the shown picture, the full-size copy or both; false, with the
@@ -146,6 +160,11 @@ public:
     // Esc on the picture or a tool button: closes the program, asking first when targets or
     // results would be lost.
     void closeOnEscape();
+    // Whether targets, counts or result marks would be lost by closing or replacing the picture.
+    bool holdsWork();
+    // Before another picture takes this one's place: true when nothing would be lost or the user
+    // agrees to lose it.
+    bool mayReplaceWork();
 
     // Saves the displayed picture: kind 1 with the results drawn in, kind 2 plain.
     void SaveWorkFile(int kind);
@@ -161,6 +180,12 @@ public:
     bool pictureLoaded() const { return m_booPictureLoaded; }
     const QImage& displayedPicture() const;
     const QImage& originalPicture() const { return picMasc_; }
+    // The picture the targets stand on and are sampled from, at full size whatever the zoom:
+    // target positions are pixels of this picture.
+    const QImage& analysedPicture() const { return analysedImage_; }
+    // Displayed pixels per picture pixel, across and down.
+    double viewScaleX() const;
+    double viewScaleY() const;
     const QImage& selectionBuffer() const { return picBuff_; }
     void setSelectionBuffer(const QImage& image, int left, int top);
     PictureBox* picMain() const { return picMain_; }
@@ -196,10 +221,17 @@ private:
     void closingSteps();
     void ResetSelectionBuffer();
     bool askClearAllTargets();
-    bool holdsWork();
+    void updateUndoItems();
+    // The tool buttons after the targets were put back by undo or redo.
+    void targetsPutBack();
+    // Before the program closes: true when nothing would be lost or the user agrees.
+    bool mayCloseWithWork();
     void showPictureHelp();
     void showAbout();
+    // The picture at full size becomes both the shown and the analysed picture.
     void setDisplayed(const QImage& image);
+    // A scaled copy of the analysed picture is shown; the targets follow it.
+    void showScaled(const QImage& image);
     int startDiameter() const;
     std::string tempFile(const char* name) const;
     // A new picture took the place of a slide field: its name goes, and so does its working file
@@ -235,9 +267,9 @@ private:
     QSize picAutoSize_;
     int buffLeft_ = 0;
     int buffTop_ = 0;
-    // The shown picture as the targets sample it: the image itself, not a copy of it.
-    QImage displayedImage_;
-    ImageView displayedPixels_{displayedImage_};
+    // The picture as the targets sample it, at full size: the image itself, not a copy of it.
+    QImage analysedImage_;
+    ImageView analysedPixels_{analysedImage_};
 
     TargetEditor* editor_ = nullptr; // the program's targets, shared with the tool windows
     std::unique_ptr<Links> links_;

@@ -11,6 +11,7 @@
 #include "core/base/notices.h"
 #include "io/program/program_services.h"
 
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSystemTrayIcon>
@@ -65,15 +66,28 @@ void frmLumiview::BuildMenu()
             action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F1));
         else if (item.shortcutKey == 113)
             action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F2));
+        if (item.key == "keyUndo")
+            action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+        else if (item.key == "keyRedo")
+            action->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
         const std::string key = item.key;
         // The menu is rebuilt by some items, so their work runs after the click has finished.
         connect(action, &QAction::triggered, this, [this, key] { QTimer::singleShot(0, this, [this, key] { menuClick(key); }); });
     }
+    updateUndoItems();
     QFont font("MS Sans Serif");
     font.setPointSize(9);
     SmartMenuXP1->setFont(font);
     SmartMenuXP1->adjustSize();
     SmartMenuXP1->setGeometry(0, 0, std::max(SmartMenuXP1->sizeHint().width(), 100), SmartMenuXP1->sizeHint().height());
+}
+
+void frmLumiview::updateUndoItems()
+{
+    if (QAction* undo = menuItem("keyUndo"))
+        undo->setEnabled(editor_->canUndo());
+    if (QAction* redo = menuItem("keyRedo"))
+        redo->setEnabled(editor_->canRedo());
 }
 
 QAction* frmLumiview::menuItem(const std::string& key) const
@@ -94,6 +108,9 @@ void frmLumiview::menuClick(const std::string& key)
             SaveWorkFile(kSavePlain);
         } else if (key == "keyFile1" || key == "keyFile2" || key == "keyFile3") {
             const std::string path = settings().dia("cdOpenAs" + key.substr(3) + "Setting");
+            // A recent picture that is gone leads to the browser, which asks for itself.
+            if (QFileInfo::exists(QString::fromStdString(path)) && !mayReplaceWork())
+                return;
             for (QPointer<QWidget>& w : frmAuto)
                 if (w)
                     w->close();
@@ -103,6 +120,14 @@ void frmLumiview::menuClick(const std::string& key)
             if (m_booPictureLoaded || !TmpFileName.empty())
                 if (QAction* save = menuItem("keySavePic"))
                     save->setEnabled(true);
+        } else if (key == "keyUndo") {
+            undoTargets();
+        } else if (key == "keyRedo") {
+            redoTargets();
+        } else if (key == "keyExportTargets") {
+            exportTargets();
+        } else if (key == "keyImportTargets") {
+            importTargets();
         } else if (key == "keyLoadHelp") {
             ShowHelpWindow(this);
         } else if (key == "keyOpenSample") {
@@ -116,6 +141,8 @@ void frmLumiview::menuClick(const std::string& key)
                 ReportError("modPrepocty", "LoadHelpWWW", kErrInvalidProcedureCall, e.what());
             }
         } else if (key == "keyExit") {
+            if (!mayCloseWithWork())
+                return;
             exiting_ = true;
             for (const char* k : {"objColor", "objPnt"})
                 if (QWidget* w = FindWindowByKey(k))

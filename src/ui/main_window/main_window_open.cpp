@@ -48,9 +48,7 @@ bool frmLumiview::openPictureFile(const std::string& path)
     // A whole slide is never read whole: a field of it is chosen and opened instead.
     if (IsWholeSlide(info.absoluteFilePath().toStdString()))
         return openSlideField(info.absoluteFilePath().toStdString());
-    const bool results = hooks.calculateHasResults && hooks.calculateHasResults();
-    if (results && !notices().askOkCancel("Loading new image will erase current data results. Do you wish to proceed?",
-                                          "Information"))
+    if (!mayReplaceWork())
         return false;
     closeWindowsOfThePreviousPicture();
     const std::string absolute = info.absoluteFilePath().toStdString();

@@ -78,11 +78,33 @@ void frmLumiview::setDisplayed(const QImage& image)
 {
     picMain_->setImage(image);
     targetLayer_->setGeometry(0, 0, image.width(), image.height());
+    targetLayer_->setScale(1.0, 1.0);
     // Shared with the picture box, so sampling costs no copy; what is later drawn into the box
     // gets a copy of its own there.
-    displayedImage_ = image.convertToFormat(QImage::Format_RGB32);
+    analysedImage_ = image.convertToFormat(QImage::Format_RGB32);
     m_sngPicWidth = image.width();
     m_sngPicHeight = image.height();
+}
+
+void frmLumiview::showScaled(const QImage& image)
+{
+    picMain_->setImage(image);
+    targetLayer_->setGeometry(0, 0, image.width(), image.height());
+    targetLayer_->setScale(viewScaleX(), viewScaleY());
+    m_sngPicWidth = image.width();
+    m_sngPicHeight = image.height();
+}
+
+double frmLumiview::viewScaleX() const
+{
+    const int shown = picMain_->image().width();
+    return analysedImage_.width() > 0 && shown > 0 ? static_cast<double>(shown) / analysedImage_.width() : 1.0;
+}
+
+double frmLumiview::viewScaleY() const
+{
+    const int shown = picMain_->image().height();
+    return analysedImage_.height() > 0 && shown > 0 ? static_cast<double>(shown) / analysedImage_.height() : 1.0;
 }
 
 bool frmLumiview::OpenPicture(int typeLoad, int loadResult, const std::string& path)
@@ -92,8 +114,7 @@ bool frmLumiview::OpenPicture(int typeLoad, int loadResult, const std::string& p
         loaded = LoadProcess(typeLoad, true, path);
     } else {
         const bool results = hooks.calculateHasResults && hooks.calculateHasResults();
-        if (results && !notices().askOkCancel("Loading new image will erase current data results. Do you wish to proceed?",
-                                              "Information"))
+        if (!mayReplaceWork())
             return false;
         ShowWindowByKey("frmCalculate", kSwMinimize);
         closeWindow("frmViewHTML");
@@ -144,7 +165,7 @@ bool frmLumiview::OpenPicture(int typeLoad, int loadResult, const std::string& p
     state.ZoomLevel = storedZoomLevel();
     const std::string zoomText = ZoomText(state.ZoomLevel);
     sessionSignals().chooseZoom(QString::fromStdString(zoomText));
-    ZoomIt(leadingNumber(zoomText) - 100, true);
+    zoomToLevel(state.ZoomLevel, true);
 
     if (picMain_->isVisible())
         picMain_->setFocus();
@@ -219,6 +240,8 @@ bool frmLumiview::LoadProcess(int typeLoad, int loadResult, const std::string& p
             save->setEnabled(true);
         panels_[0]->setText(QString::fromStdString(file));
         editor_->ClearColorSquareAll();
+        // The targets of the last picture are not to come back onto this one.
+        editor_->forgetHistory();
         ResetSelectionBuffer();
 
         setCommandValue(2, 1);
@@ -238,6 +261,17 @@ bool frmLumiview::LoadProcess(int typeLoad, int loadResult, const std::string& p
     return true;
 }
 
+int frmLumiview::fitZoomPercent() const
+{
+    return FitZoomPercent(picMasc_.width(), picMasc_.height(), picForm_->width(), picForm_->height());
+}
+
+void frmLumiview::zoomToLevel(int level, bool keepZoomWindow)
+{
+    const int percent = level == kFitZoomLevel ? fitZoomPercent() : static_cast<int>(leadingNumber(ZoomText(level)));
+    ZoomIt(percent - 100, keepZoomWindow);
+}
+
 void frmLumiview::ZoomIt(double z, bool keepZoomWindow)
 {
     if (!keepZoomWindow && IsWindowOpen("frmZoom"))
@@ -247,9 +281,9 @@ void frmLumiview::ZoomIt(double z, bool keepZoomWindow)
     try {
         picMain_->hide();
         // The picture of the last zoom goes before the next is drawn, so the two are never held
-        // at once; at 100 % the picture is shown as it is, without a copy.
+        // at once; at 100 % the picture is shown as it is, without a copy. The analysed picture
+        // stays: the targets stand on it at every zoom.
         picMain_->clear();
-        displayedImage_ = QImage();
         const int w = ZoomedSide(picMasc_.width(), z);
         const int h = ZoomedSide(picMasc_.height(), z);
         QImage zoomed;
@@ -259,17 +293,20 @@ void frmLumiview::ZoomIt(double z, bool keepZoomWindow)
             zoomed = picMasc_.scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation);
         if (zoomed.isNull())
             throw std::bad_alloc();
-        setDisplayed(zoomed);
+        analysedImage_ = picMasc_.convertToFormat(QImage::Format_RGB32);
+        showScaled(zoomed);
         picMain_->show();
         m_ZoomSize = z;
-        lblSize->setText(QString::fromStdString(
-            ReplaceZoomInLabel(lblSize->text().toStdString(), ZoomText(appState().ZoomLevel))));
+        const int level = appState().ZoomLevel;
+        const std::string zoomText =
+            level == kFitZoomLevel ? std::to_string(static_cast<int>(roundHalfEven(100 + z))) : ZoomText(level);
+        lblSize->setText(QString::fromStdString(ReplaceZoomInLabel(lblSize->text().toStdString(), zoomText)));
         placeSizeLabel();
         ArrangeScrollBars();
     } catch (...) {
         QImage dot(1, 1, QImage::Format_RGB32);
         dot.fill(Qt::white);
-        setDisplayed(dot);
+        showScaled(dot);
     }
 }
 

@@ -12,7 +12,10 @@ void frmLumiview::SaveWorkFile(int kind)
     PictureSaver::Hooks saveHooks;
     saveHooks.minimiseZoomWindow = [] { ShowWindowByKey("frmZoom", kSwMinimize); };
     PictureSaver saver(saveHooks);
-    saver.SaveWorkFile(kind, displayedPicture(), editor_->table(), editor_->marks());
+    // The results are drawn where the targets stand: on the picture at full size. A plain picture
+    // is saved as shown.
+    const bool asShown = kind == kSavePlain || (viewScaleX() == 1.0 && viewScaleY() == 1.0);
+    saver.SaveWorkFile(kind, asShown ? displayedPicture() : analysedPicture(), editor_->table(), editor_->marks());
     picMain_->update();
 }
 

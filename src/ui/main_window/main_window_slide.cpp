@@ -83,9 +83,7 @@ bool frmLumiview::openSlideField(const std::string& slidePath)
             field = dialog.field();
         }
 
-        const bool results = hooks.calculateHasResults && hooks.calculateHasResults();
-        if (results && !notices().askOkCancel("Loading new image will erase current data results. Do you wish to proceed?",
-                                              "Information"))
+        if (!mayReplaceWork())
             return false;
 
         // The region is read and kept as the working file before anything of the current picture

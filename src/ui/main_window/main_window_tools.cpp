@@ -53,8 +53,35 @@ bool frmLumiview::askClearAllTargets()
 
 void frmLumiview::clearAllTargets()
 {
+    TargetEditor::Step step(*editor_);
     editor_->ClearColorSquareAll();
     strip_.allTargetsCleared();
+    applyStrip();
+    picMain_->update();
+}
+
+bool frmLumiview::undoTargets()
+{
+    if (!editor_->undo())
+        return false;
+    targetsPutBack();
+    return true;
+}
+
+bool frmLumiview::redoTargets()
+{
+    if (!editor_->redo())
+        return false;
+    targetsPutBack();
+    return true;
+}
+
+void frmLumiview::targetsPutBack()
+{
+    if (appState().LiveTargets > 0)
+        strip_.targetsInserted();
+    else
+        strip_.allTargetsCleared();
     applyStrip();
     picMain_->update();
 }

@@ -34,7 +34,7 @@ void InstallTargetWindows(frmLumiview& main)
     main.hooks.randomTargets = [window] {
         if (!window)
             return;
-        const QImage& picture = window->displayedPicture();
+        const QImage& picture = window->analysedPicture();
         RandomTargets(window->targets(), picture.width(), picture.height());
         window->picMain()->update();
     };

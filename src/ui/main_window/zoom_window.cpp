@@ -48,8 +48,10 @@ frmZoom::frmZoom(QWidget* parent) : ToolWindow("frmZoom", "Zoom", parent)
 
     if (settings().dia("cdZoomSetting").empty())
         settings().setDia("cdZoomSetting", "4");
-    for (int level = 0; level < kZoomLevels; ++level)
+    for (int level : ZoomLevelOrder())
         cboScale->addItem(QString::fromStdString(ZoomText(level)));
+    cboScale->setToolTip("Picture size in percent; Fit shows the whole picture in the window. "
+                         "Targets keep their places on the picture at every size.");
     AppState& state = appState();
     cboScale->setCurrentText(QString::fromStdString(ZoomText(state.ZoomLevel)));
     state.ZoomLevel = ZoomIndexOf(cboScale->currentText().toStdString());
@@ -67,8 +69,8 @@ void frmZoom::saveSettings() { settings().setDia("cdZoomSetting", intText(appSta
 void frmZoom::enableButtons()
 {
     const int level = appState().ZoomLevel;
-    cmdZoomIn->setEnabled(level != 0);
-    cmdZoomOut->setEnabled(level != kZoomLevels - 1);
+    cmdZoomIn->setEnabled(ZoomLevelIn(level) >= 0);
+    cmdZoomOut->setEnabled(ZoomLevelOut(level) >= 0);
 }
 
 void frmZoom::follow(const QString& zoomText)
@@ -89,25 +91,25 @@ void frmZoom::cboScale_Click()
     enableButtons();
     settings().setDia("cdZoomSetting", intText(state.ZoomLevel));
     if (main)
-        main->ZoomIt(leadingNumber(text) - 100, true);
+        main->zoomToLevel(state.ZoomLevel, true);
     sessionSignals().chooseZoom(QString::fromStdString(text));
 }
 
 void frmZoom::cmdZoomOut_Click()
 {
-    const int level = appState().ZoomLevel;
-    if (level + 1 >= kZoomLevels)
+    const int level = ZoomLevelOut(appState().ZoomLevel);
+    if (level < 0)
         return;
-    cboScale->setCurrentIndex(level + 1);
+    cboScale->setCurrentText(QString::fromStdString(ZoomText(level)));
     cboScale_Click();
 }
 
 void frmZoom::cmdZoomIn_Click()
 {
-    const int level = appState().ZoomLevel;
-    if (level <= 0)
+    const int level = ZoomLevelIn(appState().ZoomLevel);
+    if (level < 0)
         return;
-    cboScale->setCurrentIndex(level - 1);
+    cboScale->setCurrentText(QString::fromStdString(ZoomText(level)));
     cboScale_Click();
 }
 

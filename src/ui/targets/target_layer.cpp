@@ -67,6 +67,13 @@ int TargetLayer::labelHeight() const
     return QFontMetrics(numberFont_).height();
 }
 
+void TargetLayer::setScale(double x, double y)
+{
+    scaleX_ = x > 0 ? x : 1.0;
+    scaleY_ = y > 0 ? y : 1.0;
+    update();
+}
+
 void TargetLayer::updatePointer()
 {
     setCursor(cursorFor(editor_.pointerPicture()));
@@ -83,7 +90,10 @@ void TargetLayer::paintEvent(QPaintEvent*)
     for (int slot = 1; slot <= table.slotCount(); ++slot) {
         if (!table.isVisible(slot))
             continue;
-        const TargetSlot& t = table.slot(slot);
+        TargetSlot t = table.slot(slot);
+        t.left *= scaleX_;
+        t.top *= scaleY_;
+        t.size *= scaleX_;
         const bool thick = editor_.highlighted(slot);
         p.setPen(QPen(toQColor(colours.circle), thick ? 3 : 1));
         p.setBrush(Qt::NoBrush);
@@ -103,13 +113,19 @@ void TargetLayer::paintEvent(QPaintEvent*)
         p.setPen(QPen(toQColor(ResultMarkBorder(type)), 1));
         for (const ResultMark& m : editor_.marks().of(type)) {
             p.setBrush(toQColor(m.fill));
-            p.drawEllipse(QRectF(m.left, m.top, kResultMarkSize, kResultMarkSize));
+            // A mark keeps its size and stays centred on its target.
+            const QPointF centre = toShown(m.left + kResultMarkSize / 2.0, m.top + kResultMarkSize / 2.0);
+            p.drawEllipse(centre, kResultMarkSize / 2.0, kResultMarkSize / 2.0);
         }
     }
 
     if (editor_.crossHairShown() && table.isVisible(editor_.crossHairSlot())) {
         p.setPen(QPen(toQColor(kCrossHairColour), kCrossHairWidth));
-        for (const LineSegment& l : CrossHairLines(table.slot(editor_.crossHairSlot())))
+        TargetSlot t = table.slot(editor_.crossHairSlot());
+        t.left *= scaleX_;
+        t.top *= scaleY_;
+        t.size *= scaleX_;
+        for (const LineSegment& l : CrossHairLines(t))
             p.drawLine(QPointF(l.x1, l.y1), QPointF(l.x2, l.y2));
     }
 
@@ -117,27 +133,27 @@ void TargetLayer::paintEvent(QPaintEvent*)
         const PixelRect box = editor_.selection().box();
         p.setPen(QPen(Qt::black, 1, Qt::DotLine));
         p.setBrush(Qt::NoBrush);
-        p.drawRect(box.left, box.top, box.width, box.height);
+        p.drawRect(QRectF(toShown(box.left, box.top), toShown(box.left + box.width, box.top + box.height)));
     }
 
     if (editor_.whiteCircleShown()) {
         p.setPen(QPen(Qt::blue, 2));
         p.setBrush(Qt::NoBrush);
-        p.drawEllipse(QPointF(editor_.whiteCircleX(), editor_.whiteCircleY()), kWhiteCircleSize / 2.0,
+        p.drawEllipse(toShown(editor_.whiteCircleX(), editor_.whiteCircleY()), kWhiteCircleSize / 2.0,
                       kWhiteCircleSize / 2.0);
     }
 }
 
 void TargetLayer::mousePressEvent(QMouseEvent* event)
 {
-    const QPointF pos = event->position();
+    const QPointF pos = toPicture(event->position());
     editor_.mousePress(buttonOf(event->button()), pos.x(), pos.y());
     updatePointer();
 }
 
 void TargetLayer::mouseMoveEvent(QMouseEvent* event)
 {
-    const QPointF pos = event->position();
+    const QPointF pos = toPicture(event->position());
     editor_.mouseMove(buttonsOf(event->buttons()), pos.x(), pos.y());
     updatePointer();
     emit pointerMoved(editor_.readoutTarget(), pos.x(), pos.y());
@@ -145,7 +161,7 @@ void TargetLayer::mouseMoveEvent(QMouseEvent* event)
 
 void TargetLayer::mouseReleaseEvent(QMouseEvent* event)
 {
-    const QPointF pos = event->position();
+    const QPointF pos = toPicture(event->position());
     const bool selecting = editor_.mode == kModeSelect;
     editor_.mouseRelease(buttonOf(event->button()), pos.x(), pos.y());
     updatePointer();

@@ -21,21 +21,50 @@ std::vector<std::string> recentCaptions(const std::string& a, const std::string&
 
 TEST(ZoomLevels, TextsIndicesAndSizes)
 {
-    const char* texts[] = {"200", "175", "150", "125", "100", "75", "50", "25"};
-    for (int i = 0; i < 8; ++i) {
+    // The first eight keep the numbers stored settings use; the larger levels follow them.
+    const char* texts[] = {"200", "175", "150", "125", "100", "75", "50", "25", "800", "400", "300"};
+    for (int i = 0; i < 11; ++i) {
         EXPECT_EQ(ZoomText(i), texts[i]);
         EXPECT_EQ(ZoomIndexOf(texts[i]), i);
         // Level i shows the picture at its percentage.
         EXPECT_EQ(ZoomedSide(400, std::stod(texts[i]) - 100), 4 * std::stoi(texts[i])) << i;
     }
     EXPECT_EQ(ZoomText(-1), "");
-    EXPECT_EQ(ZoomText(8), "");
+    EXPECT_EQ(ZoomText(kFitZoomLevel), "Fit");
+    EXPECT_EQ(ZoomIndexOf("Fit"), kFitZoomLevel);
+    EXPECT_EQ(ZoomText(12), "");
     EXPECT_EQ(ZoomIndexOf("100 "), 0);
     EXPECT_EQ(ZoomIndexOf("33"), 0);
     EXPECT_EQ(ZoomLevelFromSetting(""), 4);
     EXPECT_EQ(ZoomLevelFromSetting("6"), 6);
     EXPECT_EQ(ZoomedSide(5, -50), 2); // 2.5 rounds to even
     EXPECT_EQ(ZoomedSide(7, -50), 4); // 3.5 rounds to even
+}
+
+TEST(ZoomLevels, StepsGoFromTheLargestToFitAndStopAtTheEnds)
+{
+    std::vector<std::string> shown;
+    for (int level = 8; level >= 0; level = ZoomLevelOut(level))
+        shown.push_back(ZoomText(level));
+    EXPECT_EQ(shown, (std::vector<std::string>{"800", "400", "300", "200", "175", "150", "125", "100", "75", "50",
+                                               "25", "Fit"}));
+    EXPECT_EQ(ZoomLevelIn(8), -1);
+    EXPECT_EQ(ZoomLevelOut(kFitZoomLevel), -1);
+    EXPECT_EQ(ZoomLevelIn(kFitZoomLevel), 7);
+    EXPECT_EQ(ZoomLevelIn(kDefaultZoomLevel), 3);
+    EXPECT_EQ(ZoomLevelIn(0), 10);
+    EXPECT_EQ(ZoomLevelIn(99), -1);
+}
+
+TEST(ZoomLevels, FitShowsTheWholePicture)
+{
+    EXPECT_EQ(FitZoomPercent(4000, 3000, 800, 500), 16); // the height decides: 16.6 rounded down
+    EXPECT_EQ(FitZoomPercent(640, 480, 640, 480), 100);
+    EXPECT_EQ(FitZoomPercent(20, 10, 900, 900), kLargestZoomPercent);
+    EXPECT_EQ(FitZoomPercent(100000, 100, 10, 10), 1);
+    EXPECT_EQ(FitZoomPercent(0, 0, 10, 10), 100);
+    EXPECT_LE(ZoomedSide(4000, FitZoomPercent(4000, 3000, 800, 500) - 100), 800);
+    EXPECT_LE(ZoomedSide(3000, FitZoomPercent(4000, 3000, 800, 500) - 100), 500);
 }
 
 TEST(ZoomLevels, SizeLabel)
@@ -52,16 +81,16 @@ TEST(MainMenu, ItemsInOrderWithSaveDisabled)
     std::vector<std::string> keys;
     for (const MenuItem& item : BuildMenuItems("", "", ""))
         keys.push_back(item.separator() ? "-" + item.parent : item.key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"keyFile", "keyWorkOpen", "keyOpenSlide", "keySavePic", "keyHelp",
-                                              "keyLoadHelp", "keyOpenSample", "-keyHelp", "keyLoadHelpWWW", "-keyFile",
-                                              "keyExit"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"keyFile", "keyWorkOpen", "keyOpenSlide", "keySavePic", "-keyFile",
+                                              "keyUndo", "keyRedo", "keyExportTargets", "keyImportTargets", "keyHelp", "keyLoadHelp", "keyOpenSample",
+                                              "-keyHelp", "keyLoadHelpWWW", "-keyFile", "keyExit"}));
     const auto items = BuildMenuItems("", "", "");
     EXPECT_FALSE(items[3].enabled);
     EXPECT_EQ(items[1].shortcutKey, 79);
     EXPECT_EQ(items[2].caption, "Open s&lide field...");
     EXPECT_TRUE(items[2].enabled);
-    EXPECT_EQ(items[6].caption, "Open &sample");
-    EXPECT_EQ(items[8].caption, "&About Perlomat ");
+    EXPECT_EQ(items[11].caption, "Open &sample");
+    EXPECT_EQ(items[13].caption, "&About Perlomat ");
 }
 
 TEST(MainMenu, RecentEntriesNeverRepeatAFileName)
@@ -77,7 +106,7 @@ TEST(MainMenu, RecentEntriesNeverRepeatAFileName)
     int separators = 0;
     for (const MenuItem& item : BuildMenuItems("", "", "/p/q.bmp"))
         separators += item.separator() && item.parent == "keyFile";
-    EXPECT_EQ(separators, 2);
+    EXPECT_EQ(separators, 3);
 }
 
 TEST(ToolButtons, ClickChecksOneButtonAndSetsTheMode)

@@ -1,5 +1,6 @@
 #include "io/picture/picture_file.h"
 #include "ui/main_window/main_window.h"
+#include "core/main_window/tool_buttons.h"
 #include "ui/base/picture_box.h"
 #include "core/program/app_state.h"
 #include "core/base/ini_profile.h"
@@ -183,6 +184,8 @@ TEST_F(MainWindow, APictureCutShortIsRefusedAndLeavesPictureTargetsAndRecentList
     ASSERT_EQ(appState().LiveTargets, 2);
     const std::vector<ColorValue> colours = appState().TargetColors;
     const QImage shown = w->originalPicture();
+    // The user agrees to replace the picture with targets; the damaged file still loses nothing.
+    ui.defaultAnswer = true;
 
     for (const tintara::testing::CutPicture& p : tintara::testing::cutPictures()) {
         const std::string cut = dir.filePath(p.name).toStdString();
@@ -539,4 +542,94 @@ TEST_F(MainWindow, PicturesOpenFromTheCommandLineADropAndTheOpenDialog)
     EXPECT_EQ(w->originalPicture().size(), QSize(40, 30));
     // Without a picture argument nothing happens.
     EXPECT_FALSE(w->openStartupArguments({"tintara"}));
+}
+
+// Every way of closing the program or replacing its picture asks before targets or results are
+// lost, and No loses nothing; with nothing to lose none of them asks.
+TEST_F(MainWindow, EveryWayOfClosingOrReplacingAsksBeforeLosingWork)
+{
+    const QString kept = picture("kept.bmp", 120, 80);
+    const QString other = picture("other.bmp", 70, 50);
+    bool ended = false;
+    w->hooks.endProgram = [&] { ended = true; };
+    bool results = false;
+    auto* layer = w->picMain()->findChild<TargetLayer*>();
+    ASSERT_NE(layer, nullptr);
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(other)});
+
+    struct Way {
+        const char* what;
+        bool closes;
+        std::function<void()> run;
+    };
+    const Way ways[] = {
+        {"the title bar's close", true, [&] { w->close(); }},
+        {"Picture > Exit", true, [&] { w->menuClick("keyExit"); }},
+        {"Esc", true, [&] { QTest::keyClick(w->picMain(), Qt::Key_Escape); }},
+        {"Ctrl+O", false, [&] {
+             ui.openAnswers.push_back({true, other.toStdString(), 1});
+             w->openWithFileDialog();
+         }},
+        {"a dropped file", false, [&] {
+             QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(w.get(), &enter);
+             QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(w.get(), &drop);
+         }},
+        {"a recent picture", false, [&] {
+             store.setDia("cdOpenAsFile1Setting", other.toStdString());
+             w->menuClick("keyFile1");
+         }},
+        {"the Load picture button", false, [&] {
+             browserAnswer = other.toStdString();
+             w->chkCommand(7)->click();
+         }},
+    };
+    enum Work { kTarget, kResults, kNothing };
+    for (const Work work : {kTarget, kResults, kNothing}) {
+        for (const Way& way : ways) {
+            SCOPED_TRACE(std::string(way.what) + (work == kTarget ? " with a target" : work == kResults ? " with results" : " with nothing"));
+            results = false;
+            ASSERT_TRUE(w->OpenPicture(1, true, kept.toStdString()));
+            if (work == kTarget)
+                QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(30, 30));
+            results = work == kResults;
+            w->hooks.calculateHasResults = [&] { return results; };
+            ui.questions.clear();
+            ui.answers = {false};
+            ended = false;
+            way.run();
+            if (work == kNothing) {
+                EXPECT_TRUE(ui.questions.empty());
+                if (way.closes) {
+                    EXPECT_TRUE(ended || !w->isVisible());
+                    // The same window serves the next way.
+                    w = std::make_unique<frmLumiview>();
+                    w->hooks.pictureBrowser = [this](int, bool) { return BrowserAnswer{browserAnswer, 0, 0}; };
+                    w->hooks.endProgram = [&] { ended = true; };
+                    w->formLoad();
+                    w->show();
+                    layer = w->picMain()->findChild<TargetLayer*>();
+                } else {
+                    EXPECT_EQ(w->originalPicture().size(), QSize(70, 50));
+                }
+                continue;
+            }
+            ASSERT_EQ(ui.questions.size(), 1u);
+            EXPECT_EQ(ui.questions[0].title, "Information");
+            EXPECT_EQ(ui.questions[0].prompt, way.closes ? kCloseWithWorkQuestion : kReplaceWithWorkQuestion);
+            EXPECT_FALSE(ended);
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_EQ(w->originalPicture().size(), QSize(120, 80));
+            EXPECT_EQ(appState().LiveTargets, work == kTarget ? 1 : 0);
+            if (!way.closes) {
+                // Yes replaces the picture.
+                ui.answers = {true};
+                way.run();
+                EXPECT_EQ(w->originalPicture().size(), QSize(70, 50));
+                EXPECT_EQ(appState().LiveTargets, 0);
+            }
+        }
+    }
 }

@@ -146,6 +146,8 @@ TEST_F(SlideFieldOpening, ADamagedSlideKeepsThePictureTargetsAndName)
     const QImage kept = w->originalPicture();
     const std::string keptFile = w->TmpFileName;
     const QString keptTitle = w->windowTitle();
+    // The user agrees to replace the picture with a target; the damaged slide still loses nothing.
+    ui.defaultAnswer = true;
 
     std::string bytes = TempFolder::read(slidePath);
     std::string tiles = bytes;

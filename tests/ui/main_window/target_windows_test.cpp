@@ -7,6 +7,7 @@
 #include "io/picture/picture_file.h"
 #include "core/main_window/picture_layout.h"
 #include "ui/main_window/main_window.h"
+#include "core/main_window/zoom.h"
 #include "ui/main_window/zoom_window.h"
 #include "ui/base/picture_box.h"
 #include "ui/targets/target_layer.h"
@@ -125,7 +126,7 @@ TEST_F(TargetWindows, ZoomWindowStepsAndStopsAtTheEnds)
     auto* zoom = qobject_cast<frmZoom*>(FindWindowByKey("frmZoom"));
     ASSERT_NE(zoom, nullptr);
     EXPECT_EQ(zoom->cboScale->currentText(), "100");
-    EXPECT_EQ(zoom->cboScale->count(), 8);
+    EXPECT_EQ(zoom->cboScale->count(), 12);
 
     zoom->cmdZoomIn->click();
     EXPECT_EQ(appState().ZoomLevel, 3);
@@ -136,13 +137,23 @@ TEST_F(TargetWindows, ZoomWindowStepsAndStopsAtTheEnds)
     for (int i = 0; i < 3; ++i)
         zoom->cmdZoomIn->click();
     EXPECT_EQ(appState().ZoomLevel, 0);
+    EXPECT_TRUE(zoom->cmdZoomIn->isEnabled());
+    for (int i = 0; i < 3; ++i)
+        zoom->cmdZoomIn->click();
+    EXPECT_EQ(zoom->cboScale->currentText(), "800");
     EXPECT_FALSE(zoom->cmdZoomIn->isEnabled());
-    zoom->cboScale->setCurrentIndex(7);
+    EXPECT_EQ(w->displayedPicture().width(), 1920);
+    zoom->cboScale->setCurrentText("25");
     zoom->cboScale_Click();
-    EXPECT_FALSE(zoom->cmdZoomOut->isEnabled());
+    EXPECT_TRUE(zoom->cmdZoomOut->isEnabled());
     EXPECT_EQ(w->displayedPicture().width(), 60);
+    zoom->cmdZoomOut->click();
+    EXPECT_EQ(appState().ZoomLevel, kFitZoomLevel);
+    EXPECT_FALSE(zoom->cmdZoomOut->isEnabled());
+    EXPECT_EQ(w->displayedPicture().width(), ZoomedSide(240, w->fitZoomPercent() - 100));
+    EXPECT_TRUE(w->sizeLabel().endsWith(QString("Zoom: %1 [%]").arg(w->fitZoomPercent())));
 
-    // With targets the user is asked; No keeps them at their pixel positions.
+    // With targets the user is asked; No keeps them where they stand on the picture.
     appState().ZoomLevel = 4;
     zoom->follow("100");
     zoom->cboScale_Click();

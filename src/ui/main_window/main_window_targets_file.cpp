@@ -1,0 +1,103 @@
+// The targets as a table file: exported in the columns tintara-batch writes for a picture
+// (NAME.targets.csv), and imported from such a table or from a point table of another tool.
+#include "core/analysis/batch_analysis.h"
+#include "core/analysis/batch_csv.h"
+#include "core/base/atomic_file.h"
+#include "core/base/notices.h"
+#include "core/base/settings_store.h"
+#include "core/program/app_state.h"
+#include "io/program/program_services.h"
+#include "ui/base/picture_box.h"
+#include "ui/main_window/main_window.h"
+
+#include <QFileInfo>
+
+namespace tintara {
+
+namespace {
+
+constexpr const char* kTargetsFilter = "Targets tables (*.csv;*.txt)|*.csv;*.txt|All files (*.*)|*.*";
+
+} // namespace
+
+bool frmLumiview::exportTargets()
+{
+    const TargetTable& table = editor_->table();
+    if (!m_booPictureLoaded || table.liveCount() == 0) {
+        ShowNotice("There are no targets on the picture to export.", kMsgInformation, 3000);
+        return false;
+    }
+    const std::string picture = TmpFileName.empty() ? pictureName_ : TmpFileName;
+    FileDialogRequest request;
+    request.title = "Export targets";
+    const std::string folder = settings().dia("cdOpenAsDirPicSetting");
+    request.initialPath = (folder.empty() ? std::string() : folder + "/") + PictureStem(picture) + ".targets.csv";
+    request.filter = kTargetsFilter;
+    const FileDialogAnswer answer = notices().saveFileDialog(request);
+    if (!answer.accepted || answer.path.empty())
+        return false;
+
+    // The colours are those the targets are counted with; the types are those of the count on
+    // view, none when nothing is counted (a change of the targets clears the count).
+    const CalculationInput in = CalculationInputOf(table, analysedImage_.isNull() ? nullptr : &analysedPixels_,
+                                                   appState().SortMethod, {}, {true, true, true, true, true, true, true});
+    const bool counted = hooks.calculateHasResults && hooks.calculateHasResults();
+    const std::vector<TargetRow> rows = TargetRowsOf(table, in, counted ? &programSession().lastMarks() : nullptr);
+    std::string error;
+    if (!writeFileAtomic(answer.path, TargetsCsv(rows, picture), &error)) {
+        ReportError("frmLumiview", "ExportTargets", kErrPermissionDenied, error);
+        return false;
+    }
+    return true;
+}
+
+bool frmLumiview::importTargets()
+{
+    if (!m_booPictureLoaded) {
+        ShowNotice("Open a picture before importing its targets.", kMsgInformation, 3000);
+        return false;
+    }
+    const std::string path = askForFileToOpen("Import targets", kTargetsFilter);
+    if (path.empty())
+        return false;
+    std::vector<TargetCentre> centres;
+    std::string error;
+    if (!ReadTargetCentres(path, centres, error)) {
+        ReportError("frmLumiview", "ImportTargets", kErrBadFileFormat,
+                    "The targets of \"" + QFileInfo(QString::fromStdString(path)).fileName().toStdString() +
+                        "\" cannot be read: " + error);
+        return false;
+    }
+    // Targets stand on the picture: a table made for another picture is refused whole.
+    for (const TargetCentre& c : centres)
+        if (!(c.x >= 0 && c.y >= 0 && c.x < analysedImage_.width() && c.y < analysedImage_.height())) {
+            ReportError("frmLumiview", "ImportTargets", kErrBadFileFormat,
+                        "The target at " + ExactNumber(c.x) + ", " + ExactNumber(c.y) + " lies outside the picture (" +
+                            std::to_string(analysedImage_.width()) + "x" + std::to_string(analysedImage_.height()) +
+                            " pixels); no target was imported.");
+            return false;
+        }
+    TargetEditor::Step step(*editor_);
+    if (askClearAllTargets())
+        clearAllTargets();
+    int leftOut = 0;
+    for (const TargetCentre& c : centres) {
+        if (!editor_->table().canInsert()) {
+            ++leftOut;
+            continue;
+        }
+        editor_->AddCalculate(c.x, c.y);
+        editor_->GetPrumerRGB_WriteSquare(appState().TargetSlots, true);
+    }
+    if (appState().LiveTargets > 0)
+        strip_.targetsInserted();
+    applyStrip();
+    picMain_->update();
+    if (leftOut > 0)
+        ShowNotice(std::to_string(leftOut) + " targets were left out: a picture holds at most " +
+                       std::to_string(kMaxTargets) + ".",
+                   kMsgInformation, 4000);
+    return true;
+}
+
+} // namespace tintara

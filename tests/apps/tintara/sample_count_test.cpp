@@ -1,0 +1,486 @@
+// The sample counted through the windows as the README's five steps do it: open it, detect the
+// nuclei with its detection setup, transfer them, load its sort setup and calculate. What the
+// user does afterwards to the view (zoom) must not change the count; what changes the analysis
+// (another method, another diameter) must clear every result shown.
+#include "core/analysis/batch_csv.h"
+#include "core/base/numbers.h"
+#include "core/colour/calculation_result.h"
+#include "ui/base/modal_runner.h"
+#include "ui/base/picture_box.h"
+#include "ui/base/versolin_fixture.h"
+#include "ui/base/window_factory.h"
+#include "ui/base/window_registry.h"
+#include "ui/calculation/calculate_links.h"
+#include "ui/calculation/calculate_window.h"
+#include "ui/calculation/text_pane.h"
+#include "ui/colour/colour_windows.h"
+#include "ui/colour/sort_methods_window.h"
+#include "ui/detection/detection_window.h"
+#include "ui/detection/detection_window_install.h"
+#include "ui/dialogs/setup_file_dialog.h"
+#include "ui/main_window/calculation_windows_install.h"
+#include "ui/main_window/main_window.h"
+#include "ui/main_window/main_window_sandbox.h"
+#include "ui/main_window/target_windows_install.h"
+#include "ui/main_window/zoom_window.h"
+#include "ui/targets/diameter_window.h"
+#include "ui/targets/target_layer.h"
+#include "core/main_window/zoom.h"
+#include "core/program/shared_procedures.h"
+#include "io/program/program_services.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QToolButton>
+
+using namespace tintara;
+
+namespace {
+
+struct SampleCount : VersolinRegistryTest, tintara::testing::MainWindowSandbox {
+    std::unique_ptr<frmLumiview> w;
+    std::string previousProgramPath;
+
+    void SetUp() override
+    {
+        VersolinRegistryTest::SetUp();
+        previousProgramPath = appState().paths.ProgramPath;
+        appState().paths.ProgramPath = dir.filePath("data").toStdString();
+        appState().ZoomLevel = kDefaultZoomLevel;
+        appState().AutoDetectCount = 0;
+        w = std::make_unique<frmLumiview>();
+        InstallTargetWindows(*w);
+        InstallCalculateWindows(*w);
+        InstallAutoDetectWindow(*w);
+        w->hooks.endProgram = [] {};
+        w->formLoad();
+        w->resize(1000, 700);
+        w->show();
+    }
+    void TearDown() override
+    {
+        for (auto& place : w->frmAuto)
+            if (place)
+                delete place.data();
+        for (const char* key : {"frmCalculate", "frmViewHTML", "objPnt", "objColor", "frmZoom", "frmDiametr"})
+            delete FindWindowByKey(key);
+        w.reset();
+        for (const char* key : {"objColor", "objPnt", "frmDiametr", "frmRandom", "frmZoom", "frmCalculate", "frmViewHTML"})
+            RegisterWindowMaker(key, nullptr);
+        colourWindowHooks() = ColourWindowHooks{};
+        calculateLinks() = CalculateLinks{};
+        setModalRunner({});
+        appState().paths.ProgramPath = previousProgramPath;
+        VersolinRegistryTest::TearDown();
+    }
+
+    TargetLayer* layer() const { return w->picMain()->findChild<TargetLayer*>(); }
+
+    // Steps 1 to 4: the sample, its nuclei detected and transferred, its sort setup loaded.
+    void prepare()
+    {
+        ASSERT_TRUE(w->openSample());
+        w->chkCommand(14)->click();
+        frmAutoDetect* detect = nullptr;
+        for (auto& place : w->frmAuto)
+            if (auto* d = qobject_cast<frmAutoDetect*>(place.data()))
+                detect = d;
+        ASSERT_NE(detect, nullptr);
+        setModalRunner([](QDialog& d) {
+            auto& dialog = static_cast<frmDlgSave&>(d);
+            dialog.txtFile->setText("sample-detect-nuclei");
+            dialog.cmdSave_Click();
+            return dialog.result();
+        });
+        detect->cmdLoad_Click();
+        setModalRunner({});
+        detect->chkCommandClick(11);
+        ui.answers = {true};
+        detect->chkCommandClick(12);
+        ASSERT_EQ(appState().LiveTargets, 78);
+        ASSERT_NE(objColor(), nullptr);
+        ASSERT_TRUE(objColor()->readSetupFile(dir.filePath("data/SaveSetup/Brown+L/sample-brown-blue.ini").toStdString()));
+        ASSERT_EQ(appState().SortMethod, 12);
+    }
+
+    // Step 5: Calculate.
+    frmCalculate* calculate()
+    {
+        if (frmCalculate* open = CalculateWindow()) {
+            open->cmdOkRGB->click();
+            return open;
+        }
+        w->chkCommand(10)->click();
+        return CalculateWindow();
+    }
+
+    static void expectSampleCounts(const frmCalculate& calc)
+    {
+        EXPECT_EQ(calc.lblKs[0]->text(), "10");
+        EXPECT_EQ(calc.lblKs[1]->text(), "23");
+        EXPECT_EQ(calc.lblKs[2]->text(), "45");
+        EXPECT_EQ(calc.lblKs[6]->text(), "0");
+        EXPECT_EQ(calc.lblAllTarget->text(), "78");
+        EXPECT_TRUE(calc.TextS3->text().contains("42%")) << calc.TextS3->text().toStdString();
+        EXPECT_TRUE(calc.TextS3->text().contains("68")) << calc.TextS3->text().toStdString();
+    }
+
+    frmZoom* zoomWindow()
+    {
+        if (!FindWindowByKey("frmZoom"))
+            w->chkCommand(13)->click();
+        return qobject_cast<frmZoom*>(FindWindowByKey("frmZoom"));
+    }
+};
+
+} // namespace
+
+// Zoom is a view: kept targets stay on their nuclei at every size, keep their colours, and the
+// count is the count at 100 %.
+TEST_F(SampleCount, ZoomKeepsTargetsOnTheirNucleiAndTheCount)
+{
+    prepare();
+    frmCalculate* calc = calculate();
+    ASSERT_NE(calc, nullptr);
+    expectSampleCounts(*calc);
+    const TargetTable& table = w->targets().table();
+    std::vector<TargetSlot> before;
+    for (int slot = 1; slot <= table.slotCount(); ++slot)
+        before.push_back(table.slot(slot));
+    const std::vector<ColorValue> colours = appState().TargetColors;
+
+    frmZoom* zoom = zoomWindow();
+    ASSERT_NE(zoom, nullptr);
+    const int pictureWidth = w->analysedPicture().width();
+    const struct {
+        const char* level;
+        double percent; // 0: fit the window
+    } views[] = {{"125", 125}, {"800", 800}, {"25", 25}, {"Fit", 0}};
+    for (const auto& view : views) {
+        SCOPED_TRACE(view.level);
+        ui.answers = {false};
+        const size_t asked = ui.questions.size();
+        zoom->cboScale->setCurrentText(view.level);
+        zoom->cboScale_Click();
+        ASSERT_EQ(ui.questions.size(), asked + 1);
+        EXPECT_EQ(ui.questions.back().prompt, "Do you want clear all targets on picture?");
+        const double percent = view.percent > 0 ? view.percent : w->fitZoomPercent();
+        EXPECT_EQ(w->displayedPicture().width(), ZoomedSide(pictureWidth, percent - 100));
+        if (view.percent == 0) {
+            EXPECT_LE(w->displayedPicture().width(), w->picForm()->width());
+            EXPECT_LE(w->displayedPicture().height(), w->picForm()->height());
+        }
+        // Targets stand where they stood on the picture; the layer draws them at the zoom shown.
+        ASSERT_EQ(table.slotCount(), static_cast<int>(before.size()));
+        for (int slot = 1; slot <= table.slotCount(); ++slot) {
+            EXPECT_EQ(table.slot(slot).left, before[static_cast<size_t>(slot - 1)].left);
+            EXPECT_EQ(table.slot(slot).top, before[static_cast<size_t>(slot - 1)].top);
+        }
+        EXPECT_DOUBLE_EQ(layer()->scaleX(), static_cast<double>(w->displayedPicture().width()) / pictureWidth);
+        EXPECT_EQ(layer()->size(), w->displayedPicture().size());
+        EXPECT_EQ(appState().TargetColors, colours);
+
+        calc = calculate();
+        ASSERT_NE(calc, nullptr);
+        expectSampleCounts(*calc);
+        EXPECT_EQ(appState().TargetColors, colours);
+    }
+}
+
+// A click on the zoomed picture lands on the picture point under the pointer: a target inserted
+// at 200 % stands at half the pointer's position and is drawn under it.
+TEST_F(SampleCount, ClicksOnAZoomedPictureLandOnThePicturePointUnderThePointer)
+{
+    ASSERT_TRUE(w->openSample());
+    frmZoom* zoom = zoomWindow();
+    ASSERT_NE(zoom, nullptr);
+    zoom->cboScale->setCurrentText("200");
+    zoom->cboScale_Click();
+    ASSERT_EQ(w->displayedPicture().width(), 2 * w->analysedPicture().width());
+    w->chkCommand(2)->click();
+    QTest::mouseClick(layer(), Qt::LeftButton, {}, QPoint(301, 201));
+    ASSERT_EQ(appState().LiveTargets, 1);
+    const TargetSlot& t = w->targets().table().slot(1);
+    EXPECT_DOUBLE_EQ(t.centreX(), 150.5);
+    EXPECT_DOUBLE_EQ(t.centreY(), 100.5);
+    EXPECT_EQ(layer()->toShown(t.centreX(), t.centreY()), QPointF(301, 201));
+}
+
+// Results shown are cleared together: the counts and the Score tab's positive share and score.
+TEST_F(SampleCount, AnotherMethodOrDiameterClearsCountsAndScore)
+{
+    prepare();
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"another method tab", [] { objColor()->selectMethod(3); }},
+        {"the diameter slider", [this] {
+             w->LoadForm("frmDiametr");
+             auto* diameter = qobject_cast<frmDiametr*>(FindWindowByKey("frmDiametr"));
+             ASSERT_NE(diameter, nullptr);
+             diameter->hsbDiameter->setValue(diameter->hsbDiameter->value() + 2);
+         }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        objColor()->readSetupFile(dir.filePath("data/SaveSetup/Brown+L/sample-brown-blue.ini").toStdString());
+        frmCalculate* calc = calculate();
+        ASSERT_NE(calc, nullptr);
+        calc->showPane(3);
+        ASSERT_TRUE(calc->TextS3->text().contains("42%"));
+        c.change();
+        for (const QLabel* count : calc->lblKs)
+            EXPECT_EQ(count->text(), "0");
+        EXPECT_FALSE(calc->TextS3->text().contains("Positive")) << calc->TextS3->text().toStdString();
+        EXPECT_FALSE(calc->TextS3->text().contains("42%"));
+        EXPECT_FALSE(calc->TextS2->text().contains("%"));
+    }
+}
+
+// Each change of the targets is undone and redone whole: positions, numbers and sampled colours
+// come back exactly, and the counts made for other targets go.
+TEST_F(SampleCount, UndoAndRedoEveryChangeOfTheTargets)
+{
+    prepare(); // the sample, with the detected nuclei transferred as one change
+    TargetEditor& editor = w->targets();
+    ASSERT_EQ(editor.undoSteps(), 1);
+    // Before the transfer there was no target (the diameter has changed since, with the setup).
+    std::vector<TargetSnapshot> states = {TargetSnapshot{}, editor.snapshot()};
+    std::vector<int> live = {0, appState().LiveTargets};
+
+    const TargetSlot first = editor.table().slot(1);
+    const QPoint firstCentre(static_cast<int>(first.centreX()), static_cast<int>(first.centreY()));
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"insert", [&] {
+             w->chkCommand(2)->click();
+             QTest::mouseClick(layer(), Qt::LeftButton, {}, QPoint(5, 5));
+         }},
+        {"move", [&] {
+             QTest::mousePress(layer(), Qt::RightButton, {}, firstCentre);
+             QTest::mouseRelease(layer(), Qt::RightButton, {}, QPoint(320, 220));
+         }},
+        {"delete", [&] {
+             w->chkCommand(3)->click();
+             QTest::mouseClick(layer(), Qt::LeftButton, {}, QPoint(320, 220));
+         }},
+        {"clear all", [&] {
+             ui.answers = {true};
+             w->chkCommand(12)->click();
+         }},
+        {"random grid", [&] {
+             ui.answers = {true};
+             w->chkCommand(11)->click();
+         }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        const TargetSnapshot now = editor.snapshot();
+        ASSERT_NE(now, states.back());
+        states.push_back(now);
+        live.push_back(appState().LiveTargets);
+    }
+    ASSERT_EQ(editor.undoSteps(), static_cast<int>(states.size()) - 1);
+
+    // The menu entries, with their keys.
+    QAction* undo = w->menuItem("keyUndo");
+    QAction* redo = w->menuItem("keyRedo");
+    ASSERT_NE(undo, nullptr);
+    ASSERT_NE(redo, nullptr);
+    EXPECT_EQ(undo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    EXPECT_EQ(redo->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_FALSE(redo->isEnabled());
+
+    for (size_t k = states.size() - 1; k-- > 0;) {
+        SCOPED_TRACE("undo to state " + std::to_string(k));
+        undo->trigger();
+        QCoreApplication::processEvents();
+        if (k > 0) {
+            EXPECT_EQ(editor.snapshot(), states[k]);
+            EXPECT_EQ(appState().LiveTargets, live[k]);
+        } else {
+            EXPECT_EQ(editor.table().slotCount(), 0);
+            EXPECT_EQ(appState().LiveTargets, 0);
+        }
+    }
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_FALSE(w->undoTargets());
+    for (size_t k = 1; k < states.size(); ++k) {
+        SCOPED_TRACE("redo to state " + std::to_string(k));
+        redo->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(editor.snapshot(), states[k]);
+    }
+    EXPECT_FALSE(w->redoTargets());
+
+    // A new change after undoing drops what could have been redone.
+    ASSERT_TRUE(w->undoTargets());
+    ASSERT_TRUE(editor.canRedo());
+    w->chkCommand(2)->click();
+    QTest::mouseClick(layer(), Qt::LeftButton, {}, QPoint(7, 7));
+    EXPECT_FALSE(editor.canRedo());
+    EXPECT_FALSE(redo->isEnabled());
+}
+
+TEST_F(SampleCount, UndoingAfterACountClearsItAndTheCountComesBackTheSame)
+{
+    prepare();
+    frmCalculate* calc = calculate();
+    ASSERT_NE(calc, nullptr);
+    expectSampleCounts(*calc);
+    w->chkCommand(2)->click();
+    QTest::mouseClick(layer(), Qt::LeftButton, {}, QPoint(5, 5));
+    calc = calculate();
+    ASSERT_EQ(calc->lblAllTarget->text(), "79");
+    ASSERT_TRUE(calc->mbooCalculate);
+
+    ASSERT_TRUE(w->undoTargets());
+    EXPECT_FALSE(calc->mbooCalculate);
+    for (const QLabel* count : calc->lblKs)
+        EXPECT_EQ(count->text(), "0");
+    EXPECT_FALSE(calc->TextS3->text().contains("%"));
+    EXPECT_TRUE(w->targets().marks().empty());
+    EXPECT_EQ(calc->lblAllTarget->text(), "78");
+    calc = calculate();
+    expectSampleCounts(*calc);
+}
+
+// At least a hundred changes can be undone, one by one, back to the empty picture.
+TEST_F(SampleCount, AHundredAndFiftyInsertionsAreUndoneOneByOne)
+{
+    ASSERT_TRUE(w->openSample());
+    TargetEditor& editor = w->targets();
+    w->chkCommand(2)->click();
+    std::vector<TargetSnapshot> states = {editor.snapshot()};
+    for (int i = 0; i < 150; ++i) {
+        QTest::mouseClick(layer(), Qt::LeftButton, {}, QPoint(20 + 40 * (i % 15), 20 + 40 * (i / 15)));
+        states.push_back(editor.snapshot());
+    }
+    ASSERT_EQ(appState().LiveTargets, 150);
+    ASSERT_EQ(editor.undoSteps(), 150);
+    // The colour map's squares show the targets' colours, and follow them back and forth.
+    const std::vector<ColorValue> squares = appState().MapColors;
+    ASSERT_EQ(squares, appState().TargetColors);
+    for (int k = 149; k >= 0; --k) {
+        ASSERT_TRUE(w->undoTargets()) << k;
+        ASSERT_EQ(editor.snapshot(), states[static_cast<size_t>(k)]) << k;
+        ASSERT_EQ(appState().MapColors.size(), static_cast<size_t>(k));
+    }
+    EXPECT_EQ(appState().LiveTargets, 0);
+    for (int k = 1; k <= 150; ++k)
+        ASSERT_TRUE(w->redoTargets()) << k;
+    EXPECT_EQ(editor.snapshot(), states.back());
+    EXPECT_EQ(appState().MapColors, squares);
+    EXPECT_EQ(w->targets().table().numberOf(150), 150);
+}
+
+// Another picture starts a history of its own: the last picture's targets never come back.
+TEST_F(SampleCount, AnotherPictureForgetsTheHistory)
+{
+    ASSERT_TRUE(w->openSample());
+    w->chkCommand(2)->click();
+    QTest::mouseClick(layer(), Qt::LeftButton, {}, QPoint(40, 40));
+    ASSERT_TRUE(w->targets().canUndo());
+    ui.answers = {true};
+    ASSERT_TRUE(w->openSample());
+    EXPECT_FALSE(w->targets().canUndo());
+    EXPECT_FALSE(w->menuItem("keyUndo")->isEnabled());
+}
+
+// The targets leave as tintara-batch's targets table and come back from it: imported onto the
+// sample again they stand where they stood, and the count is the same.
+TEST_F(SampleCount, ExportedTargetsImportBackToTheSameCount)
+{
+    prepare();
+    frmCalculate* calc = calculate();
+    ASSERT_NE(calc, nullptr);
+    expectSampleCounts(*calc);
+    const TargetSnapshot counted = w->targets().snapshot();
+
+    const std::string table = dir.filePath("sample.targets.csv").toStdString();
+    ui.saveAnswers.push_back({true, table, 1});
+    ASSERT_TRUE(w->exportTargets());
+    ASSERT_EQ(ui.saveRequests.size(), 1u);
+    EXPECT_NE(ui.saveRequests[0].initialPath.find("stained-nuclei.targets.csv"), std::string::npos);
+    std::vector<std::vector<std::string>> rows;
+    ASSERT_TRUE(SplitCsv(ReadWholeFile(table), rows));
+    ASSERT_EQ(rows.size(), 79u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"id", "x", "y", "colour", "R", "G", "B", "H", "S", "L", "types", "t1",
+                                                 "t2", "t3", "t4", "t5", "t6", "file"}));
+    int perType[8] = {};
+    for (size_t r = 1; r < rows.size(); ++r) {
+        ASSERT_EQ(rows[r].size(), 18u);
+        EXPECT_EQ(rows[r][0], std::to_string(r));
+        EXPECT_EQ(parseReal(rows[r][1]), w->targets().table().slot(static_cast<int>(r)).centreX());
+        EXPECT_EQ(rows[r][3], std::to_string(appState().TargetColors[r - 1]));
+        ++perType[leadingInteger(rows[r][10])];
+    }
+    EXPECT_EQ(perType[1], 10);
+    EXPECT_EQ(perType[2], 23);
+    EXPECT_EQ(perType[3], 45);
+
+    // Onto the sample opened afresh: the same targets, colours and count.
+    ui.answers = {true};
+    ASSERT_TRUE(w->openSample());
+    ASSERT_EQ(appState().LiveTargets, 0);
+    ui.openAnswers.push_back({true, table, 1});
+    ASSERT_TRUE(w->importTargets());
+    EXPECT_EQ(appState().LiveTargets, 78);
+    ASSERT_TRUE(objColor()->readSetupFile(dir.filePath("data/SaveSetup/Brown+L/sample-brown-blue.ini").toStdString()));
+    const TargetSnapshot imported = w->targets().snapshot();
+    ASSERT_EQ(imported.targets.size(), counted.targets.size());
+    for (size_t k = 1; k < counted.targets.size(); ++k) {
+        EXPECT_EQ(imported.targets[k].centreX(), counted.targets[k].centreX()) << k;
+        EXPECT_EQ(imported.targets[k].centreY(), counted.targets[k].centreY()) << k;
+        EXPECT_EQ(imported.targets[k].size, counted.targets[k].size) << k;
+    }
+    EXPECT_EQ(imported.colours, counted.colours);
+    calc = calculate();
+    ASSERT_NE(calc, nullptr);
+    expectSampleCounts(*calc);
+    // The import is one change.
+    ASSERT_TRUE(w->undoTargets());
+    EXPECT_EQ(appState().LiveTargets, 0);
+}
+
+// A table that is no targets table, or whose targets lie off the picture, is refused with the
+// reason and leaves the targets as they were.
+TEST_F(SampleCount, AForeignOrMisfittingTargetsTableIsRefused)
+{
+    ASSERT_TRUE(w->openSample());
+    w->chkCommand(2)->click();
+    QTest::mouseClick(layer(), Qt::LeftButton, {}, QPoint(40, 40));
+    const struct {
+        const char* name;
+        const char* text;
+        const char* says;
+    } cases[] = {
+        {"words.csv", "x,y\nten,twenty\n", "cannot be read"},
+        {"elsewhere.csv", "x,y\n10,10\n5000,20\n", "outside the picture"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.filePath(c.name).toStdString();
+        QFile file(QString::fromStdString(path));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.text);
+        file.close();
+        ui.errors.clear();
+        ui.openAnswers.push_back({true, path, 1});
+        EXPECT_FALSE(w->importTargets());
+        ASSERT_EQ(ui.errors.size(), 1u);
+        EXPECT_NE(ui.errors[0].find(c.says), std::string::npos) << ui.errors[0];
+        EXPECT_EQ(appState().LiveTargets, 1);
+    }
+}
