@@ -18,16 +18,7 @@ using tintara::test::WmfBuilder;
 
 namespace {
 
-// A metafile of a few hundred kilobytes that keeps the drawing library busy for minutes: tens of
-// thousands of rectangles, each filling a frame of 2000 x 2000 pixels.
-QByteArray busyMetafile()
-{
-    WmfBuilder wmf(0, 0, 2000, 2000, 96);
-    wmf.window(0, 0, 2000, 2000);
-    for (int i = 0; i < 20000; ++i)
-        wmf.record(0x041B, {2000, 2000, 0, 0}); // RECTANGLE over the whole frame
-    return QByteArray::fromStdString(wmf.bytes());
-}
+QByteArray busyMetafile() { return QByteArray::fromStdString(tintara::test::BusyMetafile()); }
 
 // Sets the bounds for one test and puts the previous ones back.
 class Limits {
