@@ -8,6 +8,8 @@
 #include <limits>
 #include <new>
 
+#include <sys/stat.h>
+
 namespace tintara {
 
 struct SlideFile::Handle {
@@ -43,6 +45,14 @@ double positiveNumber(const std::string& text)
                                                                                                          : 0;
 }
 
+// Whether path names a regular file (through any links), found without opening it: OpenSlide opens
+// what it is given, and a pipe or a device would keep it waiting for ever.
+bool isRegularFile(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 } // namespace
 
 SlideFile::SlideFile() = default;
@@ -57,6 +67,12 @@ bool SlideFile::open(const std::string& path)
     vendor_.clear();
     error_.clear();
     tiled_ = false;
+    if (!isRegularFile(path)) {
+        struct stat info {};
+        error_ = ::stat(path.c_str(), &info) != 0 ? "the file does not exist or cannot be reached"
+                                                  : "not a regular file (a pipe, a device or a folder), so it cannot hold a slide";
+        return false;
+    }
     if (const char* vendor = openslide_detect_vendor(path.c_str()))
         vendor_ = vendor;
     auto handle = std::make_unique<Handle>();
@@ -177,6 +193,9 @@ bool IsWholeSlide(const std::string& path)
     if (ext == "svs" || ext == "ndpi" || ext == "mrxs" || ext == "scn")
         return true; // only OpenSlide reads these; what it cannot open is a slide that failed
     if (ext != "tif" && ext != "tiff")
+        return false;
+    // Anything but a regular file is left to the picture reader, which refuses it without opening it.
+    if (!isRegularFile(path))
         return false;
     if (!openslide_detect_vendor(path.c_str()))
         return false;

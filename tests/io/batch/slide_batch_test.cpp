@@ -8,6 +8,7 @@
 #include "core/base/numbers.h"
 #include "io/slide/slide_file.h"
 #include "io/slide/test_slide.h"
+#include "support/fifo.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -215,6 +216,33 @@ TEST_F(BatchSlides, AnUnreadableSlideFailsByName)
     EXPECT_EQ(rows[2].error, "");
     EXPECT_NE(err.str().find(junk), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(out.file("damaged.fields.csv")));
+}
+
+TEST_F(BatchSlides, APipeNamedAsASlideIsRefusedUnopened)
+{
+    // Named as a slide or a TIFF, a pipe is never handed to OpenSlide, which would wait on it for
+    // ever; each fails by name and the run goes on.
+    WaitingFifo svs(folder.file("pipe.svs"), "II*");
+    WaitingFifo tif(folder.file("pipe.tif"), "II*");
+    ASSERT_TRUE(svs.ok() && tif.ok());
+    EXPECT_FALSE(IsWholeSlide(tif.path()));
+    SlideFile slide;
+    EXPECT_FALSE(slide.open(svs.path()));
+    EXPECT_NE(slide.error().find("not a regular file"), std::string::npos) << slide.error();
+
+    const TempFolder out;
+    std::ostringstream log, err;
+    EXPECT_EQ(RunBatchCommandLine({"--quiet", "--method-setup", kSample + "/brown-blue.ini", "--targets", "random:20",
+                                   "--field", "512", "--out", out.path().string(), svs.path(), tif.path(), slidePath},
+                                  log, err),
+              kBatchSomeFailed);
+    EXPECT_FALSE(svs.opened());
+    EXPECT_FALSE(tif.opened());
+    const std::vector<SummaryRow> rows = summary(out.path().string());
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_NE(rows[0].error.find("not a regular file"), std::string::npos) << rows[0].error;
+    EXPECT_NE(rows[1].error.find("not a regular file"), std::string::npos) << rows[1].error;
+    EXPECT_EQ(rows[2].error, "");
 }
 
 TEST(BatchSlideOptions, FieldLevelAndThresholdAreChecked)
