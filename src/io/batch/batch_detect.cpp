@@ -45,11 +45,14 @@ std::string DetectTargetCentres(const QImage& picture, const BatchOptions& optio
     mapping.mainHeight = picture.height();
     mapping.autoWidth = display.Width();
     mapping.autoHeight = display.Height();
+    // Every object found is handed on, not only the first 238 the window would transfer: the
+    // analysis places at most 238 targets and counts those it leaves out, so the run can say so.
     centres.clear();
-    TransferResults(detection.Results(), mapping, [&](int x, int y) {
-        centres.push_back({static_cast<double>(x), static_cast<double>(y)});
-        return static_cast<int>(centres.size());
-    });
+    for (const DetectionPoint& result : detection.Results()) {
+        const DetectionPoint p = MapResultPoint(result, mapping);
+        if (p.x != 0 && p.y != 0)
+            centres.push_back({static_cast<double>(p.x), static_cast<double>(p.y)});
+    }
     return {};
 }
 

@@ -490,6 +490,11 @@ private:
             return {};
         }
         FillSummaryRow(analysis, field.numbers);
+        if (analysis.unplacedCentres > 0 && options_.targets == TargetSource::Detect)
+            run_.say("tintara-batch: warning: " + job_.path + ": the field at " + std::to_string(field.x) + "," +
+                     std::to_string(field.y) + ": " + std::to_string(analysis.unplacedCentres) + " of the " +
+                     std::to_string(centres.size()) + " objects found are left out: at most " +
+                     std::to_string(kMaxTargets) + " targets are placed on a field");
         targets = std::move(analysis.rows);
         return {};
     }

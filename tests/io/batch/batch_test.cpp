@@ -306,6 +306,30 @@ TEST_F(Batch, DetectionFindsTheNucleiAndAnnotates)
     EXPECT_GE(annotated.image.width(), 650);
 }
 
+TEST_F(Batch, DetectionPlaces238TargetsAndSaysHowManyObjectsWereLeftOut)
+{
+    // 300 nuclei, well apart, in a picture 650 pixels wide, which the detection takes unscaled.
+    std::vector<Disc> nuclei;
+    for (int row = 0; row < 15; ++row)
+        for (int col = 0; col < 20; ++col)
+            nuclei.push_back({16 + col * 32, 16 + row * 32, 7, QColor(40, 40, 120)});
+    const std::string picture = writePicture("crowded.bmp", discPicture(650, 480, nuclei));
+    const std::string setup = writeRedBlueSetup();
+    ASSERT_TRUE(WritePrivateProfileString("AUTODETECT", "cdColorMinObject", "1", setup));
+    ASSERT_TRUE(WritePrivateProfileString("AUTODETECT", "cdColorMaxObject", std::to_string(rgbColor(128, 128, 128)), setup));
+    ASSERT_TRUE(WritePrivateProfileString("AUTODETECT", "cdSizeObject", "10", setup));
+    ASSERT_TRUE(WritePrivateProfileString("AUTODETECT", "cdSizeObject_Min", "3", setup));
+    const std::string out = path("out");
+    std::string err;
+    ASSERT_EQ(run({"--method-setup", setup, "--quiet", "--out", out, picture}, &err), 0) << err;
+    const auto targets = csvLines(ReadWholeFile(out + "/crowded.targets.csv"));
+    EXPECT_EQ(targets.size(), 238u + 1);
+    EXPECT_NE(err.find("crowded.bmp: 62 of the 300 objects found are left out: at most 238 targets"), std::string::npos)
+        << err;
+    const auto summary = csvLines(ReadWholeFile(out + "/summary.csv"));
+    EXPECT_EQ(fields(summary[1])[2], "238");
+}
+
 // The same picture kept as BMP, PNG and TIFF (8 and 16 bits per channel, in strips or tiles,
 // uncompressed, LZW or Deflate) gives the same targets and numbers, however they are placed.
 TEST_F(Batch, LabFormatsGiveTheNumbersOfTheSamePictureInBmp)
