@@ -428,7 +428,7 @@ bool ParseTargetCentres(const std::string& given, std::vector<TargetCentre>& cen
             error = "line " + std::to_string(lineNumber) + " of the targets file gives no x and y: " + line;
             return false;
         }
-        centres.push_back({x, y});
+        centres.push_back({x, y, lineNumber});
     }
     return true;
 }
@@ -457,6 +457,24 @@ bool ReadTargetCentres(const std::string& path, std::vector<TargetCentre>& centr
         return false;
     }
     return true;
+}
+
+std::string OffPictureCentre(const std::vector<TargetCentre>& centres, double width, double height,
+                             const std::string& file)
+{
+    const auto text = [](double v) {
+        char buffer[64];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
+        return std::string(buffer, end);
+    };
+    for (const TargetCentre& c : centres) {
+        if (c.x >= 0 && c.x < width && c.y >= 0 && c.y < height) // false for NaN as well
+            continue;
+        return "line " + std::to_string(c.line) + " of the targets file " + file + " places a target at " + text(c.x) +
+               "," + text(c.y) + ", off the picture of " + text(width) + " x " + text(height) +
+               " pixels (x from 0 to " + text(width) + ", y from 0 to " + text(height) + ", not included)";
+    }
+    return {};
 }
 
 } // namespace tintara

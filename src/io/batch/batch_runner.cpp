@@ -321,6 +321,12 @@ bool centresFromFile(const BatchOptions& options)
     return options.targets == TargetSource::CsvFile || options.targets == TargetSource::CsvFolder;
 }
 
+// The targets file a picture's centres were read from.
+const std::string& targetsFileOf(const PictureJob& job, const BatchOptions& options)
+{
+    return options.targets == TargetSource::CsvFolder ? job.targetsFile : options.targetsCsv;
+}
+
 // What one field of a slide gives: its targets, on the field, and why it failed.
 struct FieldResult {
     std::vector<TargetRow> targets;
@@ -565,6 +571,9 @@ Outcome analyseSlide(const PictureJob& job, const SummaryRow& row, const BatchOp
     std::vector<TargetCentre> slideCentres;
     if (centresFromFile(options)) {
         error = givenCentres(job, options, settings, run, slideCentres);
+        if (error.empty())
+            error = OffPictureCentre(slideCentres, static_cast<double>(level.width), static_cast<double>(level.height),
+                                     targetsFileOf(job, options));
         if (!error.empty())
             return outcome;
     }
@@ -611,6 +620,9 @@ Outcome analyseOne(const PictureJob& job, const SummaryRow& row, const BatchOpti
     std::vector<TargetCentre> centres;
     if (error.empty())
         error = givenCentres(job, options, settings, run, centres);
+    // A target off the picture would be sampled as white and counted without a word.
+    if (error.empty() && centresFromFile(options))
+        error = OffPictureCentre(centres, picture.width(), picture.height(), targetsFileOf(job, options));
     PictureAnalysis analysis;
     if (error.empty())
         error = analysePixels(picture, options, settings, centres, centresFromFile(options), analysis);

@@ -512,6 +512,39 @@ TEST_F(Batch, AnErrorDuringTheAnalysisFailsThePictureInsteadOfGivingNumbers)
     EXPECT_EQ(QDir(QString::fromStdString(out)).entryList(QDir::Files), QStringList{"summary.csv"});
 }
 
+TEST_F(Batch, ATargetOffThePictureFailsThePictureNamingItsLine)
+{
+    const std::string setup = writeRedBlueSetup();
+    const std::string picture = writePicture("slide.bmp", discPicture(140, 60, kRedBlue));
+    // Each would be sampled as white and counted as unclassified without a word.
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"-5,-5", "at -5,-5"}, {"1e308,10", "at 1e+308,10"}, {"140,10", "at 140,10"},
+        {"10,60", "at 10,60"},
+    };
+    for (const auto& [line, said] : cases) {
+        ASSERT_TRUE(writeFileAtomic(path("points.csv"), "x,y\n20,20\n" + line + "\n"));
+        const std::string out = path("out");
+        std::string err;
+        EXPECT_EQ(run({"--method-setup", setup, "--targets", path("points.csv"), "--out", out, "--quiet", picture}, &err),
+                  1)
+            << line;
+        EXPECT_NE(err.find("line 3 of the targets file " + path("points.csv") + " places a target " + said +
+                           ", off the picture of 140 x 60 pixels"),
+                  std::string::npos)
+            << err;
+        const auto summary = csvLines(ReadWholeFile(out + "/summary.csv"));
+        ASSERT_EQ(summary.size(), 2u);
+        EXPECT_NE(summary[1].find("off the picture"), std::string::npos) << summary[1];
+    }
+    // The last pixel's place is on the picture.
+    ASSERT_TRUE(writeFileAtomic(path("points.csv"), "0,0\n139.5,59.5\n"));
+    std::string err;
+    EXPECT_EQ(run({"--method-setup", setup, "--targets", path("points.csv"), "--out", path("edge"), "--quiet", picture},
+                  &err),
+              0)
+        << err;
+}
+
 TEST_F(Batch, TargetsBeyondTheLimitAreNamedAndAnEmptyTargetsFileIsRefused)
 {
     const std::string setup = writeRedBlueSetup();

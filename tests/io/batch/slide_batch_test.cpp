@@ -245,6 +245,22 @@ TEST_F(BatchSlides, APipeNamedAsASlideIsRefusedUnopened)
     EXPECT_EQ(rows[2].error, "");
 }
 
+TEST_F(BatchSlides, ATargetOffTheSlideFailsItNamingItsLine)
+{
+    const std::string targets = folder.file("points.csv");
+    TempFolder::write(targets, "x,y\n100,100\n2048,100\n");
+    const TempFolder out;
+    std::ostringstream log, err;
+    EXPECT_EQ(RunBatchCommandLine({"--quiet", "--method-setup", kSample + "/brown-blue.ini", "--targets", targets,
+                                   "--field", "512", "--out", out.path().string(), slidePath},
+                                  log, err),
+              kBatchSomeFailed);
+    EXPECT_NE(err.str().find("line 3 of the targets file " + targets + " places a target at 2048,100, off the picture of "
+                             "2048 x 1536 pixels"),
+              std::string::npos)
+        << err.str();
+}
+
 TEST(BatchSlideOptions, FieldLevelAndThresholdAreChecked)
 {
     const struct {
