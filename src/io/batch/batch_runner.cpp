@@ -321,6 +321,15 @@ bool centresFromFile(const BatchOptions& options)
     return options.targets == TargetSource::CsvFile || options.targets == TargetSource::CsvFolder;
 }
 
+// A picture or slide on which no target was placed was analysed, but nothing was measured: its
+// numbers are 0 of nothing. The run says so, and the row's error column marks it, while it still
+// counts as analysed.
+void markUnmeasured(SummaryRow& row, const PictureJob& job, const std::string& why, BatchRun& run)
+{
+    row.error = "no target was placed (" + why + "), so nothing was measured";
+    run.say("tintara-batch: warning: " + job.path + ": " + row.error);
+}
+
 // The targets file a picture's centres were read from.
 const std::string& targetsFileOf(const PictureJob& job, const BatchOptions& options)
 {
@@ -589,8 +598,17 @@ Outcome analyseSlide(const PictureJob& job, const SummaryRow& row, const BatchOp
         !options.annotate.empty())
         error = WriteSlideOverview(slide, fields, levelIndex, options.annotate,
                                    dir + "/" + row.name + ".overview." + options.annotate);
-    if (error.empty())
+    if (error.empty()) {
         FillSlideSummary(fields, settings.setup, outcome.row);
+        if (leadingInteger(outcome.row.targets) == 0) {
+            const auto background = std::count_if(fields.begin(), fields.end(), [](const SlideField& f) { return f.skipped; });
+            const std::string why = static_cast<size_t>(background) == fields.size()
+                                        ? "all " + std::to_string(fields.size()) + " fields were taken for background"
+                                        : "none was found in the " + std::to_string(fields.size() - background) +
+                                              " fields analysed";
+            markUnmeasured(outcome.row, job, why, run);
+        }
+    }
     return outcome;
 }
 
@@ -641,8 +659,17 @@ Outcome analyseOne(const PictureJob& job, const SummaryRow& row, const BatchOpti
         run.say("tintara-batch: warning: " + job.path + ": " + std::to_string(analysis.unplacedCentres) +
                 " of the " + std::to_string(centres.size()) + " objects found are left out: at most " +
                 std::to_string(kMaxTargets) + " targets are placed on a picture");
-    if (error.empty())
+    if (error.empty()) {
         FillSummaryRow(analysis, outcome.row);
+        if (analysis.rows.empty()) {
+            const std::string why =
+                options.targets == TargetSource::Detect
+                    ? "the detection found no object"
+                    : "the random pattern has no place on a picture of " + outcome.row.width + " x " + outcome.row.height +
+                          " pixels";
+            markUnmeasured(outcome.row, job, why, run);
+        }
+    }
     return outcome;
 }
 

@@ -545,6 +545,44 @@ TEST_F(Batch, ATargetOffThePictureFailsThePictureNamingItsLine)
         << err;
 }
 
+TEST_F(Batch, APictureWithoutTargetsIsMarkedAndWarnedOf)
+{
+    // Analysed, but 0 targets give a positive share and score of 0 that measure nothing.
+    const std::string setup = writeRedBlueSetup();
+    ASSERT_TRUE(WritePrivateProfileString("AUTODETECT", "cdColorMinObject", "1", setup));
+    ASSERT_TRUE(WritePrivateProfileString("AUTODETECT", "cdColorMaxObject", std::to_string(rgbColor(128, 128, 128)), setup));
+    ASSERT_TRUE(WritePrivateProfileString("AUTODETECT", "cdSizeObject", "10", setup));
+    ASSERT_TRUE(WritePrivateProfileString("AUTODETECT", "cdSizeObject_Min", "3", setup));
+    const std::string blank = writePicture("blank.bmp", discPicture(300, 200, {}));
+    const std::string wide = writePicture("wide.bmp", discPicture(29000, 12, {}));
+    const std::string nuclei = writePicture("nuclei.bmp", discPicture(140, 60, {{30, 30, 7, QColor(40, 40, 120)}}));
+    const struct {
+        std::vector<std::string> args;
+        std::string picture, why;
+    } cases[] = {
+        {{"--targets", "detect", blank}, blank, "the detection found no object"},
+        {{"--targets", "random:30", wide}, wide, "the random pattern has no place on a picture of 29000 x 12 pixels"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--method-setup", setup, "--quiet", "--out", path("out")};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back(nuclei);
+        std::string err;
+        EXPECT_EQ(run(args, &err), 0) << err;
+        const std::string mark = "no target was placed (" + c.why + "), so nothing was measured";
+        EXPECT_NE(err.find("warning: " + c.picture + ": " + mark), std::string::npos) << err;
+        std::vector<SummaryRow> rows;
+        ASSERT_TRUE(ParseSummaryCsv(ReadWholeFile(path("out") + "/summary.csv"), rows));
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0].error, mark);
+        EXPECT_EQ(rows[0].targets, "0");
+        EXPECT_EQ(rows[0].score, "0");
+        EXPECT_EQ(rows[1].error, "");
+        EXPECT_NE(rows[1].targets, "0");
+        std::filesystem::remove_all(path("out"));
+    }
+}
+
 TEST_F(Batch, TargetsBeyondTheLimitAreNamedAndAnEmptyTargetsFileIsRefused)
 {
     const std::string setup = writeRedBlueSetup();

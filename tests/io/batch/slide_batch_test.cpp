@@ -187,10 +187,19 @@ TEST_F(BatchSlides, SkipsBackgroundByTheThresholdGiven)
     ASSERT_EQ(fields.size(), 4u);
     for (const auto& f : fields)
         EXPECT_EQ(f[22], "1") << f[0] << "," << f[1];
+    // Nothing was measured: the row says so, the run warns, and every number column holds a number.
     const std::vector<SummaryRow> rows = summary(out.path().string());
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].error, "");
+    EXPECT_EQ(rows[0].error, "no target was placed (all 4 fields were taken for background), so nothing was measured");
+    EXPECT_NE(err.str().find("warning: " + slidePath + ": no target was placed"), std::string::npos) << err.str();
     EXPECT_EQ(rows[0].targets, "0");
+    for (size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(rows[0].counts[i], "0") << i;
+        EXPECT_EQ(rows[0].percentages[i], "0") << i;
+    }
+    EXPECT_EQ(rows[0].counts[6], "0");
+    EXPECT_EQ(rows[0].positive, "0");
+    EXPECT_EQ(rows[0].score, "0");
 }
 
 TEST_F(BatchSlides, AnUnreadableSlideFailsByName)
