@@ -1,0 +1,149 @@
+// Compressed TIFFs whose strips or tiles are damaged inside: Qt's reader would draw the damage as
+// grey and go on. Each is refused, naming the picture, the strip or tile and the decoder's words;
+// the same files whole read as they were written.
+#include "io/picture/picture_file.h"
+#include "support/damaged_pictures.h"
+#include "support/temp_folder.h"
+
+#include <QByteArray>
+#include <QImage>
+
+#include <tiffio.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace tintara;
+using namespace tintara::testing;
+
+namespace {
+
+struct TiffLayout {
+    const char* name;
+    uint16_t compression;
+    bool tiled;
+};
+
+// The picture as an 8-bit RGB TIFF in the given layout, written by libtiff, with the offsets and
+// lengths of its strips or tiles.
+QByteArray writeTiff(const QImage& picture, const TiffLayout& layout, std::vector<uint64_t>& offsets,
+                     std::vector<uint64_t>& lengths)
+{
+    TempFolder folder;
+    const std::string path = folder.file("t.tif");
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    if (!tiff)
+        return {};
+    const int width = picture.width(), height = picture.height();
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, layout.compression);
+    if (layout.compression == COMPRESSION_JPEG)
+        TIFFSetField(tiff, TIFFTAG_JPEGQUALITY, 90);
+    const auto rgbAt = [&](int x, int y, unsigned char* p) {
+        const QRgb c = x < width && y < height ? picture.pixel(x, y) : qRgb(255, 255, 255);
+        p[0] = static_cast<unsigned char>(qRed(c));
+        p[1] = static_cast<unsigned char>(qGreen(c));
+        p[2] = static_cast<unsigned char>(qBlue(c));
+    };
+    if (layout.tiled) {
+        const int side = 16;
+        TIFFSetField(tiff, TIFFTAG_TILEWIDTH, side);
+        TIFFSetField(tiff, TIFFTAG_TILELENGTH, side);
+        std::vector<unsigned char> tile(static_cast<size_t>(side * side * 3));
+        for (int ty = 0; ty < height; ty += side)
+            for (int tx = 0; tx < width; tx += side) {
+                for (int y = 0; y < side; ++y)
+                    for (int x = 0; x < side; ++x)
+                        rgbAt(tx + x, ty + y, &tile[static_cast<size_t>((y * side + x) * 3)]);
+                TIFFWriteTile(tiff, tile.data(), static_cast<uint32_t>(tx), static_cast<uint32_t>(ty), 0, 0);
+            }
+    } else {
+        const int rows = 8;
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rows);
+        std::vector<unsigned char> strip(static_cast<size_t>(width * rows * 3));
+        for (int s = 0; s * rows < height; ++s) {
+            const int n = std::min(rows, height - s * rows);
+            for (int y = 0; y < n; ++y)
+                for (int x = 0; x < width; ++x)
+                    rgbAt(x, s * rows + y, &strip[static_cast<size_t>((y * width + x) * 3)]);
+            TIFFWriteEncodedStrip(tiff, static_cast<uint32_t>(s), strip.data(), static_cast<tmsize_t>(n * width * 3));
+        }
+    }
+    TIFFWriteDirectory(tiff);
+    TIFFClose(tiff);
+    tiff = TIFFOpen(path.c_str(), "r");
+    if (!tiff)
+        return {};
+    const uint32_t parts = layout.tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    offsets.clear();
+    lengths.clear();
+    for (uint32_t k = 0; k < parts; ++k) {
+        offsets.push_back(layout.tiled ? TIFFGetStrileOffset(tiff, k) : TIFFGetStrileOffset(tiff, k));
+        lengths.push_back(TIFFGetStrileByteCount(tiff, k));
+    }
+    TIFFClose(tiff);
+    return QByteArray::fromStdString(TempFolder::read(path));
+}
+
+} // namespace
+
+TEST(DamagedTiff, ACompressedStripOrTileDamagedInsideIsRefusedByName)
+{
+    const QImage picture = busyPicture(96, 64);
+    const TiffLayout layouts[] = {
+        {"jpeg-tiles.tif", COMPRESSION_JPEG, true},
+        {"jpeg-strips.tif", COMPRESSION_JPEG, false},
+        {"deflate-tiles.tif", COMPRESSION_ADOBE_DEFLATE, true},
+        {"deflate-strips.tif", COMPRESSION_ADOBE_DEFLATE, false},
+        {"lzw-strips.tif", COMPRESSION_LZW, false},
+    };
+    for (const TiffLayout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        std::vector<uint64_t> offsets, lengths;
+        const QByteArray whole = writeTiff(picture, layout, offsets, lengths);
+        ASSERT_FALSE(whole.isEmpty());
+        ASSERT_GE(offsets.size(), 4u);
+        const PictureReadResult read = ReadPictureData(whole, layout.name);
+        ASSERT_TRUE(read.ok()) << read.error.toStdString();
+        EXPECT_EQ(read.image.size(), picture.size());
+
+        // 64 bytes of the middle part garbled (or all of it, where it is shorter).
+        const size_t part = offsets.size() / 2;
+        QByteArray garbled = whole;
+        const uint64_t from = offsets[part] + (lengths[part] > 80 ? 8 : 0);
+        for (uint64_t k = from; k < std::min(from + 64, offsets[part] + lengths[part]); ++k)
+            garbled[static_cast<qsizetype>(k)] = static_cast<char>(k * 7919 % 251);
+        const PictureReadResult damaged = ReadPictureData(garbled, layout.name);
+        EXPECT_FALSE(damaged.ok());
+        EXPECT_TRUE(damaged.error.contains(layout.name)) << damaged.error.toStdString();
+        const QString which = QString("%1 %2 of its %3 does not decode")
+                                  .arg(layout.tiled ? "tile" : "strip")
+                                  .arg(part + 1)
+                                  .arg(offsets.size());
+        EXPECT_TRUE(damaged.error.contains(which)) << damaged.error.toStdString();
+    }
+}
+
+TEST(DamagedTiff, AJpegTileEndingEarlyIsRefused)
+{
+    // The tile's data ends halfway, with the end-of-image marker, as a tile cut short by its
+    // writer would.
+    const QImage picture = busyPicture(64, 64);
+    std::vector<uint64_t> offsets, lengths;
+    const QByteArray whole = writeTiff(picture, {"cut.tif", COMPRESSION_JPEG, true}, offsets, lengths);
+    ASSERT_EQ(offsets.size(), 16u);
+    QByteArray cut = whole;
+    const qsizetype middle = static_cast<qsizetype>(offsets[5] + lengths[5] / 2);
+    cut[middle] = '\xFF';
+    cut[middle + 1] = '\xD9';
+    const PictureReadResult read = ReadPictureData(cut, "cut.tif");
+    EXPECT_FALSE(read.ok());
+    EXPECT_TRUE(read.error.contains("cut.tif") && read.error.contains("tile 6 of its 16 does not decode"))
+        << read.error.toStdString();
+}
