@@ -1,6 +1,7 @@
 #include "io/picture/tiff_data_check.h"
 
 #include <tiffio.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdarg>
@@ -71,6 +72,36 @@ int heard(TIFF*, void* userData, const char* module, const char* format, va_list
     return 1; // handled: not passed on to the global handler
 }
 
+// Why a Deflate stream is not whole, empty when it is: libtiff stops inflating once it has the
+// pixels it expects, so the stream's checksum at its end, which tells garbled data from good, is
+// never looked at. zlib checks it when the stream is inflated to its end.
+QString deflateFault(std::vector<unsigned char>& raw)
+{
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        return {};
+    stream.next_in = raw.data();
+    stream.avail_in = static_cast<uInt>(raw.size());
+    unsigned char scratch[1 << 15];
+    int status = Z_OK;
+    while (status == Z_OK) {
+        stream.next_out = scratch;
+        stream.avail_out = sizeof scratch;
+        status = inflate(&stream, Z_NO_FLUSH);
+        if (status == Z_BUF_ERROR && stream.avail_in == 0)
+            break; // the data ended first
+        if (status == Z_BUF_ERROR)
+            status = Z_OK; // only the output was full
+    }
+    const QString message = stream.msg ? QString::fromLatin1(stream.msg) : QString();
+    inflateEnd(&stream);
+    if (status == Z_STREAM_END)
+        return {};
+    if (status == Z_BUF_ERROR || status == Z_OK)
+        return "Deflate: its compressed data ends early";
+    return "Deflate: its compressed data is damaged" + (message.isEmpty() ? QString() : " (" + message + ")");
+}
+
 struct CloseTiff {
     void operator()(TIFF* tiff) const { TIFFClose(tiff); }
 };
@@ -113,17 +144,32 @@ QString TiffDataFault(const QByteArray& data)
         return {};
     }
     const char* kind = tiled ? "tile" : "strip";
+    const auto fault = [&](uint32_t k, const QString& why) {
+        return QString("%1 %2 of its %3 does not decode: %4").arg(kind).arg(k + 1).arg(parts).arg(why);
+    };
+    const bool deflate = compression == COMPRESSION_ADOBE_DEFLATE || compression == COMPRESSION_DEFLATE;
+    std::vector<unsigned char> raw;
     for (uint32_t k = 0; k < parts; ++k) {
         said.decoding = true;
         const tmsize_t got = tiled ? TIFFReadEncodedTile(tiff.get(), k, buffer.data(), partBytes)
                                    : TIFFReadEncodedStrip(tiff.get(), k, buffer.data(), partBytes);
         said.decoding = false;
         if (got < 0 || !said.first.isEmpty())
-            return QString("%1 %2 of its %3 does not decode: %4")
-                .arg(kind)
-                .arg(k + 1)
-                .arg(parts)
-                .arg(said.first.isEmpty() ? QString("its data is damaged") : said.first);
+            return fault(k, said.first.isEmpty() ? QString("its data is damaged") : said.first);
+        if (deflate) {
+            const uint64_t length = TIFFGetStrileByteCount(tiff.get(), k);
+            if (length == 0 || length > static_cast<uint64_t>(data.size()))
+                continue; // what the places of the parts say is checked before
+            raw.resize(static_cast<size_t>(length));
+            said.decoding = true;
+            const tmsize_t read = tiled ? TIFFReadRawTile(tiff.get(), k, raw.data(), static_cast<tmsize_t>(length))
+                                        : TIFFReadRawStrip(tiff.get(), k, raw.data(), static_cast<tmsize_t>(length));
+            said.decoding = false;
+            if (read != static_cast<tmsize_t>(length))
+                continue;
+            if (const QString why = deflateFault(raw); !why.isEmpty())
+                return fault(k, why);
+        }
     }
     return {};
 }

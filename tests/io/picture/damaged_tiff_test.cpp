@@ -113,10 +113,11 @@ TEST(DamagedTiff, ACompressedStripOrTileDamagedInsideIsRefusedByName)
         ASSERT_TRUE(read.ok()) << read.error.toStdString();
         EXPECT_EQ(read.image.size(), picture.size());
 
-        // 64 bytes of the middle part garbled (or all of it, where it is shorter).
+        // 64 bytes in the middle of the middle part garbled (or all of it, where it is shorter):
+        // Deflate data decodes on from there without an error, and only its checksum tells.
         const size_t part = offsets.size() / 2;
         QByteArray garbled = whole;
-        const uint64_t from = offsets[part] + (lengths[part] > 80 ? 8 : 0);
+        const uint64_t from = offsets[part] + (lengths[part] > 128 ? lengths[part] / 2 - 32 : 0);
         for (uint64_t k = from; k < std::min(from + 64, offsets[part] + lengths[part]); ++k)
             garbled[static_cast<qsizetype>(k)] = static_cast<char>(k * 7919 % 251);
         const PictureReadResult damaged = ReadPictureData(garbled, layout.name);

@@ -24,6 +24,9 @@ TEST(HostilePictures, EachIsRefusedWithAMessageOrReadWhole)
         {"wmf-bitmap-after-a-record-of-function-0.wmf", "draws outside its bitmap"},
         {"wmf-bitmap-drawn-far-beyond-its-box.wmf", "draws over far more than the picture"},
         {"wmf-bitmap-header-beyond-its-record.wmf", "a bitmap record is cut short"},
+        {"tiff-deflate-strips-64-bytes-garbled.tif", "strip 5 of its 8 does not decode"},
+        {"tiff-jpeg-tile-ending-early.tif", "tile 15 of its 24 does not decode"},
+        {"tiff-jpeg-tiles-64-bytes-garbled.tif", "tile 15 of its 24 does not decode"},
     };
     // What must be read whole, at the frame its records set: this one's placeable header names a
     // box of 32262 x 239 pixels over a frame of 6 x 5, and drawing the box took minutes.
