@@ -148,3 +148,66 @@ TEST(DamagedTiff, AJpegTileEndingEarlyIsRefused)
     EXPECT_TRUE(read.error.contains("cut.tif") && read.error.contains("tile 6 of its 16 does not decode"))
         << read.error.toStdString();
 }
+
+TEST(DamagedTiff, WhatLibtiffSaysOfAPictureNamesIt)
+{
+    // A whole 4 x 2 RGB TIFF with a field of a tag no one knows, which libtiff warns of when Qt's
+    // reader opens it.
+    QByteArray tiff("II*\0", 4);
+    const auto put16 = [&tiff](uint16_t v) { tiff.append(static_cast<char>(v & 0xFF)).append(static_cast<char>(v >> 8)); };
+    const auto put32 = [&](uint32_t v) {
+        put16(static_cast<uint16_t>(v & 0xFFFF));
+        put16(static_cast<uint16_t>(v >> 16));
+    };
+    const uint16_t entries = 10;
+    const uint32_t bitsAt = 8 + 2 + entries * 12 + 4, pixelsAt = bitsAt + 6;
+    put32(8);
+    put16(entries);
+    const auto shortEntry = [&](uint16_t tag, uint16_t value) {
+        put16(tag);
+        put16(3);
+        put32(1);
+        put16(value);
+        put16(0);
+    };
+    const auto longEntry = [&](uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
+        put16(tag);
+        put16(type);
+        put32(count);
+        put32(value);
+    };
+    shortEntry(256, 4);                  // width
+    shortEntry(257, 2);                  // height
+    longEntry(258, 3, 3, bitsAt);        // 8 bits a sample
+    shortEntry(259, 1);                  // uncompressed
+    shortEntry(262, 2);                  // RGB
+    longEntry(273, 4, 1, pixelsAt);      // the one strip
+    shortEntry(277, 3);                  // samples a pixel
+    shortEntry(278, 2);                  // rows a strip
+    longEntry(279, 4, 1, 4 * 2 * 3);     // the strip's bytes
+    shortEntry(65000, 7);                // unknown
+    put32(0);
+    put16(8);
+    put16(8);
+    put16(8);
+    for (int k = 0; k < 4 * 2 * 3; ++k)
+        tiff.append(static_cast<char>(k * 10));
+
+    ::testing::internal::CaptureStderr();
+    const PictureReadResult read = ReadPictureData(tiff, "odd.tif");
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(read.ok()) << read.error.toStdString();
+    ASSERT_NE(said.find("65000"), std::string::npos) << said;
+    // Every line libtiff wrote names the picture.
+    size_t lines = 0;
+    for (size_t at = 0; at < said.size();) {
+        const size_t end = said.find('\n', at);
+        const std::string line = said.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (!line.empty()) {
+            ++lines;
+            EXPECT_NE(line.find(": warning: odd.tif: "), std::string::npos) << line;
+        }
+        at = end == std::string::npos ? said.size() : end + 1;
+    }
+    EXPECT_GT(lines, 0u);
+}
