@@ -566,11 +566,19 @@ Outcome analyseSlide(const PictureJob& job, const SummaryRow& row, const BatchOp
         error = slide.error();
         return outcome;
     }
+    error = ImplausibleSlide(job.path, slide.levels().front().width, slide.levels().front().height);
+    if (!error.empty())
+        return outcome;
     int levelIndex = 0;
     error = chooseLevel(slide, options, levelIndex);
     if (!error.empty())
         return outcome;
     const SlideLevel& level = slide.levels()[static_cast<size_t>(levelIndex)];
+    error = FieldBeyondMemory(std::min<int64_t>(options.fieldWidth, level.width),
+                              std::min<int64_t>(options.fieldHeight, level.height), run.fieldThreads(),
+                              MaxPicturePixels());
+    if (!error.empty())
+        return outcome;
     if (options.mpp > 0 && !options.quiet)
         run.say("tintara-batch: " + job.path + ": level " + std::to_string(levelIndex) + " is analysed, " +
                 formatSingle(slide.micronsPerPixel() * level.downsample) + " microns per pixel");

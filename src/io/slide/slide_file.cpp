@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <filesystem>
 #include <limits>
 #include <new>
 
@@ -185,6 +186,47 @@ double SlideFile::micronsPerPixel() const
     const double x = positiveNumber(property("tiff.XResolution"));
     const double y = positiveNumber(property("tiff.YResolution"));
     return mean(x > 0 ? 10000 / x : 0, y > 0 ? 10000 / y : 0);
+}
+
+uint64_t SlideFileBytes(const std::string& path)
+{
+    std::error_code error;
+    uint64_t bytes = std::filesystem::file_size(path, error);
+    if (error)
+        bytes = 0;
+    if (lowerExtension(path) == "mrxs") {
+        const std::filesystem::path folder = std::filesystem::path(path).replace_extension();
+        for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+            const uint64_t size = it->is_regular_file(error) ? it->file_size(error) : 0;
+            bytes += error ? 0 : size;
+            error.clear();
+        }
+    }
+    return bytes;
+}
+
+std::string ImplausibleSlide(const std::string& path, int64_t width, int64_t height)
+{
+    const uint64_t bytes = std::max<uint64_t>(1, SlideFileBytes(path));
+    const double pixels = static_cast<double>(width) * static_cast<double>(height);
+    if (pixels <= static_cast<double>(kMostSlidePixelsPerByte) * static_cast<double>(bytes))
+        return {};
+    return "the slide claims " + std::to_string(width) + " x " + std::to_string(height) + " pixels in " +
+           std::to_string(bytes) + " bytes of files, " + std::to_string(static_cast<int64_t>(pixels / static_cast<double>(bytes))) +
+           " pixels a byte: no scan is compressed beyond " + std::to_string(kMostSlidePixelsPerByte) +
+           " pixels a byte, so it is not analysed";
+}
+
+std::string FieldBeyondMemory(int64_t fieldWidth, int64_t fieldHeight, unsigned threads, int64_t maxPicturePixels)
+{
+    const int64_t pixels = fieldWidth * fieldHeight;
+    const int64_t each = maxPicturePixels / std::max(1u, threads);
+    if (pixels <= each)
+        return {};
+    return "a field of " + std::to_string(fieldWidth) + " x " + std::to_string(fieldHeight) + " pixels (" +
+           std::to_string(pixels) + ") is larger than a picture may be with " + std::to_string(threads) +
+           (threads == 1 ? " field" : " fields") + " in memory at once (" + std::to_string(std::max<int64_t>(each, 0)) +
+           " pixels each, from the memory free now); choose a smaller --field or fewer --jobs";
 }
 
 bool IsWholeSlide(const std::string& path)

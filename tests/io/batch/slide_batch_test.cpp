@@ -15,6 +15,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QImageReader>
 
 #include <atomic>
 #include <filesystem>
@@ -268,6 +269,68 @@ TEST_F(BatchSlides, ATargetOffTheSlideFailsItNamingItsLine)
                              "2048 x 1536 pixels"),
               std::string::npos)
         << err.str();
+}
+
+TEST_F(BatchSlides, ASlideClaimingFarMorePixelsThanItsBytesHoldIsRefused)
+{
+    // 20000 x 20000 pixels in tiles of 512, only the first of which holds data: a header over
+    // nothing, some ten thousand bytes for 400 million pixels.
+    const std::string vast = folder.file("vast.tif");
+    TIFF* tif = TIFFOpen(vast.c_str(), "w");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 20000u);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 20000u);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(tif, TIFFTAG_TILEWIDTH, 512u);
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, 512u);
+    std::vector<uint8_t> tile(512 * 512 * 3, 200);
+    ASSERT_GE(TIFFWriteTile(tif, tile.data(), 0, 0, 0, 0), 0);
+    ASSERT_TRUE(TIFFWriteDirectory(tif));
+    TIFFClose(tif);
+    const uint64_t bytes = SlideFileBytes(vast);
+    ASSERT_LT(bytes, 40000u);
+
+    const TempFolder out;
+    std::ostringstream log, err;
+    EXPECT_EQ(RunBatchCommandLine({"--quiet", "--method-setup", kSample + "/brown-blue.ini", "--targets", "random:20",
+                                   "--field", "512", "--out", out.path().string(), vast, slidePath},
+                                  log, err),
+              kBatchSomeFailed);
+    const std::vector<SummaryRow> rows = summary(out.path().string());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_NE(rows[0].error.find("claims 20000 x 20000 pixels in " + std::to_string(bytes) + " bytes of files"),
+              std::string::npos)
+        << rows[0].error;
+    EXPECT_EQ(rows[1].error, "");
+    EXPECT_FALSE(std::filesystem::exists(out.file("vast.fields.csv")));
+}
+
+TEST_F(BatchSlides, AFieldLargerThanAPictureMayBeIsRefused)
+{
+    EXPECT_EQ(FieldBeyondMemory(1000, 1000, 2, 2'000'000), "");
+    EXPECT_NE(FieldBeyondMemory(1000, 1000, 3, 2'000'000).find("a field of 1000 x 1000 pixels (1000000) is larger than a "
+                                                               "picture may be with 3 fields in memory at once (666666"),
+              std::string::npos);
+    // With Qt's reader allowed 4 MB, a picture may have a million pixels: the slide's field of
+    // 2048 x 1536 is more.
+    const int saved = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(4);
+    const TempFolder out;
+    std::ostringstream log, err;
+    EXPECT_EQ(RunBatchCommandLine({"--quiet", "--method-setup", kSample + "/brown-blue.ini", "--targets", "random:20",
+                                   "--field", "20000", "--jobs", "1", "--out", out.path().string(), slidePath},
+                                  log, err),
+              kBatchSomeFailed);
+    QImageReader::setAllocationLimit(saved);
+    const std::vector<SummaryRow> rows = summary(out.path().string());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_NE(rows[0].error.find("a field of 2048 x 1536 pixels (3145728) is larger than a picture may be with 1 field"),
+              std::string::npos)
+        << rows[0].error;
 }
 
 TEST(BatchSlideOptions, FieldLevelAndThresholdAreChecked)
