@@ -368,6 +368,15 @@ int centreColumn(const std::vector<std::string>& header, const char* const* name
 bool ParseTargetCentres(const std::string& given, std::vector<TargetCentre>& centres, std::string& error)
 {
     centres.clear();
+    // Spreadsheets also save "Unicode text", in UTF-16: every other byte is 0, and no line would
+    // give its numbers.
+    if (const size_t nul = given.find('\0'); nul != std::string::npos) {
+        const bool utf16 = given.compare(0, 2, "\xFF\xFE") == 0 || given.compare(0, 2, "\xFE\xFF") == 0 ||
+                           (given.size() >= 2 && (given[0] == '\0' || given[1] == '\0'));
+        error = utf16 ? "the targets file is written in UTF-16 (\"Unicode text\"); save it as CSV in UTF-8 or plain text"
+                      : "the targets file holds a NUL byte (at byte " + std::to_string(nul) + "), so it is no text file";
+        return false;
+    }
     // Spreadsheets save "CSV UTF-8" with a byte order mark before the first header.
     const std::string_view bom = "\xEF\xBB\xBF";
     const std::string text = given.compare(0, bom.size(), bom) == 0 ? given.substr(bom.size()) : given;

@@ -723,6 +723,11 @@ int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopReques
     }
     if (!addListedPictures(options, err, input))
         return kBatchUsageError;
+    std::string setupText;
+    if (const std::string why = WhyTextFileCannotBeRead(options.methodSetup, setupText); !why.empty()) {
+        err << "tintara-batch: cannot read the sort-method setup file " << options.methodSetup << ": " << why << "\n";
+        return kBatchUsageError;
+    }
     const auto setup = ReadSortSetupFile(options.methodSetup);
     if (!setup) {
         err << "tintara-batch: cannot read the sort-method setup file " << options.methodSetup << "\n";
@@ -739,6 +744,16 @@ int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopReques
         err << "tintara-batch: the setup file " << options.methodSetup << " names no sort method\n";
         return kBatchUsageError;
     }
+    // A type with one border reader and not the other fails every picture with the same message;
+    // it is said once, naming the file.
+    for (size_t t = 0; t < 6; ++t)
+        if ((setup->left[t] == kUnsetColor) != (setup->right[t] == kUnsetColor)) {
+            err << "tintara-batch: the setup file " << options.methodSetup << " cannot be used: type " << t + 1
+                << " of its sort method has a " << (setup->left[t] == kUnsetColor ? "right" : "left")
+                << " border reader but no valid " << (setup->left[t] == kUnsetColor ? "left" : "right")
+                << " one (a colour value from 0 to 16777215)\n";
+            return kBatchUsageError;
+        }
     const int diameter = options.diameterGiven ? options.diameter : SortSetupDiameter(*setup).value_or(12);
     std::vector<TargetCentre> csvCentres;
     if (options.targets == TargetSource::CsvFile) {
@@ -763,6 +778,11 @@ int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopReques
     if (options.targets == TargetSource::Detect) {
         // Detection without etalon colours would take the whole picture for one object.
         const std::string detectSetup = options.detectSetup.empty() ? options.methodSetup : options.detectSetup;
+        std::string detectText;
+        if (const std::string why = WhyTextFileCannotBeRead(detectSetup, detectText); !why.empty()) {
+            err << "tintara-batch: cannot read the auto-detect setup file " << detectSetup << ": " << why << "\n";
+            return kBatchUsageError;
+        }
         if (GetPrivateProfileKeys(kAutoDetectSection, detectSetup).empty()) {
             err << "tintara-batch: " << detectSetup << " holds no detection settings (section " << kAutoDetectSection
                 << "); give them with --detect-setup, or choose --targets random or a CSV file\n";

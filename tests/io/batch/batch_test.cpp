@@ -478,6 +478,47 @@ TEST_F(Batch, UsageAndSetupErrors)
     EXPECT_NE(err.find("line 2"), std::string::npos) << err;
 }
 
+TEST_F(Batch, FilesThatCannotBeUsedAreNamedWithTheReasonOnce)
+{
+    const std::string picture = writePicture("slide.bmp", discPicture(140, 60, kRedBlue));
+    const auto usage = [&](std::vector<std::string> args, const std::string& expected) {
+        args.insert(args.end(), {"--out", path("out"), "--quiet", picture});
+        std::string err;
+        EXPECT_EQ(run(args, &err), 2) << expected;
+        EXPECT_NE(err.find(expected), std::string::npos) << err;
+        EXPECT_EQ(err.find("Not selected"), std::string::npos) << err;
+    };
+    // A reader's colour that is no colour: type 1 has a right border reader and no left one.
+    // (Each case its own file: writeRedBlueSetup() writes method.ini anew.)
+    const std::string huge = path("huge.ini");
+    ASSERT_TRUE(writeFileAtomic(huge, ReadWholeFile(writeRedBlueSetup())));
+    ASSERT_TRUE(WritePrivateProfileString("COLOR", "RGB_MIN_0_ind3", "1e308", huge));
+    usage({"--method-setup", huge, "--targets", "random:5"},
+          "the setup file " + huge + " cannot be used: type 1 of its sort method has a right border reader but no "
+          "valid left one");
+    // A NUL byte in the file.
+    std::string text = ReadWholeFile(writeRedBlueSetup());
+    text.insert(text.find("RGB_MIN_0_ind3"), std::string(1, '\0'));
+    ASSERT_TRUE(writeFileAtomic(path("nul.ini"), text));
+    usage({"--method-setup", path("nul.ini"), "--targets", "random:5"},
+          "cannot read the sort-method setup file " + path("nul.ini") + ": it holds a NUL byte (at byte ");
+    // 100 MB: far more than a setup file holds (a sparse file, so the test writes little).
+    const std::string vast = path("vast.ini");
+    ASSERT_TRUE(writeFileAtomic(vast, ReadWholeFile(writeRedBlueSetup())));
+    std::filesystem::resize_file(vast, 100u * 1024 * 1024);
+    usage({"--method-setup", vast, "--targets", "random:5"},
+          "cannot read the sort-method setup file " + vast + ": it is larger than 32 MB");
+    usage({"--method-setup", writeRedBlueSetup(), "--detect-setup", vast},
+          "cannot read the auto-detect setup file " + vast + ": it is larger than 32 MB");
+    // A targets file saved as "Unicode text" by a spreadsheet.
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string("x,y\r\n10,10\r\n"))
+        utf16 += std::string{c, '\0'};
+    ASSERT_TRUE(writeFileAtomic(path("utf16.csv"), utf16));
+    usage({"--method-setup", writeRedBlueSetup(), "--targets", path("utf16.csv")},
+          path("utf16.csv") + ": the targets file is written in UTF-16");
+}
+
 TEST_F(Batch, AnErrorDuringTheAnalysisFailsThePictureInsteadOfGivingNumbers)
 {
     // Under GB+L a target without blue has no GB value: the analysis reports an error, and the
