@@ -783,6 +783,17 @@ int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopReques
             err << "tintara-batch: cannot read the auto-detect setup file " << detectSetup << ": " << why << "\n";
             return kBatchUsageError;
         }
+        if (const double scale = ReadWorkingScale(detectSetup); scale > 0) {
+            if (!options.quiet)
+                err << "tintara-batch: detection works on each picture and field at scale " << formatSingle(scale)
+                    << ", the scale " << detectSetup << " records for its sizes\n";
+        } else if (!GetPrivateProfileKeys(kAutoDetectSection, detectSetup).empty()) {
+            err << "tintara-batch: warning: the auto-detect setup file " << detectSetup
+                << " does not record the scale its sizes were set at (" << kWorkingScaleKey
+                << "), so each picture or field is scaled as the detection window scales a picture of its width,"
+                   " and what is found depends on that width; save the setup from the detection window again to"
+                   " record it\n";
+        }
         if (GetPrivateProfileKeys(kAutoDetectSection, detectSetup).empty()) {
             err << "tintara-batch: " << detectSetup << " holds no detection settings (section " << kAutoDetectSection
                 << "); give them with --detect-setup, or choose --targets random or a CSV file\n";

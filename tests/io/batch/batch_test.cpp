@@ -330,6 +330,38 @@ TEST_F(Batch, DetectionPlaces238TargetsAndSaysHowManyObjectsWereLeftOut)
     EXPECT_EQ(fields(summary[1])[2], "238");
 }
 
+TEST_F(Batch, DetectionFindsTheSameNucleiInAPictureOfAnyWidthAtTheRecordedScale)
+{
+    // The setup's sizes were set on a working picture at scale 1: the nuclei (radius 7) are as
+    // large in pictures 650, 1300 and 2600 pixels wide, which the window would scale by 1, 0.5
+    // and 0.25.
+    const std::string setup = writeRedBlueSetup();
+    ASSERT_TRUE(WritePrivateProfileString("AUTODETECT", "cdColorMinObject", "1", setup));
+    ASSERT_TRUE(WritePrivateProfileString("AUTODETECT", "cdColorMaxObject", std::to_string(rgbColor(128, 128, 128)), setup));
+    ASSERT_TRUE(WritePrivateProfileString("AUTODETECT", "cdSizeObject", "10", setup));
+    ASSERT_TRUE(WritePrivateProfileString("AUTODETECT", "cdSizeObject_Min", "3", setup));
+    const auto found = [&](int width, std::string& err) {
+        std::vector<Disc> nuclei;
+        for (int i = 0; i < 8; ++i)
+            nuclei.push_back({40 + i * 75, 60 + (i % 2) * 80, 7, QColor(40, 40, 120)});
+        const std::string picture = writePicture("wide" + std::to_string(width) + ".bmp", discPicture(width, 200, nuclei));
+        const std::string out = path("out" + std::to_string(width));
+        EXPECT_EQ(run({"--method-setup", setup, "--out", out, picture}, &err), 0) << err;
+        return csvLines(ReadWholeFile(out + "/wide" + std::to_string(width) + ".targets.csv")).size() - 1;
+    };
+    std::string err;
+    // Without the record, what is found changes with the width, and the run says why.
+    EXPECT_EQ(found(650, err), 8u);
+    EXPECT_NE(err.find("does not record the scale its sizes were set at"), std::string::npos) << err;
+    EXPECT_NE(found(2600, err), 8u);
+    ASSERT_TRUE(WritePrivateProfileString("AUTODETECT", "cdWorkingScale", "1", setup));
+    for (const int width : {650, 1300, 2600}) {
+        EXPECT_EQ(found(width, err), 8u) << width;
+        EXPECT_NE(err.find("detection works on each picture and field at scale 1,"), std::string::npos) << err;
+        EXPECT_EQ(err.find("warning"), std::string::npos) << err;
+    }
+}
+
 // The same picture kept as BMP, PNG and TIFF (8 and 16 bits per channel, in strips or tiles,
 // uncompressed, LZW or Deflate) gives the same targets and numbers, however they are placed.
 TEST_F(Batch, LabFormatsGiveTheNumbersOfTheSamePictureInBmp)
