@@ -10,6 +10,7 @@
 #include "core/colour/sort_methods.h"
 #include "core/detection/detection_setup_file.h"
 #include "io/picture/image_pixels.h"
+#include "io/picture/library_warnings.h"
 #include "io/picture/picture_file.h"
 #include "core/targets/random_targets.h"
 #include "core/base/atomic_file.h"
@@ -468,6 +469,7 @@ private:
     // One field: judged on the smallest level, read alone and analysed as a picture of its size.
     std::string analyseField(SlideFile& slide, SlideField& field, std::vector<TargetRow>& targets)
     {
+        const PictureBeingRead named(QString::fromStdString(job_.path)); // on this field's thread
         const std::vector<SlideLevel>& levels = slide.levels();
         const SlideLevel& level = levels[static_cast<size_t>(field.level)];
         const int smallest = static_cast<int>(levels.size()) - 1;
@@ -561,6 +563,8 @@ Outcome analyseSlide(const PictureJob& job, const SummaryRow& row, const BatchOp
     Outcome outcome;
     outcome.row = row;
     std::string& error = outcome.error;
+    // What libtiff says under OpenSlide names the slide.
+    const PictureBeingRead named(QString::fromStdString(job.path));
     SlideFile slide;
     if (!slide.open(job.path)) {
         error = slide.error();

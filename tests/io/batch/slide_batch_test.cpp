@@ -215,10 +215,17 @@ TEST_F(BatchSlides, AnUnreadableSlideFailsByName)
 
     const TempFolder out;
     std::ostringstream log, err;
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(RunBatchCommandLine({"--quiet", "--method-setup", kSample + "/brown-blue.ini", "--targets", "random:20",
                                    "--field", "512", "--out", out.path().string(), junk, damaged, slidePath},
                                   log, err),
               kBatchSomeFailed);
+    // What the TIFF library says of the damaged slide names it.
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Decoding error"), std::string::npos) << said;
+    std::istringstream lines(said);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_NE(line.find(": " + damaged + ": "), std::string::npos) << line;
     const std::vector<SummaryRow> rows = summary(out.path().string());
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_NE(rows[0].error.find("OpenSlide"), std::string::npos) << rows[0].error;
