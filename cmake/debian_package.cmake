@@ -38,7 +38,8 @@ include(CPack)
 # symbols beyond those it exports, as dh_strip leaves them. Runs after CMake's own strip, when the
 # install strips (cpack with CPACK_STRIP_FILES, or cmake --install --strip).
 set(stripped "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:tintara>"
-             "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:tintara-batch>")
+             "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:tintara-batch>"
+             "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBEXECDIR}/tintara/$<TARGET_FILE_NAME:tintara-wmf-draw>")
 set(library "")
 if(TARGET versolin)
   set(library "\${CMAKE_INSTALL_PREFIX}/${TINTARA_PRIVATE_LIBDIR}/$<TARGET_FILE_NAME:versolin>")

@@ -3,6 +3,7 @@
 // per format (TINTARA_FUZZ_NAME names the file as a user's would be named); the reader goes by
 // the content, so each target starts from a seed corpus of its format.
 #include "io/picture/picture_file.h"
+#include "io/picture/wmf_render.h"
 
 #include <QByteArray>
 #include <QGuiApplication>
@@ -18,6 +19,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     static char name[] = "fuzz_picture";
     static char* argv[] = {name, nullptr};
     static QGuiApplication app(argc, argv);
+    // Metafiles are drawn here, not in the bounded drawing process, so that the fuzzer sees what
+    // the drawing library does; an input that keeps it busy shows as a timeout.
+    tintara::DrawMetafilesInThisProcess(true);
     return 0;
 }
 

@@ -67,7 +67,7 @@ done < <(sed -n 's/^[A-Z]: [^ ]* \([^ ]*\).*/\1/p' "$work/lintian.txt" | sort -u
 # ---- The files, unpacked.
 files="$work/files"
 dpkg-deb -x "$deb" "$files"
-for path in usr/bin/tintara usr/bin/tintara-batch usr/share/applications/tintara.desktop \
+for path in usr/bin/tintara usr/bin/tintara-batch usr/libexec/tintara/tintara-wmf-draw usr/share/applications/tintara.desktop \
             usr/share/mime/packages/tintara.xml usr/share/doc/tintara/copyright \
             usr/share/doc/tintara/changelog.gz usr/share/man/man1/tintara.1.gz \
             usr/share/man/man1/tintara-batch.1.gz usr/share/tintara/sample/stained-nuclei.bmp; do
@@ -89,7 +89,7 @@ fortifiable+='|vsprintf|vsnprintf|printf|fprintf|vfprintf|dprintf|asprintf|vaspr
 fortifiable+='|getcwd|realpath|fgets|fread|recv|recvfrom|poll|wcscpy|wmemcpy|wmemmove|wmemset|syslog'
 # Every binary: position independent, relocations read-only and bound at start, the stack
 # protector and glibc's fortified calls in use; no compiler notes or symbol table left.
-for binary in "$files/usr/bin/tintara" "$files/usr/bin/tintara-batch" $library; do
+for binary in "$files/usr/bin/tintara" "$files/usr/bin/tintara-batch" "$files/usr/libexec/tintara/tintara-wmf-draw" $library; do
   [ -n "$binary" ] || continue
   name="${binary#"$files"}"
   header="$(readelf -h "$binary")"; dynamic="$(readelf -d "$binary")"; segments="$(readelf -lW "$binary")"

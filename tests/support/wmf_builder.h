@@ -119,4 +119,15 @@ private:
     int objects_ = 0;
 };
 
+// A metafile of a few hundred kilobytes that keeps the drawing library busy for half a minute: tens of
+// thousands of rectangles, each filling a frame of 2000 x 2000 pixels.
+inline std::string BusyMetafile()
+{
+    WmfBuilder wmf(0, 0, 2000, 2000, 96);
+    wmf.window(0, 0, 2000, 2000);
+    for (int i = 0; i < 20000; ++i)
+        wmf.record(0x041B, {2000, 2000, 0, 0}); // RECTANGLE over the whole frame
+    return wmf.bytes();
+}
+
 } // namespace tintara::test

@@ -23,6 +23,7 @@ namespace tintara {
 struct TargetCentre {
     double x = 0;
     double y = 0;
+    int line = 0; // the line of the targets file it was read from; 0 when it was not read from one
 };
 
 // What a session tells those who watch it.

@@ -5,7 +5,12 @@
 #include "core/colour/sort_methods.h"
 #include "core/program/shared_procedures.h"
 
+#include "core/base/notices.h"
+#include "core/base/numbers.h"
+
 #include <charconv>
+#include <map>
+#include <optional>
 
 namespace tintara {
 
@@ -16,12 +21,89 @@ void CollectingNotices::add(const std::string& text)
     messages += text;
 }
 
+namespace {
+
+// The value after "Label:" on its line of an error report, tabs and blanks around it taken off;
+// nothing when the report has no such line.
+std::optional<std::string> reportField(const std::string& text, const std::string& label)
+{
+    const size_t at = text.find(label + ":");
+    if (at == std::string::npos)
+        return std::nullopt;
+    const size_t from = at + label.size() + 1;
+    const size_t end = text.find('\r', from);
+    std::string value = text.substr(from, end == std::string::npos ? std::string::npos : end - from);
+    const size_t first = value.find_first_not_of(" \t");
+    const size_t last = value.find_last_not_of(" \t");
+    return first == std::string::npos ? std::string() : value.substr(first, last - first + 1);
+}
+
+// What a procedure of the analysis was doing, in words.
+std::string procedureInWords(const std::string& procedure)
+{
+    static const std::map<std::string, std::string> words = {
+        {"MainBuildHTMLFile", "writing the colour report"},
+        {"BuildResult", "writing the result files"},
+        {"cmdOkRGB_Click", "the calculation"},
+        {"MainSelectMethod", "choosing the sort method"},
+        {"SelectColorWasReader", "reading the colours of the readers"},
+        {"SetLBLParam", "reading the colours of the readers"},
+        {"DetectRGBColor", "sorting the colours of the targets"},
+        {"SaveSetting", "saving a setting"},
+    };
+    const auto it = words.find(procedure);
+    return it != words.end() ? it->second : "the step " + procedure;
+}
+
+// An error number in words.
+std::string errorInWords(long number)
+{
+    switch (number) {
+    case kErrPathNotFound:
+        return "a file or folder could not be written";
+    case kErrDiskFull:
+        return "the disk is full";
+    case kErrPermissionDenied:
+        return "permission denied";
+    case kErrFileNotFound:
+        return "a file was not found";
+    case kErrOutOfMemory:
+        return "not enough memory";
+    case kErrDivisionByZero:
+        return "a division by zero";
+    case kErrOverflow:
+        return "a number too large";
+    case kErrSubscriptOutOfRange:
+        return "an index out of range";
+    case kErrBadFileFormat:
+        return "a file of the wrong format";
+    default:
+        return "error " + std::to_string(number);
+    }
+}
+
+} // namespace
+
+std::string ErrorReportInWords(const std::string& text)
+{
+    const auto procedure = reportField(text, "Procedure Name");
+    const auto number = reportField(text, "Error Number");
+    const auto message = reportField(text, "Error Message");
+    if (!procedure || !number) {
+        std::string oneLine;
+        for (char c : text)
+            oneLine += (c == '\r' || c == '\t') ? ' ' : c;
+        return oneLine;
+    }
+    const long code = leadingInteger(*number);
+    std::string words = procedureInWords(*procedure) + " failed: ";
+    words += message && !message->empty() ? *message + " (" + errorInWords(code) + ")" : errorInWords(code);
+    return words;
+}
+
 void CollectingNotices::showErrorBox(const std::string& text)
 {
-    std::string oneLine;
-    for (char c : text)
-        oneLine += (c == '\r' || c == '\t') ? ' ' : c;
-    add(oneLine);
+    add(ErrorReportInWords(text));
     ++errors;
 }
 

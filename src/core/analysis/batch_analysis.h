@@ -16,6 +16,11 @@
 namespace tintara {
 
 // Collects what an analysis would have shown the user, so a failed picture can say why.
+// An error report (module, procedure, number and message, as the error box shows it) as one line
+// that says in words what failed and why: "writing the colour report failed: MESSAGE (the disk is
+// full)". Any other text as one line.
+std::string ErrorReportInWords(const std::string& text);
+
 class CollectingNotices : public NoticeService {
 public:
     std::string messages;

@@ -413,6 +413,15 @@ int centreColumn(const std::vector<std::string>& header, const char* const* name
 bool ParseTargetCentres(const std::string& given, std::vector<TargetCentre>& centres, std::string& error)
 {
     centres.clear();
+    // Spreadsheets also save "Unicode text", in UTF-16: every other byte is 0, and no line would
+    // give its numbers.
+    if (const size_t nul = given.find('\0'); nul != std::string::npos) {
+        const bool utf16 = given.compare(0, 2, "\xFF\xFE") == 0 || given.compare(0, 2, "\xFE\xFF") == 0 ||
+                           (given.size() >= 2 && (given[0] == '\0' || given[1] == '\0'));
+        error = utf16 ? "the targets file is written in UTF-16 (\"Unicode text\"); save it as CSV in UTF-8 or plain text"
+                      : "the targets file holds a NUL byte (at byte " + std::to_string(nul) + "), so it is no text file";
+        return false;
+    }
     // Spreadsheets save "CSV UTF-8" with a byte order mark before the first header.
     const std::string_view bom = "\xEF\xBB\xBF";
     const std::string text = given.compare(0, bom.size(), bom) == 0 ? given.substr(bom.size()) : given;
@@ -473,7 +482,7 @@ bool ParseTargetCentres(const std::string& given, std::vector<TargetCentre>& cen
             error = "line " + std::to_string(lineNumber) + " of the targets file gives no x and y: " + line;
             return false;
         }
-        centres.push_back({x, y});
+        centres.push_back({x, y, lineNumber});
     }
     return true;
 }
@@ -502,6 +511,24 @@ bool ReadTargetCentres(const std::string& path, std::vector<TargetCentre>& centr
         return false;
     }
     return true;
+}
+
+std::string OffPictureCentre(const std::vector<TargetCentre>& centres, double width, double height,
+                             const std::string& file)
+{
+    const auto text = [](double v) {
+        char buffer[64];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
+        return std::string(buffer, end);
+    };
+    for (const TargetCentre& c : centres) {
+        if (c.x >= 0 && c.x < width && c.y >= 0 && c.y < height) // false for NaN as well
+            continue;
+        return "line " + std::to_string(c.line) + " of the targets file " + file + " places a target at " + text(c.x) +
+               "," + text(c.y) + ", off the picture of " + text(width) + " x " + text(height) +
+               " pixels (x from 0 to " + text(width) + ", y from 0 to " + text(height) + ", not included)";
+    }
+    return {};
 }
 
 } // namespace tintara

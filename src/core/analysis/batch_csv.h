@@ -96,10 +96,15 @@ std::string ClaimOutputName(std::vector<OutputName>& names, const std::string& f
 
 // Target centres read from a table: "x,y" lines, or columns found by their header (x and y, or
 // "Centroid X px" and "Centroid Y px" as image tools export them), separated by commas or tabs.
-// Blank lines are skipped, and a first line without numbers is taken as the header. Returns
-// false with the reason when a line does not give two numbers.
+// Blank lines are skipped, and a first line without numbers is taken as the header. Each centre
+// keeps the number of its line. Returns false with the reason when a line does not give two numbers.
 bool ParseTargetCentres(const std::string& text, std::vector<TargetCentre>& centres, std::string& error);
 bool ReadTargetCentres(const std::string& path, std::vector<TargetCentre>& centres, std::string& error);
+
+// The refusal of the first centre off a picture of width by height pixels (x from 0 up to but not
+// including width, y likewise), naming its line of the targets file file; empty when all lie on it.
+std::string OffPictureCentre(const std::vector<TargetCentre>& centres, double width, double height,
+                             const std::string& file);
 
 // ---- template definitions
 

@@ -325,7 +325,10 @@ method, readers, balance border and score settings of a sort-method setup file s
 methods window, and writes the same result files Tintara writes. PNG and TIFF pictures may have 8
 or 16 bits per channel (TIFF also tiled, LZW or Deflate compressed); a 16-bit value v is taken
 as v * 255 / 65535 rounded to the nearest 8-bit value. A picture is refused, with its size and
-the limit named, only when the memory it needs (about 4 bytes per pixel) is not free.
+the limit named, only when the memory it needs (about 4 bytes per pixel) is not free. A damaged
+picture is refused, never analysed in part: a compressed TIFF whose strip or tile does not decode
+is named with that part. A WMF is drawn in a process of its own held to seconds of processor
+time; one that takes longer is refused.
 
 A whole slide (SVS, NDPI, MRXS, SCN, or a pyramidal TIFF; read by OpenSlide) is
 analysed in fields: see "Whole slides" below.
@@ -354,6 +357,12 @@ Options:
   --detect-setup FILE   auto-detect setup file (section AUTODETECT, as the detection window
                         saves it). Default: the method setup file, since one file can hold
                         both; detection stops with an error when the file has no such section.
+                        The file records the scale of the working picture its sizes were set
+                        on (cdWorkingScale, saved by the detection window); every picture and
+                        field is detected at that scale, so the same objects are found whatever
+                        its size, and the run names the scale. A file without it is scaled per
+                        picture as the window would (to about 600 to 700 pixels across), with
+                        a warning.
   --diameter D          target diameter in pixels, 0 to 30 (default: the diameter the
                         sort-method setup file was saved with, 12 where it has none).
   --wb R,G,B            correct every picture with this white first, as white balance does.

@@ -90,6 +90,10 @@ void FillSlideSummary(const std::vector<SlideField>& fields, const SortSetup& se
             shown[i] = shown[i] || !f.numbers.counts[i].empty();
         }
     }
+    // With no field analysed, or none with a target, no field shows a count; the slide's row then
+    // shows 0 for every type, as a picture without targets does, so each number column holds one.
+    if (std::none_of(shown.begin(), shown.end(), [](bool s) { return s; }))
+        shown.fill(true);
     ResultInput in;
     for (size_t i = 0; i < 6; ++i) {
         in.counts[i] = shown[i] ? intText(counts[i]) : std::string();

@@ -161,4 +161,26 @@ bool WriteKeptFile(const std::string& path, const std::string& bytes, bool durab
     return true;
 }
 
+std::string WhyTextFileCannotBeRead(const std::string& path, std::string& bytes, std::uintmax_t maxBytes)
+{
+    switch (ReadRegularFile(path, maxBytes, bytes)) {
+    case FileReadStatus::Ok:
+        break;
+    case FileReadStatus::Missing:
+        return "it does not exist";
+    case FileReadStatus::NotRegular:
+        return "it is not a regular file (a device, a pipe or a folder)";
+    case FileReadStatus::TooLarge:
+        return "it is larger than " + std::to_string(maxBytes / (1024 * 1024)) + " MB, more than any such file holds";
+    case FileReadStatus::Unreadable:
+        return "it cannot be read (no permission, or a fault of the disk)";
+    }
+    if (const size_t at = bytes.find('\0'); at != std::string::npos)
+        return "it holds a NUL byte (at byte " + std::to_string(at) + "), so it is no text file" +
+               (bytes.size() >= 2 && (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0)
+                    ? std::string(": it is written in UTF-16; save it as UTF-8")
+                    : std::string());
+    return {};
+}
+
 } // namespace tintara

@@ -18,6 +18,12 @@ enum class FileReadStatus { Ok, Missing, NotRegular, TooLarge, Unreadable };
 // reader for ever. bytes is left empty unless the status is Ok.
 FileReadStatus ReadRegularFile(const std::string& path, std::uintmax_t maxBytes, std::string& bytes);
 
+// Why a file cannot be read whole, in words: it does not exist, is not a regular file, is larger
+// than maxBytes, cannot be read, or holds a NUL byte (no text file the program reads does); empty
+// when it can. The text it holds in bytes when it can.
+std::string WhyTextFileCannotBeRead(const std::string& path, std::string& bytes,
+                                    std::uintmax_t maxBytes = kMaxKeptFileBytes);
+
 // A file opened for reading, closed when this goes.
 class OpenedFile {
 public:

@@ -1,5 +1,7 @@
 #include "core/detection/detection_setup_file.h"
 
+#include <charconv>
+
 #include "core/base/atomic_file.h"
 #include "core/base/ini_profile.h"
 #include "core/program/shared_procedures.h"
@@ -36,12 +38,28 @@ constexpr std::array<int, 11> kReadOrder = {5, 6, 0, 1, 7, 8, 9, 10, 2, 3, 4};
 
 } // namespace
 
-bool WriteAutoDetectSetup(const std::string& path, const SettingsStore& store, std::string* error)
+bool WriteAutoDetectSetup(const std::string& path, const SettingsStore& store, std::string* error, double workingScale)
 {
     IniDocument doc = IniDocument::parse(ReadWholeFile(path));
     for (const AutoDetectKey& k : kKeys)
         doc.setValue(kAutoDetectSection, k.name, store.dia(k.name));
+    if (workingScale > 0) {
+        char text[32];
+        const auto end = std::to_chars(text, text + sizeof text, workingScale).ptr;
+        doc.setValue(kAutoDetectSection, kWorkingScaleKey, std::string(text, end));
+    }
     return writeFileAtomic(path, doc.text(), error);
+}
+
+double ReadWorkingScale(const std::string& path)
+{
+    const std::string text = TextBeforeControlChar(GetPrivateProfileString(kAutoDetectSection, kWorkingScaleKey, "", 32, path));
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto parsed = std::from_chars(text.data(), end, value);
+    if (parsed.ec != std::errc() || parsed.ptr != end || !(value >= 1.0 / 16 && value <= 16))
+        return 0;
+    return value;
 }
 
 void ReadAutoDetectSetup(const std::string& path, SettingsStore& store)

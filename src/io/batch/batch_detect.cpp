@@ -8,6 +8,8 @@
 #include "core/detection/transfer_results.h"
 #include "io/picture/pixel_buffer_image.h"
 #include "io/picture/detection_working_picture.h"
+#include "io/picture/picture_file.h"
+#include "core/detection/detection_picture_scale.h"
 
 
 namespace tintara {
@@ -26,8 +28,16 @@ std::string DetectTargetCentres(const QImage& picture, const BatchOptions& optio
     if (s.radiusMin == s.radiusMax)
         return "the auto-detect setup has equal Min and Max radii";
 
-    // The working picture the detection window is given, as the main window prepares it.
-    const QImage working = AutoDetectWorkingPicture(picture);
+    // The working picture: at the scale the setup's sizes were set at, when the file records it,
+    // so that the same objects are found whatever the picture's or the field's size; else as the
+    // main window prepares it for a picture of this width.
+    const double recorded = ReadWorkingScale(setupPath);
+    const double scale = recorded > 0 ? recorded : AutoDetectScale(picture.width());
+    const int workingWidth = ScaledSide(picture.width(), scale), workingHeight = ScaledSide(picture.height(), scale);
+    if (static_cast<double>(workingWidth) * workingHeight > static_cast<double>(MaxPicturePixels()))
+        return "the working picture of the detection, " + std::to_string(workingWidth) + " x " +
+               std::to_string(workingHeight) + " pixels, is too large to hold";
+    const QImage working = StretchedPicture(picture, workingWidth, workingHeight);
     cDIBSection source;
     if (!DIBFromImage(working, source))
         return "not enough memory for the working picture";
@@ -45,11 +55,14 @@ std::string DetectTargetCentres(const QImage& picture, const BatchOptions& optio
     mapping.mainHeight = picture.height();
     mapping.autoWidth = display.Width();
     mapping.autoHeight = display.Height();
+    // Every object found is handed on, not only the first 238 the window would transfer: the
+    // analysis places at most 238 targets and counts those it leaves out, so the run can say so.
     centres.clear();
-    TransferResults(detection.Results(), mapping, [&](int x, int y) {
-        centres.push_back({static_cast<double>(x), static_cast<double>(y)});
-        return static_cast<int>(centres.size());
-    });
+    for (const DetectionPoint& result : detection.Results()) {
+        const DetectionPoint p = MapResultPoint(result, mapping);
+        if (p.x != 0 && p.y != 0)
+            centres.push_back({static_cast<double>(p.x), static_cast<double>(p.y)});
+    }
     return {};
 }
 

@@ -14,8 +14,8 @@
 namespace tintara {
 
 // Runs the detection on the whole picture as the auto-detect window does with remembered
-// settings, and gives the target centres on the picture (at most 238). Returns an error text,
-// empty on success.
+// settings, and gives the centres on the picture of every object it found, in the order found
+// (the analysis places the first 238 and counts the rest). Returns an error text, empty on success.
 std::string DetectTargetCentres(const QImage& picture, const BatchOptions& options,
                                 std::vector<TargetCentre>& centres);
 

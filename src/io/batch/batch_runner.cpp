@@ -12,6 +12,7 @@
 #include "core/colour/sort_methods.h"
 #include "core/detection/detection_setup_file.h"
 #include "io/picture/image_pixels.h"
+#include "io/picture/library_warnings.h"
 #include "io/picture/picture_file.h"
 #include "core/targets/random_targets.h"
 #include "core/base/atomic_file.h"
@@ -541,6 +542,21 @@ bool centresFromFile(const BatchOptions& options)
     return options.targets == TargetSource::CsvFile || options.targets == TargetSource::CsvFolder;
 }
 
+// A picture or slide on which no target was placed was analysed, but nothing was measured: its
+// numbers are 0 of nothing. The run says so, and the row's error column marks it, while it still
+// counts as analysed.
+void markUnmeasured(SummaryRow& row, const PictureJob& job, const std::string& why, BatchRun& run)
+{
+    row.error = "no target was placed (" + why + "), so nothing was measured";
+    run.say("tintara-batch: warning: " + job.path + ": " + row.error);
+}
+
+// The targets file a picture's centres were read from.
+const std::string& targetsFileOf(const PictureJob& job, const BatchOptions& options)
+{
+    return options.targets == TargetSource::CsvFolder ? job.targetsFile : options.targetsCsv;
+}
+
 // What one field of a slide gives: its targets, on the field, and why it failed.
 struct FieldResult {
     std::vector<TargetRow> targets;
@@ -739,6 +755,7 @@ private:
     // One field: judged on the smallest level, read alone and analysed as a picture of its size.
     std::string analyseField(SlideFile& slide, SlideField& field, FieldResult& result)
     {
+        const PictureBeingRead named(QString::fromStdString(job_.path)); // on this field's thread
         if (std::string error = judgeBackground(slide, field); !error.empty() || field.skipped)
             return error;
         const bool fromFile = centresFromFile(options_);
@@ -778,6 +795,11 @@ private:
             return {};
         }
         FillSummaryRow(analysis, field.numbers);
+        if (analysis.unplacedCentres > 0 && options_.targets == TargetSource::Detect)
+            run_.say("tintara-batch: warning: " + job_.path + ": the field at " + std::to_string(field.x) + "," +
+                     std::to_string(field.y) + ": " + std::to_string(analysis.unplacedCentres) + " of the " +
+                     std::to_string(centres.size()) + " objects found are left out: at most " +
+                     std::to_string(kMaxTargets) + " targets are placed on a field");
         result.targets = std::move(analysis.rows);
         return {};
     }
@@ -974,16 +996,26 @@ Outcome analyseSlide(const PictureJob& job, const SummaryRow& row, const BatchOp
     Outcome outcome;
     outcome.row = row;
     std::string& error = outcome.error;
+    // What libtiff says under OpenSlide names the slide.
+    const PictureBeingRead named(QString::fromStdString(job.path));
     SlideFile slide;
     if (!slide.open(job.path)) {
         error = slide.error();
         return outcome;
     }
+    error = ImplausibleSlide(job.path, slide.levels().front().width, slide.levels().front().height);
+    if (!error.empty())
+        return outcome;
     int levelIndex = 0;
     error = chooseLevel(slide, options, levelIndex);
     if (!error.empty())
         return outcome;
     const SlideLevel& level = slide.levels()[static_cast<size_t>(levelIndex)];
+    error = FieldBeyondMemory(std::min<int64_t>(options.fieldWidth, level.width),
+                              std::min<int64_t>(options.fieldHeight, level.height), run.fieldThreads(),
+                              MaxPicturePixels());
+    if (!error.empty())
+        return outcome;
     if (options.mpp > 0 && !options.quiet)
         run.say("tintara-batch: " + job.path + ": level " + std::to_string(levelIndex) + " is analysed, " +
                 formatSingle(slide.micronsPerPixel() * level.downsample) + " microns per pixel");
@@ -993,6 +1025,9 @@ Outcome analyseSlide(const PictureJob& job, const SummaryRow& row, const BatchOp
     std::vector<TargetCentre> slideCentres;
     if (centresFromFile(options)) {
         error = givenCentres(job, options, settings, run, slideCentres);
+        if (error.empty())
+            error = OffPictureCentre(slideCentres, static_cast<double>(level.width), static_cast<double>(level.height),
+                                     targetsFileOf(job, options));
         if (!error.empty())
             return outcome;
     }
@@ -1032,8 +1067,17 @@ Outcome analyseSlide(const PictureJob& job, const SummaryRow& row, const BatchOp
                                    dir + "/" + row.name + ".overview." + options.annotate, staged.writer());
     if (error.empty())
         error = staged.commit();
-    if (error.empty())
+    if (error.empty()) {
         FillSlideSummary(fields, settings.setup, outcome.row);
+        if (leadingInteger(outcome.row.targets) == 0) {
+            const auto background = std::count_if(fields.begin(), fields.end(), [](const SlideField& f) { return f.skipped; });
+            const std::string why = static_cast<size_t>(background) == fields.size()
+                                        ? "all " + std::to_string(fields.size()) + " fields were taken for background"
+                                        : "none was found in the " + std::to_string(fields.size() - background) +
+                                              " fields analysed";
+            markUnmeasured(outcome.row, job, why, run);
+        }
+    }
     if (error.empty() && stains)
         FillStainSummary(stains->setCell, stains->setup, nuclei.scores, outcome.row);
     return outcome;
@@ -1065,6 +1109,9 @@ Outcome analyseOne(const PictureJob& job, const SummaryRow& row, const BatchOpti
     std::vector<TargetCentre> centres;
     if (error.empty())
         error = givenCentres(job, options, settings, run, centres);
+    // A target off the picture would be sampled as white and counted without a word.
+    if (error.empty() && centresFromFile(options))
+        error = OffPictureCentre(centres, picture.width(), picture.height(), targetsFileOf(job, options));
     PictureAnalysis analysis;
     std::optional<StainWork> stain;
     if (settings.stains.on)
@@ -1095,8 +1142,19 @@ Outcome analyseOne(const PictureJob& job, const SummaryRow& row, const BatchOpti
         run.say("tintara-batch: warning: " + job.path + ": " + std::to_string(analysis.unplacedCentres) +
                 " of the " + std::to_string(centres.size()) + " objects found are left out: at most " +
                 std::to_string(kMaxTargets) + " targets are placed on a picture");
-    if (error.empty())
+    if (error.empty()) {
         FillSummaryRow(analysis, outcome.row);
+        if (analysis.rows.empty()) {
+            const std::string why =
+                options.targets == TargetSource::Detect   ? "the detection found no object"
+                : options.targets == TargetSource::Nuclei ? "no nucleus was found"
+                : options.targets == TargetSource::Random
+                    ? "the random pattern has no place on a picture of " + outcome.row.width + " x " +
+                          outcome.row.height + " pixels"
+                    : "the targets file gives none for it";
+            markUnmeasured(outcome.row, job, why, run);
+        }
+    }
     if (error.empty() && stain)
         FillStainSummary(stain->settled.setCell, stain->settled.setup, stain->nuclei.scores, outcome.row);
     return outcome;
@@ -1145,6 +1203,11 @@ int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopReques
     }
     if (!addListedPictures(options, err, input))
         return kBatchUsageError;
+    std::string setupText;
+    if (const std::string why = WhyTextFileCannotBeRead(options.methodSetup, setupText); !why.empty()) {
+        err << "tintara-batch: cannot read the sort-method setup file " << options.methodSetup << ": " << why << "\n";
+        return kBatchUsageError;
+    }
     const auto setup = ReadSortSetupFile(options.methodSetup);
     if (!setup) {
         err << "tintara-batch: cannot read the sort-method setup file " << options.methodSetup << "\n";
@@ -1166,6 +1229,16 @@ int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopReques
         err << "tintara-batch: " << why << "\n";
         return kBatchUsageError;
     }
+    // A type with one border reader and not the other fails every picture with the same message;
+    // it is said once, naming the file.
+    for (size_t t = 0; t < 6; ++t)
+        if ((setup->left[t] == kUnsetColor) != (setup->right[t] == kUnsetColor)) {
+            err << "tintara-batch: the setup file " << options.methodSetup << " cannot be used: type " << t + 1
+                << " of its sort method has a " << (setup->left[t] == kUnsetColor ? "right" : "left")
+                << " border reader but no valid " << (setup->left[t] == kUnsetColor ? "left" : "right")
+                << " one (a colour value from 0 to 16777215)\n";
+            return kBatchUsageError;
+        }
     const int diameter = options.diameterGiven ? options.diameter : SortSetupDiameter(*setup).value_or(12);
     std::vector<TargetCentre> csvCentres;
     if (options.targets == TargetSource::CsvFile) {
@@ -1190,6 +1263,22 @@ int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopReques
     if (options.targets == TargetSource::Detect) {
         // Detection without etalon colours would take the whole picture for one object.
         const std::string detectSetup = options.detectSetup.empty() ? options.methodSetup : options.detectSetup;
+        std::string detectText;
+        if (const std::string why = WhyTextFileCannotBeRead(detectSetup, detectText); !why.empty()) {
+            err << "tintara-batch: cannot read the auto-detect setup file " << detectSetup << ": " << why << "\n";
+            return kBatchUsageError;
+        }
+        if (const double scale = ReadWorkingScale(detectSetup); scale > 0) {
+            if (!options.quiet)
+                err << "tintara-batch: detection works on each picture and field at scale " << formatSingle(scale)
+                    << ", the scale " << detectSetup << " records for its sizes\n";
+        } else if (!GetPrivateProfileKeys(kAutoDetectSection, detectSetup).empty()) {
+            err << "tintara-batch: warning: the auto-detect setup file " << detectSetup
+                << " does not record the scale its sizes were set at (" << kWorkingScaleKey
+                << "), so each picture or field is scaled as the detection window scales a picture of its width,"
+                   " and what is found depends on that width; save the setup from the detection window again to"
+                   " record it\n";
+        }
         if (GetPrivateProfileKeys(kAutoDetectSection, detectSetup).empty()) {
             err << "tintara-batch: " << detectSetup << " holds no detection settings (section " << kAutoDetectSection
                 << "); give them with --detect-setup, or choose --targets nuclei, random or a CSV file\n";

@@ -1,6 +1,7 @@
 #include "io/batch/stop_signals.h"
 
 #include "core/base/temporary_files.h"
+#include "io/picture/wmf_render.h"
 
 #include <atomic>
 #include <csignal>
@@ -28,6 +29,8 @@ void watch(sigset_t set)
         if (sigwait(&set, &signal) != 0)
             continue;
         if (requested.exchange(signal) == 0) {
+            // A metafile being drawn is not a picture in hand that ends by itself.
+            AbandonMetafileDrawings();
             say("tintara-batch: stopping after the pictures in hand, a whole slide after its fields in hand (once more to "
                 "stop at once)\n");
             continue;

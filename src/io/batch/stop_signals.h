@@ -1,6 +1,6 @@
 #pragma once
-// Ctrl-C and SIGTERM for tintara-batch: the first asks the run to stop after the picture in hand,
-// a second stops it at once, after removing the temporary files and folders it has open.
+// Ctrl-C and SIGTERM for tintara-batch: the first asks the run to stop after the picture in hand
+// (a metafile being drawn is abandoned at once), a second stops it at once, after removing the temporary files and folders it has open.
 namespace tintara {
 
 // Blocks SIGINT and SIGTERM in the calling thread, so in every thread started after it, and

@@ -1,5 +1,7 @@
 #include "io/picture/picture_completeness.h"
 
+#include "io/picture/tiff_data_check.h"
+
 #include <algorithm>
 #include <array>
 #include <csetjmp>
@@ -554,7 +556,7 @@ PictureCompleteness CheckTiffCompleteness(const QByteArray& data)
         if (offsets[i] + counts[i] <= t.size)
             ++held;
     if (held == static_cast<qint64>(offsets.size()))
-        return {};
+        return {TiffDataFault(data), {}};
     return {QString("the file is cut short: it holds %1 of the picture's %2 %3").arg(held).arg(offsets.size()).arg(parts),
             {}};
 }

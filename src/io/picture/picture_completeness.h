@@ -5,7 +5,7 @@
 // needs, a JPEG by libjpeg's warnings, a GIF by giflib's errors. Qt's PNG and TIFF readers refuse
 // cut files themselves, but with a message that does not say why; a PNG is checked by its chunks
 // and the checksums of its pixel data, a TIFF by whether every strip or tile its directory lists
-// lies inside the file (TIFF keeps no checksum: damage inside a strip is the decoder's to find).
+// lies inside the file and, when compressed, whether each decodes without a fault.
 #include <QByteArray>
 #include <QImage>
 #include <QString>

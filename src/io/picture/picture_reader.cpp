@@ -6,6 +6,7 @@
 #include "core/base/notices.h"
 #include "io/picture/opened_file_device.h"
 #include "io/picture/picture_completeness.h"
+#include "io/picture/library_warnings.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -283,6 +284,7 @@ QString tooLargeMessage(const QString& name, qint64 width, qint64 height, int bi
 
 PictureReadResult ReadPictureData(const QByteArray& data, const QString& name, double dpi)
 {
+    const PictureBeingRead named(name);
     try {
         if (data.isEmpty())
             return failure(kErrBadFileFormat, unreadableMessage(name, "the file is empty"));
@@ -301,6 +303,7 @@ PictureReadResult ReadPictureData(const QByteArray& data, const QString& name, d
 
 PictureReadResult ReadPictureFile(const QString& path, double dpi)
 {
+    const PictureBeingRead named(path);
     const QString name = QFileInfo(path).fileName();
     OpenedFile file;
     std::uintmax_t size = 0;
@@ -339,6 +342,7 @@ PictureReadResult ReadPictureFile(const QString& path, double dpi)
 
 QSize PictureFileSize(const QString& path, double dpi)
 {
+    const PictureBeingRead named(path);
     // A pipe or a device in a browsed folder would block or never end.
     if (!QFileInfo(path).isFile())
         return {};

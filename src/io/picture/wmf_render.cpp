@@ -4,11 +4,31 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <atomic>
+#include <charconv>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <limits>
+#include <string>
+#include <tuple>
 #include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 extern "C" {
 #include <libwmf/api.h>
@@ -218,7 +238,12 @@ QImage DecodeFrameBitmap(const std::string& wmf, int width, int height)
     return image;
 }
 
-QImage RenderWmf(const std::string& wmf, double dpi, QString& detail, int frameWidth, int frameHeight)
+namespace {
+
+// Draws the metafile here, in this process, and hands its pixels (0xRRGGBB in an int, row by row)
+// to take; false with a short reason in detail on failure.
+bool drawHere(const std::string& wmf, double dpi, QString& detail, int frameWidth, int frameHeight,
+              const std::function<bool(unsigned, unsigned, const int*)>& take)
 {
     wmfAPI_Options options;
     std::memset(&options, 0, sizeof options);
@@ -227,24 +252,24 @@ QImage RenderWmf(const std::string& wmf, double dpi, QString& detail, int frameW
     WmfSession session(flags, &options);
     if (!session.ok()) {
         detail = "the metafile renderer could not start";
-        return {};
+        return false;
     }
     wmfAPI* api = session.api();
     std::vector<unsigned char> bytes(wmf.begin(), wmf.end());
     if (wmf_mem_open(api, bytes.data(), static_cast<long>(bytes.size())) != wmf_E_None) {
         detail = "damaged metafile";
-        return {};
+        return false;
     }
     session.markOpen();
     wmfD_Rect bbox;
     if (wmf_scan(api, 0, &bbox) != wmf_E_None) {
         detail = "damaged metafile";
-        return {};
+        return false;
     }
     unsigned int width = 0, height = 0;
     if (wmf_display_size(api, &width, &height, dpi, dpi) != wmf_E_None || width == 0 || height == 0) {
         detail = "the metafile has no size";
-        return {};
+        return false;
     }
     if (frameWidth > 0 && frameHeight > 0) {
         width = static_cast<unsigned>(frameWidth);
@@ -253,7 +278,7 @@ QImage RenderWmf(const std::string& wmf, double dpi, QString& detail, int frameW
     if (width > static_cast<unsigned>(kMaxPictureSide) || height > static_cast<unsigned>(kMaxPictureSide) ||
         static_cast<qint64>(width) * height > MaxPicturePixels()) {
         detail = QString("%1x%2 pixels is too large to be held in memory").arg(width).arg(height);
-        return {};
+        return false;
     }
     wmf_gd_t* gd = WMF_GD_GetData(api);
     gd->type = wmf_gd_image;
@@ -263,28 +288,433 @@ QImage RenderWmf(const std::string& wmf, double dpi, QString& detail, int frameW
     const BitmapDrawBound bound(api, static_cast<double>(width) * static_cast<double>(height));
     if (wmf_play(api, 0, &bbox) != wmf_E_None || !gd->gd_image) {
         detail = "damaged metafile";
-        return {};
+        return false;
     }
     if (bound.exceeded()) {
         detail = "a bitmap record draws over far more than the picture";
-        return {};
+        return false;
     }
     const int* pixels = wmf_gd_image_pixels(gd->gd_image);
     if (!pixels) {
         detail = "the metafile drew nothing";
+        return false;
+    }
+    return take(width, height, pixels);
+}
+
+
+// What the drawing process writes: a header of four 32-bit words in this machine's order, "TWMF",
+// 1 and the width and height followed by the pixels (0xFFRRGGBB, row by row), or "TWMF", 0 and the
+// length of the reason followed by the reason in UTF-8.
+constexpr uint32_t kMagic = 0x464D5754; // "TWMF" read as a little-endian word
+constexpr int kHeaderWords = 4;
+
+std::atomic<int> limitCpuSeconds{MetafileDrawingLimits{}.cpuSeconds};
+std::atomic<int> limitWallSeconds{MetafileDrawingLimits{}.wallSeconds};
+std::atomic<bool> inThisProcess{false};
+
+// Set for good by a stop request; the parent looks at it while it waits for the drawing.
+std::atomic<bool> abandoned{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+bool writeAll(int fd, const void* data, size_t size)
+{
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool writeFailure(const QString& detail)
+{
+    const QByteArray text = detail.toUtf8();
+    const uint32_t header[kHeaderWords] = {kMagic, 0, static_cast<uint32_t>(text.size()), 0};
+    return writeAll(STDOUT_FILENO, header, sizeof header) && writeAll(STDOUT_FILENO, text.constData(), static_cast<size_t>(text.size()));
+}
+
+std::string executableFolder()
+{
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : self.parent_path().string();
+}
+
+bool isProgram(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+int positiveNumber(const char* text)
+{
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    return end && *end == '\0' && value > 0 && value < (1L << 30) ? static_cast<int>(value) : 0;
+}
+
+// The parent's side of one drawing: the child, the socket joining the two and the clock.
+class DrawingProcess {
+public:
+    ~DrawingProcess()
+    {
+        if (socket_ >= 0)
+            ::close(socket_);
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            reap();
+        }
+    }
+
+    bool start(const std::string& program, double dpi, int width, int height, QString& detail)
+    {
+        int ends[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+            detail = "the metafile could not be handed to its drawing process";
+            return false;
+        }
+        socket_ = ends[0];
+        // The digits of dpi in the C locale's form, whatever the user's locale.
+        char dpiText[32];
+        const auto written = std::to_chars(dpiText, dpiText + sizeof dpiText - 1, dpi);
+        *written.ptr = '\0';
+        const std::string widthText = std::to_string(width), heightText = std::to_string(height);
+        const std::string cpuText = std::to_string(limitCpuSeconds.load());
+        const qint64 pixels = static_cast<qint64>(std::max(width, 1)) * std::max(height, 1);
+        const std::string memoryText = std::to_string(kBaseMegabytes + (pixels * 8 >> 20));
+        std::vector<char*> argv = {const_cast<char*>(program.c_str()), dpiText, const_cast<char*>(widthText.c_str()),
+                                   const_cast<char*>(heightText.c_str()), const_cast<char*>(cpuText.c_str()),
+                                   const_cast<char*>(memoryText.c_str()), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawnattr_t attributes;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawnattr_init(&attributes);
+        posix_spawn_file_actions_adddup2(&actions, ends[1], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+        // What the drawing library says on its own goes nowhere: the reason comes back in words.
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        // The child takes the stop signals itself, whatever this process blocks or catches.
+        sigset_t none, defaults;
+        sigemptyset(&none);
+        sigemptyset(&defaults);
+        for (int signal : {SIGINT, SIGTERM, SIGPIPE, SIGXCPU, SIGHUP})
+            sigaddset(&defaults, signal);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        const int spawned = ::posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+        ::close(ends[1]);
+        if (spawned != 0) {
+            pid_ = 0;
+            detail = QString("its drawing program %1 could not be started").arg(QString::fromStdString(program));
+            return false;
+        }
+        deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(limitWallSeconds.load());
+        return true;
+    }
+
+    // Sends the metafile and reads the answer into header and then into the buffer that more()
+    // gives for it; false when the child fails to answer in time, is stopped or dies.
+    bool exchange(const std::string& input, const std::function<std::pair<char*, size_t>(const uint32_t*)>& more)
+    {
+        size_t sent = 0;
+        bool inputClosed = false;
+        uint32_t header[kHeaderWords] = {};
+        size_t headerRead = 0;
+        char* target = nullptr;
+        size_t targetLeft = 0;
+        bool headerDone = false;
+        for (;;) {
+            if (abandoned.load()) {
+                outcome_ = Outcome::Stopped;
+                return false;
+            }
+            if (sent == input.size() && !inputClosed) {
+                ::shutdown(socket_, SHUT_WR);
+                inputClosed = true;
+            }
+            pollfd fds[1] = {{socket_, static_cast<short>(POLLIN | (inputClosed ? 0 : POLLOUT)), 0}};
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                outcome_ = Outcome::TooLong;
+                return false;
+            }
+            // A stop request is seen within a twentieth of a second.
+            const int ready = ::poll(fds, 1, static_cast<int>(std::min<long long>(left.count(), 50)));
+            if (ready < 0 && errno != EINTR) {
+                outcome_ = Outcome::Failed;
+                return false;
+            }
+            if (ready <= 0)
+                continue;
+            if (!inputClosed && (fds[0].revents & POLLOUT)) {
+                const ssize_t n = ::send(socket_, input.data() + sent, std::min<size_t>(input.size() - sent, 1 << 16),
+                                         MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (n > 0)
+                    sent += static_cast<size_t>(n);
+                else if (n < 0 && errno != EAGAIN && errno != EINTR)
+                    inputClosed = true; // the child stopped reading: its answer or its end says why
+            }
+            if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+                char* into = headerDone ? target : reinterpret_cast<char*>(header) + headerRead;
+                const size_t room = headerDone ? targetLeft : sizeof header - headerRead;
+                if (headerDone && room == 0)
+                    return true;
+                const ssize_t n = ::recv(socket_, into, std::min<size_t>(room, 1 << 20), MSG_DONTWAIT);
+                if (n == 0) {
+                    outcome_ = Outcome::Ended;
+                    return false;
+                }
+                if (n < 0) {
+                    if (errno == EAGAIN || errno == EINTR)
+                        continue;
+                    outcome_ = Outcome::Ended;
+                    return false;
+                }
+                if (!headerDone) {
+                    headerRead += static_cast<size_t>(n);
+                    if (headerRead == sizeof header) {
+                        headerDone = true;
+                        if (header[0] != kMagic) {
+                            outcome_ = Outcome::Failed;
+                            return false;
+                        }
+                        std::tie(target, targetLeft) = more(header);
+                        if (!target && targetLeft > 0) {
+                            outcome_ = Outcome::Failed;
+                            return false;
+                        }
+                        if (targetLeft == 0)
+                            return true;
+                    }
+                } else {
+                    target += n;
+                    targetLeft -= static_cast<size_t>(n);
+                    if (targetLeft == 0)
+                        return true;
+                }
+            }
+        }
+    }
+
+    // Why the exchange failed, in words, once the child has been ended.
+    QString failure()
+    {
+        if (outcome_ == Outcome::TooLong || outcome_ == Outcome::Stopped)
+            ::kill(pid_, SIGKILL);
+        const int status = reap();
+        switch (outcome_) {
+        case Outcome::TooLong:
+            return QString("drawing it took longer than %1 seconds, so it was stopped").arg(limitWallSeconds.load());
+        case Outcome::Stopped:
+            return "its drawing was stopped on request";
+        default:
+            break;
+        }
+        if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL))
+            return QString("drawing it took more than %1 seconds of processor time, so it was stopped")
+                .arg(limitCpuSeconds.load());
+        if (WIFSIGNALED(status))
+            return QString("its drawing broke off (signal %1)").arg(WTERMSIG(status));
+        return "its drawing process ended without a picture";
+    }
+
+    // Waits for the child to end (it has answered, or been killed) and gives its status.
+    int reap()
+    {
+        int status = 0;
+        if (pid_ > 0) {
+            while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+            }
+            pid_ = 0;
+        }
+        return status;
+    }
+
+    static constexpr qint64 kBaseMegabytes = 1024;
+
+private:
+    enum class Outcome { None, TooLong, Stopped, Ended, Failed };
+    pid_t pid_ = 0;
+    int socket_ = -1;
+    std::chrono::steady_clock::time_point deadline_;
+    Outcome outcome_ = Outcome::None;
+};
+
+QImage drawInChild(const std::string& wmf, double dpi, QString& detail, int width, int height)
+{
+    const std::string program = MetafileDrawingProgram();
+    if (program.empty()) {
+        detail = "the program that draws metafiles, tintara-wmf-draw, is missing from the installation";
         return {};
     }
-    QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
+    if (abandoned.load()) {
+        detail = "its drawing was stopped on request";
+        return {};
+    }
+    DrawingProcess process;
+    if (!process.start(program, dpi, width, height, detail))
+        return {};
+    QImage image;
+    QByteArray reason;
+    const bool answered = process.exchange(wmf, [&](const uint32_t* header) -> std::pair<char*, size_t> {
+        if (header[1] == 0) {
+            if (header[2] > 4096)
+                return {nullptr, 1};
+            reason.resize(static_cast<qsizetype>(header[2]));
+            return {reason.data(), reason.size()};
+        }
+        const uint32_t w = header[2], h = header[3];
+        if (w == 0 || h == 0 || w > static_cast<uint32_t>(kMaxPictureSide) || h > static_cast<uint32_t>(kMaxPictureSide) ||
+            (width > 0 && height > 0 && (w != static_cast<uint32_t>(width) || h != static_cast<uint32_t>(height))))
+            return {nullptr, 1};
+        image = QImage(static_cast<int>(w), static_cast<int>(h), QImage::Format_RGB32);
+        if (image.isNull() || image.bytesPerLine() != static_cast<qsizetype>(w) * 4)
+            return {nullptr, 1};
+        return {reinterpret_cast<char*>(image.bits()), static_cast<size_t>(image.sizeInBytes())};
+    });
+    if (!answered) {
+        detail = process.failure();
+        return {};
+    }
+    const int status = process.reap();
+    if (!WIFEXITED(status) || (!image.isNull() && WEXITSTATUS(status) != 0)) {
+        detail = "its drawing process failed";
+        return {};
+    }
     if (image.isNull()) {
-        detail = "not enough memory";
+        detail = reason.isEmpty() ? QString("the metafile drew nothing") : QString::fromUtf8(reason);
         return {};
-    }
-    for (unsigned int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(y)));
-        for (unsigned int x = 0; x < width; ++x)
-            line[x] = 0xFF000000u | (static_cast<unsigned>(pixels[y * width + x]) & 0x00FFFFFFu);
     }
     return image;
+}
+
+} // namespace
+
+QImage RenderWmf(const std::string& wmf, double dpi, QString& detail, int frameWidth, int frameHeight)
+{
+    if (!inThisProcess.load())
+        return drawInChild(wmf, dpi, detail, frameWidth, frameHeight);
+    QImage image;
+    drawHere(wmf, dpi, detail, frameWidth, frameHeight, [&](unsigned width, unsigned height, const int* pixels) {
+        image = QImage(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
+        if (image.isNull()) {
+            detail = "not enough memory";
+            return false;
+        }
+        for (unsigned int y = 0; y < height; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(y)));
+            for (unsigned int x = 0; x < width; ++x)
+                line[x] = 0xFF000000u | (static_cast<unsigned>(pixels[y * width + x]) & 0x00FFFFFFu);
+        }
+        return true;
+    });
+    return image;
+}
+
+MetafileDrawingLimits CurrentMetafileDrawingLimits()
+{
+    return {limitCpuSeconds.load(), limitWallSeconds.load()};
+}
+
+void SetMetafileDrawingLimits(const MetafileDrawingLimits& limits)
+{
+    limitCpuSeconds = std::max(1, limits.cpuSeconds);
+    limitWallSeconds = std::max(1, limits.wallSeconds);
+}
+
+void AbandonMetafileDrawings() { abandoned = true; }
+
+void DrawMetafilesInThisProcess(bool on) { inThisProcess = on; }
+
+std::string MetafileDrawingProgram()
+{
+    const std::string folder = executableFolder();
+    std::vector<std::string> candidates;
+    if (!folder.empty()) {
+        candidates.push_back(folder + "/" TINTARA_LIBEXEC_FROM_BIN "/tintara-wmf-draw");
+        candidates.push_back(folder + "/tintara-wmf-draw");
+    }
+    // The test programs and fuzz targets of a build tree use the one built there.
+    candidates.push_back(TINTARA_BUILD_WMF_DRAW);
+    for (const std::string& candidate : candidates)
+        if (isProgram(candidate))
+            return candidate;
+    return {};
+}
+
+int RunMetafileDrawingProcess(int argc, char** argv)
+{
+    // Should the program that asked for the drawing end, the drawing ends with it.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() == 1)
+        return 1;
+    if (argc != 6)
+        return 2;
+    double dpi = 0;
+    const char* dpiEnd = argv[1] + std::strlen(argv[1]);
+    if (std::from_chars(argv[1], dpiEnd, dpi).ptr != dpiEnd || !(dpi > 0))
+        return 2;
+    const int width = positiveNumber(argv[2]), height = positiveNumber(argv[3]);
+    const int cpuSeconds = positiveNumber(argv[4]), megabytes = positiveNumber(argv[5]);
+    if (cpuSeconds == 0 || megabytes == 0)
+        return 2;
+    // Processor time: SIGXCPU at the limit, SIGKILL a second later should it be caught.
+    const rlimit cpu{static_cast<rlim_t>(cpuSeconds), static_cast<rlim_t>(cpuSeconds) + 1};
+    ::setrlimit(RLIMIT_CPU, &cpu);
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && !TINTARA_HAS_SANITIZER
+    // A sanitizer reserves terabytes of address space for itself; its builds go without.
+    const rlim_t bytes = static_cast<rlim_t>(megabytes) << 20;
+    const rlimit memory{bytes, bytes};
+    ::setrlimit(RLIMIT_AS, &memory);
+#endif
+    std::string wmf;
+    try {
+        char buffer[1 << 16];
+        for (;;) {
+            const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return 3;
+            if (n == 0)
+                break;
+            if (wmf.size() + static_cast<size_t>(n) > static_cast<size_t>(kMaxPictureFileBytes))
+                return writeFailure("the metafile is too long") ? 0 : 3;
+            wmf.append(buffer, static_cast<size_t>(n));
+        }
+        QString detail;
+        bool written = false;
+        const bool drawn = drawHere(wmf, dpi, detail, width, height, [&](unsigned w, unsigned h, const int* pixels) {
+            const uint32_t header[kHeaderWords] = {kMagic, 1, w, h};
+            if (!writeAll(STDOUT_FILENO, header, sizeof header))
+                return false;
+            std::vector<uint32_t> line(w);
+            for (unsigned y = 0; y < h; ++y) {
+                for (unsigned x = 0; x < w; ++x)
+                    line[x] = 0xFF000000u | (static_cast<uint32_t>(pixels[static_cast<size_t>(y) * w + x]) & 0x00FFFFFFu);
+                if (!writeAll(STDOUT_FILENO, line.data(), line.size() * sizeof(uint32_t)))
+                    return false;
+            }
+            written = true;
+            return true;
+        });
+        if (drawn)
+            return written ? 0 : 3;
+        return writeFailure(detail.isEmpty() ? QString("damaged metafile") : detail) ? 0 : 3;
+    } catch (const std::bad_alloc&) {
+        return writeFailure("drawing it needs more memory than it may take") ? 0 : 3;
+    }
 }
 
 } // namespace tintara

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <filesystem>
 #include <limits>
 #include <new>
+
+#include <sys/stat.h>
 
 namespace tintara {
 
@@ -43,6 +46,14 @@ double positiveNumber(const std::string& text)
                                                                                                          : 0;
 }
 
+// Whether path names a regular file (through any links), found without opening it: OpenSlide opens
+// what it is given, and a pipe or a device would keep it waiting for ever.
+bool isRegularFile(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 } // namespace
 
 SlideFile::SlideFile() = default;
@@ -57,6 +68,12 @@ bool SlideFile::open(const std::string& path)
     vendor_.clear();
     error_.clear();
     tiled_ = false;
+    if (!isRegularFile(path)) {
+        struct stat info {};
+        error_ = ::stat(path.c_str(), &info) != 0 ? "the file does not exist or cannot be reached"
+                                                  : "not a regular file (a pipe, a device or a folder), so it cannot hold a slide";
+        return false;
+    }
     if (const char* vendor = openslide_detect_vendor(path.c_str()))
         vendor_ = vendor;
     auto handle = std::make_unique<Handle>();
@@ -171,12 +188,56 @@ double SlideFile::micronsPerPixel() const
     return mean(x > 0 ? 10000 / x : 0, y > 0 ? 10000 / y : 0);
 }
 
+uint64_t SlideFileBytes(const std::string& path)
+{
+    std::error_code error;
+    uint64_t bytes = std::filesystem::file_size(path, error);
+    if (error)
+        bytes = 0;
+    if (lowerExtension(path) == "mrxs") {
+        const std::filesystem::path folder = std::filesystem::path(path).replace_extension();
+        for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+            const uint64_t size = it->is_regular_file(error) ? it->file_size(error) : 0;
+            bytes += error ? 0 : size;
+            error.clear();
+        }
+    }
+    return bytes;
+}
+
+std::string ImplausibleSlide(const std::string& path, int64_t width, int64_t height)
+{
+    const uint64_t bytes = std::max<uint64_t>(1, SlideFileBytes(path));
+    const double pixels = static_cast<double>(width) * static_cast<double>(height);
+    if (pixels <= static_cast<double>(kMostSlidePixelsPerByte) * static_cast<double>(bytes))
+        return {};
+    return "the slide claims " + std::to_string(width) + " x " + std::to_string(height) + " pixels in " +
+           std::to_string(bytes) + " bytes of files, " + std::to_string(static_cast<int64_t>(pixels / static_cast<double>(bytes))) +
+           " pixels a byte: no scan is compressed beyond " + std::to_string(kMostSlidePixelsPerByte) +
+           " pixels a byte, so it is not analysed";
+}
+
+std::string FieldBeyondMemory(int64_t fieldWidth, int64_t fieldHeight, unsigned threads, int64_t maxPicturePixels)
+{
+    const int64_t pixels = fieldWidth * fieldHeight;
+    const int64_t each = maxPicturePixels / std::max(1u, threads);
+    if (pixels <= each)
+        return {};
+    return "a field of " + std::to_string(fieldWidth) + " x " + std::to_string(fieldHeight) + " pixels (" +
+           std::to_string(pixels) + ") is larger than a picture may be with " + std::to_string(threads) +
+           (threads == 1 ? " field" : " fields") + " in memory at once (" + std::to_string(std::max<int64_t>(each, 0)) +
+           " pixels each, from the memory free now); choose a smaller --field or fewer --jobs";
+}
+
 bool IsWholeSlide(const std::string& path)
 {
     const std::string ext = lowerExtension(path);
     if (ext == "svs" || ext == "ndpi" || ext == "mrxs" || ext == "scn")
         return true; // only OpenSlide reads these; what it cannot open is a slide that failed
     if (ext != "tif" && ext != "tiff")
+        return false;
+    // Anything but a regular file is left to the picture reader, which refuses it without opening it.
+    if (!isRegularFile(path))
         return false;
     if (!openslide_detect_vendor(path.c_str()))
         return false;

@@ -68,6 +68,24 @@ inline constexpr int64_t kLargestWholeTiff = int64_t{1} << 28;
 // TIFF, striped or tiled, stays a picture for the picture reader.
 bool IsWholeSlide(const std::string& path);
 
+// A scan holds at most this many pixels of its full resolution for each byte of its files: even
+// empty glass, compressed as well as a scanner's formats allow, takes more than a byte for every
+// thousand pixels. A slide claiming more is a header over a few repeated tiles, and would keep
+// a run busy for hours.
+inline constexpr int64_t kMostSlidePixelsPerByte = 10'000;
+
+// The bytes of a slide's files: the file, and for a .mrxs the files of the folder of its name
+// beside it, where that format keeps its pictures.
+uint64_t SlideFileBytes(const std::string& path);
+
+// Why a slide of width by height pixels at full resolution in files of SlideFileBytes(path) bytes
+// cannot be a scan, naming both figures; empty when it can.
+std::string ImplausibleSlide(const std::string& path, int64_t width, int64_t height);
+
+// Why fields of fieldWidth by fieldHeight pixels, threads of them in memory at once, cannot be
+// held when a picture may have at most maxPicturePixels pixels; empty when they can.
+std::string FieldBeyondMemory(int64_t fieldWidth, int64_t fieldHeight, unsigned threads, int64_t maxPicturePixels);
+
 // Opaque RGB of OpenSlide's premultiplied ARGB, laid over white.
 uint32_t OpaqueOverWhite(uint32_t premultipliedArgb);
 

@@ -45,9 +45,14 @@ void InstallAutoDetectWindow(frmLumiview& main)
     };
 
     SetupFileRoutes& routes = setupFileRoutes();
-    routes.writeAutoDetect = [](const std::string& file) {
+    routes.writeAutoDetect = [owner](const std::string& file) {
+        // The scale of the working picture the detection window was given for the whole picture,
+        // so that tintara-batch can apply the sizes at it to pictures and fields of any size.
+        double scale = 0;
+        if (owner && owner->displayedPicture().width() > 0 && owner->picAutoSize().width() > 0)
+            scale = static_cast<double>(owner->picAutoSize().width()) / owner->displayedPicture().width();
         std::string error;
-        if (!WriteAutoDetectSetup(file, settings(), &error))
+        if (!WriteAutoDetectSetup(file, settings(), &error, scale))
             ReportError(kAutoDetectName, "cmdSave_Click", kErrPermissionDenied, error);
     };
     routes.readAutoDetect = [](const std::string& file) { ReadAutoDetectSetup(file, settings()); };

@@ -3,6 +3,7 @@
 #include "core/analysis/batch_analysis.h"
 #include "core/colour/sort_methods.h"
 #include "core/picture/pixel_buffer.h"
+#include "core/base/notices.h"
 
 #include <gtest/gtest.h>
 
@@ -112,4 +113,21 @@ TEST(AnalysisThreads, TwoPicturesAtOnceGiveWhatTheyGiveOneAfterTheOther)
         expectSame(together2, alone2);
     }
     std::filesystem::remove_all(root);
+}
+
+TEST(BatchAnalysis, AFailureIsSaidInWords)
+{
+    // The working folder is gone: the report cannot be written there.
+    const std::string workDir = (std::filesystem::temp_directory_path() / "tintara-no-such-folder" / "work").string();
+    PictureAnalysis a;
+    AnalysePicture(slide(1), grid(), 10, redBlue(), workDir, a);
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.error.find("Module Name"), std::string::npos) << a.error;
+    EXPECT_EQ(a.error.rfind("writing the colour report failed: ", 0), 0u) << a.error;
+    EXPECT_NE(a.error.find("(a file or folder could not be written)"), std::string::npos) << a.error;
+
+    EXPECT_EQ(ErrorReportInWords(errorReportText("frmCalculate", "BuildResult", kErrDiskFull, "")),
+              "writing the result files failed: the disk is full");
+    EXPECT_EQ(ErrorReportInWords(errorReportText("frmX", "Other", 5, "bad call")), "the step Other failed: bad call (error 5)");
+    EXPECT_EQ(ErrorReportInWords("plain\rtext"), "plain text");
 }

@@ -187,6 +187,17 @@ TEST_F(SetupFiles, AutoDetectDefaultsCutsAndWriteOrder)
     ReadAutoDetectSetup(out, again);
     EXPECT_EQ(again.dia("cdContrastObject"), "123");
     EXPECT_EQ(again.dia("cdWB16"), "True");
+    EXPECT_EQ(ReadWorkingScale(out), 0.0);
+
+    // Saved from a window whose working picture was half the picture's width: the scale follows
+    // the eleven keys, and reading the keys is as before.
+    ASSERT_TRUE(WriteAutoDetectSetup(out, store, nullptr, 0.5));
+    EXPECT_EQ(GetPrivateProfileKeys("AUTODETECT", out).back(), "cdWorkingScale");
+    EXPECT_EQ(ReadWorkingScale(out), 0.5);
+    for (const char* bad : {"0", "-1", "1e308", "nan", "0,5", "x"}) {
+        ASSERT_TRUE(WritePrivateProfileString("AUTODETECT", "cdWorkingScale", bad, out));
+        EXPECT_EQ(ReadWorkingScale(out), 0.0) << bad;
+    }
 }
 
 TEST_F(SetupFiles, WhiteBalanceRoundTripAndDefaults)

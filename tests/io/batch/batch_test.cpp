@@ -306,6 +306,62 @@ TEST_F(Batch, DetectionFindsTheNucleiAndAnnotates)
     EXPECT_GE(annotated.image.width(), 650);
 }
 
+TEST_F(Batch, DetectionPlaces238TargetsAndSaysHowManyObjectsWereLeftOut)
+{
+    // 300 nuclei, well apart, in a picture 650 pixels wide, which the detection takes unscaled.
+    std::vector<Disc> nuclei;
+    for (int row = 0; row < 15; ++row)
+        for (int col = 0; col < 20; ++col)
+            nuclei.push_back({16 + col * 32, 16 + row * 32, 7, QColor(40, 40, 120)});
+    const std::string picture = writePicture("crowded.bmp", discPicture(650, 480, nuclei));
+    const std::string setup = writeRedBlueSetup();
+    ASSERT_TRUE(WritePrivateProfileString("AUTODETECT", "cdColorMinObject", "1", setup));
+    ASSERT_TRUE(WritePrivateProfileString("AUTODETECT", "cdColorMaxObject", std::to_string(rgbColor(128, 128, 128)), setup));
+    ASSERT_TRUE(WritePrivateProfileString("AUTODETECT", "cdSizeObject", "10", setup));
+    ASSERT_TRUE(WritePrivateProfileString("AUTODETECT", "cdSizeObject_Min", "3", setup));
+    const std::string out = path("out");
+    std::string err;
+    ASSERT_EQ(run({"--method-setup", setup, "--quiet", "--out", out, picture}, &err), 0) << err;
+    const auto targets = csvLines(ReadWholeFile(out + "/crowded.targets.csv"));
+    EXPECT_EQ(targets.size(), 238u + 1);
+    EXPECT_NE(err.find("crowded.bmp: 62 of the 300 objects found are left out: at most 238 targets"), std::string::npos)
+        << err;
+    const auto summary = csvLines(ReadWholeFile(out + "/summary.csv"));
+    EXPECT_EQ(fields(summary[1])[2], "238");
+}
+
+TEST_F(Batch, DetectionFindsTheSameNucleiInAPictureOfAnyWidthAtTheRecordedScale)
+{
+    // The setup's sizes were set on a working picture at scale 1: the nuclei (radius 7) are as
+    // large in pictures 650, 1300 and 2600 pixels wide, which the window would scale by 1, 0.5
+    // and 0.25.
+    const std::string setup = writeRedBlueSetup();
+    ASSERT_TRUE(WritePrivateProfileString("AUTODETECT", "cdColorMinObject", "1", setup));
+    ASSERT_TRUE(WritePrivateProfileString("AUTODETECT", "cdColorMaxObject", std::to_string(rgbColor(128, 128, 128)), setup));
+    ASSERT_TRUE(WritePrivateProfileString("AUTODETECT", "cdSizeObject", "10", setup));
+    ASSERT_TRUE(WritePrivateProfileString("AUTODETECT", "cdSizeObject_Min", "3", setup));
+    const auto found = [&](int width, std::string& err) {
+        std::vector<Disc> nuclei;
+        for (int i = 0; i < 8; ++i)
+            nuclei.push_back({40 + i * 75, 60 + (i % 2) * 80, 7, QColor(40, 40, 120)});
+        const std::string picture = writePicture("wide" + std::to_string(width) + ".bmp", discPicture(width, 200, nuclei));
+        const std::string out = path("out" + std::to_string(width));
+        EXPECT_EQ(run({"--method-setup", setup, "--out", out, picture}, &err), 0) << err;
+        return csvLines(ReadWholeFile(out + "/wide" + std::to_string(width) + ".targets.csv")).size() - 1;
+    };
+    std::string err;
+    // Without the record, what is found changes with the width, and the run says why.
+    EXPECT_EQ(found(650, err), 8u);
+    EXPECT_NE(err.find("does not record the scale its sizes were set at"), std::string::npos) << err;
+    EXPECT_NE(found(2600, err), 8u);
+    ASSERT_TRUE(WritePrivateProfileString("AUTODETECT", "cdWorkingScale", "1", setup));
+    for (const int width : {650, 1300, 2600}) {
+        EXPECT_EQ(found(width, err), 8u) << width;
+        EXPECT_NE(err.find("detection works on each picture and field at scale 1,"), std::string::npos) << err;
+        EXPECT_EQ(err.find("warning"), std::string::npos) << err;
+    }
+}
+
 // The same picture kept as BMP, PNG and TIFF (8 and 16 bits per channel, in strips or tiles,
 // uncompressed, LZW or Deflate) gives the same targets and numbers, however they are placed.
 TEST_F(Batch, LabFormatsGiveTheNumbersOfTheSamePictureInBmp)
@@ -454,6 +510,47 @@ TEST_F(Batch, UsageAndSetupErrors)
     EXPECT_NE(err.find("line 2"), std::string::npos) << err;
 }
 
+TEST_F(Batch, FilesThatCannotBeUsedAreNamedWithTheReasonOnce)
+{
+    const std::string picture = writePicture("slide.bmp", discPicture(140, 60, kRedBlue));
+    const auto usage = [&](std::vector<std::string> args, const std::string& expected) {
+        args.insert(args.end(), {"--out", path("out"), "--quiet", picture});
+        std::string err;
+        EXPECT_EQ(run(args, &err), 2) << expected;
+        EXPECT_NE(err.find(expected), std::string::npos) << err;
+        EXPECT_EQ(err.find("Not selected"), std::string::npos) << err;
+    };
+    // A reader's colour that is no colour: type 1 has a right border reader and no left one.
+    // (Each case its own file: writeRedBlueSetup() writes method.ini anew.)
+    const std::string huge = path("huge.ini");
+    ASSERT_TRUE(writeFileAtomic(huge, ReadWholeFile(writeRedBlueSetup())));
+    ASSERT_TRUE(WritePrivateProfileString("COLOR", "RGB_MIN_0_ind3", "1e308", huge));
+    usage({"--method-setup", huge, "--targets", "random:5"},
+          "the setup file " + huge + " cannot be used: type 1 of its sort method has a right border reader but no "
+          "valid left one");
+    // A NUL byte in the file.
+    std::string text = ReadWholeFile(writeRedBlueSetup());
+    text.insert(text.find("RGB_MIN_0_ind3"), std::string(1, '\0'));
+    ASSERT_TRUE(writeFileAtomic(path("nul.ini"), text));
+    usage({"--method-setup", path("nul.ini"), "--targets", "random:5"},
+          "cannot read the sort-method setup file " + path("nul.ini") + ": it holds a NUL byte (at byte ");
+    // 100 MB: far more than a setup file holds (a sparse file, so the test writes little).
+    const std::string vast = path("vast.ini");
+    ASSERT_TRUE(writeFileAtomic(vast, ReadWholeFile(writeRedBlueSetup())));
+    std::filesystem::resize_file(vast, 100u * 1024 * 1024);
+    usage({"--method-setup", vast, "--targets", "random:5"},
+          "cannot read the sort-method setup file " + vast + ": it is larger than 32 MB");
+    usage({"--method-setup", writeRedBlueSetup(), "--detect-setup", vast},
+          "cannot read the auto-detect setup file " + vast + ": it is larger than 32 MB");
+    // A targets file saved as "Unicode text" by a spreadsheet.
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string("x,y\r\n10,10\r\n"))
+        utf16 += std::string{c, '\0'};
+    ASSERT_TRUE(writeFileAtomic(path("utf16.csv"), utf16));
+    usage({"--method-setup", writeRedBlueSetup(), "--targets", path("utf16.csv")},
+          path("utf16.csv") + ": the targets file is written in UTF-16");
+}
+
 TEST_F(Batch, AnErrorDuringTheAnalysisFailsThePictureInsteadOfGivingNumbers)
 {
     // Under GB+L a target without blue has no GB value: the analysis reports an error, and the
@@ -486,6 +583,77 @@ TEST_F(Batch, AnErrorDuringTheAnalysisFailsThePictureInsteadOfGivingNumbers)
     EXPECT_NE(row.back(), "");
     EXPECT_EQ(row[3], ""); // no counts
     EXPECT_EQ(QDir(QString::fromStdString(out)).entryList(QDir::Files), QStringList{"summary.csv"});
+}
+
+TEST_F(Batch, ATargetOffThePictureFailsThePictureNamingItsLine)
+{
+    const std::string setup = writeRedBlueSetup();
+    const std::string picture = writePicture("slide.bmp", discPicture(140, 60, kRedBlue));
+    // Each would be sampled as white and counted as unclassified without a word.
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"-5,-5", "at -5,-5"}, {"1e308,10", "at 1e+308,10"}, {"140,10", "at 140,10"},
+        {"10,60", "at 10,60"},
+    };
+    for (const auto& [line, said] : cases) {
+        ASSERT_TRUE(writeFileAtomic(path("points.csv"), "x,y\n20,20\n" + line + "\n"));
+        const std::string out = path("out");
+        std::string err;
+        EXPECT_EQ(run({"--method-setup", setup, "--targets", path("points.csv"), "--out", out, "--quiet", picture}, &err),
+                  1)
+            << line;
+        EXPECT_NE(err.find("line 3 of the targets file " + path("points.csv") + " places a target " + said +
+                           ", off the picture of 140 x 60 pixels"),
+                  std::string::npos)
+            << err;
+        const auto summary = csvLines(ReadWholeFile(out + "/summary.csv"));
+        ASSERT_EQ(summary.size(), 2u);
+        EXPECT_NE(summary[1].find("off the picture"), std::string::npos) << summary[1];
+    }
+    // The last pixel's place is on the picture.
+    ASSERT_TRUE(writeFileAtomic(path("points.csv"), "0,0\n139.5,59.5\n"));
+    std::string err;
+    EXPECT_EQ(run({"--method-setup", setup, "--targets", path("points.csv"), "--out", path("edge"), "--quiet", picture},
+                  &err),
+              0)
+        << err;
+}
+
+TEST_F(Batch, APictureWithoutTargetsIsMarkedAndWarnedOf)
+{
+    // Analysed, but 0 targets give a positive share and score of 0 that measure nothing.
+    const std::string setup = writeRedBlueSetup();
+    ASSERT_TRUE(WritePrivateProfileString("AUTODETECT", "cdColorMinObject", "1", setup));
+    ASSERT_TRUE(WritePrivateProfileString("AUTODETECT", "cdColorMaxObject", std::to_string(rgbColor(128, 128, 128)), setup));
+    ASSERT_TRUE(WritePrivateProfileString("AUTODETECT", "cdSizeObject", "10", setup));
+    ASSERT_TRUE(WritePrivateProfileString("AUTODETECT", "cdSizeObject_Min", "3", setup));
+    const std::string blank = writePicture("blank.bmp", discPicture(300, 200, {}));
+    const std::string wide = writePicture("wide.bmp", discPicture(29000, 12, {}));
+    const std::string nuclei = writePicture("nuclei.bmp", discPicture(140, 60, {{30, 30, 7, QColor(40, 40, 120)}}));
+    const struct {
+        std::vector<std::string> args;
+        std::string picture, why;
+    } cases[] = {
+        {{"--targets", "detect", blank}, blank, "the detection found no object"},
+        {{"--targets", "random:30", wide}, wide, "the random pattern has no place on a picture of 29000 x 12 pixels"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--method-setup", setup, "--quiet", "--out", path("out")};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back(nuclei);
+        std::string err;
+        EXPECT_EQ(run(args, &err), 0) << err;
+        const std::string mark = "no target was placed (" + c.why + "), so nothing was measured";
+        EXPECT_NE(err.find("warning: " + c.picture + ": " + mark), std::string::npos) << err;
+        std::vector<SummaryRow> rows;
+        ASSERT_TRUE(ParseSummaryCsv(ReadWholeFile(path("out") + "/summary.csv"), rows));
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0].error, mark);
+        EXPECT_EQ(rows[0].targets, "0");
+        EXPECT_EQ(rows[0].score, "0");
+        EXPECT_EQ(rows[1].error, "");
+        EXPECT_NE(rows[1].targets, "0");
+        std::filesystem::remove_all(path("out"));
+    }
 }
 
 TEST_F(Batch, TargetsBeyondTheLimitAreNamedAndAnEmptyTargetsFileIsRefused)

@@ -8,12 +8,14 @@
 #include "core/base/numbers.h"
 #include "io/slide/slide_file.h"
 #include "io/slide/test_slide.h"
+#include "support/fifo.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <QColor>
 #include <QImage>
+#include <QImageReader>
 
 #include <atomic>
 #include <filesystem>
@@ -186,10 +188,19 @@ TEST_F(BatchSlides, SkipsBackgroundByTheThresholdGiven)
     ASSERT_EQ(fields.size(), 4u);
     for (const auto& f : fields)
         EXPECT_EQ(f[22], "1") << f[0] << "," << f[1];
+    // Nothing was measured: the row says so, the run warns, and every number column holds a number.
     const std::vector<SummaryRow> rows = summary(out.path().string());
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].error, "");
+    EXPECT_EQ(rows[0].error, "no target was placed (all 4 fields were taken for background), so nothing was measured");
+    EXPECT_NE(err.str().find("warning: " + slidePath + ": no target was placed"), std::string::npos) << err.str();
     EXPECT_EQ(rows[0].targets, "0");
+    for (size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(rows[0].counts[i], "0") << i;
+        EXPECT_EQ(rows[0].percentages[i], "0") << i;
+    }
+    EXPECT_EQ(rows[0].counts[6], "0");
+    EXPECT_EQ(rows[0].positive, "0");
+    EXPECT_EQ(rows[0].score, "0");
 }
 
 TEST_F(BatchSlides, AnUnreadableSlideFailsByName)
@@ -204,10 +215,17 @@ TEST_F(BatchSlides, AnUnreadableSlideFailsByName)
 
     const TempFolder out;
     std::ostringstream log, err;
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(RunBatchCommandLine({"--quiet", "--method-setup", kSample + "/brown-blue.ini", "--targets", "random:20",
                                    "--field", "512", "--out", out.path().string(), junk, damaged, slidePath},
                                   log, err),
               kBatchSomeFailed);
+    // What the TIFF library says of the damaged slide names it.
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Decoding error"), std::string::npos) << said;
+    std::istringstream lines(said);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_NE(line.find(": " + damaged + ": "), std::string::npos) << line;
     const std::vector<SummaryRow> rows = summary(out.path().string());
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_NE(rows[0].error.find("OpenSlide"), std::string::npos) << rows[0].error;
@@ -215,6 +233,111 @@ TEST_F(BatchSlides, AnUnreadableSlideFailsByName)
     EXPECT_EQ(rows[2].error, "");
     EXPECT_NE(err.str().find(junk), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(out.file("damaged.fields.csv")));
+}
+
+TEST_F(BatchSlides, APipeNamedAsASlideIsRefusedUnopened)
+{
+    // Named as a slide or a TIFF, a pipe is never handed to OpenSlide, which would wait on it for
+    // ever; each fails by name and the run goes on.
+    WaitingFifo svs(folder.file("pipe.svs"), "II*");
+    WaitingFifo tif(folder.file("pipe.tif"), "II*");
+    ASSERT_TRUE(svs.ok() && tif.ok());
+    EXPECT_FALSE(IsWholeSlide(tif.path()));
+    SlideFile slide;
+    EXPECT_FALSE(slide.open(svs.path()));
+    EXPECT_NE(slide.error().find("not a regular file"), std::string::npos) << slide.error();
+
+    const TempFolder out;
+    std::ostringstream log, err;
+    EXPECT_EQ(RunBatchCommandLine({"--quiet", "--method-setup", kSample + "/brown-blue.ini", "--targets", "random:20",
+                                   "--field", "512", "--out", out.path().string(), svs.path(), tif.path(), slidePath},
+                                  log, err),
+              kBatchSomeFailed);
+    EXPECT_FALSE(svs.opened());
+    EXPECT_FALSE(tif.opened());
+    const std::vector<SummaryRow> rows = summary(out.path().string());
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_NE(rows[0].error.find("not a regular file"), std::string::npos) << rows[0].error;
+    EXPECT_NE(rows[1].error.find("not a regular file"), std::string::npos) << rows[1].error;
+    EXPECT_EQ(rows[2].error, "");
+}
+
+TEST_F(BatchSlides, ATargetOffTheSlideFailsItNamingItsLine)
+{
+    const std::string targets = folder.file("points.csv");
+    TempFolder::write(targets, "x,y\n100,100\n2048,100\n");
+    const TempFolder out;
+    std::ostringstream log, err;
+    EXPECT_EQ(RunBatchCommandLine({"--quiet", "--method-setup", kSample + "/brown-blue.ini", "--targets", targets,
+                                   "--field", "512", "--out", out.path().string(), slidePath},
+                                  log, err),
+              kBatchSomeFailed);
+    EXPECT_NE(err.str().find("line 3 of the targets file " + targets + " places a target at 2048,100, off the picture of "
+                             "2048 x 1536 pixels"),
+              std::string::npos)
+        << err.str();
+}
+
+TEST_F(BatchSlides, ASlideClaimingFarMorePixelsThanItsBytesHoldIsRefused)
+{
+    // 20000 x 20000 pixels in tiles of 512, only the first of which holds data: a header over
+    // nothing, some ten thousand bytes for 400 million pixels.
+    const std::string vast = folder.file("vast.tif");
+    TIFF* tif = TIFFOpen(vast.c_str(), "w");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 20000u);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 20000u);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(tif, TIFFTAG_TILEWIDTH, 512u);
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, 512u);
+    std::vector<uint8_t> tile(512 * 512 * 3, 200);
+    ASSERT_GE(TIFFWriteTile(tif, tile.data(), 0, 0, 0, 0), 0);
+    ASSERT_TRUE(TIFFWriteDirectory(tif));
+    TIFFClose(tif);
+    const uint64_t bytes = SlideFileBytes(vast);
+    ASSERT_LT(bytes, 40000u);
+
+    const TempFolder out;
+    std::ostringstream log, err;
+    EXPECT_EQ(RunBatchCommandLine({"--quiet", "--method-setup", kSample + "/brown-blue.ini", "--targets", "random:20",
+                                   "--field", "512", "--out", out.path().string(), vast, slidePath},
+                                  log, err),
+              kBatchSomeFailed);
+    const std::vector<SummaryRow> rows = summary(out.path().string());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_NE(rows[0].error.find("claims 20000 x 20000 pixels in " + std::to_string(bytes) + " bytes of files"),
+              std::string::npos)
+        << rows[0].error;
+    EXPECT_EQ(rows[1].error, "");
+    EXPECT_FALSE(std::filesystem::exists(out.file("vast.fields.csv")));
+}
+
+TEST_F(BatchSlides, AFieldLargerThanAPictureMayBeIsRefused)
+{
+    EXPECT_EQ(FieldBeyondMemory(1000, 1000, 2, 2'000'000), "");
+    EXPECT_NE(FieldBeyondMemory(1000, 1000, 3, 2'000'000).find("a field of 1000 x 1000 pixels (1000000) is larger than a "
+                                                               "picture may be with 3 fields in memory at once (666666"),
+              std::string::npos);
+    // With Qt's reader allowed 4 MB, a picture may have a million pixels: the slide's field of
+    // 2048 x 1536 is more.
+    const int saved = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(4);
+    const TempFolder out;
+    std::ostringstream log, err;
+    EXPECT_EQ(RunBatchCommandLine({"--quiet", "--method-setup", kSample + "/brown-blue.ini", "--targets", "random:20",
+                                   "--field", "20000", "--jobs", "1", "--out", out.path().string(), slidePath},
+                                  log, err),
+              kBatchSomeFailed);
+    QImageReader::setAllocationLimit(saved);
+    const std::vector<SummaryRow> rows = summary(out.path().string());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_NE(rows[0].error.find("a field of 2048 x 1536 pixels (3145728) is larger than a picture may be with 1 field"),
+              std::string::npos)
+        << rows[0].error;
 }
 
 TEST(BatchSlideOptions, FieldLevelAndThresholdAreChecked)

@@ -2,9 +2,13 @@
 // signals.
 #include "io/batch/stop_signals.h"
 #include "core/base/temporary_files.h"
+#include "io/picture/picture_file.h"
+#include "io/picture/wmf_render.h"
 #include "support/temp_folder.h"
+#include "support/wmf_builder.h"
 
 #include <csignal>
+#include <thread>
 #include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,4 +68,23 @@ TEST(StopSignals, TheFirstSignalAsksToStopTheSecondStopsAtOnceWithoutTemporaries
               }),
               128 + SIGINT);
     EXPECT_EQ(folder.entryCount(), 0u);
+}
+
+TEST(StopSignals, TheFirstSignalEndsAMetafileDrawingAtOnce)
+{
+    // The run stops after the picture in hand; a metafile being drawn is not left to draw on for
+    // minutes first.
+    const QByteArray busy = QByteArray::fromStdString(tintara::test::BusyMetafile());
+    EXPECT_EQ(exitStatusOf([&] {
+                  InstallStopSignals();
+                  SetMetafileDrawingLimits({600, 600});
+                  const pid_t self = ::getpid();
+                  std::thread([self] {
+                      ::usleep(300 * 1000);
+                      ::kill(self, SIGTERM);
+                  }).detach();
+                  const PictureReadResult read = ReadPictureData(busy, "busy.wmf");
+                  ::_exit(!read.ok() && read.error.contains("stopped on request") ? 7 : 1);
+              }),
+              7);
 }

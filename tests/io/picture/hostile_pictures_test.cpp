@@ -1,7 +1,8 @@
 // Pictures that once made a reader crash, hang, read outside its buffer or ask for gigabytes
-// (found by fuzzing, kept under tests/data/hostile/pictures): each is now refused with a message
-// that names the file, or read whole, and reading it ends.
+// (found by fuzzing or made by hand, kept under tests/data/hostile/pictures): each is now refused
+// with a message that names the file, or read whole, and reading it ends.
 #include "io/picture/picture_file.h"
+#include "io/picture/wmf_render.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,12 +25,21 @@ TEST(HostilePictures, EachIsRefusedWithAMessageOrReadWhole)
         {"wmf-bitmap-after-a-record-of-function-0.wmf", "draws outside its bitmap"},
         {"wmf-bitmap-drawn-far-beyond-its-box.wmf", "draws over far more than the picture"},
         {"wmf-bitmap-header-beyond-its-record.wmf", "a bitmap record is cut short"},
+        {"tiff-deflate-strips-64-bytes-garbled.tif", "strip 5 of its 8 does not decode"},
+        {"tiff-jpeg-tile-ending-early.tif", "tile 15 of its 24 does not decode"},
+        {"tiff-jpeg-tiles-64-bytes-garbled.tif", "tile 15 of its 24 does not decode"},
     };
     // What must be read whole, at the frame its records set: this one's placeable header names a
     // box of 32262 x 239 pixels over a frame of 6 x 5, and drawing the box took minutes.
     const std::map<QString, QSize> whole = {
         {"wmf-vast-placeable-box.wmf", QSize(6, 5)},
     };
+    // What the fuzzer found keeping the drawing library busy: each is drawn, or refused when its
+    // drawing reaches the bound (held low here, so the test is quick). Whether it is drawn in time
+    // depends on how busy the machine is, so its two readings are not compared.
+    const QString bounded = "wmf-fuzz-";
+    const MetafileDrawingLimits saved = CurrentMetafileDrawingLimits();
+    SetMetafileDrawingLimits({2, 60});
     const QDir dir(QStringLiteral(TINTARA_TEST_DATA "/hostile/pictures"));
     const QStringList files = dir.entryList(QDir::Files, QDir::Name);
     ASSERT_FALSE(files.isEmpty());
@@ -39,6 +49,10 @@ TEST(HostilePictures, EachIsRefusedWithAMessageOrReadWhole)
         const PictureReadResult read = ReadPictureData(file.readAll(), name);
         // Read from the file itself, which a plain BMP is decoded from without holding its bytes,
         // it fares the same.
+        if (name.startsWith(bounded)) {
+            EXPECT_TRUE(read.ok() || read.error.contains("so it was stopped")) << read.error.toStdString();
+            continue;
+        }
         const PictureReadResult fromFile = ReadPictureFile(dir.filePath(name));
         EXPECT_EQ(fromFile.error, read.error) << name.toStdString();
         EXPECT_EQ(fromFile.image, read.image) << name.toStdString();
@@ -55,4 +69,5 @@ TEST(HostilePictures, EachIsRefusedWithAMessageOrReadWhole)
             EXPECT_FALSE(read.error.isEmpty()) << name.toStdString();
         }
     }
+    SetMetafileDrawingLimits(saved);
 }
