@@ -87,6 +87,12 @@ public:
             const int mode = ::fcntl(fd_, F_GETFL);
             writable_ = mode >= 0 && (mode & O_ACCMODE) == O_RDWR;
         }
+        if (fd_ < 0 && errno == ELOOP) {
+            error_ = "the lock file " + path +
+                     " is a symbolic link; a lock file is never followed through a link, which someone may have"
+                     " planted to make the run write elsewhere: remove the link and run again";
+            return;
+        }
         if (fd_ < 0) {
             error_ = "cannot open the lock file " + path + ": " + std::strerror(errno);
             return;

@@ -559,6 +559,15 @@ TEST_F(Upkeep, NamedTablesFollowLinksAndDashIsTheStandardOutput)
     EXPECT_NE(err.find("is a link to /dev/null, which is not a regular file"), std::string::npos) << err;
     EXPECT_TRUE(fs::is_symlink(file("null.csv")));
 
+    // A link planted as the lock file is never written through, and the run says why in words.
+    fs::create_directories(file("planted"));
+    ASSERT_EQ(symlink(file("shared/study.csv").c_str(), file("planted/.summary.csv.lock").c_str()), 0);
+    const std::string study = TempFolder::read(file("shared/study.csv"));
+    EXPECT_EQ(run({"--out", file("planted"), a}, &err), 1);
+    EXPECT_NE(err.find("the lock file " + file("planted/.summary.csv.lock") + " is a symbolic link"), std::string::npos)
+        << err;
+    EXPECT_EQ(TempFolder::read(file("shared/study.csv")), study);
+
     const std::string b = picture("b.bmp");
     ASSERT_EQ(run({"--out", file("out2"), "--summary", "-", a, file("missing.bmp"), b}, &err, &out), 1);
     const auto rows = table(out);
