@@ -513,6 +513,8 @@ when these count pixels per centimetre. Per slide NAME:
                           score                 as in the summary, for the field alone
                           skipped               1 when the field was skipped as background
                                                 (its numbers then empty), else 0
+                          detection_scale       with --targets detect, last: the scale the
+                                                field was detected at (empty when skipped)
   NAME.targets.csv      the targets of every analysed field, field after field, numbered on,
                         with x and y on the level (the field's corner added)
   NAME.overview.EXT     with --annotate EXT: the slide at most 2048 pixels on its long side

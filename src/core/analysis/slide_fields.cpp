@@ -51,11 +51,17 @@ std::string FieldsCsv(const std::vector<SlideField>& fields)
         return !f.numbers.stain.empty();
     });
     const std::vector<std::string>& stainColumns = SummaryStainColumns();
+    // The scale the detection worked at follows when targets were detected.
+    const bool detected = std::any_of(fields.begin(), fields.end(), [](const SlideField& f) {
+        return f.detectionScale > 0;
+    });
     std::string text = "x,y,width,height,level,targets,t1,t2,t3,t4,t5,t6,unclassified,counted_twice,p1,p2,p3,p4,p5,"
                        "p6,positive,score,skipped";
     if (stains)
         for (size_t k = 2; k < stainColumns.size(); ++k)
             text += "," + stainColumns[k];
+    if (detected)
+        text += ",detection_scale";
     text += "\n";
     for (const SlideField& f : fields) {
         const SummaryRow& n = f.numbers;
@@ -70,6 +76,8 @@ std::string FieldsCsv(const std::vector<SlideField>& fields)
         if (stains)
             for (size_t k = 2; k < stainColumns.size(); ++k)
                 text += "," + (k < n.stain.size() ? n.stain[k] : std::string());
+        if (detected)
+            text += "," + (f.detectionScale > 0 ? formatSingle(f.detectionScale) : std::string());
         text += "\n";
     }
     return text;

@@ -16,6 +16,7 @@ struct SlideField {
     int level = 0;
     bool skipped = false;    // background: not analysed
     SummaryRow numbers;      // the field's counts, shares, positive and score when analysed
+    double detectionScale = 0; // the scale its targets were detected at; 0 when not detected
 };
 
 // The fields of a level of width by height pixels, fieldWidth by fieldHeight each from the top

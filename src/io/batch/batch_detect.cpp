@@ -14,10 +14,25 @@
 
 namespace tintara {
 
+namespace {
+
+const std::string& detectSetupOf(const BatchOptions& options)
+{
+    return options.detectSetup.empty() ? options.methodSetup : options.detectSetup;
+}
+
+} // namespace
+
+double DetectionScale(const BatchOptions& options, int pictureWidth)
+{
+    const double recorded = ReadWorkingScale(detectSetupOf(options));
+    return recorded > 0 ? recorded : AutoDetectScale(pictureWidth);
+}
+
 std::string DetectTargetCentres(const QImage& picture, const BatchOptions& options,
                                 std::vector<TargetCentre>& centres)
 {
-    const std::string setupPath = options.detectSetup.empty() ? options.methodSetup : options.detectSetup;
+    const std::string& setupPath = detectSetupOf(options);
     if (!ReadKeptFile(setupPath))
         return "cannot read the auto-detect setup file " + setupPath;
     MemorySettingsStore store;
@@ -31,8 +46,7 @@ std::string DetectTargetCentres(const QImage& picture, const BatchOptions& optio
     // The working picture: at the scale the setup's sizes were set at, when the file records it,
     // so that the same objects are found whatever the picture's or the field's size; else as the
     // main window prepares it for a picture of this width.
-    const double recorded = ReadWorkingScale(setupPath);
-    const double scale = recorded > 0 ? recorded : AutoDetectScale(picture.width());
+    const double scale = DetectionScale(options, picture.width());
     const int workingWidth = ScaledSide(picture.width(), scale), workingHeight = ScaledSide(picture.height(), scale);
     if (static_cast<double>(workingWidth) * workingHeight > static_cast<double>(MaxPicturePixels()))
         return "the working picture of the detection, " + std::to_string(workingWidth) + " x " +

@@ -19,6 +19,10 @@ namespace tintara {
 std::string DetectTargetCentres(const QImage& picture, const BatchOptions& options,
                                 std::vector<TargetCentre>& centres);
 
+// The scale the detection works at on a picture of that width: the one the auto-detect setup
+// records for its sizes, else the one the detection window takes for a picture of that width.
+double DetectionScale(const BatchOptions& options, int pictureWidth);
+
 // Writes the bytes of a file where it belongs; an error text, empty on success. Left empty, a
 // file is written in one step with writeFileAtomic.
 using OutputWriter = std::function<std::string(const std::string& path, std::string_view bytes)>;

@@ -783,6 +783,8 @@ private:
                 return slide.error();
         }
         const bool given = fromFile || (stain && options_.targets == TargetSource::Nuclei);
+        if (!given && options_.targets == TargetSource::Detect)
+            field.detectionScale = DetectionScale(options_, picture.width());
         PictureAnalysis analysis;
         // A field without a target (none detected, none in the targets file) counts nothing.
         bool noTargets = false;

@@ -81,15 +81,21 @@ TEST_F(BatchSlides, FieldsCountAsTheSamePicturesAloneAndTheSlideSumsThem)
         ASSERT_TRUE(slide.open(slidePath)) << slide.error();
         std::vector<std::string> fieldArgs = common;
         fieldArgs.insert(fieldArgs.end(), {"--out", alone.path().string()});
+        // Detected fields name the scale the detection worked at: the one the setup records.
+        const bool detected = targets[1] == "detect";
+        EXPECT_EQ(TempFolder::read(out.file("scan.fields.csv")).find(",skipped,detection_scale\n") != std::string::npos,
+                  detected);
         for (size_t k = 0; k < fields.size(); ++k) {
             const auto& f = fields[k];
-            ASSERT_EQ(f.size(), 23u);
+            ASSERT_EQ(f.size(), detected ? 24u : 23u);
             const int x = std::stoi(f[0]), y = std::stoi(f[1]);
             EXPECT_EQ(x, static_cast<int>(k % 4) * 512);
             EXPECT_EQ(y, static_cast<int>(k / 4) * 512);
             EXPECT_EQ(f[2] + "x" + f[3] + "/" + f[4], "512x512/0");
             const bool blank = ((x + y) / 512) % 2 != 0;
             EXPECT_EQ(f[22], blank ? "1" : "0") << "field " << x << "," << y;
+            if (detected)
+                EXPECT_EQ(f[23], blank ? "" : "1") << "field " << x << "," << y;
             if (blank)
                 continue;
             const QImage picture = slide.readRegion(0, x, y, 512, 512);
