@@ -27,31 +27,7 @@ for k in range(count):
     im.save(f"{folder}/slide{k:02d}.jpg", quality=90)
 PY
 
-cat > "$work/method.ini" <<'INI'
-[TARGET]
-ZOOM_PIC=100
-DIAMETR_PIC=12
-[BORDER]
-cdTextBordSetting_ind3=0.0
-[COLOR]
-RGB_MIN_0_ind3=1974984
-RGB_MAX_0_ind3=1974984
-RGB_HMIN_0_ind3=0.769230769230769
-RGB_HMAX_0_ind3=0.769230769230769
-RGB_MIN_1_ind3=10496040
-RGB_MAX_1_ind3=10496040
-RGB_HMIN_1_ind3=0.166666666666667
-RGB_HMAX_1_ind3=0.166666666666667
-cdHistoscoreTPlus_0=+
-cdHistoscoreTNom_0=3
-cdHistoscoreTPlus_1=-
-cdHistoscoreTNom_1=1
-[AUTODETECT]
-cdColorMinObject=1
-cdColorMaxObject=13158600
-cdSizeObject=10
-cdSizeObject_Min=3
-INI
+cp "$(dirname "${BASH_SOURCE[0]}")/two_types_method.ini" "$work/method.ini"
 
 # "user+system real" seconds of a command, its output thrown away.
 measure() {
