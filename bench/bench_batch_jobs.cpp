@@ -1,5 +1,6 @@
 // tintara-batch's throughput with one job and with two: a run over generated pictures with random
 // targets and annotated pictures, as a user runs it, counted in pictures per second.
+#include "bench_gui_main.h"
 #include "bench_setups.h"
 #include "io/batch/batch_runner.h"
 #include "core/colour/sort_methods.h"
@@ -72,17 +73,4 @@ void BM_BatchJobs(benchmark::State& state)
 
 BENCHMARK(BM_BatchJobs)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-int main(int argc, char** argv)
-{
-    // The pictures are decoded and drawn with Qt Gui, which needs an application but no display.
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    int qtArgc = 1;
-    QGuiApplication app(qtArgc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return tintara::bench::RunWithGuiApplication(argc, argv); }

@@ -6,6 +6,7 @@
 //   BM_MissingNames/N   N names of pictures that do not exist: each fails at once, so nothing but
 //                       the names, the table and the progress is left to take time
 //   BM_Merge/N          a table of N rows merged into an empty one
+#include "bench_gui_main.h"
 #include "bench_setups.h"
 #include "io/batch/batch_runner.h"
 #include "core/analysis/batch_csv.h"
@@ -149,17 +150,4 @@ BENCHMARK(BM_TinyPictures)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->U
 BENCHMARK(BM_MissingNames)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_Merge)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-int main(int argc, char** argv)
-{
-    // The pictures are decoded with Qt Gui, which needs an application but no display.
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    int qtArgc = 1;
-    QGuiApplication app(qtArgc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return tintara::bench::RunWithGuiApplication(argc, argv); }

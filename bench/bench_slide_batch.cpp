@@ -3,6 +3,7 @@
 // tiled TIFF (deflate) of 32768 x 32768 pixels: blocks of 4096 pixels in a checkerboard, those of
 // tissue holding red and blue nuclei on white, the others blank. Every tile of a level is one of
 // two, each compressed once and written as often as it occurs, so making the slide takes seconds.
+#include "bench_gui_main.h"
 #include "bench_setups.h"
 #include "io/batch/batch_runner.h"
 #include "core/colour/sort_methods.h"
@@ -231,18 +232,4 @@ void BM_SlideBatch(benchmark::State& state)
 
 BENCHMARK(BM_SlideBatch)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-int main(int argc, char** argv)
-{
-    // The fields are analysed and the overview drawn with Qt Gui, which needs an application but
-    // no display.
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    int qtArgc = 1;
-    QGuiApplication app(qtArgc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return tintara::bench::RunWithGuiApplication(argc, argv); }
