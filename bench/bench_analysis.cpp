@@ -52,17 +52,14 @@ void BM_AnalysePicture(benchmark::State& state)
     for (int i = 0; i < 238; ++i)
         centres.push_back({20.0 + (i % 17) * 55, 20.0 + (i / 17) * 65});
     const SortSetup setup = brownAndBlue(method);
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "tintara-bench-analysis";
-    std::filesystem::create_directories(dir);
     for (auto _ : state) {
         PictureAnalysis analysis;
-        AnalysePicture(picture, centres, 12, setup, dir.string(), analysis);
+        AnalysePicture(picture, centres, 12, setup, analysis);
         if (!analysis.ok)
             state.SkipWithError(analysis.error.c_str());
         benchmark::DoNotOptimize(analysis.resultsText);
     }
     state.SetLabel(sortMethodInfo(method).caption);
-    std::filesystem::remove_all(dir);
 }
 
 } // namespace

@@ -136,13 +136,14 @@ std::string ExactNumber(double v)
 }
 
 void AnalysePicture(const PixelSource& picture, const std::vector<TargetCentre>& centres, int diameter,
-                    const SortSetup& setup, const std::string& workDir, PictureAnalysis& out)
+                    const SortSetup& setup, PictureAnalysis& out)
 {
     AnalysisSession& session = out.session();
     AppState& state = session.state();
     const TargetTable& table = session.targets();
     CollectingNotices& collected = out.collected();
-    state.paths.TempPath = workDir;
+    // The texts are taken as they are made; the caller writes the files it keeps.
+    state.WritesWorkingFiles = false;
 
     session.applySetup(setup);
     out.method = setup.method;
@@ -158,17 +159,13 @@ void AnalysePicture(const PixelSource& picture, const std::vector<TargetCentre>&
     }
 
     out.result = session.buildResult(out.calculation);
-    out.resultsText = ReadWholeFile(workDir + "/" + kResultsFileName);
-    out.histoscoreText = ReadWholeFile(workDir + "/" + kHistoscoreFileName);
-    out.reportHtml = ReadWholeFile(ReportFilePath(state));
     if (collected.errors > 0) {
         out.error = collected.messages;
         return;
     }
-    if (out.resultsText != out.result.results || out.histoscoreText != out.result.histoscore) {
-        out.error = collected.messages.empty() ? "the result files could not be written" : collected.messages;
-        return;
-    }
+    out.resultsText = out.result.results;
+    out.histoscoreText = out.result.histoscore;
+    out.reportHtml = state.ReportHtml;
 
     out.rows = TargetRowsOf(table, session.lastInput(), &out.calculation.marks);
     out.ok = true;

@@ -75,9 +75,9 @@ public:
     int method = 0;
     CalculationResult calculation;
     ResultTexts result;
-    std::string resultsText;           // "results.txt" as written
-    std::string histoscoreText;        // "histosc.txt" as written
-    std::string reportHtml;            // "HSL_RGB.htm" as written
+    std::string resultsText;           // the text of "results.txt"
+    std::string histoscoreText;        // the text of "histosc.txt"
+    std::string reportHtml;            // the text of the report, "HSL_RGB.htm"
     std::vector<TargetRow> rows;
     int unplacedCentres = 0;           // centres given beyond the target limit, left out
 
@@ -93,13 +93,12 @@ private:
     std::unique_ptr<AnalysisSession> session_;
 };
 
-// Runs the analysis. workDir is a private folder standing in for the temporary folder, where the
-// report and result files are written as the program writes them.
-// At most 238 targets are placed; centres after that are left out, as they are by hand, and
+// Runs the analysis and keeps the texts of the report and result files in out; nothing is written
+// to a file. At most 238 targets are placed; centres after that are left out, as they are by hand, and
 // counted in unplacedCentres. Any error the analysis reports makes it fail (ok false, error set):
 // a result built around an error is never passed off as whole.
 void AnalysePicture(const PixelSource& picture, const std::vector<TargetCentre>& centres, int diameter,
-                    const SortSetup& setup, const std::string& workDir, PictureAnalysis& out);
+                    const SortSetup& setup, PictureAnalysis& out);
 
 // The types column of a target row: "1;3", or "7".
 std::string TypesText(const std::vector<int>& types);

@@ -75,8 +75,9 @@ ResultTexts BuildResult(const ResultInput& in, const AppState& state)
     std::string error;
     // The working folder is the program's own and goes with it: the files need replacing whole,
     // not forcing to the disk.
-    if (!writeFileAtomic(inTemp(state, kResultsFileName), out.results, &error, false) ||
-        !writeFileAtomic(inTemp(state, kHistoscoreFileName), out.histoscore, &error, false))
+    if (state.WritesWorkingFiles &&
+        (!writeFileAtomic(inTemp(state, kResultsFileName), out.results, &error, false) ||
+         !writeFileAtomic(inTemp(state, kHistoscoreFileName), out.histoscore, &error, false)))
         ReportError(state.notices(), "frmCalculate", "BuildResult", kErrPathNotFound, error);
     return out;
 }

@@ -30,9 +30,9 @@ ResultTexts ComputeResult(const ResultInput& in);
 inline constexpr const char* kResultsFileName = "results.txt";
 inline constexpr const char* kHistoscoreFileName = "histosc.txt";
 
-// Computes the result and replaces both files in the temporary folder (each atomically). A file
-// that cannot be written is reported as ("frmCalculate", "BuildResult"); the texts are returned
-// for the window either way.
+// Computes the result and returns its texts; where the state writes working files, it also
+// replaces both files in the temporary folder (each atomically). A file that cannot be written is
+// reported as ("frmCalculate", "BuildResult"); the texts are returned for the window either way.
 ResultTexts BuildResult(const ResultInput& in, const AppState& state);
 
 } // namespace tintara

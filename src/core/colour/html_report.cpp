@@ -314,9 +314,10 @@ bool MainBuildHTMLFile(int sortField, int labelColourFlag, ReportMap* map, AppSt
     state.ReportColors.assign(1, first);
     state.ReportColors.insert(state.ReportColors.end(), out.rowColours.begin(), out.rowColours.end());
     state.ReportRows = std::move(out.rows);
+    state.ReportHtml = out.html;
     std::string error;
     // A working file of the program's own folder, rewritten at every change of the readers.
-    if (!writeFileAtomic(ReportFilePath(state), out.html, &error, false)) {
+    if (state.WritesWorkingFiles && !writeFileAtomic(ReportFilePath(state), out.html, &error, false)) {
         if (completed) {
             completed = false;
             number = kErrPathNotFound;

@@ -57,8 +57,9 @@ void BuildHTMLReport(const ReportInput& in, ReportMap* map, ReportOutput& out);
 inline constexpr const char* kReportFileName = "HSL_RGB.htm";
 std::string ReportFilePath(const AppState& state);
 
-// The whole step: builds the report for the state's lists and current method, replaces the file
-// in the temporary folder (atomically) and sets ReportRows and ReportColors. Errors are reported
+// The whole step: builds the report for the state's lists and current method, keeps its text in
+// ReportHtml, replaces the file in the temporary folder (atomically) where the state writes
+// working files, and sets ReportRows and ReportColors. Errors are reported
 // as ("frmPnt", "MainBuildHTMLFile"); the part built up to the error is still written.
 // Returns whether the report completed.
 bool MainBuildHTMLFile(int sortField, int labelColourFlag, ReportMap* map, AppState& state);

@@ -41,6 +41,12 @@ struct AppState {
     std::vector<ColorValue> MapColors;
     std::vector<std::string> ReportRows;
     std::vector<ColorValue> ReportColors;
+    std::string ReportHtml; // the report's text as last built ("HSL_RGB.htm")
+
+    // Whether the report and the result texts are also written as files into the working folder
+    // (TempPath), where the desktop program's windows read them. An analysis that takes the texts
+    // as they are made and writes them itself (the batch tool) turns this off: nothing is written.
+    bool WritesWorkingFiles = true;
 
     // Reader items of every sort method: left and right border readers.
     CColorGroupMin objGroupMin;

@@ -7,6 +7,7 @@
 #include "core/stain/stain_tables.h"
 #include "io/batch/batch_pictures.h"
 #include "io/batch/summary_table.h"
+#include "io/batch/worker_pool.h"
 #include "io/slide/slide_file.h"
 #include "core/analysis/slide_fields.h"
 #include "core/colour/sort_methods.h"
@@ -27,7 +28,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <atomic>
@@ -233,44 +233,20 @@ public:
     BatchRun(const BatchOptions& options, const std::vector<PictureJob>& jobs, std::vector<std::string> names,
              std::string method, SummaryTable& summary, std::ostream& err, const BatchStopRequest& stop)
         : options_(options), jobs_(jobs), method_(std::move(method)), summary_(summary), err_(err), stop_(stop),
-          started_(std::chrono::steady_clock::now()), names_(std::move(names))
+          started_(std::chrono::steady_clock::now()), pool_(jobs.size()), names_(std::move(names))
     {
     }
 
     // The next picture to analyse, or none when all are handed out or the run is to stop.
     std::optional<size_t> take()
     {
-        const std::lock_guard<std::mutex> lock(handOut_);
-        if (stopSignal_ != 0 || tableFailed_ || next_ >= jobs_.size())
-            return std::nullopt;
-        if (const int signal = stop_ ? stop_() : 0) {
-            stopSignal_ = signal;
-            stoppedAt_ = next_;
-            return std::nullopt;
-        }
-        const size_t k = next_++;
-        if (!options_.quiet) {
-            const int64_t elapsed = elapsedMilliseconds();
-            std::optional<int64_t> left;
-            {
-                const std::lock_guard<std::mutex> paced(pace_mutex_);
-                left = pace_.left(elapsed, jobs_.size() - finished_.load());
-            }
-            say(ProgressLine(k + 1, jobs_.size(), jobs_[k].path, elapsed, left));
-        }
+        return pool_.take([this](size_t k) { return start(k); });
+    }
 
-        // Until its files are written the table says so, should the run be stopped at once; an
-        // earlier good result stands until the new one is in place.
-        if (!summary_.hasGoodRow(jobs_[k].file)) {
-            SummaryRow pending = row(k);
-            pending.error = "not finished: the run stopped while this picture was being analysed";
-            if (const std::string why = summary_.put(pending, false); !why.empty()) {
-                tableFailure(why);
-                --next_; // not started after all
-                return std::nullopt;
-            }
-        }
-        return k;
+    // Runs work on the threads of the run's pool.
+    void work(unsigned threads, const std::function<void()>& worker)
+    {
+        pool_.run(threads, [&worker](bool) { worker(); });
     }
 
     void finish(size_t k, const Outcome& outcome)
@@ -321,6 +297,40 @@ public:
     void setStains(const BatchStains* stains) { stains_ = stains; }
 
 private:
+    // Whether picture k is to be started now, asked under the pool's lock as it is handed out.
+    bool start(size_t k)
+    {
+        const std::lock_guard<std::mutex> lock(handOut_);
+        if (stopSignal_ != 0 || tableFailed_)
+            return false;
+        if (const int signal = stop_ ? stop_() : 0) {
+            stopSignal_ = signal;
+            stoppedAt_ = k;
+            return false;
+        }
+        if (!options_.quiet) {
+            const int64_t elapsed = elapsedMilliseconds();
+            std::optional<int64_t> left;
+            {
+                const std::lock_guard<std::mutex> paced(pace_mutex_);
+                left = pace_.left(elapsed, jobs_.size() - finished_.load());
+            }
+            say(ProgressLine(k + 1, jobs_.size(), jobs_[k].path, elapsed, left));
+        }
+
+        // Until its files are written the table says so, should the run be stopped at once; an
+        // earlier good result stands until the new one is in place.
+        if (!summary_.hasGoodRow(jobs_[k].file)) {
+            SummaryRow pending = row(k);
+            pending.error = "not finished: the run stopped while this picture was being analysed";
+            if (const std::string why = summary_.put(pending, false); !why.empty()) {
+                tableFailure(why);
+                return false; // not started after all
+            }
+        }
+        return true;
+    }
+
     SummaryRow baseRow(size_t k) const
     {
         SummaryRow r;
@@ -364,12 +374,13 @@ public:
         if (const std::string why = summary_.write(); !why.empty())
             tableFailure(why);
         const size_t unwritten = summary_.unwrittenRows();
+        const size_t started = pool_.handedOut();
         int signal = stopSignal_;
         if (signal != 0)
             say("tintara-batch: stopped after " + std::to_string(stoppedAt_) + " of " + std::to_string(jobs_.size()) +
                 " pictures");
         if (tableFailed_) {
-            say("tintara-batch: " + (next_ < jobs_.size() ? "stopped after " + std::to_string(next_) + " of " +
+            say("tintara-batch: " + (started < jobs_.size() ? "stopped after " + std::to_string(started) + " of " +
                                                                 std::to_string(jobs_.size()) + " pictures, as "
                                                           : std::string()) +
                 "the table " + summary_.path() + " could not be written: " + tableError_);
@@ -390,8 +401,8 @@ public:
                         " kept";
             if (unwritten > 0)
                 line += "; " + std::to_string(unwritten) + (unwritten == 1 ? " row" : " rows") + " not written";
-            if (tableFailed_ && next_ < jobs_.size())
-                line += "; " + std::to_string(jobs_.size() - next_) + " not started";
+            if (tableFailed_ && started < jobs_.size())
+                line += "; " + std::to_string(jobs_.size() - started) + " not started";
             say(line);
         }
         if (tableFailed_)
@@ -425,8 +436,8 @@ private:
     const BatchStopRequest& stop_;
     const std::chrono::steady_clock::time_point started_;
 
-    std::mutex handOut_; // next_, stopSignal_, stoppedAt_ and the calls of stop_
-    size_t next_ = 0;
+    WorkerPool pool_;    // the pictures, handed out in the order given
+    std::mutex handOut_; // stopSignal_, stoppedAt_ and the calls of stop_
     int stopSignal_ = 0;
     size_t stoppedAt_ = 0;
     std::atomic<bool> tableFailed_{false};
@@ -491,11 +502,7 @@ std::string analysePixels(QImage& picture, const BatchOptions& options, const Pi
         *noTargets = true;
         return {};
     }
-    QTemporaryDir work;
-    if (!work.isValid())
-        return "cannot create a temporary folder";
-    const TemporaryGuard removedOnStop(work.path().toStdString());
-    AnalysePicture(pixels, centres, settings.diameter, settings.setup, work.path().toStdString(), analysis);
+    AnalysePicture(pixels, centres, settings.diameter, settings.setup, analysis);
     if (!analysis.ok)
         return analysis.error;
     if (stain)
@@ -606,7 +613,6 @@ public:
             slideHistogram.add(h);
         histograms_ = {};
         measuredWith_.setup.nuclei.threshold = slideHistogram.otsu();
-        next_ = done_ = 0;
         return {};
     }
 
@@ -615,48 +621,29 @@ public:
     // met it, else "not finished" when a stop came first.
     std::string analyse(SlideFile& slide, unsigned threads)
     {
-        std::vector<std::thread> extra;
-        for (unsigned i = 1; i < threads && i < fields_.size(); ++i) {
-            try {
-                extra.emplace_back([this] {
-                    // OpenSlide reads one slide from several threads; a reading of its own keeps
-                    // each thread's errors its own. One that cannot open leaves its share to the rest.
-                    try {
-                        SlideFile own;
-                        if (own.open(job_.path))
-                            work(own);
-                    } catch (const std::exception& e) {
-                        // On a thread of its own an escaping exception would end the program.
-                        const std::lock_guard<std::mutex> lock(mutex_);
-                        halted_ = true;
-                        if (threadFailure_.empty())
-                            threadFailure_ = std::string("the analysis stopped: ") + e.what();
-                    }
-                });
-            } catch (const std::system_error&) {
-                break; // the system has no more threads to give: the ones started do the work
+        WorkerPool pool(fields_.size());
+        pool_ = &pool;
+        stopped_ = false;
+        done_ = 0;
+        pool.run(threads, [this, &slide](bool ownThread) {
+            if (!ownThread) {
+                work(slide);
+                return;
             }
-        }
-        std::exception_ptr failure;
-        try {
-            work(slide);
-        } catch (...) {
-            // Not before the other threads are done with the fields they share.
-            failure = std::current_exception();
-            const std::lock_guard<std::mutex> lock(mutex_);
-            halted_ = true;
-        }
-        for (std::thread& t : extra)
-            t.join();
-        if (failure)
-            std::rethrow_exception(failure);
-        if (!threadFailure_.empty())
-            return threadFailure_;
+            // OpenSlide reads one slide from several threads; a reading of its own keeps each
+            // thread's errors its own. One that cannot open leaves its share to the rest.
+            SlideFile own;
+            if (own.open(job_.path))
+                work(own);
+        });
+        pool_ = nullptr;
+        if (const std::string failure = pool.failure(); !failure.empty())
+            return failure;
         for (size_t k = 0; k < fields_.size(); ++k)
             if (!results_[k].error.empty())
                 return "field at " + std::to_string(fields_[k].x) + "," + std::to_string(fields_[k].y) + ": " +
                        results_[k].error;
-        if (stopped_ || next_ < fields_.size())
+        if (stopped_ || pool.handedOut() < fields_.size())
             return "not finished: the run stopped while this slide was being analysed";
         return {};
     }
@@ -709,21 +696,19 @@ public:
 private:
     std::optional<size_t> take()
     {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        if (halted_ || next_ >= fields_.size())
-            return std::nullopt;
-        if (run_.stopAsked()) {
-            stopped_ = halted_ = true;
-            return std::nullopt;
-        }
-        return next_++;
+        return pool_->take([this](size_t) {
+            if (!run_.stopAsked())
+                return true;
+            stopped_ = true;
+            return false;
+        });
     }
 
     void done(size_t k)
     {
-        const std::lock_guard<std::mutex> lock(mutex_);
         if (!results_[k].error.empty())
-            halted_ = true; // the fields in hand are finished, no new one is started
+            pool_->halt(); // the fields in hand are finished, no new one is started
+        const std::lock_guard<std::mutex> lock(mutex_);
         ++done_;
         if (options_.quiet || thresholdPass_)
             return;
@@ -922,10 +907,10 @@ private:
     std::vector<FieldResult> results_;            // likewise
     const std::chrono::steady_clock::time_point started_;
 
-    std::mutex mutex_; // what follows
-    size_t next_ = 0, done_ = 0;
-    bool halted_ = false, stopped_ = false;
-    std::string threadFailure_; // what ended a thread outside a field
+    WorkerPool* pool_ = nullptr; // the fields of the pass under way
+    bool stopped_ = false;       // a stop was asked for: set by the pool's gate, under its lock
+    std::mutex mutex_;           // what follows
+    size_t done_ = 0;
     std::chrono::steady_clock::time_point lastLine_;
     const PictureStainSetup* stains_;
     int margin_;
@@ -1343,17 +1328,7 @@ int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopReques
         }
     };
     // The calling thread is one of the workers, so one job runs the pictures where it always did.
-    std::vector<std::thread> extra;
-    for (unsigned i = 1; i < workers; ++i) {
-        try {
-            extra.emplace_back(work);
-        } catch (const std::system_error&) {
-            break; // the system has no more threads to give: the ones started do the work
-        }
-    }
-    work();
-    for (std::thread& t : extra)
-        t.join();
+    run.work(workers, work);
     return run.close();
 }
 

@@ -4,6 +4,7 @@
 #include "core/colour/sort_methods.h"
 #include "core/picture/pixel_buffer.h"
 #include "core/base/notices.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -69,11 +70,10 @@ struct Outcome {
     std::vector<std::vector<int>> types;
 };
 
-Outcome analyse(const cDIBSection& picture, const std::string& workDir)
+Outcome analyse(const cDIBSection& picture)
 {
-    std::filesystem::create_directories(workDir);
     PictureAnalysis a;
-    AnalysePicture(picture, grid(), 10, redBlue(), workDir, a);
+    AnalysePicture(picture, grid(), 10, redBlue(), a);
     Outcome o{a.ok, a.error, a.resultsText, a.histoscoreText, a.reportHtml, {}};
     for (const TargetRow& row : a.rows)
         o.types.push_back(row.types);
@@ -94,37 +94,50 @@ void expectSame(const Outcome& a, const Outcome& b)
 
 TEST(AnalysisThreads, TwoPicturesAtOnceGiveWhatTheyGiveOneAfterTheOther)
 {
-    const auto root = std::filesystem::temp_directory_path() / ("tintara-threads-" + std::to_string(::getpid()));
     const cDIBSection first = slide(1), second = slide(2);
-    const std::string dirA = (root / "a").string(), dirB = (root / "b").string();
-    const Outcome alone1 = analyse(first, dirA);
-    const Outcome alone2 = analyse(second, dirB);
+    const Outcome alone1 = analyse(first);
+    const Outcome alone2 = analyse(second);
     ASSERT_TRUE(alone1.ok) << alone1.error;
     ASSERT_TRUE(alone2.ok) << alone2.error;
     ASSERT_NE(alone1.results, alone2.results); // two different pictures, two different counts
 
     for (int round = 0; round < 3; ++round) {
         Outcome together1, together2;
-        std::thread a([&] { together1 = analyse(first, dirA); });
-        std::thread b([&] { together2 = analyse(second, dirB); });
+        std::thread a([&] { together1 = analyse(first); });
+        std::thread b([&] { together2 = analyse(second); });
         a.join();
         b.join();
         expectSame(together1, alone1);
         expectSame(together2, alone2);
     }
-    std::filesystem::remove_all(root);
+}
+
+TEST(BatchAnalysis, TheTextsAreKeptAndNoFileIsWritten)
+{
+    // Wherever the analysis runs, it leaves no working file behind: the texts are the caller's
+    // to write.
+    const tintara::testing::TempFolder folder;
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    PictureAnalysis a;
+    AnalysePicture(slide(1), grid(), 10, redBlue(), a);
+    std::filesystem::current_path(before);
+    ASSERT_TRUE(a.ok) << a.error;
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+    EXPECT_EQ(a.resultsText.rfind(" T1\tT2", 0), 0u) << a.resultsText;
+    EXPECT_EQ(a.histoscoreText.rfind(" Positive:\t", 0), 0u) << a.histoscoreText;
+    EXPECT_EQ(a.reportHtml.rfind("<html>", 0), 0u);
+    EXPECT_EQ(a.reportHtml.substr(a.reportHtml.size() - 24), "</table></body></html>\r\n");
 }
 
 TEST(BatchAnalysis, AFailureIsSaidInWords)
 {
-    // The working folder is gone: the report cannot be written there.
-    const std::string workDir = (std::filesystem::temp_directory_path() / "tintara-no-such-folder" / "work").string();
+    // An error the analysis reports fails it, in words rather than as the error box's report.
     PictureAnalysis a;
-    AnalysePicture(slide(1), grid(), 10, redBlue(), workDir, a);
+    ReportError(a.collected(), "frmPnt", "MainBuildHTMLFile", kErrDiskFull, "No space left on device");
+    AnalysePicture(slide(1), grid(), 10, redBlue(), a);
     EXPECT_FALSE(a.ok);
-    EXPECT_EQ(a.error.find("Module Name"), std::string::npos) << a.error;
-    EXPECT_EQ(a.error.rfind("writing the colour report failed: ", 0), 0u) << a.error;
-    EXPECT_NE(a.error.find("(a file or folder could not be written)"), std::string::npos) << a.error;
+    EXPECT_EQ(a.error, "writing the colour report failed: No space left on device (the disk is full)");
 
     EXPECT_EQ(ErrorReportInWords(errorReportText("frmCalculate", "BuildResult", kErrDiskFull, "")),
               "writing the result files failed: the disk is full");

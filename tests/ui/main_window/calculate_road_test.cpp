@@ -67,7 +67,6 @@ struct TargetChange {
 };
 
 struct CalculateRoad : VersolinRegistryTest, tintara::testing::MainWindowSandbox {
-    QTemporaryDir batchDir;
     std::unique_ptr<frmLumiview> w;
 
     void SetUp() override
@@ -200,7 +199,7 @@ TEST_F(CalculateRoad, PictureTargetsReadersCalculateAndTheSavedResult)
     cDIBSection pixels;
     ASSERT_TRUE(DIBFromImage(bands(), pixels));
     PictureAnalysis batch;
-    AnalysePicture(pixels, kCentres, 12, objColor()->model().setupOfReaders(), batchDir.path().toStdString(), batch);
+    AnalysePicture(pixels, kCentres, 12, objColor()->model().setupOfReaders(), batch);
     ASSERT_TRUE(batch.ok) << batch.error;
     EXPECT_EQ(batch.resultsText, results);
     EXPECT_EQ(batch.histoscoreText, tempFile(kHistoscoreFileName));
