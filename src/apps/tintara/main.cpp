@@ -15,12 +15,27 @@
 
 int main(int argc, char** argv)
 {
-    // Answered before any window or settings file is touched, so it works without a display.
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--version") == 0) {
+    // Answered before any window or settings file is touched, so they work without a display.
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-V") == 0) {
             std::cout << tintara::VersionLine("tintara");
             return 0;
         }
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::cout << "Usage: tintara [PICTURE]\n"
+                         "       tintara --help | --version\n"
+                         "\n"
+                         "Opens Tintara's window for the colour analysis of stained microscope pictures, with\n"
+                         "PICTURE (BMP, JPEG, GIF, ICO, PNG, TIFF or WMF) open when one is named.\n"
+                         "\n"
+                         "  -h, --help     this text\n"
+                         "  -V, --version  the program's name and version\n"
+                         "\n"
+                         "The same analysis over many pictures from the command line: tintara-batch --help.\n"
+                         "More in the manual page: man tintara\n";
+            return 0;
+        }
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tintara");
     tintara::AllowPicturesAsLargeAsMemory();

@@ -1,5 +1,6 @@
 #pragma once
-// Command line of tintara-batch.
+// What tintara-batch is asked to do: the options of its command line, parsed in
+// io/batch/batch_command_line.h.
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +43,7 @@ struct BatchOptions {
     std::string compartment;              // nucleus, nucleus_max, cell or cytoplasm
     std::vector<double> thresholds;       // --thresholds: three rising, or one
     bool quiet = false;
+    bool json = false;                    // --json: the summary rows as JSON lines on the standard output
     bool help = false;
     bool version = false;
     std::vector<std::string> pictures;
@@ -63,16 +65,5 @@ struct BatchParse {
 
 // Whether an option of the command line asks for stain measurement.
 bool StainOptionGiven(const BatchOptions& options);
-
-BatchParse parseBatchArguments(const std::vector<std::string>& args);
-
-// The picture names of a list given with --from: one per line, a carriage return before the line
-// break and blank lines left out.
-std::vector<std::string> PictureListLines(const std::string& text);
-
-// The text of --help, of "merge --help" and of "names --help".
-std::string batchHelpText();
-std::string batchMergeHelpText();
-std::string batchNamesHelpText();
 
 } // namespace tintara

@@ -174,4 +174,10 @@ void FillStainSummary(const std::string& setCell, const StainSetup& setup, const
     row.stain = SummaryStainCells(setCell, setup.compartment, scores);
 }
 
+bool StainOptionGiven(const BatchOptions& o)
+{
+    return !o.stains.empty() || o.stainWhiteGiven || !o.compartment.empty() || !o.thresholds.empty() ||
+           o.targets == TargetSource::Nuclei;
+}
+
 } // namespace tintara

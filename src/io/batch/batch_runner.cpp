@@ -1,4 +1,5 @@
 #include "io/batch/batch_runner.h"
+#include "io/batch/batch_command_line.h"
 
 #include "core/analysis/batch_analysis.h"
 #include "core/analysis/batch_csv.h"
@@ -10,6 +11,7 @@
 #include "io/batch/worker_pool.h"
 #include "io/slide/slide_file.h"
 #include "core/analysis/slide_fields.h"
+#include "core/analysis/summary_json.h"
 #include "core/colour/sort_methods.h"
 #include "core/detection/detection_setup_file.h"
 #include "io/picture/image_pixels.h"
@@ -28,6 +30,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <algorithm>
 #include <atomic>
@@ -279,7 +282,21 @@ public:
         if (write)
             if (const std::string why = summary_.put(finished); !why.empty())
                 tableFailure(why);
+        if (json_) {
+            if (!write) {
+                // The table keeps the earlier result; the line says what this run met.
+                finished = row(k);
+                finished.width = outcome.row.width;
+                finished.height = outcome.row.height;
+                finished.error = outcome.error + "; its earlier result is kept";
+            }
+            printJson(k, finished);
+        }
     }
+
+    // With --json, each picture's row goes to out as a line of JSON, in the order the pictures
+    // were given, as soon as the rows before it are printed.
+    void printJsonTo(std::ostream* out) { json_ = out; }
 
     // The summary row of picture k before its numbers are known.
     SummaryRow row(size_t k) const
@@ -370,6 +387,14 @@ public:
     // Ends the run: the table written, the stop notice, the closing line and the exit status.
     int close()
     {
+        if (json_) {
+            // Those after a picture that was never finished (the run stopped) follow it now.
+            const std::lock_guard<std::mutex> lock(jsonMutex_);
+            for (; jsonPrinted_ < jsonRows_.size(); ++jsonPrinted_)
+                if (jsonRows_[jsonPrinted_])
+                    *json_ << SummaryJsonLine(*jsonRows_[jsonPrinted_]);
+            json_->flush();
+        }
         // Once more at the end, also after a failed write: the disk may have room again.
         if (const std::string why = summary_.write(); !why.empty())
             tableFailure(why);
@@ -421,6 +446,22 @@ private:
             .count();
     }
 
+    void printJson(size_t k, const SummaryRow& r)
+    {
+        const std::lock_guard<std::mutex> lock(jsonMutex_);
+        if (jsonRows_.size() != jobs_.size())
+            jsonRows_.resize(jobs_.size());
+        jsonRows_[k] = r;
+        bool printed = false;
+        for (; jsonPrinted_ < jsonRows_.size() && jsonRows_[jsonPrinted_]; ++jsonPrinted_) {
+            *json_ << SummaryJsonLine(*jsonRows_[jsonPrinted_]);
+            jsonRows_[jsonPrinted_] = SummaryRow{}; // printed; its place stays taken
+            printed = true;
+        }
+        if (printed)
+            json_->flush();
+    }
+
     void tableFailure(const std::string& why)
     {
         const std::lock_guard<std::mutex> lock(say_);
@@ -450,6 +491,10 @@ private:
     int diameter_ = 0;
     unsigned fieldThreads_ = 1;
     const BatchStains* stains_ = nullptr;
+    std::ostream* json_ = nullptr;
+    std::mutex jsonMutex_; // what follows
+    std::vector<std::optional<SummaryRow>> jsonRows_;
+    size_t jsonPrinted_ = 0;
 };
 
 // The correction --wb asks for, made in place.
@@ -1175,6 +1220,53 @@ bool addListedPictures(BatchOptions& options, std::ostream& err, std::istream* i
     return true;
 }
 
+// Whether a file name ends in the extension of a picture or whole slide the tool reads.
+bool hasPictureExtension(const QString& fileName)
+{
+    static const QStringList extensions = {"bmp", "jpg", "jpeg", "gif", "ico", "png", "tif", "tiff", "wmf",
+                                           "svs", "ndpi", "mrxs", "scn"};
+    const qsizetype dot = fileName.lastIndexOf('.');
+    return dot > 0 && extensions.contains(fileName.mid(dot + 1).toLower());
+}
+
+// Each folder among the pictures given stands for the pictures directly in it (by their
+// extension; hidden files and subfolders are left out), sorted by file name byte for byte, so
+// the order and the output names do not depend on the locale or the file system. False, with
+// the reason on err, when no picture is left.
+bool expandFolders(BatchOptions& options, std::ostream& err)
+{
+    std::vector<std::string> pictures;
+    bool anyFolder = false;
+    for (const std::string& given : options.pictures) {
+        const QFileInfo info(QString::fromStdString(given));
+        if (given == "-" || !info.isDir()) {
+            pictures.push_back(given);
+            continue;
+        }
+        anyFolder = true;
+        std::string folder = given;
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        std::vector<std::string> names;
+        const QDir dir(QString::fromStdString(given));
+        for (const QString& name : dir.entryList(QDir::Files, QDir::NoSort))
+            if (hasPictureExtension(name))
+                names.push_back(name.toStdString());
+        std::sort(names.begin(), names.end());
+        if (names.empty())
+            err << "tintara-batch: warning: the folder " << given
+                << " holds no picture (BMP, JPEG, GIF, ICO, PNG, TIFF, WMF or a whole slide)\n";
+        for (const std::string& name : names)
+            pictures.push_back(folder == "/" ? "/" + name : folder + "/" + name);
+    }
+    options.pictures = std::move(pictures);
+    if (anyFolder && options.pictures.empty()) {
+        err << "tintara-batch: no picture given: the folders named hold none\n";
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopRequest& stop, std::istream* input,
@@ -1188,7 +1280,7 @@ int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopReques
         err << "tintara-batch: the targets folder " << options.targetsCsv << " does not exist\n";
         return kBatchUsageError;
     }
-    if (!addListedPictures(options, err, input))
+    if (!addListedPictures(options, err, input) || !expandFolders(options, err))
         return kBatchUsageError;
     std::string setupText;
     if (const std::string why = WhyTextFileCannotBeRead(options.methodSetup, setupText); !why.empty()) {
@@ -1308,6 +1400,8 @@ int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopReques
     running = &run;
     run.setDiameter(diameter);
     run.setStains(&stains);
+    if (options.json)
+        run.printJsonTo(out ? out : &std::cout);
 
     const unsigned jobsGiven =
         std::max(1u, options.jobs > 0 ? static_cast<unsigned>(options.jobs) : std::thread::hardware_concurrency());
@@ -1335,7 +1429,7 @@ int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopReques
 int RunNames(const BatchOptions& given, std::ostream& out, std::ostream& err, std::istream* input)
 {
     BatchOptions options = given;
-    if (!addListedPictures(options, err, input))
+    if (!addListedPictures(options, err, input) || !expandFolders(options, err))
         return kBatchUsageError;
     if (!QDir().mkpath(QString::fromStdString(options.outDir))) {
         err << "tintara-batch: cannot create the output folder " << options.outDir << "\n";

@@ -4,7 +4,7 @@
 // several threads writing what one thread writes.
 #include "io/batch/batch_runner.h"
 #include "core/analysis/batch_csv.h"
-#include "core/analysis/batch_options.h"
+#include "io/batch/batch_command_line.h"
 #include "core/base/numbers.h"
 #include "io/slide/slide_file.h"
 #include "io/slide/test_slide.h"

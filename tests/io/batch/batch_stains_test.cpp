@@ -1,6 +1,7 @@
-// The stain setup of a batch run: where it comes from and what the options change in it, and a
-// picture's own setup when its white or its stains are estimated.
+// The stain setup of a batch run as its command line gives it: where it comes from and what the
+// options change in it, and a picture's own setup when its white or its stains are estimated.
 #include "core/analysis/batch_stains.h"
+#include "io/batch/batch_command_line.h"
 
 #include "core/stain/stain_scenes.h"
 #include "core/stain/stain_setup_file.h"

@@ -1,5 +1,8 @@
-#include "core/analysis/batch_options.h"
+#include "io/batch/batch_command_line.h"
 #include "core/analysis/batch_csv.h"
+#include "core/program/shared_procedures.h"
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -81,16 +84,100 @@ TEST(BatchOptions, UsageErrors)
     EXPECT_EQ(parseBatchArguments({"-j", "2", "--method-setup", "m.ini", "a"}).options->jobs, 2);
 }
 
-TEST(BatchOptions, HelpNamesEveryOption)
+// The manual page's text as it reads: troff's "\-" a plain hyphen again.
+std::string manual()
 {
-    const std::string help = batchHelpText();
-    for (const char* option : {"--method-setup", "--targets", "--detect-setup", "--diameter", "--wb", "--out",
-                               "--annotate", "--jobs", "--quiet", "--help", "--version", "--summary", "--from", "merge",
-                               "summary.csv", "targets.csv"})
-        EXPECT_NE(help.find(option), std::string::npos) << option;
+    std::string text = ReadWholeFile(TINTARA_BATCH_MANUAL);
+    for (size_t at = text.find("\\-"); at != std::string::npos; at = text.find("\\-", at))
+        text.erase(at, 1);
+    return text;
+}
+
+TEST(BatchOptions, TheManualNamesEveryOptionAndTheHelpSumsThemUp)
+{
+    const std::string reference = manual();
+    ASSERT_FALSE(reference.empty());
+    for (const char* part : {"--method-setup", "--targets", "--detect-setup", "--diameter", "--wb", "--out", "--annotate",
+                             "--jobs", "--quiet", "--help", "--version", "--summary", "--from", "merge", "summary.csv",
+                             "targets.csv", "--json", "FOLDER"})
+        EXPECT_NE(reference.find(part), std::string::npos) << part;
     // The formats read, and how 16-bit channels become 8 bits.
     for (const char* part : {"PNG", "TIFF", "16 bits", "v * 255 / 65535"})
-        EXPECT_NE(help.find(part), std::string::npos) << part;
+        EXPECT_NE(reference.find(part), std::string::npos) << part;
+
+    // Every option the parser knows, short forms too, in the manual and in the help; the help
+    // fits a terminal and sends the reader to the manual for the rest.
+    const std::string help = batchHelpText();
+    for (const std::string& option : BatchOptionNames()) {
+        const std::string listed = option.size() == 2 ? option + ", " : option + " ";
+        EXPECT_NE(reference.find(listed), std::string::npos) << option;
+        EXPECT_NE(help.find(listed), std::string::npos) << option;
+    }
+    EXPECT_LE(std::count(help.begin(), help.end(), '\n'), 45);
+    EXPECT_NE(help.find("man tintara-batch"), std::string::npos);
+}
+
+TEST(BatchOptions, ShortOptionsValuesAfterEqualsAndTheDash)
+{
+    const struct {
+        std::vector<std::string> args;
+        int jobs;
+        std::string out, summary;
+        bool quiet, version, json;
+        std::vector<std::string> pictures;
+    } cases[] = {
+        {{"-j", "2", "a"}, 2, "./tintara-results", "", false, false, false, {"a"}},
+        {{"-j2", "a"}, 2, "./tintara-results", "", false, false, false, {"a"}},
+        {{"--jobs=3", "-o", "res", "a", "b"}, 3, "res", "", false, false, false, {"a", "b"}},
+        {{"-q", "--out=x/y", "--summary", "-", "-"}, 0, "x/y", "-", true, false, false, {"-"}},
+        {{"-V"}, 0, "./tintara-results", "", false, true, false, {}},
+        {{"--json", "a", "--", "-o", "--jobs"}, 0, "./tintara-results", "", false, false, true, {"a", "-o", "--jobs"}},
+        {{"a", "-qj", "4"}, 4, "./tintara-results", "", true, false, false, {"a"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--method-setup", "m.ini"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const BatchParse p = parseBatchArguments(args);
+        ASSERT_TRUE(p.options) << c.args.front() << ": " << p.error;
+        EXPECT_EQ(p.options->jobs, c.jobs) << c.args.front();
+        EXPECT_EQ(p.options->outDir, c.out) << c.args.front();
+        EXPECT_EQ(p.options->summaryPath, c.summary) << c.args.front();
+        EXPECT_EQ(p.options->quiet, c.quiet) << c.args.front();
+        EXPECT_EQ(p.options->version, c.version) << c.args.front();
+        EXPECT_EQ(p.options->json, c.json) << c.args.front();
+        EXPECT_EQ(p.options->pictures, c.pictures) << c.args.front();
+    }
+    EXPECT_TRUE(parseBatchArguments({"-h"}).options->help);
+    EXPECT_TRUE(parseBatchArguments({"-V"}).options->version); // no setup file, no picture
+    const BatchParse names = parseBatchArguments({"names", "-o", "dir", "a.bmp"});
+    ASSERT_TRUE(names.options) << names.error;
+    EXPECT_EQ(names.options->outDir, "dir");
+}
+
+TEST(BatchOptions, UsageErrorsNameTheOption)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{"--method-setup", "m.ini", "--bogus", "a"}, "unknown option --bogus"},
+        {{"--method-setup", "m.ini", "-x", "a"}, "unknown option -x"},
+        {{"--method-setup", "m.ini", "a", "--jobs"}, "--jobs needs a whole number of at least 1"},
+        {{"--method-setup", "m.ini", "a", "-j"}, "--jobs needs a whole number of at least 1"},
+        {{"--method-setup", "m.ini", "a", "-o"}, "--out needs a folder"},
+        {{"--method-setup"}, "--method-setup needs a file"},
+        {{"--method-setup", "m.ini", "--json", "--summary", "-", "a"},
+         "--json and --summary - both write to the standard output: give one of them"},
+        {{"names", "-j", "2", "a.bmp"}, "names takes --out, --from, --lock-timeout and pictures, not -j"},
+        {{"names", "--json", "a.bmp"}, "names takes --out, --from, --lock-timeout and pictures, not --json"},
+        {{"merge", "--bogus", "o.csv", "i.csv"}, "unknown option --bogus"},
+        {{"merge", "o.csv", "i.csv", "--lock-timeout"}, "--lock-timeout needs the seconds to wait at most, such as 30 or 2.5"},
+    };
+    for (const auto& c : cases) {
+        const BatchParse p = parseBatchArguments(c.args);
+        EXPECT_FALSE(p.options) << c.error;
+        EXPECT_EQ(p.error, c.error);
+    }
 }
 
 TEST(BatchOptions, TablesListsFoldersAndMerge)
@@ -153,10 +240,10 @@ TEST(BatchOptions, NamesTakesOnlyThePicturesAndTheFolder)
     EXPECT_NE(batchNamesHelpText().find("--from LIST"), std::string::npos);
 }
 
-// Every column of both tables is explained, each at the start of its own line of the help.
-TEST(BatchOptions, HelpExplainsEveryColumn)
+// Every column of both tables is explained, each at the start of its own line of the manual.
+TEST(BatchOptions, TheManualExplainsEveryColumn)
 {
-    const std::string help = batchHelpText();
+    const std::string help = manual();
     std::vector<std::string> columns = SummaryColumns();
     for (const char* c : {"id", "x, y", "colour", "R, G, B", "H", "S, L", "types", "t1 .. t6", "p1 .. p6",
                           "width, height"})
@@ -208,6 +295,7 @@ TEST(BatchOptions, MppIsANumberWithAPointAndNotTogetherWithLevel)
         EXPECT_EQ(parsed.options->level, c.level) << given;
     }
     EXPECT_NE(batchHelpText().find("--mpp"), std::string::npos);
+    EXPECT_NE(manual().find("--mpp M"), std::string::npos);
 }
 
 TEST(BatchOptions, StainOptionsAreCheckedAndTurnStainsOn)

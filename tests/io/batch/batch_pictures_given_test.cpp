@@ -1,0 +1,165 @@
+// What a run takes for its pictures and what it prints: a folder stands for the pictures in it,
+// and --json prints each picture's summary row as a line of JSON.
+#include "io/batch/batch_runner.h"
+#include "io/picture/picture_file.h"
+#include "core/analysis/batch_csv.h"
+#include "core/colour/sort_methods.h"
+#include "core/colour/sort_setup_file.h"
+#include "core/program/shared_procedures.h"
+#include "support/temp_folder.h"
+
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace tintara;
+using tintara::testing::TempFolder;
+
+namespace {
+
+// Red share: type 1 counts the red targets.
+std::string redSetup(const TempFolder& folder)
+{
+    SortSetup s;
+    s.method = 3;
+    s.borderText = "0.0";
+    s.left[0] = s.right[0] = rgbColor(255, 0, 0);
+    s.leftValue[0] = s.rightValue[0] = formatReal(GetParamColor(rgbColor(255, 0, 0), 3, 0));
+    s.signs = {"+", "-", "-", "-", "-", "-"};
+    s.weights = {"1", "0", "0", "0", "0", "0"};
+    const std::string setup = folder.file("method.ini");
+    EXPECT_TRUE(WriteSortSetupFile(setup, s));
+    return setup;
+}
+
+void writePicture(const std::string& path, QRgb colour, PictureFormat format)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    QImage image(90, 60, QImage::Format_RGB32);
+    image.fill(colour);
+    ASSERT_TRUE(WritePictureFile(image, QString::fromStdString(path), format)) << path;
+}
+
+std::vector<std::string> column(const std::string& csv, const std::string& name)
+{
+    std::vector<SummaryRow> rows;
+    EXPECT_TRUE(ParseSummaryCsv(csv, rows));
+    std::vector<std::string> cells;
+    for (const SummaryRow& r : rows)
+        cells.push_back(name == "file" ? r.file : r.name);
+    return cells;
+}
+
+} // namespace
+
+TEST(PicturesGiven, AFolderIsThePicturesDirectlyInItSortedByName)
+{
+    TempFolder folder;
+    const std::string setup = redSetup(folder);
+    const std::string slides = folder.file("slides");
+    // Names whose order differs between byte order and a locale's (capitals, digits).
+    writePicture(slides + "/b.png", qRgb(250, 10, 10), PictureFormat::Png);
+    writePicture(slides + "/A.BMP", qRgb(10, 10, 250), PictureFormat::Bmp);
+    writePicture(slides + "/a10.bmp", qRgb(250, 10, 10), PictureFormat::Bmp);
+    writePicture(slides + "/a9.jpg", qRgb(250, 10, 10), PictureFormat::Jpeg);
+    // Left out: a subfolder's picture, a hidden picture, a file of another kind.
+    writePicture(slides + "/inner/c.png", qRgb(250, 10, 10), PictureFormat::Png);
+    writePicture(slides + "/.hidden.png", qRgb(250, 10, 10), PictureFormat::Png);
+    std::ofstream(slides + "/notes.txt") << "not a picture";
+    const std::string single = folder.file("single.png");
+    writePicture(single, qRgb(250, 10, 10), PictureFormat::Png);
+
+    for (const std::string& given : {slides, slides + "/"}) {
+        SCOPED_TRACE(given);
+        const std::string out = folder.file("out" + std::to_string(given.size()));
+        std::ostringstream o, e;
+        ASSERT_EQ(RunBatchCommandLine({"--method-setup", setup, "--targets", "random:6", "-q", "-j", "2", "-o", out,
+                                       given, single},
+                                      o, e),
+                  0)
+            << e.str();
+        const std::string dir = std::filesystem::canonical(slides).string();
+        EXPECT_EQ(column(ReadWholeFile(out + "/summary.csv"), "file"),
+                  (std::vector<std::string>{dir + "/A.BMP", dir + "/a10.bmp", dir + "/a9.jpg", dir + "/b.png",
+                                            std::filesystem::canonical(single).string()}));
+        EXPECT_EQ(e.str(), "");
+    }
+
+    // A folder without pictures is named; with nothing left to analyse the run stops at once.
+    const std::string empty = folder.file("empty");
+    std::filesystem::create_directories(empty + "/sub");
+    std::ostringstream o, e;
+    EXPECT_EQ(RunBatchCommandLine({"--method-setup", setup, "-q", "-o", folder.file("none"), empty}, o, e),
+              kBatchUsageError);
+    EXPECT_NE(e.str().find("the folder " + empty + " holds no picture"), std::string::npos) << e.str();
+    EXPECT_NE(e.str().find("no picture given"), std::string::npos) << e.str();
+    EXPECT_FALSE(std::filesystem::exists(folder.file("none") + "/summary.csv"));
+}
+
+TEST(PicturesGiven, JsonLinesAreTheSummaryRowsInTheOrderGiven)
+{
+    TempFolder folder;
+    const std::string setup = redSetup(folder);
+    std::vector<std::string> pictures;
+    for (int k = 0; k < 5; ++k) {
+        pictures.push_back(folder.file("p" + std::to_string(k) + ".png"));
+        writePicture(pictures.back(), k % 2 ? qRgb(255, 0, 0) : qRgb(10, 10, 250), PictureFormat::Png);
+    }
+    pictures.insert(pictures.begin() + 2, folder.file("missing.png"));
+
+    std::string first;
+    for (const char* jobs : {"1", "3"}) {
+        SCOPED_TRACE(jobs);
+        const std::string out = folder.file(std::string("out") + jobs);
+        std::vector<std::string> args = {"--method-setup", setup, "--targets", "random:7", "--json", "-q",
+                                         "--jobs", jobs, "--out", out};
+        args.insert(args.end(), pictures.begin(), pictures.end());
+        std::ostringstream o, e;
+        ASSERT_EQ(RunBatchCommandLine(args, o, e), kBatchSomeFailed) << e.str();
+        if (first.empty())
+            first = o.str();
+        else
+            EXPECT_EQ(o.str(), first); // the same lines for any number of jobs
+
+        std::vector<SummaryRow> rows;
+        ASSERT_TRUE(ParseSummaryCsv(ReadWholeFile(out + "/summary.csv"), rows));
+        std::istringstream lines(o.str());
+        std::string line;
+        size_t k = 0;
+        for (; std::getline(lines, line); ++k) {
+            ASSERT_LT(k, rows.size());
+            QJsonParseError error;
+            const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
+            ASSERT_EQ(error.error, QJsonParseError::NoError) << line;
+            const QJsonObject object = doc.object();
+            // Keys are the table's columns, in its order; cells as the table holds them.
+            const std::vector<std::string> cells = SummaryCells(rows[k]);
+            ASSERT_EQ(static_cast<size_t>(object.size()), kSummaryBaseColumns) << line;
+            for (size_t c = 0; c < kSummaryBaseColumns; ++c) {
+                const std::string& name = SummaryColumns()[c];
+                const QJsonValue value = object.value(QString::fromStdString(name));
+                if (SummaryTextColumn(name)) {
+                    EXPECT_EQ(value.toString().toStdString(), FileNameOfCell(cells[c])) << name;
+                } else if (cells[c].empty()) {
+                    EXPECT_TRUE(value.isNull()) << name;
+                } else {
+                    ASSERT_TRUE(value.isDouble()) << name << " in " << line;
+                    double number = 0;
+                    std::from_chars(cells[c].data(), cells[c].data() + cells[c].size(), number);
+                    EXPECT_EQ(value.toDouble(), number) << name;
+                }
+            }
+        }
+        EXPECT_EQ(k, pictures.size());
+        EXPECT_NE(first.find("\"p1\":100,"), std::string::npos) << first; // a red picture
+        EXPECT_NE(first.find("\"p1\":null,"), std::string::npos) << first; // the missing one
+    }
+}
