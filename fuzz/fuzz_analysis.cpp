@@ -5,8 +5,6 @@
 #include "core/colour/sort_methods.h"
 #include "fuzz_picture_input.h"
 
-#include <filesystem>
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace tintara;
@@ -43,13 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         setup.signs[t] = flags & 4 ? "+" : "-";
         setup.weights[t] = std::to_string(in.between(0, 12));
     }
-    static const std::string work = [] {
-        const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                          ("tintara-fuzz-analysis-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        return dir.string();
-    }();
     PictureAnalysis analysis;
-    AnalysePicture(picture, centres, diameter, setup, work, analysis);
+    AnalysePicture(picture, centres, diameter, setup, analysis);
     return 0;
 }
