@@ -486,6 +486,7 @@ A FOLDER means the pictures directly in it (not in its subfolders), sorted by na
 Options:
       --method-setup FILE   sort-method setup file (required)
       --targets SOURCE      detect (default), nuclei, random[:N], FILE.csv or DIR/
+                            (at most 238 targets are placed on a picture)
       --detect-setup FILE   auto-detect setup file (default: the method setup file)
       --diameter D          target diameter in pixels, 0 to 30
       --wb R,G,B            white balance every picture with this white first

@@ -400,6 +400,12 @@ public:
             tableFailure(why);
         const size_t unwritten = summary_.unwrittenRows();
         const size_t started = pool_.handedOut();
+        // A worker ended outside a picture: the pictures not started are named by the count.
+        if (const std::string failure = pool_.failure(); !failure.empty()) {
+            say("tintara-batch: " + failure + "; " + std::to_string(jobs_.size() - started) + " of " +
+                std::to_string(jobs_.size()) + " pictures not started");
+            ++failed_;
+        }
         int signal = stopSignal_;
         if (signal != 0)
             say("tintara-batch: stopped after " + std::to_string(stoppedAt_) + " of " + std::to_string(jobs_.size()) +
