@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -162,4 +163,42 @@ TEST(PicturesGiven, JsonLinesAreTheSummaryRowsInTheOrderGiven)
         EXPECT_NE(first.find("\"p1\":100,"), std::string::npos) << first; // a red picture
         EXPECT_NE(first.find("\"p1\":null,"), std::string::npos) << first; // the missing one
     }
+
+    // Each line is out as soon as its picture and those before it are done: before a picture is
+    // started, the ones before it are printed.
+    {
+        std::ostringstream o, e;
+        std::vector<size_t> printedBefore;
+        const BatchStopRequest stop = [&] {
+            const std::string text = o.str();
+            printedBefore.push_back(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')));
+            return 0;
+        };
+        ASSERT_EQ(RunBatchCommandLine({"--method-setup", setup, "--targets", "random:7", "--json", "-q", "-j", "1", "-o",
+                                       folder.file("streamed"), pictures[0], pictures[1], pictures[3]},
+                                      o, e, stop),
+                  0)
+            << e.str();
+        EXPECT_EQ(printedBefore, (std::vector<size_t>{0, 1, 2, 3})); // the last asked as the run ends
+    }
+
+    // A picture that fails now while its earlier result is kept: the table keeps that result,
+    // the line tells of this run's failure.
+    const std::string out = folder.file("out1");
+    std::ofstream(pictures[1], std::ios::trunc) << "no picture";
+    std::ostringstream o, e;
+    ASSERT_EQ(RunBatchCommandLine({"--method-setup", setup, "--targets", "random:7", "--json", "-q", "-o", out,
+                                   pictures[1]},
+                                  o, e),
+              kBatchSomeFailed);
+    const QJsonObject line = QJsonDocument::fromJson(QByteArray::fromStdString(o.str())).object();
+    const std::string error = line.value("error").toString().toStdString();
+    EXPECT_GT(error.size(), 0u);
+    EXPECT_EQ(error.substr(error.size() - 28), "; its earlier result is kept") << error;
+    EXPECT_TRUE(line.value("p1").isNull());
+    std::vector<SummaryRow> rows;
+    ASSERT_TRUE(ParseSummaryCsv(ReadWholeFile(out + "/summary.csv"), rows));
+    ASSERT_EQ(rows.size(), pictures.size());
+    EXPECT_EQ(rows[1].error, "");
+    EXPECT_EQ(rows[1].percentages[0], "100");
 }
