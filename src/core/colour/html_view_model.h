@@ -2,6 +2,7 @@
 // What the HTML view and graph window shows and writes, without the window: the balance border
 // field, the enabled states per sort method, the graph's values and axis caption, the proposed
 // name and the text of the result file, and the heights that follow the window's height.
+#include "core/colour/calculation.h"
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +36,10 @@ struct GraphSpec {
 };
 // A method without a graph gives field -1 and an empty caption.
 GraphSpec GraphSpecFor(int method);
+
+// The type index (0..6) that counted the target of each record, by the record's colour (field 1)
+// among the marks of a count; -1 for a record no mark has the colour of.
+std::vector<int> GraphBarTypes(const std::vector<std::string>& records, const std::vector<CalcMark>& marks);
 // One value per record, in the order of the records; empty with fewer than two records.
 std::vector<double> GraphValues(const std::vector<std::string>& records, int method);
 

@@ -1,4 +1,5 @@
 #include "ui/calculation/html_view_window.h"
+#include "core/colour/report_view.h"
 #include "ui/base/session_signals.h"
 #include "io/program/program_services.h"
 
@@ -15,6 +16,7 @@
 #include "core/base/notices.h"
 #include "ui/base/busy_cursor.h"
 #include "ui/calculation/graph_view.h"
+#include "ui/calculation/calculate_window.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -205,7 +207,7 @@ void frmViewHTML::loadReport()
     const QString html = QString::fromUtf8(file.readAll());
     if (html.trimmed().isEmpty())
         return;
-    DHTMLEdit1->setHtml(html);
+    DHTMLEdit1->setHtml(QString::fromStdString(ReportForView(html.toStdString())));
 }
 
 void frmViewHTML::SetLblBorder()
@@ -235,6 +237,11 @@ void frmViewHTML::BuildGraf()
     Text1->show();
     Text2->show();
     Text1->setText(QString::fromStdString(GraphSpecFor(state.SortMethod).axisCaption));
+    // After a count each bar takes the mark colour of the type that counted its target.
+    const frmCalculate* calculate = CalculateWindow();
+    MSChart1->setBarTypes(calculate && calculate->mbooCalculate
+                              ? GraphBarTypes(state.TargetRecords, programSession().lastMarks())
+                              : std::vector<int>{});
     MSChart1->setValues(values);
 }
 
