@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 namespace tintara {
@@ -64,8 +65,9 @@ bool OnScreenGuard::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Show && watched->isWidgetType()) {
         auto* w = static_cast<QWidget*>(watched);
+        // After the window's own show handling, which places a dialog over its parent.
         if (framed(w))
-            FitOnScreen(w);
+            QTimer::singleShot(0, w, [w] { FitOnScreen(w); });
     }
     return false;
 }

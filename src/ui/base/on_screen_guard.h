@@ -13,7 +13,8 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
-// Watches the application's windows from now on (once).
+// Watches the application's windows from now on (once): each framed window is fitted as soon as
+// the events after its showing have run.
 void InstallOnScreenGuard();
 
 // Puts a window with a title bar where its frame lies on its screen (see FitFramedWindow); the

@@ -114,7 +114,9 @@ void TargetsListWindow::fill(Count count)
     }
     if (current >= 0 && current < table_->rowCount())
         table_->setCurrentCell(current, 0);
-    table_->resizeColumnsToContents();
+    // The type column keeps the rest of the width.
+    for (int column = kNumber; column < kType; ++column)
+        table_->resizeColumnToContents(column);
 }
 
 void TargetsListWindow::rowClicked(int row)

@@ -25,6 +25,7 @@ TEST(OnScreenGuard, DialogsOpenWithTheirTitleBarOnTheScreen)
     QDialog over(&tool, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     over.setGeometry(area.left() + 10, area.top() - 40, 240, 180);
     over.show();
+    QCoreApplication::processEvents();
     EXPECT_GE(over.frameGeometry().top(), area.top()) << "the title bar on the screen";
     EXPECT_GT(over.geometry().top(), area.top() - 40);
     EXPECT_GE(over.frameGeometry().left(), area.left());
@@ -36,5 +37,6 @@ TEST(OnScreenGuard, DialogsOpenWithTheirTitleBarOnTheScreen)
     const QPoint place(area.left() + 50, area.top() + 100);
     inside.setGeometry(QRect(place, QSize(200, 150)));
     inside.show();
+    QCoreApplication::processEvents();
     EXPECT_EQ(inside.geometry().topLeft(), place);
 }
