@@ -79,6 +79,26 @@ GraphSpec GraphSpecFor(int method)
     }
 }
 
+std::vector<GraphLimit> GraphLimits(int method, const std::array<TypeRange, 6>& ranges)
+{
+    std::vector<GraphLimit> limits;
+    for (int t = 0; t < 6; ++t) {
+        const TypeRange& r = ranges[static_cast<size_t>(t)];
+        if (!r.defined)
+            continue;
+        switch (method) {
+        case 1:
+        case 11:
+        case 12:
+        case 13: limits.push_back({t, r.low, r.high}); break;
+        case 8: limits.push_back({t, r.sLow, r.sHigh}); break;
+        case 9: limits.push_back({t, r.lLow, r.lHigh}); break;
+        default: break;
+        }
+    }
+    return limits;
+}
+
 std::vector<int> GraphBarTypes(const std::vector<std::string>& records, const std::vector<CalcMark>& marks)
 {
     std::vector<int> types;

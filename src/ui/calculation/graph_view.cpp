@@ -211,6 +211,30 @@ void GraphView::rebuild()
             area->attachAxis(axisY);
         }
     }
+    // The readers' limits of each type, as lines across the bars in the type's colour.
+    limitLines_ = 0;
+    if (!values_.empty() && type_ == 1) {
+        QAbstractAxis* axisX = chart->axes(Qt::Horizontal).value(0);
+        QAbstractAxis* axisY = chart->axes(Qt::Vertical).value(0);
+        auto* valueY = qobject_cast<QValueAxis*>(axisY);
+        const double count = static_cast<double>(values_.size());
+        for (const GraphLimit& limit : limits_)
+            for (const double at : {limit.low, limit.high}) {
+                auto* line = new QLineSeries;
+                line->append(0.5, at);
+                line->append(count + 0.5, at);
+                QPen pen(markColour(limit.typeIndex));
+                pen.setWidth(2);
+                pen.setStyle(Qt::DashLine);
+                line->setPen(pen);
+                chart->addSeries(line);
+                line->attachAxis(axisX);
+                line->attachAxis(axisY);
+                if (valueY && (at < valueY->min() || at > valueY->max()))
+                    valueY->setRange(std::min(valueY->min(), at), std::max(valueY->max(), at));
+                ++limitLines_;
+            }
+    }
     auto* view = new QChartView(chart, this);
     chart2D_ = view;
     stack_->addWidget(view);

@@ -13,6 +13,7 @@
 #include "ui/base/twips.h"
 #include "core/colour/html_report.h"
 #include "core/colour/html_view_model.h"
+#include "core/colour/colour_measures.h"
 #include "core/base/notices.h"
 #include "ui/base/busy_cursor.h"
 #include "ui/calculation/graph_view.h"
@@ -242,6 +243,16 @@ void frmViewHTML::BuildGraf()
     MSChart1->setBarTypes(calculate && calculate->mbooCalculate
                               ? GraphBarTypes(state.TargetRecords, programSession().lastMarks())
                               : std::vector<int>{});
+    // The readers' limits of each type on the value drawn.
+    std::vector<GraphLimit> limits;
+    try {
+        if (calculateLinks().readers)
+            limits = GraphLimits(state.SortMethod, ComputeTypeRanges(state.SortMethod, calculateLinks().readers(),
+                                                                     state.objGroupMin, state.objGroupMax));
+    } catch (const ColourMathError&) {
+        limits.clear(); // a type without a test has no limits to draw
+    }
+    MSChart1->setLimits(limits);
     MSChart1->setValues(values);
 }
 

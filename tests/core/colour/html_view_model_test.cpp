@@ -86,3 +86,28 @@ TEST(HtmlViewModel, GraphBarsTakeTheTypeOfTheirTarget)
     EXPECT_EQ(GraphBarTypes(records, marks), (std::vector<int>{6, 2, -1}));
     EXPECT_EQ(GraphBarTypes(records, {}), (std::vector<int>{-1, -1, -1}));
 }
+
+// The graph draws each type's limits in the units of the field it plots: L for Brown+L and the
+// other lightness methods, S under H+S, none where the test compares another value.
+TEST(HtmlViewModel, GraphLimitsAreThoseOfTheFieldDrawn)
+{
+    std::array<TypeRange, 6> ranges{};
+    for (TypeRange& r : ranges)
+        r.defined = false;
+    ranges[0] = {};
+    ranges[0].low = 0.1, ranges[0].high = 0.36, ranges[0].sLow = 0.2, ranges[0].sHigh = 0.5;
+    ranges[0].lLow = 0.3, ranges[0].lHigh = 0.6;
+    ranges[2] = ranges[0];
+    ranges[2].low = 0.2, ranges[2].high = 0.77;
+    const auto limits = GraphLimits(12, ranges);
+    ASSERT_EQ(limits.size(), 2u);
+    EXPECT_EQ(limits[0].typeIndex, 0);
+    EXPECT_EQ(limits[0].low, 0.1);
+    EXPECT_EQ(limits[0].high, 0.36);
+    EXPECT_EQ(limits[1].typeIndex, 2);
+    EXPECT_EQ(limits[1].high, 0.77);
+    EXPECT_EQ(GraphLimits(9, ranges).at(0).low, 0.3);
+    EXPECT_EQ(GraphLimits(8, ranges).at(0).high, 0.5);
+    EXPECT_TRUE(GraphLimits(3, ranges).empty());
+    EXPECT_TRUE(GraphLimits(2, ranges).empty());
+}

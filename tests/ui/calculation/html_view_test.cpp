@@ -251,3 +251,14 @@ TEST(GraphView, BarsTakeTheirTypesMarkColours)
     ASSERT_EQ(graph.barColours().size(), 1u);
     EXPECT_EQ(graph.barColours()[0].second, 4);
 }
+
+// Each type's limits are drawn as two lines across the bars.
+TEST(GraphView, TheTypesLimitsAreDrawn)
+{
+    GraphView graph;
+    graph.setLimits({{0, 0.1, 0.36}, {2, 0.2, 0.77}});
+    graph.setValues({0.2, 0.5, 0.3});
+    EXPECT_EQ(graph.limitLines(), 4);
+    graph.setChartType(4); // the area chart draws none
+    EXPECT_EQ(graph.limitLines(), 0);
+}
