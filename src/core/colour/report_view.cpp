@@ -46,6 +46,9 @@ std::string ReportForView(const std::string& html)
         size_t end = html.find('\n', start);
         end = end == std::string::npos ? html.size() : end + 1;
         std::string line = withoutWidths(html.substr(start, end - start));
+        // Room between the columns, which the page leaves to the fixed widths.
+        if (const size_t table = line.find("<table border=0 cellspacing=0>"); table != std::string::npos)
+            line.replace(table, 30, "<table border=0 cellspacing=0 cellpadding=3>");
         const size_t bg = line.find("bgcolor=#");
         const size_t font = line.find("<font color=");
         if (bg != std::string::npos && font != std::string::npos) {

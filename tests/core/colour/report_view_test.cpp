@@ -16,6 +16,7 @@ TEST(ReportView, ColumnsFitAndTextReadsOnEveryRow)
                              "  <td width=120 bgcolor=#808080></td>\r\n";
     const std::string view = ReportForView(page);
     EXPECT_EQ(view.find("width="), std::string::npos) << view;
+    EXPECT_EQ(view.rfind("<body><table border=0 cellspacing=0 cellpadding=3>\r\n", 0), 0u) << view;
     EXPECT_NE(view.find("<td>\r\nBorder Brown: 0.50\r\n</td>"), std::string::npos) << view;
     EXPECT_NE(view.find("<td colspan=7><hr noshade color=#FF0000></td>"), std::string::npos) << view;
     EXPECT_NE(view.find("bgcolor=#3A2010><a class='mtext'><font color=#FFFFFF>ID: 1"), std::string::npos) << view;
