@@ -1,4 +1,5 @@
 #include "apps/tintara/startup.h"
+#include "ui/base/on_screen_guard.h"
 #include "io/program/program_services.h"
 
 #include "core/colour/reader_lookup.h"
@@ -19,6 +20,7 @@ namespace tintara {
 bool Main(Program& program, const StartupOptions& options)
 {
     try {
+        InstallOnScreenGuard();
         program.objLumiview = std::make_unique<frmLumiview>();
         InstallTargetWindows(*program.objLumiview);
         InstallWhiteBalanceWindow(*program.objLumiview);

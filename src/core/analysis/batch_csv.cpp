@@ -398,6 +398,11 @@ std::string trimmedLower(std::string text)
     return text;
 }
 
+// Point tables of image tools give centres in microns under these names ("\xC2\xB5" is the micro
+// sign, which some tools write as the Greek mu).
+const char* const kMicronXNames[] = {"centroid x \xC2\xB5m", "centroid x \xCE\xBCm", "centroid x um", nullptr};
+const char* const kMicronYNames[] = {"centroid y \xC2\xB5m", "centroid y \xCE\xBCm", "centroid y um", nullptr};
+
 // The column of a header cell named for the x or the y of a centre in pixels, or -1.
 int centreColumn(const std::vector<std::string>& header, const char* const* names)
 {
@@ -410,7 +415,8 @@ int centreColumn(const std::vector<std::string>& header, const char* const* name
 
 } // namespace
 
-bool ParseTargetCentres(const std::string& given, std::vector<TargetCentre>& centres, std::string& error)
+bool ParseTargetCentres(const std::string& given, std::vector<TargetCentre>& centres, std::string& error,
+                        double micronsPerPixel)
 {
     centres.clear();
     // Spreadsheets also save "Unicode text", in UTF-16: every other byte is 0, and no line would
@@ -445,6 +451,7 @@ bool ParseTargetCentres(const std::string& given, std::vector<TargetCentre>& cen
         return false;
     }
     size_t xColumn = 0, yColumn = 1;
+    double scale = 1; // picture pixels per unit of the table
     bool first = true;
     int lineNumber = 0;
     for (const std::vector<std::string>& record : records) {
@@ -459,8 +466,8 @@ bool ParseTargetCentres(const std::string& given, std::vector<TargetCentre>& cen
                         parseNumber(record[yColumn], y);
         if (!ok && first) {
             // A header: it names the columns, or it is two columns taken as x and y.
-            static const char* const xNames[] = {"x", "centroid x px", nullptr};
-            static const char* const yNames[] = {"y", "centroid y px", nullptr};
+            static const char* const xNames[] = {"x", "centroid x px", "location_center_x", nullptr};
+            static const char* const yNames[] = {"y", "centroid y px", "location_center_y", nullptr};
             const int xAt = centreColumn(record, xNames), yAt = centreColumn(record, yNames);
             first = false;
             if (xAt >= 0 && yAt >= 0) {
@@ -468,10 +475,23 @@ bool ParseTargetCentres(const std::string& given, std::vector<TargetCentre>& cen
                 yColumn = static_cast<size_t>(yAt);
                 continue;
             }
+            const int xMicrons = centreColumn(record, kMicronXNames), yMicrons = centreColumn(record, kMicronYNames);
+            if (xMicrons >= 0 && yMicrons >= 0) {
+                if (!(micronsPerPixel > 0) || !std::isfinite(micronsPerPixel)) {
+                    error = "the targets file gives the centres in microns (Centroid X \xC2\xB5m); the picture's pixel "
+                            "size in microns is needed to place them";
+                    return false;
+                }
+                xColumn = static_cast<size_t>(xMicrons);
+                yColumn = static_cast<size_t>(yMicrons);
+                scale = 1 / micronsPerPixel;
+                continue;
+            }
             if (record.size() == 2)
                 continue;
-            error = "the header of the targets file names no x and y columns (x and y, or Centroid X px and "
-                    "Centroid Y px)";
+            error = "the header of the targets file names no x and y columns (x and y, Centroid X px and "
+                    "Centroid Y px, Centroid X \xC2\xB5m and Centroid Y \xC2\xB5m, or Location_Center_X and "
+                    "Location_Center_Y)";
             return false;
         }
         first = false;
@@ -482,12 +502,23 @@ bool ParseTargetCentres(const std::string& given, std::vector<TargetCentre>& cen
             error = "line " + std::to_string(lineNumber) + " of the targets file gives no x and y: " + line;
             return false;
         }
-        centres.push_back({x, y, lineNumber});
+        centres.push_back({x * scale, y * scale, lineNumber});
     }
     return true;
 }
 
-bool ReadTargetCentres(const std::string& path, std::vector<TargetCentre>& centres, std::string& error)
+bool TargetCentresInMicrons(const std::string& text)
+{
+    const size_t end = text.find('\n');
+    const std::string first = trimmedLower(text.substr(0, end));
+    for (const char* const* n = kMicronXNames; *n; ++n)
+        if (first.find(*n) != std::string::npos)
+            return first.find("centroid x px") == std::string::npos && first.find("location_center_x") == std::string::npos;
+    return false;
+}
+
+bool ReadTargetCentres(const std::string& path, std::vector<TargetCentre>& centres, std::string& error,
+                       double micronsPerPixel)
 {
     centres.clear();
     std::string text;
@@ -506,7 +537,7 @@ bool ReadTargetCentres(const std::string& path, std::vector<TargetCentre>& centr
         error = "cannot read the targets file " + path;
         return false;
     }
-    if (!ParseTargetCentres(text, centres, error)) {
+    if (!ParseTargetCentres(text, centres, error, micronsPerPixel)) {
         error = path + ": " + error;
         return false;
     }

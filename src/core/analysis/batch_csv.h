@@ -94,12 +94,18 @@ bool ParseOutputNamesCsv(const std::string& text, std::vector<OutputName>& names
 template <class Taken>
 std::string ClaimOutputName(std::vector<OutputName>& names, const std::string& file, const Taken& taken);
 
-// Target centres read from a table: "x,y" lines, or columns found by their header (x and y, or
-// "Centroid X px" and "Centroid Y px" as image tools export them), separated by commas or tabs.
+// Target centres read from a table: "x,y" lines, or columns found by their header (x and y,
+// "Centroid X px" and "Centroid Y px" or "Location_Center_X" and "Location_Center_Y" as image
+// tools export them), separated by commas or tabs. Centres in microns ("Centroid X \xC2\xB5m" and
+// "Centroid Y \xC2\xB5m") are divided by micronsPerPixel, and refused when it is not above 0.
 // Blank lines are skipped, and a first line without numbers is taken as the header. Each centre
 // keeps the number of its line. Returns false with the reason when a line does not give two numbers.
-bool ParseTargetCentres(const std::string& text, std::vector<TargetCentre>& centres, std::string& error);
-bool ReadTargetCentres(const std::string& path, std::vector<TargetCentre>& centres, std::string& error);
+bool ParseTargetCentres(const std::string& text, std::vector<TargetCentre>& centres, std::string& error,
+                        double micronsPerPixel = 0);
+bool ReadTargetCentres(const std::string& path, std::vector<TargetCentre>& centres, std::string& error,
+                       double micronsPerPixel = 0);
+// Whether the header (first line) of a table gives the centres only in microns.
+bool TargetCentresInMicrons(const std::string& text);
 
 // The refusal of the first centre off a picture of width by height pixels (x from 0 up to but not
 // including width, y likewise), naming its line of the targets file file; empty when all lie on it.

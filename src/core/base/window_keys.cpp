@@ -17,6 +17,7 @@ constexpr std::pair<const char*, const char*> kCaptions[] = {
     {"frmDiametr", "Tintara, Diameter"},
     {"frmRandom", "Tintara, Random"},
     {"frmZoom", "Tintara, Zoom"},
+    {"frmTargetsList", "Tintara, Targets list"},
     {"frmAutoDetect", "Tintara, Autodetect objects"},
     {"frmAutoPalett", "Tintara, Select Color"},
     {"frmAutoShColor", "Tintara, Shift Color"},

@@ -70,11 +70,50 @@ GraphSpec GraphSpecFor(int method)
     case 5: return {"B (RGB)", 5};
     case 8: return {"S (HSL)", 2};
     case 9: return {"L (HSL)", 3};
-    case 11: return {"BN (RGB)", 3};
-    case 12: return {"Br (RGB)", 3};
-    case 13: return {"GB (RGB)", 3};
+    // These methods sort the halves by lightness: the graph draws the L of each target, and
+    // its axis says so (their own value, e.g. Br, only splits the halves).
+    case 11:
+    case 12:
+    case 13: return {"L (HSL)", 3};
     default: return {"", -1};
     }
+}
+
+std::vector<GraphLimit> GraphLimits(int method, const std::array<TypeRange, 6>& ranges)
+{
+    std::vector<GraphLimit> limits;
+    for (int t = 0; t < 6; ++t) {
+        const TypeRange& r = ranges[static_cast<size_t>(t)];
+        if (!r.defined)
+            continue;
+        switch (method) {
+        case 1:
+        case 11:
+        case 12:
+        case 13: limits.push_back({t, r.low, r.high}); break;
+        case 8: limits.push_back({t, r.sLow, r.sHigh}); break;
+        case 9: limits.push_back({t, r.lLow, r.lHigh}); break;
+        default: break;
+        }
+    }
+    return limits;
+}
+
+std::vector<int> GraphBarTypes(const std::vector<std::string>& records, const std::vector<CalcMark>& marks)
+{
+    std::vector<int> types;
+    types.reserve(records.size());
+    for (const std::string& record : records) {
+        const auto colour = static_cast<ColorValue>(RecordNumber(record, 1));
+        int type = -1;
+        for (const CalcMark& mark : marks)
+            if (mark.colour == colour) {
+                type = mark.typeIndex;
+                break;
+            }
+        types.push_back(type);
+    }
+    return types;
 }
 
 std::vector<double> GraphValues(const std::vector<std::string>& records, int method)

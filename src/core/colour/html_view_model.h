@@ -2,6 +2,9 @@
 // What the HTML view and graph window shows and writes, without the window: the balance border
 // field, the enabled states per sort method, the graph's values and axis caption, the proposed
 // name and the text of the result file, and the heights that follow the window's height.
+#include "core/colour/calculation.h"
+#include "core/colour/colour_types.h"
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +38,19 @@ struct GraphSpec {
 };
 // A method without a graph gives field -1 and an empty caption.
 GraphSpec GraphSpecFor(int method);
+
+// A type's limits on the graph's value: the range its readers accept of the field drawn.
+struct GraphLimit {
+    int typeIndex = 0; // 0..5
+    double low = 0, high = 0;
+};
+// The limits of the types that have readers, for the methods whose test compares the field the
+// graph draws (1, 8, 9, 11, 12, 13); none for the others.
+std::vector<GraphLimit> GraphLimits(int method, const std::array<TypeRange, 6>& ranges);
+
+// The type index (0..6) that counted the target of each record, by the record's colour (field 1)
+// among the marks of a count; -1 for a record no mark has the colour of.
+std::vector<int> GraphBarTypes(const std::vector<std::string>& records, const std::vector<CalcMark>& marks);
 // One value per record, in the order of the records; empty with fewer than two records.
 std::vector<double> GraphValues(const std::vector<std::string>& records, int method);
 

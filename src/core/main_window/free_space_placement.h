@@ -15,6 +15,9 @@ struct FreeSpaceRequest {
     // The windows already shown, the main window's frame among them; covered only when the
     // screen has no room elsewhere, and then as little as possible.
     std::vector<WindowRect> shown;
+    // Windows covered only where no place keeps clear of the shown ones (the main window, whose
+    // picture can be scrolled): a tool window never goes over another to spare these.
+    std::vector<WindowRect> background;
     // Where the window would go by its own rule (left, top) and its outer size (width, height).
     WindowRect wanted;
     // The least outer height the window can take; a window that can be shorter is made shorter

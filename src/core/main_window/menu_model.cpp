@@ -43,6 +43,7 @@ std::vector<MenuItem> BuildMenuItems(const std::string& recent1, const std::stri
     items.push_back({"keyRedo", "keyFile", "&Redo targets change", 0, 0, true});
     items.push_back({"keyExportTargets", "keyFile", "&Export targets...", 13, 0, true});
     items.push_back({"keyImportTargets", "keyFile", "&Import targets...", 12, 0, true});
+    items.push_back({"keyTargetsList", "keyFile", "&Targets list", 0, 0, true});
     const std::string recent[3] = {recent1, recent2, recent3};
     if (!recent1.empty() || !recent2.empty() || !recent3.empty())
         items.push_back(separatorIn("keyFile"));
@@ -61,7 +62,7 @@ std::vector<MenuItem> BuildMenuItems(const std::string& recent1, const std::stri
     // A first count needs a picture and settings that suit it; the sample brings both.
     items.push_back({"keyOpenSample", "keyHelp", "Open &sample", 12, 0, true});
     items.push_back(separatorIn("keyHelp"));
-    items.push_back({"keyLoadHelpWWW", "keyHelp", "&About Perlomat ", 5, 113, true});
+    items.push_back({"keyLoadHelpWWW", "keyHelp", "&About Tintara", 5, 113, true});
     items.push_back(separatorIn("keyFile"));
     items.push_back({"keyExit", "keyFile", "E&xit", 15, 0, true});
     return items;

@@ -86,4 +86,11 @@ bool ResultMarks::empty() const
     return true;
 }
 
+ColorValue NumberHaloColour(ColorValue number)
+{
+    // Perceived lightness (ITU-R BT.601 weights, in thousandths).
+    const int light = 299 * redOf(number) + 587 * greenOf(number) + 114 * blueOf(number);
+    return light < 128 * 1000 ? rgbColor(255, 255, 255) : rgbColor(0, 0, 0);
+}
+
 } // namespace tintara

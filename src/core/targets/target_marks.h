@@ -34,6 +34,10 @@ inline constexpr ColorValue kCrossHairColour = 0x000080;
 inline constexpr int kCrossHairWidth = 2;
 std::array<LineSegment, 4> CrossHairLines(const TargetSlot& target);
 
+// The one-pixel outline drawn around target numbers so that they read on any tissue: white
+// around a dark number colour, black around a light one.
+ColorValue NumberHaloColour(ColorValue number);
+
 // Top-left of a target's number label: bottom-left at the circle's top-right corner.
 struct LabelPlace {
     double left, top;

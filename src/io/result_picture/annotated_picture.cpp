@@ -9,6 +9,7 @@
 #include "core/base/settings_store.h"
 
 #include <QFontMetrics>
+#include <cmath>
 #include <QPainter>
 
 namespace tintara {
@@ -118,8 +119,19 @@ void PrintTargetNumber(QPainter& painter, const TargetTable& table, int slot, Co
     const QFont font = TargetNumberFont();
     const LabelPlace place = NumberLabelPlace(table.slot(slot), QFontMetrics(font).height());
     painter.setFont(font);
+    DrawOutlinedText(painter, QRectF(place.left, place.top, 200, 100), kTextFlags, QString::number(table.numberOf(slot)),
+                     colour);
+}
+
+void DrawOutlinedText(QPainter& painter, const QRectF& rect, int flags, const QString& text, ColorValue colour)
+{
+    painter.setPen(toQColor(NumberHaloColour(colour)));
+    for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy)
+            if (dx != 0 || dy != 0)
+                painter.drawText(rect.translated(dx, dy), flags, text);
     painter.setPen(toQColor(colour));
-    painter.drawText(QRectF(place.left, place.top, 200, 100), kTextFlags, QString::number(table.numberOf(slot)));
+    painter.drawText(rect, flags, text);
 }
 
 QImage ComposeAnnotatedPicture(QImage picture, const AnnotationSources& sources)
@@ -131,6 +143,27 @@ QImage ComposeAnnotatedPicture(QImage picture, const AnnotationSources& sources)
     out.convertTo(QImage::Format_RGB32);
     if (out.isNull())
         return QImage();
+
+    const QDate date = sources.date.isValid() ? sources.date : QDate::currentDate();
+    AnnotationContent content;
+    content.header = AnnotationHeaderText(date.day(), date.month(), date.year());
+    content.typeCounts = sources.typeCounts;
+    content.remarkLines = SplitRemarkLines(RemarkWithoutLineBreaks(sources.remark));
+    content.scoreLines = SplitScoreLines(sources.scoreText);
+    content.scoreBox = sources.scoreBox;
+    const AnnotationLayout layout = LayoutAnnotation(content);
+    // The annotation covers no target, number or mark: a free corner, else a strip of its own.
+    const AnnotationPlace place = PlaceAnnotation(out.width(), out.height(), AnnotationExtent(layout), KeepClear(sources));
+    if (place.strip()) {
+        QImage wider(place.width, place.height, QImage::Format_RGB32);
+        if (wider.isNull())
+            return QImage();
+        wider.fill(Qt::white);
+        QPainter copy(&wider);
+        copy.drawImage(0, 0, out);
+        copy.end();
+        out = std::move(wider);
+    }
     QPainter p(&out);
     p.setRenderHint(QPainter::Antialiasing, false);
 
@@ -140,16 +173,36 @@ QImage ComposeAnnotatedPicture(QImage picture, const AnnotationSources& sources)
     if (sources.table)
         for (int slot = 1; slot <= sources.table->slotCount(); ++slot)
             PrintTargetNumber(p, *sources.table, slot, sources.colours.number);
-
-    const QDate date = sources.date.isValid() ? sources.date : QDate::currentDate();
-    AnnotationContent content;
-    content.header = AnnotationHeaderText(date.day(), date.month(), date.year());
-    content.typeCounts = sources.typeCounts;
-    content.remarkLines = SplitRemarkLines(RemarkWithoutLineBreaks(sources.remark));
-    content.scoreLines = SplitScoreLines(sources.scoreText);
-    content.scoreBox = sources.scoreBox;
-    drawLayout(p, LayoutAnnotation(content));
+    drawLayout(p, MovedLayout(layout, place.dx, place.dy));
     return out;
+}
+
+std::vector<AnnotationBox> KeepClear(const AnnotationSources& sources)
+{
+    std::vector<AnnotationBox> boxes;
+    const auto around = [&boxes](double left, double top, double right, double bottom) {
+        boxes.push_back({static_cast<int>(std::floor(left)), static_cast<int>(std::floor(top)),
+                         static_cast<int>(std::ceil(right)), static_cast<int>(std::ceil(bottom))});
+    };
+    if (sources.table) {
+        const QFontMetrics metrics(TargetNumberFont());
+        for (int slot = 1; slot <= sources.table->slotCount(); ++slot) {
+            if (!sources.table->isVisible(slot))
+                continue;
+            const TargetSlot& t = sources.table->slot(slot);
+            around(t.left, t.top, t.left + t.size, t.top + t.size);
+            const LabelPlace label = NumberLabelPlace(t, metrics.height());
+            around(label.left, label.top, label.left + metrics.horizontalAdvance(QString::number(sources.table->numberOf(slot))),
+                   label.top + metrics.height());
+        }
+    }
+    if (sources.marks)
+        for (int type = 0; type < kTypeIndexCount; ++type)
+            for (const ResultMark& mark : sources.marks->of(type)) {
+                const MarkCircle c = MarkCircleOf(mark, type);
+                around(c.centreX - c.radius - 1, c.centreY - c.radius - 1, c.centreX + c.radius + 1, c.centreY + c.radius + 1);
+            }
+    return boxes;
 }
 
 AnnotationSources AnnotationSourcesFromState(const TargetTable& table, const ResultMarks& marks, const AppState& state)

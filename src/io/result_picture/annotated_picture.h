@@ -1,7 +1,9 @@
 #pragma once
 // The result picture: the displayed picture with every result mark and target number drawn in,
-// the legend with the count of each type, the header, and the remark and score boxes. It needs no
+// the legend with the count of each type, the header, and the remark and score boxes, placed
+// where they cover none of the targets (on a strip added to the picture when no corner is free). It needs no
 // window, so the command-line tool draws exactly what "Save result file" saves.
+#include "core/result_picture/annotation_place.h"
 #include "core/targets/target_marks.h"
 #include "core/targets/target_table.h"
 #include "io/program/program_services.h"
@@ -12,6 +14,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 class QPainter;
 
@@ -32,6 +35,10 @@ struct AnnotationSources {
 // a copy otherwise. A null picture gives a null image.
 QImage ComposeAnnotatedPicture(QImage picture, const AnnotationSources& sources);
 
+// What the annotation must leave visible: every shown target with its number, every result mark
+// (picture pixels, both corners included).
+std::vector<AnnotationBox> KeepClear(const AnnotationSources& sources);
+
 // What the result picture shows, taken from the program's state: TypeCounts, the remark
 // ("cdRichTextBoxSetting"), the score file "histosc.txt" in the temporary folder, the score box
 // option ("cdCheckSaveHistoskore") and the marking colours ("cdCheckSetting").
@@ -41,7 +48,10 @@ AnnotationSources AnnotationSourcesFromState(const TargetTable& table, const Res
 // Draws the result marks of one type index (0..6); false for a type index outside the range.
 bool CopyShapeImg(QPainter& painter, const ResultMarks& marks, int typeIndex);
 
-// Prints the number of a present target at the place its label has on the screen.
+// Draws text in colour over a one-pixel outline in the halo colour (NumberHaloColour).
+void DrawOutlinedText(QPainter& painter, const QRectF& rect, int flags, const QString& text, ColorValue colour);
+
+// Prints the number of a present target at the place its label has on the screen, outlined.
 void PrintTargetNumber(QPainter& painter, const TargetTable& table, int slot, ColorValue colour);
 
 // The small face of the target numbers and the face of the boxes. Neither of the faces the

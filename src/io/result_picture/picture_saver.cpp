@@ -165,6 +165,13 @@ bool PictureSaver::SavePictureBmp(int kind, const QImage& image)
     letEventsRun();
     FileDialogRequest request;
     request.initialPath = SaveDialogStartPath(lastPath, proposedName(kind));
+    // The result of a picture file goes beside it under its name, as "NAME-result".
+    const std::string picture = hooks_.picturePath ? hooks_.picturePath() : std::string();
+    if (kind == kSaveAnnotated && !picture.empty()) {
+        const QFileInfo file(QString::fromStdString(picture));
+        if (file.absoluteDir().exists())
+            request.initialPath = file.absoluteDir().filePath(file.completeBaseName() + "-result").toStdString();
+    }
     request.filter = kPictureSaveFilter;
     request.filterIndex = PictureSaveFilterIndex(static_cast<int>(leadingNumber(lastIndex)));
     const FileDialogAnswer answer = notices().saveFileDialog(request);

@@ -21,6 +21,9 @@ public:
     struct Hooks {
         std::function<void()> minimiseZoomWindow; // called after a file was written
         std::function<QDateTime()> now;           // the moment the proposed file name is taken from
+        // The file the shown picture was opened from (empty for a picture that is no file of its
+        // own): a result picture is proposed beside it, named after it.
+        std::function<std::string()> picturePath;
     };
 
     explicit PictureSaver(Hooks hooks = {}, AppState& state = appState());

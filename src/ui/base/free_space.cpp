@@ -192,9 +192,11 @@ void MoveToFreeSpace(QWidget* window, const QList<QWidget*>& ignored)
     if (!window)
         return;
     FreeSpaceRequest request = requestFor(window);
+    const QWidget* main = FindWindowByKey("objLumiview");
     for (QWidget* other : RegisteredWindows())
         if (other != window && showing(other) && !ignored.contains(other))
-            request.shown.push_back(toRect(other->frameGeometry()));
+            // The main window's picture scrolls: a tool window goes over it before another tool.
+            (other == main ? request.background : request.shown).push_back(toRect(other->frameGeometry()));
     moveTo(window, request);
 }
 
@@ -246,13 +248,17 @@ void KeepGrownWindowClear(QWidget* window, const QList<QWidget*>& ignored)
 {
     if (!showing(window))
         return;
+    // The grown window stays where the user has it unless it would leave the screen or cover
+    // the tool buttons; a window whose title strip it now covers moves off it instead.
     FreeSpaceRequest request = requestFor(window);
     request.minHeight = 0; // it grew to show what it holds
-    for (QWidget* other : RegisteredWindows())
-        if (other != window && showing(other) && !ignored.contains(other) && !keepsClear(other))
-            if (const QRect strip = TitleStripOf(other); !strip.isEmpty())
-                request.shown.push_back(toRect(strip));
     moveTo(window, request);
+    const QRect grown = window->frameGeometry();
+    for (QWidget* other : RegisteredWindows())
+        if (other != window && showing(other) && !ignored.contains(other) && !keepsClear(other) &&
+            other != FindWindowByKey("objLumiview"))
+            if (const QRect strip = TitleStripOf(other); !strip.isEmpty() && strip.intersects(grown))
+                MoveToFreeSpace(other);
 }
 
 } // namespace tintara

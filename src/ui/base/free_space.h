@@ -36,10 +36,10 @@ void KeepOnScreenAndClear(QWidget* window);
 // below its strip the window may reach past the screen's edge.
 void KeepDraggedWindowReachable(QWidget* window);
 
-// Keeps a shown window that has just grown on the screen and clear of the kept areas and, where
-// the screen has room for it, off the title strips of the other shown windows, by which they are
-// dragged; it moves as little as that needs and stays where it is when it covers none of them.
-// The ignored windows (one that moves along with it) do not count.
+// Keeps a shown window that has just grown on the screen and clear of the kept areas, moving it
+// as little as that needs (not at all while it lies on the screen and clear of them); the other
+// shown tool windows whose title strips, by which they are dragged, it now covers move to the
+// nearest free place. The ignored windows (one that moves along with it) stay.
 void KeepGrownWindowClear(QWidget* window, const QList<QWidget*>& ignored = {});
 
 // The strip along a window's top by which it is dragged: a tool window's title strip, a framed

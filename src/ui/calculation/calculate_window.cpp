@@ -6,6 +6,7 @@
 #include "ui/calculation/text_pane.h"
 #include "core/base/settings_store.h"
 #include "ui/base/session_signals.h"
+#include "ui/calculation/score_sign_menu.h"
 #include "ui/base/window_registry.h"
 #include "core/colour/colour_types.h"
 #include "core/colour/sort_methods.h"
@@ -306,6 +307,12 @@ void frmCalculate::buildPanes(QWidget* parent)
         l6->addWidget(lblTypePlus[k], 1, 2 * i);
         l6->addWidget(lblTypeNom[k], 1, 2 * i + 1);
         connect(lblTypePlus[k], &SignBox::doubleClicked, this, [this, i] { lblTypePlus_DblClick(i); });
+        InstallScoreSignMenu(
+            lblTypePlus[k], [box = lblTypePlus[k]] { return box->text().toStdString(); },
+            [this, i](const std::string& sign) {
+                if (lblTypePlus[static_cast<size_t>(i)]->text().toStdString() != sign)
+                    lblTypePlus_DblClick(i);
+            });
         connect(lblTypeNom[k], &QLineEdit::editingFinished, this, [this, i] { lblTypeNom_Validate(i); });
     }
     TextS3 = new TextPane({150, QColor(Qt::white), mono}, Frame6);

@@ -1,8 +1,10 @@
 #include "ui/calculation/graph_view.h"
+#include "core/targets/target_marks.h"
 
 #include <QAreaSeries>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QStackedBarSeries>
 #include <QChart>
 #include <QChartView>
 #include <QGuiApplication>
@@ -14,12 +16,24 @@
 #include <QtDataVisualization/Q3DCamera>
 #include <QtDataVisualization/Q3DScene>
 #include <QtDataVisualization/Q3DSurface>
+#include <QtDataVisualization/Q3DTheme>
 #include <QtDataVisualization/QSurface3DSeries>
 #include <QtDataVisualization/QSurfaceDataProxy>
 
 #include <algorithm>
 
 namespace tintara {
+
+namespace {
+
+QColor markColour(int typeIndex)
+{
+    const ColorValue c = ResultMarkFill(typeIndex);
+    return QColor(redOf(c), greenOf(c), blueOf(c));
+}
+
+} // namespace
+
 
 int TargetNumberStep(int count)
 {
@@ -61,6 +75,26 @@ void GraphView::setValues(const std::vector<double>& values)
     rebuild();
 }
 
+std::vector<std::pair<QColor, int>> GraphView::barColours() const
+{
+    std::vector<std::pair<QColor, int>> out;
+    auto* view = qobject_cast<QChartView*>(chart2D_);
+    if (!view)
+        return out;
+    for (QAbstractSeries* series : view->chart()->series()) {
+        auto* bars = qobject_cast<QAbstractBarSeries*>(series);
+        if (!bars)
+            continue;
+        for (QBarSet* set : bars->barSets()) {
+            int carried = 0;
+            for (int i = 0; i < set->count(); ++i)
+                carried += set->at(i) != 0;
+            out.emplace_back(set->color(), carried);
+        }
+    }
+    return out;
+}
+
 void GraphView::setChartType(int type)
 {
     type_ = type == 4 ? 4 : 1;
@@ -98,6 +132,15 @@ void GraphView::rebuild()
         surface->addSeries(series);
         surface->axisX()->setTitle("Target (ID)");
         surface->axisX()->setTitleVisible(true);
+        // Labels large enough to read at the window's size, dark on light boxes.
+        Q3DTheme* theme = surface->activeTheme();
+        QFont labels = theme->font();
+        labels.setPointSize(36);
+        theme->setFont(labels);
+        theme->setLabelBackgroundEnabled(true);
+        theme->setLabelBackgroundColor(QColor(255, 255, 255, 220));
+        theme->setLabelTextColor(Qt::black);
+        theme->setLabelBorderEnabled(false);
         surface->scene()->activeCamera()->setCameraPreset(Q3DCamera::CameraPresetIsometricRightHigh);
         threeD_ = QWidget::createWindowContainer(surface, this);
         stack_->addWidget(threeD_);
@@ -122,7 +165,29 @@ void GraphView::rebuild()
         axisX->setTickAnchor(0);
         axisX->setTickInterval(TargetNumberStep(count));
         chart->addAxis(axisX, Qt::AlignBottom);
-        if (type_ == 1) {
+        if (type_ == 1 && barTypes_.size() == values_.size()) {
+            // One set per type, stacked: each bar has its value in its type's set only, so it
+            // stands at its target number in the type's mark colour.
+            auto* series = new QStackedBarSeries;
+            std::vector<int> present;
+            for (const int t : barTypes_)
+                if (std::find(present.begin(), present.end(), t) == present.end())
+                    present.push_back(t);
+            std::sort(present.begin(), present.end());
+            for (const int t : present) {
+                auto* set = new QBarSet(t >= 0 ? QString("Type %1").arg(t + 1) : QString("ID"));
+                set->setColor(t >= 0 ? markColour(t) : QColor(0, 0, 255));
+                set->setBorderColor(Qt::black);
+                *set << 0.0;
+                for (size_t i = 0; i < values_.size(); ++i)
+                    *set << (barTypes_[i] == t ? values_[i] : 0.0);
+                series->append(set);
+            }
+            chart->addSeries(series);
+            axisX->setRange(0.5, count + 0.5);
+            series->attachAxis(axisX);
+            series->attachAxis(axisY);
+        } else if (type_ == 1) {
             // Bar k of a series stands at k on the axis; an empty first bar puts target i at i.
             auto* set = new QBarSet("ID");
             *set << 0.0;
@@ -145,6 +210,30 @@ void GraphView::rebuild()
             area->attachAxis(axisX);
             area->attachAxis(axisY);
         }
+    }
+    // The readers' limits of each type, as lines across the bars in the type's colour.
+    limitLines_ = 0;
+    if (!values_.empty() && type_ == 1) {
+        QAbstractAxis* axisX = chart->axes(Qt::Horizontal).value(0);
+        QAbstractAxis* axisY = chart->axes(Qt::Vertical).value(0);
+        auto* valueY = qobject_cast<QValueAxis*>(axisY);
+        const double count = static_cast<double>(values_.size());
+        for (const GraphLimit& limit : limits_)
+            for (const double at : {limit.low, limit.high}) {
+                auto* line = new QLineSeries;
+                line->append(0.5, at);
+                line->append(count + 0.5, at);
+                QPen pen(markColour(limit.typeIndex));
+                pen.setWidth(2);
+                pen.setStyle(Qt::DashLine);
+                line->setPen(pen);
+                chart->addSeries(line);
+                line->attachAxis(axisX);
+                line->attachAxis(axisY);
+                if (valueY && (at < valueY->min() || at > valueY->max()))
+                    valueY->setRange(std::min(valueY->min(), at), std::max(valueY->max(), at));
+                ++limitLines_;
+            }
     }
     auto* view = new QChartView(chart, this);
     chart2D_ = view;

@@ -1,4 +1,5 @@
 #include "ui/calculation/html_view_window.h"
+#include "core/colour/report_view.h"
 #include "ui/base/session_signals.h"
 #include "io/program/program_services.h"
 
@@ -12,9 +13,11 @@
 #include "ui/base/twips.h"
 #include "core/colour/html_report.h"
 #include "core/colour/html_view_model.h"
+#include "core/colour/colour_measures.h"
 #include "core/base/notices.h"
 #include "ui/base/busy_cursor.h"
 #include "ui/calculation/graph_view.h"
+#include "ui/calculation/calculate_window.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -205,7 +208,7 @@ void frmViewHTML::loadReport()
     const QString html = QString::fromUtf8(file.readAll());
     if (html.trimmed().isEmpty())
         return;
-    DHTMLEdit1->setHtml(html);
+    DHTMLEdit1->setHtml(QString::fromStdString(ReportForView(html.toStdString())));
 }
 
 void frmViewHTML::SetLblBorder()
@@ -235,6 +238,21 @@ void frmViewHTML::BuildGraf()
     Text1->show();
     Text2->show();
     Text1->setText(QString::fromStdString(GraphSpecFor(state.SortMethod).axisCaption));
+    // After a count each bar takes the mark colour of the type that counted its target.
+    const frmCalculate* calculate = CalculateWindow();
+    MSChart1->setBarTypes(calculate && calculate->mbooCalculate
+                              ? GraphBarTypes(state.TargetRecords, programSession().lastMarks())
+                              : std::vector<int>{});
+    // The readers' limits of each type on the value drawn.
+    std::vector<GraphLimit> limits;
+    try {
+        if (calculateLinks().readers)
+            limits = GraphLimits(state.SortMethod, ComputeTypeRanges(state.SortMethod, calculateLinks().readers(),
+                                                                     state.objGroupMin, state.objGroupMax));
+    } catch (const ColourMathError&) {
+        limits.clear(); // a type without a test has no limits to draw
+    }
+    MSChart1->setLimits(limits);
     MSChart1->setValues(values);
 }
 

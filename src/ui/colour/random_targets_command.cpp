@@ -14,7 +14,8 @@ bool RandomTargets(TargetEditor& editor, int width, int height)
     const AppState& state = appState();
     std::string question = "Do you wish to clear existing targets and replace them with random pattern targets?";
     question += state.MapColors.size() > 1 ? "\rand clear existing targets? " : " ";
-    if (!notices().askYesNo(question, "Information"))
+    // Only targets there are can be lost: on a picture without any the grid comes at once.
+    if (editor.table().liveCount() > 0 && !notices().askYesNo(question, "Information"))
         return false;
     // The grid replaces the targets as one change, undone as one.
     TargetEditor::Step step(editor);

@@ -1,5 +1,6 @@
 #include "ui/main_window/help_window.h"
 #include "ui/main_window/tool_icons.h"
+#include "ui/base/free_space.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -50,6 +51,9 @@ QTextBrowser* ShowHelpWindow(QWidget* owner, const char* topic)
         const QRect free = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
         view->resize(std::min(560, free.width() / 2), std::min(640, free.height() - 40));
         view->move(free.left() + 8, free.top() + 30);
+        // Never over the menu and tool buttons a walk-through tells you to press, and beside
+        // the tool windows where the screen has room.
+        MoveToFreeSpace(view);
     }
     const QUrl url(QString::fromLatin1(topic));
     if (QFile::exists(":" + url.path()))

@@ -63,6 +63,9 @@ struct LumiviewHooks {
     // The white balance window: whether it takes a colour picked on the picture, and the pick.
     std::function<bool()> whiteBalanceOpen;
     std::function<void(ColorValue)> whiteBalancePick;
+    // The pixel size in microns of the picture, asked for a point table that gives its centres
+    // in microns (suggested: the last answer); 0 when the user cancels. The default asks in a box.
+    std::function<double(double suggested)> askPixelSize;
 };
 
 class frmLumiview : public QWidget {

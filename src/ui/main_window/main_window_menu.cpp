@@ -3,6 +3,7 @@
 #include "ui/main_window/main_window.h"
 #include "io/result_picture/picture_saver.h"
 #include "ui/main_window/help_window.h"
+#include "ui/main_window/targets_list_install.h"
 #include "ui/main_window/tool_icons.h"
 #include "core/program/shared_procedures.h"
 #include "core/base/settings_store.h"
@@ -128,6 +129,8 @@ void frmLumiview::menuClick(const std::string& key)
             exportTargets();
         } else if (key == "keyImportTargets") {
             importTargets();
+        } else if (key == "keyTargetsList") {
+            ShowTargetsList(*this);
         } else if (key == "keyLoadHelp") {
             ShowHelpWindow(this);
         } else if (key == "keyOpenSample") {

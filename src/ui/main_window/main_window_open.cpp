@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
@@ -76,6 +77,12 @@ std::string frmLumiview::askForFileToOpen(const char* title, const char* filter)
     FileDialogRequest request;
     request.title = title;
     request.initialPath = settings().dia("cdOpenAsDirPicSetting");
+    // The folder of the picture on view, however it was opened (browser, recent list, a drop).
+    if (m_booPictureLoaded && pictureName_.empty() && !TmpFileName.empty()) {
+        const QFileInfo shown(QString::fromStdString(TmpFileName));
+        if (shown.absoluteDir().exists())
+            request.initialPath = shown.absolutePath().toStdString();
+    }
     request.filter = filter;
     const FileDialogAnswer answer = notices().openFileDialog(request);
     if (!answer.accepted || answer.path.empty())

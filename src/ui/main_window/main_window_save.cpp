@@ -11,6 +11,8 @@ void frmLumiview::SaveWorkFile(int kind)
         return;
     PictureSaver::Hooks saveHooks;
     saveHooks.minimiseZoomWindow = [] { ShowWindowByKey("frmZoom", kSwMinimize); };
+    // A slide field is no file of its own: its result is proposed where results went last.
+    saveHooks.picturePath = [this] { return pictureName_.empty() ? TmpFileName : std::string(); };
     PictureSaver saver(saveHooks);
     // The results are drawn where the targets stand: on the picture at full size. A plain picture
     // is saved as shown.

@@ -3,6 +3,8 @@
 #include "core/analysis/batch_analysis.h"
 #include "core/analysis/batch_csv.h"
 #include "core/base/atomic_file.h"
+#include "core/base/kept_file.h"
+#include "core/base/numbers.h"
 #include "core/base/notices.h"
 #include "core/base/settings_store.h"
 #include "core/program/app_state.h"
@@ -11,12 +13,24 @@
 #include "ui/main_window/main_window.h"
 
 #include <QFileInfo>
+#include <QInputDialog>
 
 namespace tintara {
 
 namespace {
 
-constexpr const char* kTargetsFilter = "Targets tables (*.csv;*.txt)|*.csv;*.txt|All files (*.*)|*.*";
+constexpr const char* kTargetsFilter = "Targets tables (*.csv;*.txt;*.tsv)|*.csv;*.txt;*.tsv|All files (*.*)|*.*";
+constexpr const char* kPixelSizeKey = "cdPointTablePixelSizeSetting";
+
+double askPixelSizeInBox(QWidget* parent, double suggested)
+{
+    bool ok = false;
+    const double size = QInputDialog::getDouble(parent, "Import targets",
+                                                "The table gives the centres in microns.\nPixel size of the picture "
+                                                "[\u00B5m per pixel]:",
+                                                suggested > 0 ? suggested : 0.5, 0.0001, 1000, 4, &ok);
+    return ok ? size : 0;
+}
 
 } // namespace
 
@@ -60,9 +74,21 @@ bool frmLumiview::importTargets()
     const std::string path = askForFileToOpen("Import targets", kTargetsFilter);
     if (path.empty())
         return false;
+    // A point table in microns needs the picture's pixel size; the last one given is offered.
+    double micronsPerPixel = 0;
+    std::string head;
+    if (ReadRegularFile(path, kMaxKeptFileBytes, head) == FileReadStatus::Ok) {
+        if (TargetCentresInMicrons(head)) {
+            const double suggested = leadingNumber(settings().dia(kPixelSizeKey));
+            micronsPerPixel = hooks.askPixelSize ? hooks.askPixelSize(suggested) : askPixelSizeInBox(this, suggested);
+            if (!(micronsPerPixel > 0))
+                return false;
+            settings().setDia(kPixelSizeKey, ExactNumber(micronsPerPixel));
+        }
+    }
     std::vector<TargetCentre> centres;
     std::string error;
-    if (!ReadTargetCentres(path, centres, error)) {
+    if (!ReadTargetCentres(path, centres, error, micronsPerPixel)) {
         ReportError("frmLumiview", "ImportTargets", kErrBadFileFormat,
                     "The targets of \"" + QFileInfo(QString::fromStdString(path)).fileName().toStdString() +
                         "\" cannot be read: " + error);

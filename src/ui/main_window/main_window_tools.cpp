@@ -98,11 +98,22 @@ void frmLumiview::AkceCommand(int index)
         case AkceKind::FindMode:
             setCommandValue(0, 1);
             break;
-        case AkceKind::LoadWindows:
-            for (const std::string& key : action.windowKeys)
-                LoadForm(key);
+        case AkceKind::LoadWindows: {
+            // A pair of windows comes and goes together, also after one was minimised alone:
+            // both shown are both minimised, otherwise each that is not shown comes.
+            bool allShown = true;
+            for (const std::string& key : action.windowKeys) {
+                const QWidget* window = FindWindowByKey(key);
+                allShown = allShown && window && window->isVisible() && !window->isMinimized();
+            }
+            for (const std::string& key : action.windowKeys) {
+                const QWidget* window = FindWindowByKey(key);
+                if (allShown || !window || !window->isVisible() || window->isMinimized())
+                    LoadForm(key);
+            }
             setCommandValue(2, 1);
             break;
+        }
         case AkceKind::WhiteBalance:
             if (askClearAllTargets())
                 clearAllTargets();

@@ -10,6 +10,7 @@
 #include "ui/main_window/main_window.h"
 #include "ui/targets/random_window.h"
 #include "ui/main_window/zoom_window.h"
+#include "ui/main_window/targets_list_install.h"
 #include "ui/base/picture_box.h"
 #include "ui/base/window_registry.h"
 #include "ui/base/window_factory.h"
@@ -25,6 +26,7 @@ void InstallTargetWindows(frmLumiview& main)
     RegisterWindowMaker("frmDiametr", [] { return new frmDiametr; });
     RegisterWindowMaker("frmRandom", [] { return new frmRandom; });
     RegisterWindowMaker("frmZoom", [] { return new frmZoom; });
+    InstallTargetsList(main);
 
     QPointer<frmLumiview> window(&main);
     main.hooks.showDiameterLabel = [](int diameter) {

@@ -1,4 +1,5 @@
 #include "ui/targets/target_layer.h"
+#include "io/result_picture/annotated_picture.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -101,10 +102,9 @@ void TargetLayer::paintEvent(QPaintEvent*)
         QFont font = numberFont_;
         font.setBold(thick);
         p.setFont(font);
-        p.setPen(toQColor(colours.number));
         const LabelPlace place = NumberLabelPlace(t, labelH);
-        p.drawText(QRectF(place.left, place.top, 40, labelH), Qt::AlignLeft | Qt::AlignTop,
-                   QString::number(table.numberOf(slot)));
+        DrawOutlinedText(p, QRectF(place.left, place.top, 40, labelH), Qt::AlignLeft | Qt::AlignTop,
+                         QString::number(table.numberOf(slot)), colours.number);
     }
 
     for (int type = 0; type < kTypeIndexCount; ++type) {

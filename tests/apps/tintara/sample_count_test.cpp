@@ -25,6 +25,7 @@
 #include "ui/main_window/zoom_window.h"
 #include "ui/targets/diameter_window.h"
 #include "ui/targets/target_layer.h"
+#include "ui/targets/targets_list_window.h"
 #include "core/main_window/zoom.h"
 #include "core/program/shared_procedures.h"
 #include "io/program/program_services.h"
@@ -34,8 +35,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSlider>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -68,10 +71,11 @@ struct SampleCount : VersolinRegistryTest, tintara::testing::MainWindowSandbox {
         for (auto& place : w->frmAuto)
             if (place)
                 delete place.data();
-        for (const char* key : {"frmCalculate", "frmViewHTML", "objPnt", "objColor", "frmZoom", "frmDiametr"})
+        for (const char* key : {"frmCalculate", "frmViewHTML", "objPnt", "objColor", "frmZoom", "frmDiametr", "frmTargetsList"})
             delete FindWindowByKey(key);
         w.reset();
-        for (const char* key : {"objColor", "objPnt", "frmDiametr", "frmRandom", "frmZoom", "frmCalculate", "frmViewHTML"})
+        for (const char* key : {"objColor", "objPnt", "frmDiametr", "frmRandom", "frmZoom", "frmCalculate", "frmViewHTML",
+                                "frmTargetsList"})
             RegisterWindowMaker(key, nullptr);
         colourWindowHooks() = ColourWindowHooks{};
         calculateLinks() = CalculateLinks{};
@@ -483,4 +487,160 @@ TEST_F(SampleCount, AForeignOrMisfittingTargetsTableIsRefused)
         EXPECT_NE(ui.errors[0].find(c.says), std::string::npos) << ui.errors[0];
         EXPECT_EQ(appState().LiveTargets, 1);
     }
+}
+
+// The targets list shows every target with its centre and colour, and the types once counted; it
+// follows each change of the targets and of the count, and a click on a row selects that target.
+TEST_F(SampleCount, TargetsListFollowsTheTargetsAndTheCount)
+{
+    prepare();
+    w->menuClick("keyTargetsList");
+    auto* list = qobject_cast<TargetsListWindow*>(FindWindowByKey("frmTargetsList"));
+    ASSERT_NE(list, nullptr);
+    QTableWidget* table = list->table();
+    const TargetTable& targets = w->targets().table();
+    ASSERT_EQ(table->rowCount(), 78);
+    for (int r : {0, 40, 77}) {
+        const int slot = targets.slotOfNumber(r + 1);
+        EXPECT_EQ(table->item(r, 0)->text(), QString::number(r + 1));
+        EXPECT_EQ(parseReal(table->item(r, 1)->text().toStdString()), targets.slot(slot).centreX());
+        EXPECT_EQ(parseReal(table->item(r, 2)->text().toStdString()), targets.slot(slot).centreY());
+        const ColorValue c = appState().TargetColors[static_cast<size_t>(r)];
+        EXPECT_EQ(table->item(r, 3)->text(), QString("%1, %2, %3").arg(redOf(c)).arg(greenOf(c)).arg(blueOf(c)));
+        EXPECT_TRUE(table->item(r, 4)->text().isEmpty()) << "no type before a count";
+    }
+
+    frmCalculate* calc = calculate();
+    ASSERT_NE(calc, nullptr);
+    expectSampleCounts(*calc);
+    // The types shown are those of the count on view, or none when there is none.
+    const auto expectTypesOfTheCount = [&] {
+        int perType[8] = {};
+        for (int r = 0; r < table->rowCount(); ++r)
+            for (int t = 1; t <= 6; ++t)
+                perType[t] += table->item(r, 4)->text() == QString("Type %1").arg(t);
+        const bool counted = w->hooks.calculateHasResults();
+        for (int t = 1; t <= 6; ++t)
+            EXPECT_EQ(perType[t], counted ? calc->lblKs[static_cast<size_t>(t - 1)]->text().toInt() : 0) << t;
+        if (!counted)
+            for (int r = 0; r < table->rowCount(); ++r)
+                EXPECT_TRUE(table->item(r, 4)->text().isEmpty()) << r;
+    };
+    ASSERT_TRUE(w->hooks.calculateHasResults());
+    expectTypesOfTheCount();
+
+    // A click on a row: that target is selected (the cross-hair) on the picture.
+    const QRect row12 = table->visualItemRect(table->item(11, 0));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, row12.center());
+    EXPECT_EQ(w->targets().crossHairSlot(), targets.slotOfNumber(12));
+
+    // Deleting target 1 renumbers the others and ends the count (the open Calculate window
+    // counts again at once): the list follows.
+    const QString secondX = table->item(1, 1)->text();
+    const TargetSlot first = targets.slot(targets.slotOfNumber(1));
+    w->chkCommand(3)->click();
+    QTest::mouseClick(layer(), Qt::LeftButton, {}, QPoint(static_cast<int>(first.centreX()), static_cast<int>(first.centreY())));
+    ASSERT_EQ(appState().LiveTargets, 77);
+    ASSERT_EQ(table->rowCount(), 77);
+    EXPECT_EQ(table->item(0, 1)->text(), secondX);
+    expectTypesOfTheCount();
+    // A count cleared takes the types with it.
+    calc->cmdClear->click();
+    ASSERT_FALSE(w->hooks.calculateHasResults());
+    list->followCount(); // what its timer does
+    expectTypesOfTheCount();
+    // Undo brings it back; a target inserted by hand joins the list at its place.
+    ASSERT_TRUE(w->undoTargets());
+    EXPECT_EQ(table->rowCount(), 78);
+    EXPECT_EQ(parseReal(table->item(0, 1)->text().toStdString()), first.centreX());
+    w->chkCommand(2)->click();
+    QTest::mouseClick(layer(), Qt::LeftButton, {}, QPoint(7, 9));
+    ASSERT_EQ(table->rowCount(), 79);
+    EXPECT_EQ(table->item(78, 1)->text(), "7");
+    EXPECT_EQ(table->item(78, 2)->text(), "9");
+    // Another picture: the list is empty.
+    ui.answers = {true};
+    ASSERT_TRUE(w->openSample());
+    EXPECT_EQ(table->rowCount(), 0);
+}
+
+// Point tables of image tools: QuPath's centres in microns come in at the picture's pixel size,
+// asked for once and offered again; CellProfiler's centres in pixels as they are.
+TEST_F(SampleCount, PointTablesOfImageToolsImportAtThePixelSize)
+{
+    ASSERT_TRUE(w->openSample());
+    const auto write = [&](const char* name, const std::string& text) {
+        const std::string path = dir.filePath(name).toStdString();
+        QFile file(QString::fromStdString(path));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.data(), static_cast<qint64>(text.size()));
+        return path;
+    };
+    const std::string qupath = write("detections.tsv", "Image\tName\tCentroid X \xC2\xB5m\tCentroid Y \xC2\xB5m\n"
+                                                       "ihc\tCell\t10\t5\nihc\tCell\t25.5\t20\n");
+    std::vector<double> offered;
+    double answer = 0.25;
+    w->hooks.askPixelSize = [&](double suggested) {
+        offered.push_back(suggested);
+        return answer;
+    };
+    ui.openAnswers.push_back({true, qupath, 1});
+    ASSERT_TRUE(w->importTargets());
+    const TargetTable& table = w->targets().table();
+    ASSERT_EQ(appState().LiveTargets, 2);
+    EXPECT_EQ(table.slot(table.slotOfNumber(1)).centreX(), 40);
+    EXPECT_EQ(table.slot(table.slotOfNumber(1)).centreY(), 20);
+    EXPECT_EQ(table.slot(table.slotOfNumber(2)).centreX(), 102);
+    EXPECT_EQ(table.slot(table.slotOfNumber(2)).centreY(), 80);
+    // Cancelled: nothing changes. Next time the last size is offered.
+    answer = 0;
+    ui.openAnswers.push_back({true, qupath, 1});
+    EXPECT_FALSE(w->importTargets());
+    EXPECT_EQ(appState().LiveTargets, 2);
+    EXPECT_EQ(offered, (std::vector<double>{0, 0.25}));
+
+    const std::string cellProfiler =
+        write("Nuclei.csv", "ImageNumber,ObjectNumber,Location_Center_X,Location_Center_Y\n1,1,30.5,12\n");
+    ui.answers = {true}; // clear the targets there
+    ui.openAnswers.push_back({true, cellProfiler, 1});
+    ASSERT_TRUE(w->importTargets());
+    EXPECT_EQ(offered.size(), 2u) << "pixels need no pixel size";
+    ASSERT_EQ(appState().LiveTargets, 1);
+    EXPECT_EQ(table.slot(table.slotOfNumber(1)).centreX(), 30.5);
+    EXPECT_EQ(table.slot(table.slotOfNumber(1)).centreY(), 12);
+}
+
+// A type's sign changes by a double click, which its tool tip names, or from its right-click
+// menu; the positive share follows.
+TEST_F(SampleCount, TheScoreSignChangesFromItsMenu)
+{
+    prepare();
+    frmCalculate* calc = calculate();
+    ASSERT_NE(calc, nullptr);
+    expectSampleCounts(*calc);
+    QWidget* sign = calc->lblTypePlus[1]; // weak brown, +
+    ASSERT_EQ(calc->lblTypePlus[1]->text(), "+");
+    EXPECT_TRUE(sign->toolTip().contains("double-click")) << sign->toolTip().toStdString();
+    const auto chooseFromMenu = [&](const QString& text) {
+        emit sign->customContextMenuRequested(QPoint(5, 5));
+        QMenu* menu = sign->findChild<QMenu*>("scoreSignMenu");
+        ASSERT_NE(menu, nullptr);
+        QAction* chosen = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == text)
+                chosen = a;
+        ASSERT_NE(chosen, nullptr);
+        EXPECT_EQ(chosen->isChecked(), text.contains(calc->lblTypePlus[1]->text()));
+        chosen->trigger();
+        menu->close();
+        delete menu;
+    };
+    chooseFromMenu("Negative (-)");
+    EXPECT_EQ(calc->lblTypePlus[1]->text(), "-");
+    EXPECT_TRUE(calc->TextS3->text().contains("13%")) << calc->TextS3->text().toStdString();
+    chooseFromMenu("Negative (-)"); // already so: stays
+    EXPECT_EQ(calc->lblTypePlus[1]->text(), "-");
+    chooseFromMenu("Positive (+)");
+    EXPECT_EQ(calc->lblTypePlus[1]->text(), "+");
+    EXPECT_TRUE(calc->TextS3->text().contains("42%")) << calc->TextS3->text().toStdString();
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 using namespace tintara;
@@ -226,6 +227,50 @@ TEST(TargetCentres, ReadFromPlainLinesAndFromToolExports)
         EXPECT_FALSE(ParseTargetCentres(b.text, centres, error)) << b.text;
         EXPECT_NE(error.find(b.error), std::string::npos) << b.text << ": " << error;
     }
+}
+
+// QuPath writes its detections' centres in microns (or pixels), CellProfiler as
+// Location_Center_X/Y in pixels; centres in microns need the picture's pixel size.
+TEST(TargetCentres, PointTablesOfImageToolsInPixelsAndMicrons)
+{
+    const std::string qupathMicrons =
+        "Image\tName\tClass\tParent\tROI\tCentroid X \xC2\xB5m\tCentroid Y \xC2\xB5m\tNucleus: Area\n"
+        "ihc.png\tCell\tPositive\tAnnotation\tPolygon\t25.5\t10\t42.5\n"
+        "ihc.png\tCell\tNegative\tAnnotation\tPolygon\t5\t0.25\t30\n";
+    std::vector<TargetCentre> centres;
+    std::string error;
+    EXPECT_TRUE(TargetCentresInMicrons(qupathMicrons));
+    ASSERT_TRUE(ParseTargetCentres(qupathMicrons, centres, error, 0.5)) << error;
+    ASSERT_EQ(centres.size(), 2u);
+    EXPECT_EQ(centres[0].x, 51);
+    EXPECT_EQ(centres[0].y, 20);
+    EXPECT_EQ(centres[1].x, 10);
+    EXPECT_EQ(centres[1].y, 0.5);
+    EXPECT_EQ(centres[1].line, 3);
+    // Without a pixel size nothing is guessed: the table is refused with the reason.
+    for (double none : {0.0, -1.0, std::nan("")}) {
+        EXPECT_FALSE(ParseTargetCentres(qupathMicrons, centres, error, none));
+        EXPECT_NE(error.find("pixel size"), std::string::npos) << error;
+    }
+    // The Greek mu some tools write, and pixels preferred where a table gives both.
+    ASSERT_TRUE(ParseTargetCentres("Centroid X \xCE\xBCm,Centroid Y \xCE\xBCm\n3,6\n", centres, error, 3)) << error;
+    EXPECT_EQ(centres.at(0).x, 1);
+    EXPECT_EQ(centres.at(0).y, 2);
+    const std::string both = "Centroid X \xC2\xB5m,Centroid Y \xC2\xB5m,Centroid X px,Centroid Y px\n3,6,7,8\n";
+    EXPECT_FALSE(TargetCentresInMicrons(both));
+    ASSERT_TRUE(ParseTargetCentres(both, centres, error)) << error;
+    EXPECT_EQ(centres.at(0).x, 7);
+    EXPECT_EQ(centres.at(0).y, 8);
+
+    const std::string cellProfiler = "ImageNumber,ObjectNumber,AreaShape_Area,Location_Center_X,Location_Center_Y\n"
+                                     "1,1,120,14.5,200\n1,2,98,300,7.25\n";
+    EXPECT_FALSE(TargetCentresInMicrons(cellProfiler));
+    ASSERT_TRUE(ParseTargetCentres(cellProfiler, centres, error)) << error;
+    ASSERT_EQ(centres.size(), 2u);
+    EXPECT_EQ(centres[0].x, 14.5);
+    EXPECT_EQ(centres[0].y, 200);
+    EXPECT_EQ(centres[1].x, 300);
+    EXPECT_EQ(centres[1].y, 7.25);
 }
 
 // The stain columns come after the error, and only into a table one of whose rows has them, so a

@@ -189,3 +189,46 @@ TEST(FreeSpacePlacement, OverlapArea)
         EXPECT_EQ(OverlapArea(c.b, c.a), c.area);
     }
 }
+
+// With the main window as background, a tool window that finds no free room goes over the picture
+// before it covers another tool window (Calculate never over the colour map or the Sort methods'
+// buttons), and over neither where the screen has room.
+TEST(FreeSpacePlacement, ToolWindowsGoOverThePictureBeforeOtherToolWindows)
+{
+    const struct {
+        int width, height, panel;
+    } screens[] = {{1366, 768, 0}, {1600, 1000, 0}, {1920, 1080, 24}};
+    const struct {
+        const char* name;
+        int width, height;
+    } windows[] = {{"Calculate", 385, 430}, {"Diameter", 300, 120}, {"HTML view", 605, 561}, {"Targets list", 380, 300}};
+    for (const auto& s : screens) {
+        const Desktop desk(s.width, s.height, s.panel);
+        // The Sort methods window grown to show its readers, the colour map under it.
+        const WindowRect sort{s.width - 10 - 545, s.panel + 15, 545, 408};
+        const WindowRect map{sort.left, sort.top + sort.height, 380, 357};
+        for (const auto& w : windows) {
+            FreeSpaceRequest r;
+            r.area = desk.area;
+            r.kept = {desk.band};
+            r.shown = {sort, map};
+            r.background = {desk.main};
+            r.wanted = {s.width - w.width, s.panel + 338, w.width, w.height};
+            const WindowRect placed = PlaceOnFreeSpace(r);
+            const std::string where = std::to_string(s.width) + "x" + std::to_string(s.height) + ": " + w.name +
+                                      " at " + std::to_string(placed.left) + "," + std::to_string(placed.top);
+            EXPECT_TRUE(inside(placed, desk.area)) << where;
+            EXPECT_EQ(OverlapArea(placed, desk.band), 0) << where;
+            // Where a place covers no tool window, that is where it goes.
+            FreeSpaceRequest toolsOnly = r;
+            toolsOnly.background.clear();
+            if (leastCovering(toolsOnly) == 0)
+                EXPECT_EQ(overlapWith(placed, r.shown), 0) << where;
+            // And where the screen has room for it beside the picture as well, not over it.
+            FreeSpaceRequest all = r;
+            all.shown.push_back(desk.main);
+            if (leastCovering(all) == 0)
+                EXPECT_EQ(OverlapArea(placed, desk.main), 0) << where;
+        }
+    }
+}

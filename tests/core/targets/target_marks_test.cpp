@@ -56,3 +56,21 @@ TEST(TargetMarks, ResultMarksKeepTheUpperBoundPerType)
     EXPECT_EQ(state.TypeMarkCount[3].size(), 1u);
     marks.clear(9); // out of range: nothing
 }
+
+// The outline behind target numbers is white behind dark numbers and black behind light ones.
+TEST(TargetMarks, NumberOutlineContrastsWithTheNumber)
+{
+    const ColorValue white = rgbColor(255, 255, 255), black = 0;
+    const struct {
+        ColorValue number, halo;
+    } cases[] = {
+        {TargetMarkingColours(0).number, white}, // red
+        {TargetMarkingColours(1).number, black}, // green
+        {rgbColor(0, 0, 255), white},
+        {rgbColor(255, 255, 0), black},
+        {rgbColor(128, 128, 128), black},
+        {rgbColor(127, 127, 127), white},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NumberHaloColour(c.number), c.halo) << c.number;
+}

@@ -478,7 +478,8 @@ TEST_F(Batch, AnnotatedPicturesAsPngAndTiffKeepEveryPixel)
         ASSERT_TRUE(r.ok()) << format << ": " << r.error.toStdString();
         annotated[k++] = r.image;
     }
-    EXPECT_EQ(annotated[0].size(), QSize(140, 60));
+    // The picture is smaller than the legend with the score: they go on a strip below it.
+    EXPECT_EQ(annotated[0].size(), QSize(241, 60 + 110));
     EXPECT_TRUE(annotated[1] == annotated[0]);
     EXPECT_TRUE(annotated[2] == annotated[0]);
 }

@@ -86,13 +86,47 @@ TEST(ComposeAnnotatedPicture, RemarkAndScoreBoxes)
     expectFrame(withScore, 10, 53, 230, 101);
 
     const std::string remark(100, 'r'); // three lines
-    const QImage both = ComposeAnnotatedPicture(scene.picture, scene.sources(remark, true));
-    expectFrame(both, 10, 50, 230, 113);
-    expectFrame(both, 10, 116, 230, 161);
-
     const QImage remarkOnly = ComposeAnnotatedPicture(scene.picture, scene.sources(remark, false));
     expectFrame(remarkOnly, 10, 50, 230, 113);
     EXPECT_EQ(remarkOnly.pixel(10, 140), kGrey);
+
+    // Both boxes would reach down over target 1 in every corner: they go onto a white strip
+    // beside the picture (fewer added pixels than below), which stays as it was.
+    const QImage both = ComposeAnnotatedPicture(scene.picture, scene.sources(remark, true));
+    ASSERT_EQ(both.size(), QSize(300 + 241, 200));
+    for (const QPoint p : {QPoint(310, 50), QPoint(530, 113), QPoint(310, 116), QPoint(530, 161), QPoint(420, 22)})
+        EXPECT_EQ(both.pixel(p), qRgb(0, 0, 0)) << p.x() << "," << p.y();
+    EXPECT_EQ(both.pixel(535, 190), qRgb(255, 255, 255));
+    EXPECT_EQ(both.pixel(10, 60), kGrey);
+    EXPECT_EQ(both.pixel(100, 150), rgbOf(ResultMarkFill(0)));
+    EXPECT_EQ(both.pixel(299, 199), kGrey);
+}
+
+// Targets in the top-left corner, where the legend stood, stay visible with their numbers and
+// marks: the legend goes to the first free corner, the same picture size.
+TEST(ComposeAnnotatedPicture, TheLegendLeavesEveryTargetVisible)
+{
+    Scene scene;
+    scene.table.add(30, 30);
+    const TargetSlot& corner = scene.table.slot(4);
+    scene.marks.add(1, corner.left, corner.top, corner.size, ResultMarkFill(1));
+    const QImage out = ComposeAnnotatedPicture(scene.picture, scene.sources("", false));
+    ASSERT_EQ(out.size(), scene.picture.size());
+    EXPECT_EQ(out.pixel(30, 30), rgbOf(ResultMarkFill(1)));
+    EXPECT_EQ(out.pixel(10, 22), kGrey);
+    expectFrame(out, 59 + 10, 22, 59 + 230, 47);
+    // What the legend must leave clear: the target, its number and its mark.
+    const std::vector<AnnotationBox> clear = KeepClear(scene.sources("", false));
+    const auto covers = [&](int x, int y) {
+        for (const AnnotationBox& b : clear)
+            if (x >= b.left && x <= b.right && y >= b.top && y <= b.bottom)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(covers(30, 30));
+    const LabelPlace label = NumberLabelPlace(corner, QFontMetrics(TargetNumberFont()).height());
+    EXPECT_TRUE(covers(static_cast<int>(label.left) + 2, static_cast<int>(label.top) + 2));
+    EXPECT_FALSE(covers(150, 60));
 }
 
 TEST(ComposeAnnotatedPicture, MarksAndNumbersOfPresentTargets)
@@ -131,6 +165,20 @@ TEST(ComposeAnnotatedPicture, MarksAndNumbersOfPresentTargets)
         }
     EXPECT_GT(hits[0], 0);
     EXPECT_GT(hits[1], 0);
+    // Each number reads on any tissue: every pixel of it touches only itself or its outline.
+    const QRgb halo = rgbOf(NumberHaloColour(TargetMarkingColours(1).number));
+    ASSERT_NE(halo, numberColour);
+    for (const QRect& label : labels)
+        for (int y = label.top(); y <= label.bottom(); ++y)
+            for (int x = label.left(); x <= label.right(); ++x) {
+                if (out.pixel(x, y) != numberColour)
+                    continue;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const QRgb next = out.pixel(x + dx, y + dy);
+                        EXPECT_TRUE(next == numberColour || next == halo) << x + dx << "," << y + dy;
+                    }
+            }
 }
 
 TEST(ComposeAnnotatedPicture, NoPictureGivesNothing)

@@ -85,6 +85,27 @@ TEST_F(PictureSaverTest, DialogStartsWhereTheLastSaveOfItsKindWent)
     EXPECT_EQ(store.dia("cdSaveAsIndexSetting"), "1");
 }
 
+// The result of a picture file is proposed beside it, named after it, whatever folder the last
+// result went to; the plain save and a picture that is no file keep the remembered folder.
+TEST_F(PictureSaverTest, AResultIsProposedBesideItsPictureUnderItsName)
+{
+    store.setDia("cdSaveAsDirResSetting", programFolder.file("older.bmp"));
+    store.setDia("cdSaveAsIndexSetting", "2");
+    std::string picturePath = target.file("slide 7.tumour.jpg");
+    PictureSaver::Hooks hooks;
+    hooks.picturePath = [&] { return picturePath; };
+    PictureSaver withPicture(hooks, state);
+    withPicture.SavePictureBmp(kSaveAnnotated, picture);
+    withPicture.SavePictureBmp(kSavePlain, picture);
+    picturePath.clear();
+    withPicture.SavePictureBmp(kSaveAnnotated, picture);
+    ASSERT_EQ(dialogs.saveRequests.size(), 3u);
+    EXPECT_EQ(dialogs.saveRequests[0].initialPath, target.file("slide 7.tumour-result"));
+    EXPECT_EQ(dialogs.saveRequests[0].filterIndex, 2);
+    EXPECT_EQ(dialogs.saveRequests[1].initialPath.rfind(target.path().string(), 0), std::string::npos);
+    EXPECT_EQ(dialogs.saveRequests[2].initialPath.rfind(programFolder.path().string() + "/", 0), 0u);
+}
+
 TEST_F(PictureSaverTest, EachFormatWritesOneFileAndRemembersIt)
 {
     struct Case {

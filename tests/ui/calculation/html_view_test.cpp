@@ -7,6 +7,7 @@
 #include "core/colour/html_report.h"
 #include "ui/calculation/html_view_window.h"
 #include "ui/calculation/graph_view.h"
+#include "core/targets/target_marks.h"
 #include "support/scoped_fake_notices.h"
 #include "io/program/program_services.h"
 #include "ui/base/free_space.h"
@@ -224,4 +225,40 @@ TEST(GraphView, AboutADozenTargetNumbersLabelTheAxis)
         EXPECT_LE(count / step, 12) << count;
         EXPECT_GT(count / step, count <= 12 ? 0 : 4) << count;
     }
+}
+
+// Bars given their types are drawn in the types' mark colours, each bar in one colour only.
+TEST(GraphView, BarsTakeTheirTypesMarkColours)
+{
+    GraphView graph;
+    graph.setBarTypes({0, 2, 0, -1});
+    graph.setValues({1, 3, 2, 5});
+    const auto colourOf = [](int t) {
+        const ColorValue c = ResultMarkFill(t);
+        return QColor(redOf(c), greenOf(c), blueOf(c));
+    };
+    const std::vector<std::pair<QColor, int>> bars = graph.barColours();
+    ASSERT_EQ(bars.size(), 3u);
+    EXPECT_EQ(bars[0].first, QColor(0, 0, 255)); // no type
+    EXPECT_EQ(bars[0].second, 1);
+    EXPECT_EQ(bars[1].first, colourOf(0));
+    EXPECT_EQ(bars[1].second, 2);
+    EXPECT_EQ(bars[2].first, colourOf(2));
+    EXPECT_EQ(bars[2].second, 1);
+    // Without types: one set of all the bars.
+    graph.setBarTypes({});
+    graph.setValues({1, 3, 2, 5});
+    ASSERT_EQ(graph.barColours().size(), 1u);
+    EXPECT_EQ(graph.barColours()[0].second, 4);
+}
+
+// Each type's limits are drawn as two lines across the bars.
+TEST(GraphView, TheTypesLimitsAreDrawn)
+{
+    GraphView graph;
+    graph.setLimits({{0, 0.1, 0.36}, {2, 0.2, 0.77}});
+    graph.setValues({0.2, 0.5, 0.3});
+    EXPECT_EQ(graph.limitLines(), 4);
+    graph.setChartType(4); // the area chart draws none
+    EXPECT_EQ(graph.limitLines(), 0);
 }

@@ -182,6 +182,22 @@ TEST_F(SortWindows, ClearingAndMovingKeepNumbersAndColoursInStep)
     EXPECT_DOUBLE_EQ(targetEditor().table().slot(3).centreX(), 80);
 }
 
+// The question speaks of targets that would be cleared: without any there is nothing to ask.
+TEST_F(SortWindows, RandomPatternAsksOnlyWhenThereAreTargets)
+{
+    ASSERT_EQ(appState().LiveTargets, 0);
+    store.setDia("cdRandomSetting", "100");
+    const size_t asked = ui.questions.size();
+    ASSERT_TRUE(RandomTargets(targetEditor(), 200, 100));
+    EXPECT_EQ(ui.questions.size(), asked);
+    EXPECT_EQ(appState().LiveTargets, 98);
+    // With targets there, "No" keeps them.
+    ui.answers = {false};
+    EXPECT_FALSE(RandomTargets(targetEditor(), 200, 100));
+    EXPECT_EQ(ui.questions.size(), asked + 1);
+    EXPECT_EQ(appState().LiveTargets, 98);
+}
+
 TEST_F(SortWindows, RandomPatternDiameterAndTheLimit)
 {
     click({25, 50});

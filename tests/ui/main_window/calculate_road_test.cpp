@@ -221,10 +221,20 @@ TEST_F(CalculateRoad, PictureTargetsReadersCalculateAndTheSavedResult)
     EXPECT_EQ(store.dia("cdRichTextBoxSetting"), "cells of the left bands");
     const QImage picture(saved);
     ASSERT_FALSE(picture.isNull());
-    for (int t = 0; t < 7; ++t) {
-        const ColorValue fill = kTypeFillColours[static_cast<size_t>(t)];
-        EXPECT_EQ(picture.pixel(18 + 30 * t, 35), qRgb(redOf(fill), greenOf(fill), blueOf(fill))) << "legend " << t;
-    }
+    // The legend's seven marks in a row, wherever it was placed to leave the targets visible.
+    const auto legendAt = [&picture](int x, int y) {
+        for (int t = 0; t < 7; ++t) {
+            const ColorValue fill = kTypeFillColours[static_cast<size_t>(t)];
+            if (x + 30 * t >= picture.width() || picture.pixel(x + 30 * t, y) != qRgb(redOf(fill), greenOf(fill), blueOf(fill)))
+                return false;
+        }
+        return true;
+    };
+    bool legend = false;
+    for (int y = 0; y < picture.height() && !legend; ++y)
+        for (int x = 0; x < picture.width() && !legend; ++x)
+            legend = legendAt(x, y);
+    EXPECT_TRUE(legend);
     EXPECT_EQ(picture.pixel(150, 100), qRgb(0, 0, 255)); // the blue target's mark
     EXPECT_EQ(picture.pixel(210, 100), qRgb(255, 255, 255)); // the unclassified one
     // The display itself keeps no annotation.

@@ -15,6 +15,7 @@
 #include "io/program/program_services.h"
 
 #include <QAction>
+#include <QDir>
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
@@ -92,7 +93,7 @@ TEST_F(MainWindow, StartsWithEverythingDisabledAndNoPicture)
     EXPECT_FALSE(w->menuItem("keySavePic")->isEnabled());
     EXPECT_TRUE(w->statusPanel(2).startsWith("V1."));
     EXPECT_EQ(w->menuItem("keyWorkOpen")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
-    EXPECT_EQ(w->menuItem("keyLoadHelpWWW")->text(), QString("&About Perlomat "));
+    EXPECT_EQ(w->menuItem("keyLoadHelpWWW")->text(), QString("&About Tintara"));
 }
 
 TEST_F(MainWindow, OpeningAPictureEnablesTheToolsAndShowsItAtTheStoredZoom)
@@ -542,6 +543,18 @@ TEST_F(MainWindow, PicturesOpenFromTheCommandLineADropAndTheOpenDialog)
     EXPECT_EQ(w->originalPicture().size(), QSize(40, 30));
     // Without a picture argument nothing happens.
     EXPECT_FALSE(w->openStartupArguments({"tintara"}));
+}
+
+// The open dialog starts in the folder of the picture on view, however that was opened.
+TEST_F(MainWindow, TheOpenDialogStartsInThePictureFolder)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkpath("slides"));
+    store.setDia("cdOpenAsDirPicSetting", dir.path().toStdString());
+    const QString inSlides = picture("slides/cut 3.bmp", 50, 40);
+    ASSERT_TRUE(w->openStartupArguments({"tintara", inSlides}));
+    w->openWithFileDialog(); // cancelled
+    ASSERT_EQ(ui.openRequests.size(), 1u);
+    EXPECT_EQ(ui.openRequests[0].initialPath, dir.filePath("slides").toStdString());
 }
 
 // Every way of closing the program or replacing its picture asks before targets or results are

@@ -165,3 +165,36 @@ TEST_F(TargetWindows, ZoomWindowStepsAndStopsAtTheEnds)
     EXPECT_EQ(appState().LiveTargets, 1);
     EXPECT_DOUBLE_EQ(targetEditor().table().slot(1).centreX(), 30);
 }
+
+// The "Sort method and target colours" button shows both windows or hides both, also after one
+// of them was minimised on its own; a method tab chosen leaves the Sort methods window in place.
+TEST_F(TargetWindows, ThePairButtonShowsOrHidesBothWindows)
+{
+    frmColor* colour = objColor();
+    frmPnt* map = objPnt();
+    ASSERT_NE(colour, nullptr);
+    ASSERT_NE(map, nullptr);
+    const auto shown = [](QWidget* window) { return window->isVisible() && !window->isMinimized(); };
+    ASSERT_TRUE(shown(colour));
+    ASSERT_TRUE(shown(map));
+    // Where the user put it, with room below for its readers: a tab chosen does not move it.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    w->move(area.left(), area.top() + 470); // its tool buttons out of the way
+    colour->move(area.topLeft());
+    const QPoint sortPlace = colour->pos();
+    for (int tab : {3, 5, 1})
+        colour->TabStrip1->setCurrentIndex(colour->tabOfMethod(tab));
+    EXPECT_EQ(colour->pos(), sortPlace);
+
+    map->cmdCancel()->click(); // the map alone minimised
+    ASSERT_TRUE(map->isMinimized());
+    for (int press = 1; press <= 4; ++press) {
+        SCOPED_TRACE(press);
+        w->chkCommand(4)->click();
+        const bool bothShown = press % 2 == 1;
+        EXPECT_EQ(shown(colour), bothShown);
+        EXPECT_EQ(shown(map), bothShown);
+    }
+    EXPECT_EQ(objColor(), colour);
+    EXPECT_EQ(objPnt(), map);
+}

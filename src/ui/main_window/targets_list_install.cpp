@@ -1,0 +1,85 @@
+#include "ui/main_window/targets_list_install.h"
+
+#include "core/analysis/batch_analysis.h"
+#include "io/picture/image_pixels.h"
+#include "io/program/program_services.h"
+#include "ui/base/picture_box.h"
+#include "ui/base/window_factory.h"
+#include "ui/base/window_registry.h"
+#include "ui/main_window/main_window.h"
+#include "ui/targets/targets_list_window.h"
+
+#include <QFrame>
+#include <QPointer>
+#include <QScrollBar>
+
+namespace tintara {
+
+namespace {
+
+TargetsListContent contentOf(frmLumiview& main, bool justCounted)
+{
+    TargetsListContent content;
+    const TargetTable& table = main.targets().table();
+    if (!main.pictureLoaded() || table.liveCount() == 0)
+        return content;
+    const ImageView pixels(main.analysedPicture());
+    const CalculationInput in = CalculationInputOf(table, main.analysedPicture().isNull() ? nullptr : &pixels,
+                                                   appState().SortMethod, {}, {true, true, true, true, true, true, true});
+    content.counted = justCounted || (main.hooks.calculateHasResults && main.hooks.calculateHasResults());
+    content.rows = TargetRowsOf(table, in, content.counted ? &programSession().lastMarks() : nullptr);
+    return content;
+}
+
+// Target number n shown selected (the cross-hair) and scrolled into view.
+void selectTarget(frmLumiview& main, int number)
+{
+    TargetEditor& editor = main.targets();
+    const int slot = editor.table().slotOfNumber(number);
+    if (slot == 0)
+        return;
+    editor.setActiveTarget(slot);
+    editor.DrawLineSelect(slot);
+    const TargetSlot& s = editor.table().slot(slot);
+    const int x = static_cast<int>(s.centreX() * main.viewScaleX());
+    const int y = static_cast<int>(s.centreY() * main.viewScaleY());
+    const QFrame* view = main.picForm();
+    const auto into = [](QScrollBar* bar, int at, int span) {
+        if (!bar || !bar->isEnabled())
+            return;
+        const int shown = bar->value();
+        if (at < shown || at >= shown + span)
+            bar->setValue(std::clamp(at - span / 2, bar->minimum(), bar->maximum()));
+    };
+    into(main.hScroll(), x, view ? view->width() : 0);
+    into(main.vScroll(), y, view ? view->height() : 0);
+    main.picMain()->update();
+}
+
+} // namespace
+
+void InstallTargetsList(frmLumiview& main)
+{
+    QPointer<frmLumiview> window(&main);
+    RegisterWindowMaker("frmTargetsList", [window]() -> QWidget* {
+        return new TargetsListWindow(
+            [window](bool justCounted) { return window ? contentOf(*window, justCounted) : TargetsListContent{}; },
+            [window](int number) {
+                if (window)
+                    selectTarget(*window, number);
+            },
+            nullptr);
+    });
+}
+
+void ShowTargetsList(frmLumiview& main)
+{
+    if (QWidget* list = FindWindowByKey("frmTargetsList")) {
+        list->showNormal();
+        list->raise();
+        return;
+    }
+    main.LoadForm("frmTargetsList");
+}
+
+} // namespace tintara
