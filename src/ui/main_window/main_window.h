@@ -63,6 +63,8 @@ struct LumiviewHooks {
     // The white balance window: whether it takes a colour picked on the picture, and the pick.
     std::function<bool()> whiteBalanceOpen;
     std::function<void(ColorValue)> whiteBalancePick;
+    // Menu items that other windows answer (the stain items): true when the item was answered.
+    std::function<bool(const std::string& key)> menuItem;
 };
 
 class frmLumiview : public QWidget {

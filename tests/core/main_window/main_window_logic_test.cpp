@@ -82,15 +82,16 @@ TEST(MainMenu, ItemsInOrderWithSaveDisabled)
     for (const MenuItem& item : BuildMenuItems("", "", ""))
         keys.push_back(item.separator() ? "-" + item.parent : item.key);
     EXPECT_EQ(keys, (std::vector<std::string>{"keyFile", "keyWorkOpen", "keyOpenSlide", "keySavePic", "-keyFile",
-                                              "keyUndo", "keyRedo", "keyExportTargets", "keyImportTargets", "keyHelp", "keyLoadHelp", "keyOpenSample",
+                                              "keyUndo", "keyRedo", "keyExportTargets", "keyImportTargets", "-keyFile",
+                                              "keyStains", "keyShowStain", "keyHelp", "keyLoadHelp", "keyOpenSample",
                                               "-keyHelp", "keyLoadHelpWWW", "-keyFile", "keyExit"}));
     const auto items = BuildMenuItems("", "", "");
     EXPECT_FALSE(items[3].enabled);
     EXPECT_EQ(items[1].shortcutKey, 79);
     EXPECT_EQ(items[2].caption, "Open s&lide field...");
     EXPECT_TRUE(items[2].enabled);
-    EXPECT_EQ(items[11].caption, "Open &sample");
-    EXPECT_EQ(items[13].caption, "&About Perlomat ");
+    EXPECT_EQ(items[14].caption, "Open &sample");
+    EXPECT_EQ(items[16].caption, "&About Perlomat ");
 }
 
 TEST(MainMenu, RecentEntriesNeverRepeatAFileName)
