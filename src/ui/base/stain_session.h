@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QObject>
 #include <functional>
+#include <memory>
 
 namespace tintara {
 
@@ -22,11 +23,29 @@ public:
     // The analysed picture at full size (a null image when none is open); set by the main window's side.
     std::function<QImage()> picture;
 
+    // The nuclei the auto-detect window last found on the hematoxylin channel, and the picture
+    // (its cache key) they were found on; null when none were.
+    void setNuclei(std::shared_ptr<const NucleiMeasurement> nuclei, qint64 pictureKey);
+    std::shared_ptr<const NucleiMeasurement> nuclei() const { return nuclei_; }
+    qint64 nucleiPicture() const { return nucleiPicture_; }
+
+    // The tiers of the targets last scored (target slots and their tiers, in one order), which the
+    // picture's marks are coloured by; both empty when none are scored.
+    void setTargetTiers(std::vector<int> targetSlots, std::vector<int> tiers);
+    const std::vector<int>& tierSlots() const { return tierSlots_; }
+    const std::vector<int>& tiers() const { return tiers_; }
+
 signals:
     void setupChanged();
+    void targetTiersChanged();
+    void nucleiChanged();
 
 private:
     StainSetup setup_;
+    std::shared_ptr<const NucleiMeasurement> nuclei_;
+    qint64 nucleiPicture_ = 0;
+    std::vector<int> tierSlots_;
+    std::vector<int> tiers_;
 };
 
 StainSession& stainSession();

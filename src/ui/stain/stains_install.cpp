@@ -10,6 +10,7 @@
 #include "ui/stain/rectangle_picker.h"
 #include "ui/stain/stain_view.h"
 #include "ui/stain/stains_window.h"
+#include "ui/stain/tier_marks.h"
 #include "ui/targets/target_layer.h"
 
 #include <QComboBox>
@@ -60,6 +61,8 @@ void InstallStainsWindow(frmLumiview& main)
     view->setObjectName("stainView");
     auto* picker = new RectanglePicker(&main);
     picker->setObjectName("stainPicker");
+    if (TargetLayer* layer = main.picMain()->findChild<TargetLayer*>())
+        new TierMarks(*layer);
     stainSession().picture = [window] { return window ? window->analysedPicture() : QImage(); };
 
     RegisterWindowMaker("frmStains", [window, view, picker]() -> QWidget* {
