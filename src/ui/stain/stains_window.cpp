@@ -237,7 +237,9 @@ void StainsWindow::buildRows(QGridLayout* grid)
             e->setFixedWidth(64);
             vectorEdit[r][c] = e;
             grid->addWidget(e, row, 2 + static_cast<int>(c));
-            connect(e, &QLineEdit::editingFinished, this, [this, r] { rowEdited(static_cast<int>(r)); });
+            // A row is normalised once entered (Enter, or Apply), not while its other fields are typed.
+            connect(e, &QLineEdit::editingFinished, this, &StainsWindow::updateSwatches);
+            connect(e, &QLineEdit::returnPressed, this, [this, r] { rowEdited(static_cast<int>(r)); });
         }
         swatch[r] = new QLabel(owner);
         swatch[r]->setObjectName(QString("swatch%1").arg(r));

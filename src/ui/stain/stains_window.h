@@ -60,7 +60,7 @@ public:
     QComboBox* presetBox = nullptr;
     QLineEdit* setName = nullptr;
     std::array<QLineEdit*, 3> stainName{};
-    std::array<std::array<QLineEdit*, 3>, 3> vectorEdit{}; // [row][red, green, blue]
+    std::array<std::array<QLineEdit*, 3>, 3> vectorEdit{}; // [row][red, green, blue]; Enter normalises the row
     std::array<QLabel*, 3> swatch{};
     std::array<QPushButton*, 3> pickButton{};
     QComboBox* scoredBox = nullptr;
