@@ -201,6 +201,8 @@ StainsWindow::StainsWindow(QWidget* parent) : ToolWindow("frmStains", "Stains", 
                              static_cast<QWidget*>(whiteBox), static_cast<QWidget*>(scoreBox)})
         makeDraggable(surface);
 
+    // The nucleus settings are the auto-detect window's to set; this window keeps them for Save.
+    connect(&stainSession(), &StainSession::setupChanged, this, [this] { nuclei_ = stainSession().setup().nuclei; });
     showSetup(stainSession().setup());
 }
 
