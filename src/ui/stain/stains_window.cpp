@@ -195,8 +195,8 @@ StainsWindow::StainsWindow(QWidget* parent) : ToolWindow("frmStains", "Stains", 
     connect(showButton, &QPushButton::toggled, this,
             [this](bool on) { emit showStainRequested(on ? showBox->currentIndex() : -1); });
     connect(applyButton, &QPushButton::clicked, this, &StainsWindow::apply);
-    connect(saveButton, &QPushButton::clicked, this, &StainsWindow::save);
-    connect(loadButton, &QPushButton::clicked, this, &StainsWindow::load);
+    connect(saveButton, &QPushButton::clicked, this, &StainsWindow::saveWithDialog);
+    connect(loadButton, &QPushButton::clicked, this, &StainsWindow::loadWithDialog);
     for (QWidget* surface : {static_cast<QWidget*>(setBox), static_cast<QWidget*>(estimateBox),
                              static_cast<QWidget*>(whiteBox), static_cast<QWidget*>(scoreBox)})
         makeDraggable(surface);
@@ -460,7 +460,7 @@ bool StainsWindow::loadFrom(const std::string& path)
     return true;
 }
 
-void StainsWindow::save()
+void StainsWindow::saveWithDialog()
 {
     FileDialogRequest request;
     request.title = "Save stain setup";
@@ -470,7 +470,7 @@ void StainsWindow::save()
         saveTo(answer.path);
 }
 
-void StainsWindow::load()
+void StainsWindow::loadWithDialog()
 {
     FileDialogRequest request;
     request.title = "Load stain setup";

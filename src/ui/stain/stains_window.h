@@ -39,8 +39,8 @@ public:
     // The preset of that index (0 H-DAB, 1 H-E, 2 H-E-DAB) into the rows.
     void choosePreset(int index);
     // Save and Load through the file dialogs, and the same without them.
-    void save();
-    void load();
+    void saveWithDialog();
+    void loadWithDialog();
     bool saveTo(const std::string& path);
     bool loadFrom(const std::string& path);
 

@@ -156,6 +156,11 @@ TEST_F(Stains, TypedVectorsAreNormalisedAndAppliedOrRefusedNamingTheStainsWithou
 {
     StainsWindow* w = open();
     ASSERT_NE(w, nullptr);
+    // Opened from the menu: shown, and asking for nothing.
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(ui.openRequests.empty());
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(w->windowTitle(), "Tintara, Stains");
     EXPECT_EQ(w->presetBox->currentText(), "H-DAB");
     EXPECT_EQ(w->stainName[0]->text(), "Hematoxylin");
     EXPECT_EQ(w->stainName[1]->text(), "DAB");
