@@ -82,6 +82,24 @@ void drawLayout(QPainter& p, const AnnotationLayout& layout)
     }
 }
 
+// The stain lines in a white box at the bottom left, black text.
+void drawStainLegend(QPainter& p, const std::vector<std::string>& lines, int pictureHeight)
+{
+    p.setFont(AnnotationFont());
+    const QFontMetrics metrics(p.font());
+    int width = 0;
+    for (const std::string& line : lines)
+        width = std::max(width, metrics.horizontalAdvance(QString::fromStdString(line)));
+    const int lineHeight = metrics.height();
+    const int height = lineHeight * static_cast<int>(lines.size()) + 4;
+    const QRect box(2, std::max(0, pictureHeight - height - 3), width + 8, height);
+    p.fillRect(box, Qt::white);
+    p.setPen(Qt::black);
+    p.drawRect(box.adjusted(0, 0, -1, -1));
+    for (size_t i = 0; i < lines.size(); ++i)
+        drawText(p, {box.left() + 4, box.top() + 2 + lineHeight * static_cast<int>(i), lines[i]});
+}
+
 } // namespace
 
 QFont TargetNumberFont()
@@ -149,6 +167,8 @@ QImage ComposeAnnotatedPicture(QImage picture, const AnnotationSources& sources)
     content.scoreLines = SplitScoreLines(sources.scoreText);
     content.scoreBox = sources.scoreBox;
     drawLayout(p, LayoutAnnotation(content));
+    if (!sources.stainLegend.empty())
+        drawStainLegend(p, sources.stainLegend, out.height());
     return out;
 }
 

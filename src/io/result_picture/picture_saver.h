@@ -21,6 +21,8 @@ public:
     struct Hooks {
         std::function<void()> minimiseZoomWindow; // called after a file was written
         std::function<QDateTime()> now;           // the moment the proposed file name is taken from
+        // The stain scores' legend lines of the annotated picture; none when unset or empty.
+        std::function<std::vector<std::string>()> stainLegend;
     };
 
     explicit PictureSaver(Hooks hooks = {}, AppState& state = appState());

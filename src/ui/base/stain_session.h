@@ -35,6 +35,10 @@ public:
     const std::vector<int>& tierSlots() const { return tierSlots_; }
     const std::vector<int>& tiers() const { return tiers_; }
 
+    // The legend lines of the stain scores last shown (StainLegendLines), for the annotated picture;
+    // empty when nothing is scored.
+    std::vector<std::string> legendLines;
+
 signals:
     void setupChanged();
     void targetTiersChanged();

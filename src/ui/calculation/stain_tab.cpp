@@ -1,5 +1,6 @@
 #include "ui/calculation/stain_tab.h"
 
+#include "core/stain/stain_legend.h"
 #include "ui/base/session_signals.h"
 #include "ui/base/stain_session.h"
 #include "ui/calculation/calculate_links.h"
@@ -104,6 +105,7 @@ void StainTab::clear(const QString& note)
             cell->setText("-");
     noteLabel->setText(note);
     stainSession().setTargetTiers({}, {});
+    stainSession().legendLines.clear();
 }
 
 void StainTab::fillColumn(int column, const StainScores& s, bool byArea)
@@ -145,6 +147,7 @@ void StainTab::measure()
     if (targets_.ok) {
         fillColumn(0, targets_.scores, false);
         stainSession().setTargetTiers(targetSlots, targets_.tiers);
+        stainSession().legendLines = StainLegendLines(setup, targets_.scores, "targets");
     } else {
         notes << QString::fromStdString(targets_.error);
     }
@@ -152,6 +155,8 @@ void StainTab::measure()
     if (nuclei && nuclei->ok && stainSession().nucleiPicture() == picture.cacheKey()) {
         fillColumn(1, nuclei->scores, true);
         nucleiShown_ = true;
+        for (const std::string& line : StainLegendLines(setup, nuclei->scores, "nuclei found"))
+            stainSession().legendLines.push_back(line);
         if (nuclei->nuclei.size() > static_cast<size_t>(kMaxNucleusTargets))
             notes << QString::fromStdString(NucleusTargetNote(static_cast<int>(nuclei->nuclei.size())));
     } else {

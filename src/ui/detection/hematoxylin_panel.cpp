@@ -225,7 +225,7 @@ bool HematoxylinPanel::findNuclei()
     if (region == picture.rect())
         stainSession().setNuclei(measurement_, main_->analysedPicture().cacheKey());
     const int found = static_cast<int>(m->nuclei.size());
-    QString text = QString("%1 nuclei found; positive %2 %, H-score %3.")
+    QString text = QString("%1 nuclei found; positive %2\u00A0%, H-score %3.")
                        .arg(found)
                        .arg(QString::number(m->scores.positivePercent, 'f', 1))
                        .arg(QString::number(m->scores.hScore, 'f', 1));
@@ -256,11 +256,15 @@ int HematoxylinPanel::transferNuclei()
     }
     main_->EndTargetTransfer();
     const int added = appState().LiveTargets - before;
-    QString text = QString("%1 of %2 nuclei became targets.").arg(added).arg(found);
-    if (found > kMaxNucleusTargets)
-        text += " " + QString::fromStdString(NucleusTargetNote(found));
-    else if (added < found)
-        text += " The picture holds no room for more targets.";
+    QString text;
+    if (added < NucleusTargetCount(found))
+        text = QString("Only %1 of the %2 nuclei found became targets: the picture holds no room for more.")
+                   .arg(added)
+                   .arg(found);
+    else if (found > kMaxNucleusTargets)
+        text = QString::fromStdString(NucleusTargetNote(found));
+    else
+        text = QString("%1 nuclei became targets.").arg(added);
     tell(text, false);
     if (found > added)
         notices().showMessage(text.toStdString(), kMsgInformation, WindowCaption(kAutoDetectName));

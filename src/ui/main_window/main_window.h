@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QFrame;
 class QLabel;
@@ -65,6 +66,8 @@ struct LumiviewHooks {
     std::function<void(ColorValue)> whiteBalancePick;
     // Menu items that other windows answer (the stain items): true when the item was answered.
     std::function<bool(const std::string& key)> menuItem;
+    // The stain scores' lines for the annotated picture's legend (none when no stain was measured).
+    std::function<std::vector<std::string>()> stainLegend;
 };
 
 class frmLumiview : public QWidget {

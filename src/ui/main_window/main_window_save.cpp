@@ -11,6 +11,7 @@ void frmLumiview::SaveWorkFile(int kind)
         return;
     PictureSaver::Hooks saveHooks;
     saveHooks.minimiseZoomWindow = [] { ShowWindowByKey("frmZoom", kSwMinimize); };
+    saveHooks.stainLegend = hooks.stainLegend;
     PictureSaver saver(saveHooks);
     // The results are drawn where the targets stand: on the picture at full size. A plain picture
     // is saved as shown.

@@ -98,6 +98,7 @@ void InstallStainsWindow(frmLumiview& main)
         QObject::connect(w, &QObject::destroyed, picker, [picker] { picker->disarm(); });
         return w;
     });
+    main.hooks.stainLegend = [] { return stainSession().legendLines; };
     main.hooks.menuItem = [view](const std::string& key) {
         if (key == "keyStains") {
             showOpenWindow();

@@ -152,18 +152,16 @@ StainsWindow::StainsWindow(QWidget* parent) : ToolWindow("frmStains", "Stains", 
     layout->addWidget(scoreBox);
 
     // Show stain, the buttons and what the window has to say.
-    auto* showRow = new QHBoxLayout;
-    showRow->addWidget(new QLabel("Show on the picture", body()));
+    auto* buttons = new QHBoxLayout;
     showBox = new QComboBox(body());
     showBox->setObjectName("showBox");
-    showRow->addWidget(showBox, 1);
+    showBox->setToolTip("The stain Show stain draws the picture from");
+    buttons->addWidget(showBox, 1);
     showButton = new QPushButton("Show stain", body());
     showButton->setObjectName("showButton");
     showButton->setCheckable(true);
-    showRow->addWidget(showButton);
-    layout->addLayout(showRow);
-
-    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(showButton);
+    buttons->addSpacing(12);
     loadButton = new QPushButton("Load...", body());
     loadButton->setObjectName("loadButton");
     saveButton = new QPushButton("Save...", body());
@@ -173,13 +171,12 @@ StainsWindow::StainsWindow(QWidget* parent) : ToolWindow("frmStains", "Stains", 
     applyButton->setDefault(true);
     buttons->addWidget(loadButton);
     buttons->addWidget(saveButton);
-    buttons->addStretch(1);
     buttons->addWidget(applyButton);
     layout->addLayout(buttons);
     messageLabel = new QLabel(body());
     messageLabel->setObjectName("messageLabel");
     messageLabel->setWordWrap(true);
-    messageLabel->setMinimumHeight(messageLabel->fontMetrics().height() * 2);
+    messageLabel->setMinimumHeight(messageLabel->fontMetrics().height());
     layout->addWidget(messageLabel);
 
     connect(presetBox, QOverload<int>::of(&QComboBox::activated), this, &StainsWindow::choosePreset);

@@ -107,7 +107,7 @@ TEST(MainMenu, RecentEntriesNeverRepeatAFileName)
     int separators = 0;
     for (const MenuItem& item : BuildMenuItems("", "", "/p/q.bmp"))
         separators += item.separator() && item.parent == "keyFile";
-    EXPECT_EQ(separators, 3);
+    EXPECT_EQ(separators, 4);
 }
 
 TEST(ToolButtons, ClickChecksOneButtonAndSetsTheMode)

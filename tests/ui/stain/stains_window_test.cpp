@@ -420,10 +420,16 @@ TEST_F(Stains, StainTabShowsTheCoresScoresOfTheTargets)
     EXPECT_EQ(cell(6), "116.7");
     EXPECT_EQ(cell(7), QString("%1 (%2 + %3)").arg(core.scores.allred).arg(core.scores.allredProportion).arg(core.scores.allredIntensity));
 
+    // The annotated picture's legend gains the tiers and the H-score.
+    ASSERT_TRUE(main->hooks.stainLegend);
+    EXPECT_EQ(main->hooks.stainLegend(),
+              (std::vector<std::string>{"DAB (nucleus), 6 targets", "neg 2, 1+ 2, 2+ 1, 3+ 1", "H-score 116.7, positive 66.7 %"}));
+
     // The marks take the tiers' colours; a change of the targets takes them away.
     EXPECT_EQ(stainSession().tiers(), core.tiers);
     main->AddDetectedTarget(180, 10);
     EXPECT_TRUE(stainSession().tiers().empty());
+    EXPECT_TRUE(main->hooks.stainLegend().empty());
     EXPECT_EQ(cell(0), "-");
 
     // A new threshold measures again at once.
