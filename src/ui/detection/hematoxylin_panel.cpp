@@ -9,7 +9,8 @@
 #include "ui/main_window/main_window.h"
 
 #include <QEvent>
-#include <QGridLayout>
+#include <QFormLayout>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -22,8 +23,8 @@ namespace tintara {
 
 namespace {
 
-const char* const kFieldNames[8] = {"Background", "Smoothing", "Threshold", "Markers", "Least area", "Most area",
-                                    "Least H OD", "Cell growth"};
+const char* const kFieldNames[8] = {"Background radius", "Smoothing",     "Threshold",          "Marker distance",
+                                    "Least area",        "Largest area",  "Least hematoxylin", "Cell growth"};
 const char* const kFieldTips[8] = {
     "Radius of the disk the background is taken away with (pixels)",
     "Sigma of the Gaussian smoothing (pixels)",
@@ -87,30 +88,27 @@ HematoxylinPanel::HematoxylinPanel(frmLumiview* main, QWidget* canvas, QWidget* 
     settingsButton->setObjectName("nucleusSettingsButton");
     settingsButton->setText("...");
     settingsButton->setToolTip("Settings of the nucleus segmentation");
-    settingsButton->setCheckable(true);
     row->addWidget(findButton);
     row->addWidget(transferButton);
     row->addWidget(settingsButton);
     column->addLayout(row);
 
-    settingsBox = new QWidget(this);
-    auto* grid = new QGridLayout(settingsBox);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(2);
-    grid->setVerticalSpacing(1);
+    // The settings open below the button, so that the window's other frames keep their room.
+    settingsBox = new QFrame(this, Qt::Popup);
+    settingsBox->setObjectName("nucleusSettings");
+    static_cast<QFrame*>(settingsBox)->setFrameShape(QFrame::StyledPanel);
+    auto* form = new QFormLayout(settingsBox);
+    form->setContentsMargins(6, 4, 6, 4);
+    form->setVerticalSpacing(2);
     for (size_t i = 0; i < settingEdit.size(); ++i) {
-        const int r = static_cast<int>(i) / 2, c = 2 * (static_cast<int>(i) % 2);
-        auto* label = new QLabel(kFieldNames[i], settingsBox);
-        label->setToolTip(kFieldTips[i]);
         settingEdit[i] = new QLineEdit(settingsBox);
         settingEdit[i]->setObjectName(QString("nucleusSetting%1").arg(i));
         settingEdit[i]->setToolTip(kFieldTips[i]);
-        settingEdit[i]->setFixedWidth(38);
-        grid->addWidget(label, r, c);
-        grid->addWidget(settingEdit[i], r, c + 1);
+        settingEdit[i]->setFixedWidth(60);
+        auto* label = new QLabel(kFieldNames[i], settingsBox);
+        label->setToolTip(kFieldTips[i]);
+        form->addRow(label, settingEdit[i]);
     }
-    settingsBox->setVisible(false);
-    column->addWidget(settingsBox);
 
     resultLabel = new QLabel(this);
     resultLabel->setObjectName("nucleiResult");
@@ -121,7 +119,11 @@ HematoxylinPanel::HematoxylinPanel(frmLumiview* main, QWidget* canvas, QWidget* 
         overlay_ = new Overlay(*this, canvas);
     showSettings(stainSession().setup().nuclei);
 
-    connect(settingsButton, &QToolButton::toggled, settingsBox, &QWidget::setVisible);
+    connect(settingsButton, &QToolButton::clicked, this, [this] {
+        settingsBox->adjustSize();
+        settingsBox->move(settingsButton->mapToGlobal(QPoint(settingsButton->width() - settingsBox->width(), settingsButton->height())));
+        settingsBox->show();
+    });
     connect(findButton, &QPushButton::clicked, this, &HematoxylinPanel::findNuclei);
     connect(transferButton, &QPushButton::clicked, this, &HematoxylinPanel::transferNuclei);
 }
