@@ -15,8 +15,10 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace tintara {
@@ -121,7 +123,16 @@ HematoxylinPanel::HematoxylinPanel(frmLumiview* main, QWidget* canvas, QWidget* 
 
     connect(settingsButton, &QToolButton::clicked, this, [this] {
         settingsBox->adjustSize();
-        settingsBox->move(settingsButton->mapToGlobal(QPoint(settingsButton->width() - settingsBox->width(), settingsButton->height())));
+        // Below the button, or above it where the screen ends first; never off the screen.
+        QPoint at = settingsButton->mapToGlobal(QPoint(settingsButton->width() - settingsBox->width(), settingsButton->height()));
+        if (const QScreen* screen = settingsButton->screen()) {
+            const QRect area = screen->availableGeometry();
+            if (at.y() + settingsBox->height() > area.bottom() + 1)
+                at.setY(settingsButton->mapToGlobal(QPoint(0, 0)).y() - settingsBox->height());
+            at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - settingsBox->width())));
+            at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - settingsBox->height())));
+        }
+        settingsBox->move(at);
         settingsBox->show();
     });
     connect(findButton, &QPushButton::clicked, this, &HematoxylinPanel::findNuclei);
