@@ -68,6 +68,9 @@ struct LumiviewHooks {
     std::function<bool(const std::string& key)> menuItem;
     // The stain scores' lines for the annotated picture's legend (none when no stain was measured).
     std::function<std::vector<std::string>()> stainLegend;
+    // Puts back the picture as it is when a view of it is shown instead (Show stain), before the
+    // shown picture is saved.
+    std::function<void()> showPictureAsItIs;
 };
 
 class frmLumiview : public QWidget {

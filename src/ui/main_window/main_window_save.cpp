@@ -7,6 +7,8 @@ namespace tintara {
 
 void frmLumiview::SaveWorkFile(int kind)
 {
+    if (hooks.showPictureAsItIs)
+        hooks.showPictureAsItIs();
     if (displayedPicture().isNull())
         return;
     PictureSaver::Hooks saveHooks;

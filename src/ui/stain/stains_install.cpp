@@ -99,6 +99,11 @@ void InstallStainsWindow(frmLumiview& main)
         return w;
     });
     main.hooks.stainLegend = [] { return stainSession().legendLines; };
+    // A saved picture is the picture, never a view of one stain.
+    main.hooks.showPictureAsItIs = [view] {
+        if (view->shown())
+            view->restore();
+    };
     main.hooks.menuItem = [view](const std::string& key) {
         if (key == "keyStains") {
             showOpenWindow();

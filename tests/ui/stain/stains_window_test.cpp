@@ -6,6 +6,7 @@
 
 #include "core/stain/stain_setup_file.h"
 #include "io/picture/picture_file.h"
+#include "io/result_picture/picture_saver.h"
 #include "ui/base/stain_session.h"
 #include "ui/base/window_factory.h"
 #include "ui/base/window_registry.h"
@@ -373,6 +374,18 @@ TEST_F(Stains, ShowStainDrawsOneStainAndPutsThePictureBackExactly)
     main->menuClick("keyShowStain");
     EXPECT_FALSE(w->showButton->isChecked());
     EXPECT_EQ(main->picMain()->image(), shownBefore);
+
+    // Saving while a stain is shown saves the picture itself, and the view is gone.
+    w->showButton->click();
+    ASSERT_TRUE(view->shown());
+    const QString saved = dir.filePath("saved.bmp");
+    ui.saveAnswers.push_back({true, saved.toStdString(), 1});
+    main->SaveWorkFile(kSavePlain);
+    EXPECT_FALSE(view->shown());
+    EXPECT_FALSE(w->showButton->isChecked());
+    EXPECT_EQ(main->picMain()->image(), shownBefore);
+    ASSERT_TRUE(QFile::exists(saved)) << (ui.messages.empty() ? std::string() : ui.messages.back().prompt);
+    EXPECT_EQ(QImage(saved).convertToFormat(QImage::Format_RGB32), stainedPicture());
 }
 
 TEST_F(Stains, StainTabShowsTheCoresScoresOfTheTargets)
