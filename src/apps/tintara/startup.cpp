@@ -11,6 +11,7 @@
 #include "ui/main_window/about_window.h"
 #include "core/base/notices.h"
 #include "ui/whitebalance/white_balance_install.h"
+#include "ui/stain/stains_install.h"
 
 #include <QApplication>
 #include <exception>
@@ -26,6 +27,7 @@ bool Main(Program& program, const StartupOptions& options)
         InstallWhiteBalanceWindow(*program.objLumiview);
         InstallAutoDetectWindow(*program.objLumiview);
         InstallCalculateWindows(*program.objLumiview);
+        InstallStainsWindow(*program.objLumiview);
         program.instance = std::make_unique<SingleInstance>(options.lockPath);
         if (!program.instance->tryAcquire()) {
             ShowNotice(kAlreadyRunning, kMsgInformation, 4000);

@@ -13,6 +13,7 @@ constexpr std::pair<const char*, const char*> kCaptions[] = {
     {"objPnt", "Tintara, Targets colour"},
     {"frmCalculate", "Tintara, Calculate"},
     {"frmWhiteBalance", "Tintara, WB"},
+    {"frmStains", "Tintara, Stains"},
     {"frmViewHTML", "Tintara, HTML view"},
     {"frmDiametr", "Tintara, Diameter"},
     {"frmRandom", "Tintara, Random"},

@@ -44,6 +44,10 @@ std::vector<MenuItem> BuildMenuItems(const std::string& recent1, const std::stri
     items.push_back({"keyExportTargets", "keyFile", "&Export targets...", 13, 0, true});
     items.push_back({"keyImportTargets", "keyFile", "&Import targets...", 12, 0, true});
     items.push_back({"keyTargetsList", "keyFile", "&Targets list", 0, 0, true});
+    // Stain measurement: the stains measured with, and the picture drawn from one of them.
+    items.push_back(separatorIn("keyFile"));
+    items.push_back({"keyStains", "keyFile", "S&tains...", 0, 0, true});
+    items.push_back({"keyShowStain", "keyFile", "Show stai&n", 0, 0, true});
     const std::string recent[3] = {recent1, recent2, recent3};
     if (!recent1.empty() || !recent2.empty() || !recent3.empty())
         items.push_back(separatorIn("keyFile"));

@@ -9,7 +9,9 @@
 #include "core/base/settings_store.h"
 
 #include <QFontMetrics>
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <QPainter>
 
 namespace tintara {
@@ -83,6 +85,29 @@ void drawLayout(QPainter& p, const AnnotationLayout& layout)
     }
 }
 
+// The stain lines in a white box at the bottom left, black text.
+// The box of the stain scores' lines with its top-left corner at (left, top).
+QRect StainLegendBox(const std::vector<std::string>& lines, int left, int top)
+{
+    const QFontMetrics metrics(AnnotationFont());
+    int width = 0;
+    for (const std::string& line : lines)
+        width = std::max(width, metrics.horizontalAdvance(QString::fromStdString(line)));
+    const int height = metrics.height() * static_cast<int>(lines.size()) + 4;
+    return QRect(left, top, width + 8, height);
+}
+
+void drawStainLegend(QPainter& p, const std::vector<std::string>& lines, const QRect& box)
+{
+    p.setFont(AnnotationFont());
+    const int lineHeight = QFontMetrics(p.font()).height();
+    p.fillRect(box, Qt::white);
+    p.setPen(Qt::black);
+    p.drawRect(box.adjusted(0, 0, -1, -1));
+    for (size_t i = 0; i < lines.size(); ++i)
+        drawText(p, {box.left() + 4, box.top() + 2 + lineHeight * static_cast<int>(i), lines[i]});
+}
+
 } // namespace
 
 QFont TargetNumberFont()
@@ -152,8 +177,17 @@ QImage ComposeAnnotatedPicture(QImage picture, const AnnotationSources& sources)
     content.scoreLines = SplitScoreLines(sources.scoreText);
     content.scoreBox = sources.scoreBox;
     const AnnotationLayout layout = LayoutAnnotation(content);
+    // The stain scores, when measured, go in a box of their own below the others, and the block
+    // is placed as a whole.
+    AnnotationBox extent = AnnotationExtent(layout);
+    std::optional<QRect> stainBox;
+    if (!sources.stainLegend.empty()) {
+        stainBox = StainLegendBox(sources.stainLegend, layout.legendBox.left, extent.bottom + 1);
+        extent.right = std::max(extent.right, stainBox->right() + layout.legendBox.left);
+        extent.bottom = stainBox->bottom() + layout.header.y;
+    }
     // The annotation covers no target, number or mark: a free corner, else a strip of its own.
-    const AnnotationPlace place = PlaceAnnotation(out.width(), out.height(), AnnotationExtent(layout), KeepClear(sources));
+    const AnnotationPlace place = PlaceAnnotation(out.width(), out.height(), extent, KeepClear(sources));
     if (place.strip()) {
         QImage wider(place.width, place.height, QImage::Format_RGB32);
         if (wider.isNull())
@@ -174,6 +208,8 @@ QImage ComposeAnnotatedPicture(QImage picture, const AnnotationSources& sources)
         for (int slot = 1; slot <= sources.table->slotCount(); ++slot)
             PrintTargetNumber(p, *sources.table, slot, sources.colours.number);
     drawLayout(p, MovedLayout(layout, place.dx, place.dy));
+    if (stainBox)
+        drawStainLegend(p, sources.stainLegend, stainBox->translated(place.dx, place.dy));
     return out;
 }
 

@@ -29,6 +29,9 @@ struct AnnotationSources {
     bool scoreBox = false;
     MarkingColours colours = TargetMarkingColours(0);
     QDate date;            // of the header; an invalid date means today
+    // Lines of the stain scores (StainLegendLines), boxed at the picture's bottom left; nothing is
+    // drawn without them, so a picture without stain measurement stays as it always was.
+    std::vector<std::string> stainLegend;
 };
 
 // The picture annotated: drawn into picture itself when the caller moves in its only handle, into

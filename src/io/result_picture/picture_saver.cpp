@@ -141,7 +141,10 @@ void PictureSaver::SaveWorkFile(int kind, const QImage& displayed, const TargetT
     if (kind == kSavePlain) {
         SavePictureBmp(kSavePlain, displayed);
     } else if (kind == kSaveAnnotated) {
-        const QImage annotated = ComposeAnnotatedPicture(displayed, AnnotationSourcesFromState(table, marks, state_));
+        AnnotationSources sources = AnnotationSourcesFromState(table, marks, state_);
+        if (hooks_.stainLegend)
+            sources.stainLegend = hooks_.stainLegend();
+        const QImage annotated = ComposeAnnotatedPicture(displayed, sources);
         if (!annotated.isNull())
             SavePictureBmp(kSaveAnnotated, annotated);
     }

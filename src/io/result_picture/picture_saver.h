@@ -24,6 +24,8 @@ public:
         // The file the shown picture was opened from (empty for a picture that is no file of its
         // own): a result picture is proposed beside it, named after it.
         std::function<std::string()> picturePath;
+        // The stain scores' legend lines of the annotated picture; none when unset or empty.
+        std::function<std::vector<std::string>()> stainLegend;
     };
 
     explicit PictureSaver(Hooks hooks = {}, AppState& state = appState());

@@ -1,4 +1,5 @@
 #include "ui/calculation/calculate_window.h"
+#include "ui/calculation/stain_tab.h"
 #include "io/program/program_services.h"
 
 #include "core/colour/calculation_result.h"
@@ -69,6 +70,7 @@ private:
 constexpr int kTabResult = 1;
 constexpr int kTabRemark = 2;
 constexpr int kTabScore = 3;
+constexpr int kTabStain = 4;
 
 } // namespace
 
@@ -327,6 +329,9 @@ void frmCalculate::buildPanes(QWidget* parent)
     panes_->addWidget(Frame2);
     panes_->addWidget(Frame3);
     panes_->addWidget(Frame6);
+    stainTab = new StainTab(panes_);
+    panes_->addWidget(stainTab);
+    TabStrip1->setTabData(TabStrip1->addTab(" Stain "), kTabStain);
     panes_->setMinimumHeight(130);
 
     auto* layout = static_cast<QVBoxLayout*>(parent->layout());
@@ -379,6 +384,8 @@ void frmCalculate::showPane(int tag)
         panes_->setCurrentIndex(2);
         if (QWidget* w = TextS3->editor())
             w->setFocus();
+    } else if (tag == kTabStain) {
+        panes_->setCurrentIndex(3);
     }
 }
 
@@ -387,6 +394,7 @@ int frmCalculate::paneShown() const
     switch (panes_->currentIndex()) {
     case 1: return kTabRemark;
     case 2: return kTabScore;
+    case 3: return kTabStain;
     default: return kTabResult;
     }
 }

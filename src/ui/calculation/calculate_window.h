@@ -19,6 +19,7 @@ class QTabBar;
 
 namespace tintara {
 
+class StainTab;
 class TextPane;
 
 // A boxed sign label that reports a double click.
@@ -70,7 +71,7 @@ public:
     void lblTypePlus_DblClick(int type);
     void lblTypeNom_Validate(int type);
 
-    // Tabs: tag 1 result, 2 remark, 3 score.
+    // Tabs: tag 1 result, 2 remark, 3 score, 4 stain.
     void showPane(int tag);
     int paneShown() const;
 
@@ -85,6 +86,7 @@ public:
     TextPane* TextS1 = nullptr; // remark
     TextPane* TextS2 = nullptr; // result
     TextPane* TextS3 = nullptr; // score
+    StainTab* stainTab = nullptr;
     std::array<SignBox*, 6> lblTypePlus{};
     std::array<QLineEdit*, 6> lblTypeNom{};
     QCheckBox* Check1 = nullptr;

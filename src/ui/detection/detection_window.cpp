@@ -1,4 +1,5 @@
 #include "ui/detection/detection_window.h"
+#include "ui/detection/hematoxylin_panel.h"
 #include "io/program/program_services.h"
 
 #include "core/picture/progress.h"
@@ -179,6 +180,13 @@ QWidget* frmAutoDetect::buildPanel()
     column->addWidget(buildSizeFrame());
     column->addWidget(buildEtalonFrame());
     column->addWidget(buildFilterFrame());
+    hematoxylinPanel = new HematoxylinPanel(main_, picTest, panel);
+    hematoxylinPanel->region = [this] {
+        return TypType == 2 ? QRect(static_cast<int>(KoefWidth), static_cast<int>(KoefHeight), picTest->picture().width(),
+                                    picTest->picture().height())
+                            : QRect();
+    };
+    column->addWidget(hematoxylinPanel);
 
     Check2 = new QCheckBox("Remember last setting", panel);
     Check2->setObjectName("Check2");

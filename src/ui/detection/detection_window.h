@@ -30,6 +30,7 @@ class QToolButton;
 namespace tintara {
 
 class DetectionCanvas;
+class HematoxylinPanel;
 class frmAutoShColor;
 class frmLumiview;
 
@@ -137,6 +138,8 @@ public:
     QPushButton* cmdLoad = nullptr;
     QPushButton* cmdSave = nullptr;
     QPushButton* cmdExit = nullptr;
+    // The hematoxylin method: nuclei found by colour deconvolution, outlined, transferred.
+    HematoxylinPanel* hematoxylinPanel = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QFrame;
 class QLabel;
@@ -66,6 +67,13 @@ struct LumiviewHooks {
     // The pixel size in microns of the picture, asked for a point table that gives its centres
     // in microns (suggested: the last answer); 0 when the user cancels. The default asks in a box.
     std::function<double(double suggested)> askPixelSize;
+    // Menu items that other windows answer (the stain items): true when the item was answered.
+    std::function<bool(const std::string& key)> menuItem;
+    // The stain scores' lines for the annotated picture's legend (none when no stain was measured).
+    std::function<std::vector<std::string>()> stainLegend;
+    // Puts back the picture as it is when a view of it is shown instead (Show stain), before the
+    // shown picture is saved.
+    std::function<void()> showPictureAsItIs;
 };
 
 class frmLumiview : public QWidget {

@@ -99,6 +99,8 @@ QAction* frmLumiview::menuItem(const std::string& key) const
 void frmLumiview::menuClick(const std::string& key)
 {
     try {
+        if (hooks.menuItem && hooks.menuItem(key))
+            return;
         if (key == "keyWorkOpen") {
             // The picture browser stays on the Load picture button; the menu and Ctrl+O give
             // the desktop's own open dialog.

@@ -7,12 +7,15 @@ namespace tintara {
 
 void frmLumiview::SaveWorkFile(int kind)
 {
+    if (hooks.showPictureAsItIs)
+        hooks.showPictureAsItIs();
     if (displayedPicture().isNull())
         return;
     PictureSaver::Hooks saveHooks;
     saveHooks.minimiseZoomWindow = [] { ShowWindowByKey("frmZoom", kSwMinimize); };
     // A slide field is no file of its own: its result is proposed where results went last.
     saveHooks.picturePath = [this] { return pictureName_.empty() ? TmpFileName : std::string(); };
+    saveHooks.stainLegend = hooks.stainLegend;
     PictureSaver saver(saveHooks);
     // The results are drawn where the targets stand: on the picture at full size. A plain picture
     // is saved as shown.

@@ -82,16 +82,17 @@ TEST(MainMenu, ItemsInOrderWithSaveDisabled)
     for (const MenuItem& item : BuildMenuItems("", "", ""))
         keys.push_back(item.separator() ? "-" + item.parent : item.key);
     EXPECT_EQ(keys, (std::vector<std::string>{"keyFile", "keyWorkOpen", "keyOpenSlide", "keySavePic", "-keyFile",
-                                              "keyUndo", "keyRedo", "keyExportTargets", "keyImportTargets", "keyTargetsList", "keyHelp", "keyLoadHelp", "keyOpenSample",
+                                              "keyUndo", "keyRedo", "keyExportTargets", "keyImportTargets", "keyTargetsList", "-keyFile",
+                                              "keyStains", "keyShowStain", "keyHelp", "keyLoadHelp", "keyOpenSample",
                                               "-keyHelp", "keyLoadHelpWWW", "-keyFile", "keyExit"}));
     const auto items = BuildMenuItems("", "", "");
     EXPECT_FALSE(items[3].enabled);
     EXPECT_EQ(items[1].shortcutKey, 79);
     EXPECT_EQ(items[2].caption, "Open s&lide field...");
     EXPECT_TRUE(items[2].enabled);
-    EXPECT_EQ(items[12].caption, "Open &sample");
+    EXPECT_EQ(items[15].caption, "Open &sample");
     // The About entry names the program it belongs to.
-    EXPECT_EQ(items[14].caption, "&About Tintara");
+    EXPECT_EQ(items[17].caption, "&About Tintara");
 }
 
 TEST(MainMenu, RecentEntriesNeverRepeatAFileName)
@@ -107,7 +108,7 @@ TEST(MainMenu, RecentEntriesNeverRepeatAFileName)
     int separators = 0;
     for (const MenuItem& item : BuildMenuItems("", "", "/p/q.bmp"))
         separators += item.separator() && item.parent == "keyFile";
-    EXPECT_EQ(separators, 3);
+    EXPECT_EQ(separators, 4);
 }
 
 TEST(ToolButtons, ClickChecksOneButtonAndSetsTheMode)

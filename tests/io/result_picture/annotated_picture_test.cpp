@@ -188,3 +188,34 @@ TEST(ComposeAnnotatedPicture, NoPictureGivesNothing)
 }
 
 } // namespace
+
+TEST(ComposeAnnotatedPicture, StainLinesBoxedAtTheBottomLeftOnlyWhenGiven)
+{
+    Scene scene;
+    const QImage plain = ComposeAnnotatedPicture(scene.picture, scene.sources("", true));
+    AnnotationSources stained = scene.sources("", true);
+    stained.stainLegend = {"DAB (nucleus), 2 targets", "neg 1, 1+ 0, 2+ 1, 3+ 0", "H-score 100.0, positive 50.0 %"};
+    const QImage withStains = ComposeAnnotatedPicture(scene.picture, stained);
+
+    // Without stain lines nothing is drawn at the bottom left.
+    for (int y = 160; y < 200; ++y)
+        EXPECT_EQ(plain.pixel(2, y), kGrey) << y;
+    // With them, a framed white box holding the text there, and the rest of the picture the same.
+    QRect box;
+    for (int y = 0; y < withStains.height(); ++y)
+        for (int x = 0; x < withStains.width(); ++x)
+            if (withStains.pixel(x, y) != plain.pixel(x, y))
+                box = box.united(QRect(x, y, 1, 1));
+    ASSERT_FALSE(box.isEmpty());
+    EXPECT_EQ(box.left(), 2);
+    EXPECT_EQ(box.bottom(), withStains.height() - 4);
+    EXPECT_GT(box.height(), 3 * QFontMetrics(AnnotationFont()).height());
+    EXPECT_GT(box.width(), QFontMetrics(AnnotationFont()).horizontalAdvance("H-score 100.0, positive 50.0 %"));
+    EXPECT_EQ(withStains.pixel(box.topLeft()), qRgb(0, 0, 0));
+    EXPECT_EQ(withStains.pixel(box.bottomRight()), qRgb(0, 0, 0));
+    int text = 0;
+    for (int y = box.top() + 2; y < box.bottom() - 1; ++y)
+        for (int x = box.left() + 2; x < box.right() - 1; ++x)
+            text += withStains.pixel(x, y) == qRgb(0, 0, 0) ? 1 : 0;
+    EXPECT_GT(text, 100);
+}

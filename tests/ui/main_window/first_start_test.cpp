@@ -88,7 +88,7 @@ TEST(HelpPages, EveryLinkAndPictureOfEveryPageIsThere)
         }
     }
     for (const char* page : {"sample.html", "methods.html", "readers.html", "score.html", "detection.html",
-                             "whitebalance.html", "files.html", "targets.html"})
+                             "whitebalance.html", "files.html", "targets.html", "stains.html"})
         EXPECT_TRUE(seen.contains(page)) << page;
 }
 

@@ -1,0 +1,60 @@
+#pragma once
+// The stain setup the program measures with, shared by the Stains window, the picture's stain
+// view, the auto-detect window's hematoxylin method and the Calculate window's Stain tab: one
+// window sets it, the others hear that it changed. It also reaches the picture the targets stand
+// on, for the windows that cannot see the main window.
+#include "core/stain/stain_measurement.h"
+
+#include <QImage>
+#include <QObject>
+#include <functional>
+#include <memory>
+
+namespace tintara {
+
+class StainSession : public QObject {
+    Q_OBJECT
+public:
+    const StainSetup& setup() const { return setup_; }
+    // Takes a setup the core accepts (CheckStainSetup); false with the reason otherwise, and the
+    // setup in use stays as it was.
+    bool setSetup(const StainSetup& setup, std::string& error);
+
+    // The analysed picture at full size (a null image when none is open); set by the main window's side.
+    std::function<QImage()> picture;
+
+    // The nuclei the auto-detect window last found on the hematoxylin channel, and the picture
+    // (its cache key) they were found on; null when none were.
+    void setNuclei(std::shared_ptr<const NucleiMeasurement> nuclei, qint64 pictureKey);
+    std::shared_ptr<const NucleiMeasurement> nuclei() const { return nuclei_; }
+    qint64 nucleiPicture() const { return nucleiPicture_; }
+
+    // The tiers of the targets last scored (target slots and their tiers, in one order), which the
+    // picture's marks are coloured by; both empty when none are scored.
+    void setTargetTiers(std::vector<int> targetSlots, std::vector<int> tiers);
+    const std::vector<int>& tierSlots() const { return tierSlots_; }
+    const std::vector<int>& tiers() const { return tiers_; }
+
+    // The legend lines of the stain scores last shown (StainLegendLines), for the annotated picture;
+    // empty when nothing is scored.
+    std::vector<std::string> legendLines;
+
+signals:
+    void setupChanged();
+    void targetTiersChanged();
+    void nucleiChanged();
+
+private:
+    StainSetup setup_;
+    std::shared_ptr<const NucleiMeasurement> nuclei_;
+    qint64 nucleiPicture_ = 0;
+    std::vector<int> tierSlots_;
+    std::vector<int> tiers_;
+};
+
+StainSession& stainSession();
+
+// A view of a 32-bit image's pixels (blue, green, red, alpha), without a copy; empty for a null image.
+PictureView ViewOfImage(const QImage& image);
+
+} // namespace tintara

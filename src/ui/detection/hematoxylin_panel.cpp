@@ -1,0 +1,287 @@
+#include "ui/detection/hematoxylin_panel.h"
+
+#include "core/base/window_keys.h"
+#include "core/program/app_state.h"
+#include "core/targets/target_table.h"
+#include "io/program/program_services.h"
+#include "ui/base/busy_cursor.h"
+#include "ui/base/stain_session.h"
+#include "ui/main_window/main_window.h"
+
+#include <QEvent>
+#include <QFormLayout>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace tintara {
+
+namespace {
+
+const char* const kFieldNames[8] = {"Background radius", "Smoothing",     "Threshold",          "Marker distance",
+                                    "Least area",        "Largest area",  "Least hematoxylin", "Cell growth"};
+const char* const kFieldTips[8] = {
+    "Radius of the disk the background is taken away with (pixels)",
+    "Sigma of the Gaussian smoothing (pixels)",
+    "otsu, or a fixed optical density on the background-free hematoxylin",
+    "Least distance between the centres of two touching nuclei (pixels)",
+    "Smallest nucleus kept (square pixels)",
+    "Largest nucleus kept (square pixels)",
+    "Least mean hematoxylin optical density of a nucleus",
+    "How far the cell reaches beyond its nucleus (pixels)"};
+
+QString numberText(double v) { return QString::number(v, 'g', 6); }
+
+} // namespace
+
+// The outlines over the detection picture; the mouse goes through to the picture.
+class HematoxylinPanel::Overlay : public QWidget {
+public:
+    Overlay(HematoxylinPanel& panel, QWidget* canvas) : QWidget(canvas), panel_(panel)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setGeometry(canvas->rect());
+        canvas->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == parent() && event->type() == QEvent::Resize)
+            setGeometry(parentWidget()->rect());
+        return QWidget::eventFilter(watched, event);
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        if (panel_.outlines_.isNull())
+            return;
+        QPainter p(this);
+        p.drawImage(rect(), panel_.outlines_);
+    }
+
+private:
+    HematoxylinPanel& panel_;
+};
+
+HematoxylinPanel::HematoxylinPanel(frmLumiview* main, QWidget* canvas, QWidget* parent)
+    : QGroupBox("Nuclei on hematoxylin", parent), main_(main)
+{
+    setObjectName("hematoxylinPanel");
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(3, 2, 3, 2);
+    column->setSpacing(2);
+    auto* row = new QHBoxLayout;
+    findButton = new QPushButton("Find", this);
+    findButton->setObjectName("findNucleiButton");
+    findButton->setToolTip("Find the nuclei on the hematoxylin channel and outline them");
+    transferButton = new QPushButton("Transfer", this);
+    transferButton->setObjectName("transferNucleiButton");
+    transferButton->setToolTip("Make the nuclei found targets (the first 238)");
+    transferButton->setEnabled(false);
+    settingsButton = new QToolButton(this);
+    settingsButton->setObjectName("nucleusSettingsButton");
+    settingsButton->setText("...");
+    settingsButton->setToolTip("Settings of the nucleus segmentation");
+    row->addWidget(findButton);
+    row->addWidget(transferButton);
+    row->addWidget(settingsButton);
+    column->addLayout(row);
+
+    // The settings open below the button, so that the window's other frames keep their room.
+    settingsBox = new QFrame(this, Qt::Popup);
+    settingsBox->setObjectName("nucleusSettings");
+    static_cast<QFrame*>(settingsBox)->setFrameShape(QFrame::StyledPanel);
+    auto* form = new QFormLayout(settingsBox);
+    form->setContentsMargins(6, 4, 6, 4);
+    form->setVerticalSpacing(2);
+    for (size_t i = 0; i < settingEdit.size(); ++i) {
+        settingEdit[i] = new QLineEdit(settingsBox);
+        settingEdit[i]->setObjectName(QString("nucleusSetting%1").arg(i));
+        settingEdit[i]->setToolTip(kFieldTips[i]);
+        settingEdit[i]->setFixedWidth(60);
+        auto* label = new QLabel(kFieldNames[i], settingsBox);
+        label->setToolTip(kFieldTips[i]);
+        form->addRow(label, settingEdit[i]);
+    }
+
+    resultLabel = new QLabel(this);
+    resultLabel->setObjectName("nucleiResult");
+    resultLabel->setWordWrap(true);
+    column->addWidget(resultLabel);
+
+    if (canvas)
+        overlay_ = new Overlay(*this, canvas);
+    showSettings(stainSession().setup().nuclei);
+
+    connect(settingsButton, &QToolButton::clicked, this, [this] {
+        settingsBox->adjustSize();
+        // Below the button, or above it where the screen ends first; never off the screen.
+        QPoint at = settingsButton->mapToGlobal(QPoint(settingsButton->width() - settingsBox->width(), settingsButton->height()));
+        if (const QScreen* screen = settingsButton->screen()) {
+            const QRect area = screen->availableGeometry();
+            if (at.y() + settingsBox->height() > area.bottom() + 1)
+                at.setY(settingsButton->mapToGlobal(QPoint(0, 0)).y() - settingsBox->height());
+            at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - settingsBox->width())));
+            at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - settingsBox->height())));
+        }
+        settingsBox->move(at);
+        settingsBox->show();
+    });
+    connect(findButton, &QPushButton::clicked, this, &HematoxylinPanel::findNuclei);
+    connect(transferButton, &QPushButton::clicked, this, &HematoxylinPanel::transferNuclei);
+}
+
+HematoxylinPanel::~HematoxylinPanel() = default;
+
+void HematoxylinPanel::showSettings(const NucleusSettings& s)
+{
+    const double values[8] = {s.backgroundRadius, s.smoothing, 0, s.markerDistance,
+                              s.minArea,          s.maxArea,   s.minHematoxylin, s.cellGrowth};
+    for (size_t i = 0; i < settingEdit.size(); ++i)
+        settingEdit[i]->setText(i == 2 ? (s.threshold ? numberText(*s.threshold) : QString("otsu")) : numberText(values[i]));
+}
+
+bool HematoxylinPanel::readSettings(NucleusSettings& settings, std::string& error) const
+{
+    NucleusSettings s = stainSession().setup().nuclei;
+    double* fields[8] = {&s.backgroundRadius, &s.smoothing, nullptr, &s.markerDistance,
+                         &s.minArea,          &s.maxArea,   &s.minHematoxylin, &s.cellGrowth};
+    for (size_t i = 0; i < settingEdit.size(); ++i) {
+        QString t = settingEdit[i]->text().trimmed();
+        if (i == 2 && t.compare("otsu", Qt::CaseInsensitive) == 0) {
+            s.threshold.reset();
+            continue;
+        }
+        t.replace(',', '.');
+        bool ok = false;
+        const double v = QLocale::c().toDouble(t, &ok);
+        if (!ok || !std::isfinite(v)) {
+            error = QString("%1 holds \"%2\", which is not %3.")
+                        .arg(kFieldNames[i], settingEdit[i]->text(), i == 2 ? "otsu or a number" : "a number")
+                        .toStdString();
+            return false;
+        }
+        if (i == 2)
+            s.threshold = v;
+        else
+            *fields[i] = v;
+    }
+    settings = s;
+    return true;
+}
+
+void HematoxylinPanel::tell(const QString& text, bool refused)
+{
+    resultLabel->setText(text);
+    if (refused)
+        notices().showMessage(text.toStdString(), kMsgExclamation, WindowCaption(kAutoDetectName));
+}
+
+bool HematoxylinPanel::findNuclei()
+{
+    measurement_.reset();
+    outlines_ = QImage();
+    transferButton->setEnabled(false);
+    if (overlay_)
+        overlay_->update();
+    if (!main_ || main_->analysedPicture().isNull()) {
+        tell("Open a picture first.", true);
+        return false;
+    }
+    StainSetup setup = stainSession().setup();
+    std::string error;
+    if (!readSettings(setup.nuclei, error) || !stainSession().setSetup(setup, error)) {
+        tell(QString::fromStdString(error), true);
+        return false;
+    }
+    const QImage picture = main_->analysedPicture().convertToFormat(QImage::Format_RGB32);
+    const QRect asked = region ? region() : QRect();
+    const QRect part0 = asked.isValid() && !asked.isEmpty() ? asked.intersected(picture.rect()) : picture.rect();
+    const QRect region = part0.isEmpty() ? picture.rect() : part0;
+    const QImage part = region == picture.rect() ? picture : picture.copy(region);
+    BusyCursor busy;
+    auto m = std::make_shared<NucleiMeasurement>(MeasureNuclei(ViewOfImage(part), setup));
+    if (!m->ok) {
+        tell(QString::fromStdString(m->error), true);
+        return false;
+    }
+    // The outlines: nucleus pixels with a neighbour outside their nucleus.
+    const NucleusLabels& labels = m->labels;
+    outlines_ = QImage(labels.width, labels.height, QImage::Format_ARGB32);
+    outlines_.fill(Qt::transparent);
+    const QRgb edge = qRgba(0, 255, 0, 255);
+    auto label = [&](int x, int y) {
+        return x < 0 || y < 0 || x >= labels.width || y >= labels.height
+                   ? 0
+                   : labels.labels[static_cast<size_t>(y) * static_cast<size_t>(labels.width) + static_cast<size_t>(x)];
+    };
+    for (int y = 0; y < labels.height; ++y)
+        for (int x = 0; x < labels.width; ++x) {
+            const int l = label(x, y);
+            if (l != 0 && (label(x - 1, y) != l || label(x + 1, y) != l || label(x, y - 1) != l || label(x, y + 1) != l))
+                outlines_.setPixel(x, y, edge);
+        }
+    // Centres in the main picture's pixels.
+    for (NucleusValues& n : m->nuclei) {
+        n.x += region.left();
+        n.y += region.top();
+    }
+    measurement_ = m;
+    if (region == picture.rect())
+        stainSession().setNuclei(measurement_, main_->analysedPicture().cacheKey());
+    const int found = static_cast<int>(m->nuclei.size());
+    QString text = QString("%1 nuclei found; positive %2\u00A0%, H-score %3.")
+                       .arg(found)
+                       .arg(QString::number(m->scores.positivePercent, 'f', 1))
+                       .arg(QString::number(m->scores.hScore, 'f', 1));
+    if (found > kMaxNucleusTargets)
+        text += QString(" Transfer makes the first %1 targets.").arg(kMaxNucleusTargets);
+    tell(text, false);
+    transferButton->setEnabled(found > 0);
+    if (overlay_)
+        overlay_->update();
+    return true;
+}
+
+int HematoxylinPanel::transferNuclei()
+{
+    if (!main_ || !measurement_)
+        return 0;
+    const int found = static_cast<int>(measurement_->nuclei.size());
+    const int before = appState().LiveTargets;
+    {
+        // Every target transferred is one change of the targets, undone as one.
+        TargetEditor::Step step(main_->targets());
+        for (int k = 0; k < NucleusTargetCount(found); ++k) {
+            const NucleusValues& n = measurement_->nuclei[static_cast<size_t>(k)];
+            if (main_->AddDetectedTarget(static_cast<int>(std::lround(n.x)), static_cast<int>(std::lround(n.y))) >
+                kMaxTargets - 1)
+                break;
+        }
+    }
+    main_->EndTargetTransfer();
+    const int added = appState().LiveTargets - before;
+    QString text;
+    if (added < NucleusTargetCount(found))
+        text = QString("Only %1 of the %2 nuclei found became targets: the picture holds no room for more.")
+                   .arg(added)
+                   .arg(found);
+    else if (found > kMaxNucleusTargets)
+        text = QString::fromStdString(NucleusTargetNote(found));
+    else
+        text = QString("%1 nuclei became targets.").arg(added);
+    tell(text, false);
+    if (found > added)
+        notices().showMessage(text.toStdString(), kMsgInformation, WindowCaption(kAutoDetectName));
+    return added;
+}
+
+} // namespace tintara

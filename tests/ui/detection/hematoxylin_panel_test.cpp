@@ -1,0 +1,156 @@
+// The auto-detect window's hematoxylin method on a picture of more nuclei than there are targets.
+#include "ui/detection/hematoxylin_panel.h"
+
+#include "core/program/app_state.h"
+#include "io/picture/picture_file.h"
+#include "ui/base/stain_session.h"
+#include "ui/detection/detection_window.h"
+#include "ui/detection/detection_window_install.h"
+#include "ui/main_window/main_window.h"
+#include "ui/main_window/main_window_sandbox.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace tintara;
+
+namespace {
+
+// A 16 x 16 grid of round nuclei (radius 5, 16 pixels apart) stained with hematoxylin alone, by
+// Beer-Lambert on white glass: 256 nuclei, more than the 238 targets a picture holds.
+constexpr int kGrid = 16;
+constexpr int kStep = 16;
+constexpr int kRadius = 5;
+
+QPoint centreOf(int i, int j) { return {kStep / 2 + i * kStep, kStep / 2 + j * kStep}; }
+
+QImage gridPicture()
+{
+    QImage img(kGrid * kStep, kGrid * kStep, QImage::Format_RGB32);
+    img.fill(qRgb(255, 255, 255));
+    const StainVector h = Normalised(DefaultStainSet().stains[0].vector);
+    const QRgb nucleus = qRgb(static_cast<int>(std::lround(255 * std::pow(10.0, -0.5 * h[0]))),
+                              static_cast<int>(std::lround(255 * std::pow(10.0, -0.5 * h[1]))),
+                              static_cast<int>(std::lround(255 * std::pow(10.0, -0.5 * h[2]))));
+    for (int j = 0; j < kGrid; ++j)
+        for (int i = 0; i < kGrid; ++i) {
+            const QPoint c = centreOf(i, j);
+            for (int y = -kRadius; y <= kRadius; ++y)
+                for (int x = -kRadius; x <= kRadius; ++x)
+                    if (x * x + y * y <= kRadius * kRadius)
+                        img.setPixel(c.x() + x, c.y() + y, nucleus);
+        }
+    return img;
+}
+
+struct HematoxylinMethod : ::testing::Test, tintara::testing::MainWindowSandbox {
+    std::unique_ptr<frmLumiview> main;
+
+    void SetUp() override
+    {
+        std::string error;
+        stainSession().setSetup(StainSetup{}, error);
+        stainSession().setNuclei(nullptr, 0);
+        appState().paths.ProgramPath = dir.filePath("program").toStdString();
+        appState().AutoDetectCount = 0;
+        main = std::make_unique<frmLumiview>();
+        main->hooks.endProgram = [] {};
+        InstallAutoDetectWindow(*main);
+        main->formLoad();
+        main->show();
+        const QString path = dir.filePath("grid.bmp");
+        ASSERT_TRUE(WritePictureFile(gridPicture(), path, PictureFormat::Bmp));
+        ASSERT_TRUE(main->OpenPicture(1, true, path.toStdString()));
+    }
+    void TearDown() override
+    {
+        for (auto& place : main->frmAuto)
+            if (place)
+                delete place.data();
+        main.reset();
+        std::string error;
+        stainSession().setSetup(StainSetup{}, error);
+        stainSession().setNuclei(nullptr, 0);
+    }
+
+    HematoxylinPanel* openPanel()
+    {
+        main->OpenAutoDetect();
+        for (int i = 4; i >= 0; --i)
+            if (auto* w = qobject_cast<frmAutoDetect*>(main->frmAuto[static_cast<size_t>(i)].data()))
+                return w->hematoxylinPanel;
+        return nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(HematoxylinMethod, FindsOutlinesAndTransfersTheFirst238SayingMoreWereFound)
+{
+    HematoxylinPanel* panel = openPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->settingEdit[2]->text(), "otsu");
+    EXPECT_FALSE(panel->transferButton->isEnabled());
+
+    panel->findButton->click();
+    ASSERT_NE(panel->measurement(), nullptr) << panel->resultLabel->text().toStdString();
+    const NucleiMeasurement& m = *panel->measurement();
+    ASSERT_EQ(m.nuclei.size(), 256u);
+    EXPECT_TRUE(panel->transferButton->isEnabled());
+    EXPECT_TRUE(panel->resultLabel->text().startsWith("256 nuclei found"));
+    // Every nucleus centre where it was drawn.
+    for (const NucleusValues& n : m.nuclei) {
+        const int i = static_cast<int>(n.x) / kStep, j = static_cast<int>(n.y) / kStep;
+        EXPECT_NEAR(n.x, centreOf(i, j).x(), 0.5);
+        EXPECT_NEAR(n.y, centreOf(i, j).y(), 0.5);
+    }
+    // The outlines: on a nucleus's edge, not inside it, not on glass.
+    const QImage& outlines = panel->outlines();
+    ASSERT_EQ(outlines.size(), QSize(kGrid * kStep, kGrid * kStep));
+    const QPoint c = centreOf(3, 4);
+    int edge = 0; // the segmented edge lies within a pixel or two of the drawn one
+    for (int x = c.x() + 2; x <= c.x() + kRadius + 1; ++x)
+        edge += qAlpha(outlines.pixel(x, c.y())) > 0 ? 1 : 0;
+    EXPECT_EQ(edge, 1);
+    EXPECT_EQ(qAlpha(outlines.pixel(c.x(), c.y())), 0);
+    EXPECT_EQ(qAlpha(outlines.pixel(c.x() + kStep / 2, c.y())), 0);
+    // The Stain tab sees the nuclei of this picture.
+    EXPECT_EQ(stainSession().nuclei().get(), panel->measurement());
+    EXPECT_EQ(stainSession().nucleiPicture(), main->analysedPicture().cacheKey());
+
+    const int added = panel->transferNuclei();
+    EXPECT_EQ(added, kMaxNucleusTargets);
+    EXPECT_EQ(appState().LiveTargets, kMaxNucleusTargets);
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_NE(ui.messages.back().prompt.find("256"), std::string::npos) << ui.messages.back().prompt;
+    EXPECT_NE(ui.messages.back().prompt.find("238"), std::string::npos);
+    // The first nuclei in their order, at their centres.
+    const TargetTable& table = main->targets().table();
+    EXPECT_NEAR(table.slot(table.slotOfNumber(1)).centreX(), m.nuclei[0].x, 1.0);
+    EXPECT_NEAR(table.slot(table.slotOfNumber(238)).centreY(), m.nuclei[237].y, 1.0);
+    // One change of the targets, taken back as one.
+    EXPECT_TRUE(main->undoTargets());
+    EXPECT_EQ(appState().LiveTargets, 0);
+}
+
+TEST_F(HematoxylinMethod, RefusesASettingThatIsNoNumberAndKeepsWhatWasFound)
+{
+    HematoxylinPanel* panel = openPanel();
+    ASSERT_NE(panel, nullptr);
+    panel->settingEdit[5]->setText("200"); // the largest area below a nucleus's (about 80 pixels) is fine
+    panel->findButton->click();
+    ASSERT_NE(panel->measurement(), nullptr);
+    EXPECT_EQ(stainSession().setup().nuclei.maxArea, 200);
+
+    panel->settingEdit[4]->setText("many");
+    panel->findButton->click();
+    EXPECT_EQ(panel->measurement(), nullptr);
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_NE(ui.messages.back().prompt.find("many"), std::string::npos);
+    EXPECT_EQ(stainSession().setup().nuclei.maxArea, 200); // the setup in use is unchanged
+    EXPECT_EQ(panel->settingEdit[4]->text(), "many");
+}
