@@ -10,6 +10,11 @@ src/<layer>/<area>/ may include
   - the public headers of a separate library (listed on its "separate" line).
 A separate library (such as src/textcontrol) includes only its own files.
 
+No include circle: a header and the source file of the same name count as one unit, and no unit
+under src/ may reach itself through includes, inside one folder or across folders. A circle that
+is still to be cut is named, unit by unit, on a "known-circle" line of layers.txt
+(known-circle ui/colour/a ui/colour/b); a known circle that no longer exists is reported as a note.
+
 Test mode: tests/<layer>/<area>/ may include what src/<layer>/<area>/ may, both in src/ and in the
 mirrored test folders, plus tests/support/. Files in tests/support/ may include anything under src/
 that is not private to a separate library, and tests/support/ itself. Other folders of tests/
@@ -42,6 +47,7 @@ class Rules:
         self.layers = []          # layer names, lowest first
         self.floors = {}          # (layer, area) -> floor number inside the layer
         self.separate = {}        # folder -> set of public header names
+        self.known_circles = []   # sets of units (paths under src/ without suffix)
 
     @classmethod
     def parse(cls, text, origin="layers.txt"):
@@ -59,6 +65,11 @@ class Rules:
                 if layer in rules.layers:
                     raise RulesError(f"{origin}:{number}: layer {layer} given twice")
                 rules.layers.append(layer)
+                continue
+            if words[0] == "known-circle":
+                if len(words) < 3:
+                    raise RulesError(f"{origin}:{number}: 'known-circle' takes two or more units")
+                rules.known_circles.append(frozenset(words[1:]))
                 continue
             if words[0] == "separate":
                 if len(words) < 2:
@@ -308,6 +319,86 @@ class Checker:
             self.check_file(path, place, True)
 
 
+def unit_of(tree, path):
+    """A file's unit: its path under src/ without the suffix (a header and its source file)."""
+    return os.path.splitext(tree.rel(path)[len("src/"):])[0]
+
+
+def circles(tree):
+    """The include circles under src/: a list of (units in the circle, [(path, line, unit it
+    includes)] for every include between two units of the circle)."""
+    edges = defaultdict(list)   # unit -> [(path, line, target unit)]
+    for path in source_files(tree.src):
+        source = unit_of(tree, path)
+        for line, name in includes_of(path):
+            target = tree.resolve(path, name)
+            if target is None or not tree.rel(target).startswith("src/"):
+                continue
+            unit = unit_of(tree, target)
+            if unit != source:
+                edges[source].append((path, line, unit))
+    # Tarjan's strongly connected components, without recursion.
+    index, low, on_stack, stack, found = {}, {}, set(), [], []
+    counter = 0
+    for start in sorted(edges):
+        if start in index:
+            continue
+        work = [(start, iter(sorted({e[2] for e in edges[start]})))]
+        index[start] = low[start] = counter
+        counter += 1
+        stack.append(start)
+        on_stack.add(start)
+        while work:
+            unit, children = work[-1]
+            advanced = False
+            for child in children:
+                if child not in index:
+                    index[child] = low[child] = counter
+                    counter += 1
+                    stack.append(child)
+                    on_stack.add(child)
+                    work.append((child, iter(sorted({e[2] for e in edges[child]}))))
+                    advanced = True
+                    break
+                if child in on_stack:
+                    low[unit] = min(low[unit], index[child])
+            if advanced:
+                continue
+            work.pop()
+            if work:
+                parent = work[-1][0]
+                low[parent] = min(low[parent], low[unit])
+            if low[unit] == index[unit]:
+                members = set()
+                while True:
+                    member = stack.pop()
+                    on_stack.discard(member)
+                    members.add(member)
+                    if member == unit:
+                        break
+                if len(members) > 1:
+                    inside = [(p, l, t) for m in sorted(members) for (p, l, t) in edges[m]
+                              if t in members]
+                    found.append((frozenset(members), inside))
+    return found
+
+
+def check_circles(tree, rules, checker):
+    """Reports every include inside a circle that layers.txt does not name as known."""
+    seen = []
+    for members, inside in circles(tree):
+        if any(members <= known for known in rules.known_circles):
+            seen.append(members)
+            continue
+        names = " ".join(sorted(members))
+        for path, line, target in inside:
+            checker.report(path, line, f"includes {target} which is in an include circle of {names}")
+    for known in rules.known_circles:
+        if not any(members <= known for members in seen):
+            print(f"note: the known circle {' '.join(sorted(known))} no longer exists; "
+                  f"remove it from layers.txt", file=sys.stderr)
+
+
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     here = os.path.dirname(os.path.abspath(__file__))
@@ -318,9 +409,10 @@ def main(argv=None):
                         help="check the tests/ tree too (with --table: count it too)")
     parser.add_argument("--table", action="store_true",
                         help="print the folder-to-folder include counts and stop")
-    parser.add_argument("--expect-fail", metavar="PATH",
-                        help="succeed only when there are violations and all of them are in PATH "
-                             "(relative to ROOT); proves the check catches a known fault")
+    parser.add_argument("--expect-fail", metavar="PATH", action="append",
+                        help="succeed only when there are violations, all of them are in the "
+                             "given PATHs (relative to ROOT; repeatable) and each PATH has one; "
+                             "proves the check catches a known fault")
     args = parser.parse_args(argv)
 
     tree = Tree(args.root)
@@ -343,22 +435,25 @@ def main(argv=None):
     checker.check_src()
     if args.tests:
         checker.check_tests()
+    check_circles(tree, rules, checker)
     for path, line, text in checker.violations:
         print(f"{path}:{line}: {text}")
 
     if args.expect_fail:
-        expected = args.expect_fail.replace(os.sep, "/")
-        others = [v for v in checker.violations if v[0] != expected]
+        expected = [path.replace(os.sep, "/") for path in args.expect_fail]
+        shown = ", ".join(expected)
+        others = [v for v in checker.violations if v[0] not in expected]
         if not checker.violations:
-            print(f"expected a violation in {expected}, found none", file=sys.stderr)
+            print(f"expected a violation in {shown}, found none", file=sys.stderr)
             return 1
         if others:
-            print(f"violations outside {expected}: {len(others)}", file=sys.stderr)
+            print(f"violations outside {shown}: {len(others)}", file=sys.stderr)
             return 1
-        if not any(v[0] == expected for v in checker.violations):
-            print(f"no violation names {expected}", file=sys.stderr)
-            return 1
-        print(f"{len(checker.violations)} expected violation(s) in {expected}")
+        for path in expected:
+            if not any(v[0] == path for v in checker.violations):
+                print(f"no violation names {path}", file=sys.stderr)
+                return 1
+        print(f"{len(checker.violations)} expected violation(s) in {shown}")
         return 0
 
     if checker.violations:

@@ -1,11 +1,9 @@
 #include "ui/base/free_space.h"
 
 #include "core/main_window/free_space_placement.h"
-#include "ui/base/tool_window.h"
 #include "ui/base/window_registry.h"
 
 #include <QGuiApplication>
-#include <QLabel>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -17,6 +15,9 @@
 namespace tintara {
 
 namespace {
+
+// The dynamic property of a window that holds its marked title strip.
+constexpr char kTitleStripProperty[] = "tintaraTitleStrip";
 
 std::vector<QPointer<QWidget>>& keptSurfaces()
 {
@@ -220,13 +221,18 @@ void KeepOnScreenAndClear(QWidget* window)
         moveTo(window, requestFor(window));
 }
 
+void MarkTitleStrip(QWidget* window, QWidget* strip)
+{
+    if (window)
+        window->setProperty(kTitleStripProperty, QVariant::fromValue(QPointer<QWidget>(strip)));
+}
+
 QRect TitleStripOf(const QWidget* window)
 {
     if (!window)
         return {};
     const QRect frame = window->frameGeometry();
-    if (const auto* tool = qobject_cast<const ToolWindow*>(window)) {
-        const QWidget* strip = tool->titleLabel()->parentWidget();
+    if (const QWidget* strip = window->property(kTitleStripProperty).value<QPointer<QWidget>>()) {
         const int bottom = strip->mapToGlobal(QPoint(0, strip->height())).y();
         return QRect(frame.left(), frame.top(), frame.width(), std::max(0, bottom - frame.top()));
     }

@@ -42,7 +42,11 @@ void KeepDraggedWindowReachable(QWidget* window);
 // nearest free place. The ignored windows (one that moves along with it) stay.
 void KeepGrownWindowClear(QWidget* window, const QList<QWidget*>& ignored = {});
 
-// The strip along a window's top by which it is dragged: a tool window's title strip, a framed
+// Names strip as the strip along the top of window by which it is dragged (a tool window's title
+// strip). The mark goes with the window.
+void MarkTitleStrip(QWidget* window, QWidget* strip);
+
+// The strip along a window's top by which it is dragged: the marked title strip, a framed
 // window's title bar; empty for a window with neither.
 QRect TitleStripOf(const QWidget* window);
 

@@ -92,6 +92,7 @@ ToolWindow::ToolWindow(const std::string& key, const QString& title, QWidget* pa
     stripLayout->addWidget(cmdCancel_);
     stripLayout->addWidget(cmdQuit_);
     outer->addWidget(shape1_);
+    MarkTitleStrip(this, shape1_);
 
     body_ = new QWidget(this);
     body_->setObjectName("body");
