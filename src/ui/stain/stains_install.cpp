@@ -83,17 +83,13 @@ void InstallStainsWindow(frmLumiview& main)
             std::string error;
             if (view->show(row, error) || !stains)
                 return;
-            {
-                const QSignalBlocker block(stains->showButton);
-                stains->showButton->setChecked(false);
-            }
+            stains->showStainShown(false);
             notices().showMessage(error, kMsgExclamation, WindowCaption("frmStains"));
         });
         QObject::connect(view, &StainView::changed, w, [view, stains] {
             if (!stains)
                 return;
-            const QSignalBlocker block(stains->showButton);
-            stains->showButton->setChecked(view->shown());
+            stains->showStainShown(view->shown());
         });
         QObject::connect(w, &QObject::destroyed, picker, [picker] { picker->disarm(); });
         return w;

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -254,6 +255,12 @@ void StainsWindow::buildRows(QGridLayout* grid)
         connect(stainName[r], &QLineEdit::editingFinished, this, &StainsWindow::updateStainLists);
     }
     grid->setColumnStretch(1, 1);
+}
+
+void StainsWindow::showStainShown(bool shown)
+{
+    const QSignalBlocker block(showButton);
+    showButton->setChecked(shown);
 }
 
 void StainsWindow::placeWindow()

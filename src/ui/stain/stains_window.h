@@ -77,6 +77,9 @@ public:
     std::array<QLineEdit*, 3> thresholdEdit{};
     QComboBox* showBox = nullptr;     // the stain Picture > Show stain draws
     QPushButton* showButton = nullptr;
+    // The Show stain button follows the picture view: checked while a stain is shown, without
+    // asking for the view again.
+    void showStainShown(bool shown);
     QPushButton* applyButton = nullptr;
     QPushButton* saveButton = nullptr;
     QPushButton* loadButton = nullptr;

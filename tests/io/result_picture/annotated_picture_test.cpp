@@ -1,5 +1,6 @@
 #include "io/result_picture/annotated_picture.h"
 
+#include <algorithm>
 #include <QFontMetrics>
 #include <gtest/gtest.h>
 
@@ -189,7 +190,7 @@ TEST(ComposeAnnotatedPicture, NoPictureGivesNothing)
 
 } // namespace
 
-TEST(ComposeAnnotatedPicture, StainLinesBoxedAtTheBottomLeftOnlyWhenGiven)
+TEST(ComposeAnnotatedPicture, StainLinesBoxedBelowTheLegendOnlyWhenGiven)
 {
     Scene scene;
     const QImage plain = ComposeAnnotatedPicture(scene.picture, scene.sources("", true));
@@ -200,22 +201,20 @@ TEST(ComposeAnnotatedPicture, StainLinesBoxedAtTheBottomLeftOnlyWhenGiven)
     // Without stain lines nothing is drawn at the bottom left.
     for (int y = 160; y < 200; ++y)
         EXPECT_EQ(plain.pixel(2, y), kGrey) << y;
-    // With them, a framed white box holding the text there, and the rest of the picture the same.
-    QRect box;
-    for (int y = 0; y < withStains.height(); ++y)
-        for (int x = 0; x < withStains.width(); ++x)
-            if (withStains.pixel(x, y) != plain.pixel(x, y))
-                box = box.united(QRect(x, y, 1, 1));
-    ASSERT_FALSE(box.isEmpty());
-    EXPECT_EQ(box.left(), 2);
-    EXPECT_EQ(box.bottom(), withStains.height() - 4);
-    EXPECT_GT(box.height(), 3 * QFontMetrics(AnnotationFont()).height());
-    EXPECT_GT(box.width(), QFontMetrics(AnnotationFont()).horizontalAdvance("H-score 100.0, positive 50.0 %"));
-    EXPECT_EQ(withStains.pixel(box.topLeft()), qRgb(0, 0, 0));
-    EXPECT_EQ(withStains.pixel(box.bottomRight()), qRgb(0, 0, 0));
-    int text = 0;
-    for (int y = box.top() + 2; y < box.bottom() - 1; ++y)
-        for (int x = box.left() + 2; x < box.right() - 1; ++x)
-            text += withStains.pixel(x, y) == qRgb(0, 0, 0) ? 1 : 0;
-    EXPECT_GT(text, 100);
+    // With them, the block grows by a box of their text (here past the free corner, so a strip is
+    // added), and like the rest of the block it covers no target, number or mark.
+    EXPECT_GE(withStains.width(), plain.width());
+    EXPECT_GE(withStains.height(), plain.height());
+    for (const AnnotationBox& keep : KeepClear(stained))
+        for (int y = std::max(0, keep.top); y <= std::min(keep.bottom, plain.height() - 1); ++y)
+            for (int x = std::max(0, keep.left); x <= std::min(keep.right, plain.width() - 1); ++x)
+                ASSERT_EQ(withStains.pixel(x, y), plain.pixel(x, y)) << x << "," << y;
+    const auto black = [](const QImage& image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += image.pixel(x, y) == qRgb(0, 0, 0) ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(black(withStains) - black(plain), 100);
 }
