@@ -133,9 +133,12 @@ CalculationResult AnalysisSession::calculateWith(const PixelSource* picture, con
 ResultTexts AnalysisSession::buildResult(const CalculationResult& calculation)
 {
     ResultInput in;
-    in.counts = calculation.counts;
-    in.sumCaption = intText(calculation.total);
-    in.allTargetsCaption = intText(editor_.table().liveCount());
+    for (size_t i = 0; i < 6; ++i)
+        in.counts[i] = calculation.counts[i];
+    in.unclassified = calculation.counts[kUnclassifiedIndex];
+    in.difference = calculation.difference;
+    in.classified = calculation.total;
+    in.allTargets = editor_.table().liveCount();
     for (size_t i = 0; i < 6; ++i) {
         in.signs[i] = store().dia("cdHistoscoreTPlus_" + std::to_string(i));
         in.weights[i] = store().dia("cdHistoscoreTNom_" + std::to_string(i));

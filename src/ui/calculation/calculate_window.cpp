@@ -35,8 +35,6 @@ namespace {
 
 QColor qColour(ColorValue c) { return QColor(redOf(c), greenOf(c), blueOf(c)); }
 
-std::string text(const QLabel* label) { return label->text().toStdString(); }
-
 // The result files use CR LF; the boxes show plain line breaks.
 QString shown(const std::string& fileText)
 {
@@ -166,7 +164,7 @@ frmCalculate::frmCalculate(QWidget* parent) : ToolWindow("frmCalculate", "Calcul
 
     // Load: the remark starts empty each time, the score box option as stored, the result pane.
     SettingsStore& store = settings();
-    lblAllTarget->setText(QString::number(appState().LiveTargets));
+    showAllTargets(appState().LiveTargets);
     store.setDia("cdRichTextBoxSetting", "");
     Check1->setChecked(leadingInteger(store.dia("cdCheckSaveHistoskore")) == 1);
     showPane(kTabResult);
@@ -386,7 +384,17 @@ int frmCalculate::paneShown() const
 
 void frmCalculate::setMethodCaption(const std::string& caption) { lblMethod->setText(QString::fromStdString(caption)); }
 
-int frmCalculate::sumShown() const { return static_cast<int>(leadingInteger(text(lblSumColorAll))); }
+void frmCalculate::showClassified(int count)
+{
+    classifiedShown_ = count;
+    lblSumColorAll->setText(QString::number(count));
+}
+
+void frmCalculate::showAllTargets(int count)
+{
+    allTargetsShown_ = count;
+    lblAllTarget->setText(QString::number(count));
+}
 
 void frmCalculate::cmdOkRGB_Click()
 {
@@ -430,13 +438,14 @@ void frmCalculate::showCalculation(const CalculationResult& result)
     for (const CalcMark& mark : result.marks)
         editor.marks().add(mark.typeIndex, mark.left, mark.top, mark.diameter,
                            kTypeFillColours[static_cast<size_t>(mark.typeIndex)]);
+    const std::array<std::string, 7> captions = CountCaptions(result.counts, result.difference);
     for (size_t i = 0; i < 7; ++i) {
-        lblKs[i]->setText(QString::fromStdString(result.counts[i]));
+        lblKs[i]->setText(QString::fromStdString(captions[i]));
         if (!chkVisible[i]->isChecked())
             editor.marks().setShown(static_cast<int>(i), false);
     }
-    lblSumColorAll->setText(QString::number(result.total));
-    lblAllTarget->setText(QString::number(appState().LiveTargets));
+    showClassified(result.total);
+    showAllTargets(appState().LiveTargets);
     if (calculateLinks().pictureChanged)
         calculateLinks().pictureChanged();
 }
@@ -458,9 +467,10 @@ void frmCalculate::clearShownResults()
     for (int i = 0; i < 7; ++i) {
         editor.DelShapeRGB(i);
         lblKs[static_cast<size_t>(i)]->setText("0");
-        state.TypeCounts[static_cast<size_t>(i)].assign(1, '0');
     }
-    lblSumColorAll->setText("0");
+    state.TypeCounts.fill(0);
+    state.CountDifference = 0;
+    showClassified(0);
     TextS2->setText(QString());
     // The positive share and score were made from the same counts: they go with them.
     TextS3->setText(" ");
@@ -469,9 +479,10 @@ void frmCalculate::clearShownResults()
 
 void frmCalculate::targetsChanged()
 {
-    bool counted = mbooCalculate || text(lblSumColorAll) != "0";
-    for (const QLabel* count : lblKs)
-        counted = counted || text(count) != "0";
+    const AppState& state = appState();
+    bool counted = mbooCalculate || classifiedShown_ != 0 || state.CountDifference != 0;
+    for (const int count : state.TypeCounts)
+        counted = counted || count != 0;
     // Only what is shown goes; the clear button's deleting of a file in the program's folder is
     // the user's own action, not a side effect of moving a target.
     if (counted) {
@@ -479,7 +490,7 @@ void frmCalculate::targetsChanged()
         if (calculateLinks().pictureChanged)
             calculateLinks().pictureChanged();
     }
-    lblAllTarget->setText(QString::number(appState().LiveTargets));
+    showAllTargets(state.LiveTargets);
 }
 
 void frmCalculate::chkVisible_Click(int type)
@@ -488,8 +499,8 @@ void frmCalculate::chkVisible_Click(int type)
     const bool on = chkVisible[k]->isChecked();
     // The total counts the six colour types only; the unclassified box just shows or hides marks.
     if (type < kUnclassifiedIndex) {
-        const int count = static_cast<int>(leadingInteger(text(lblKs[k])));
-        lblSumColorAll->setText(QString::number(sumShown() + (on ? count : -count)));
+        const int count = appState().TypeCounts[k];
+        showClassified(classifiedShown_ + (on ? count : -count));
     }
     calculationTargets().marks().setShown(type, on);
     if (calculateLinks().pictureChanged)
@@ -498,11 +509,14 @@ void frmCalculate::chkVisible_Click(int type)
 
 void frmCalculate::BuildResult()
 {
+    const AppState& state = appState();
     ResultInput in;
-    for (size_t i = 0; i < 7; ++i)
-        in.counts[i] = text(lblKs[i]);
-    in.sumCaption = text(lblSumColorAll);
-    in.allTargetsCaption = text(lblAllTarget);
+    for (size_t i = 0; i < 6; ++i)
+        in.counts[i] = state.TypeCounts[i];
+    in.unclassified = state.TypeCounts[kUnclassifiedIndex];
+    in.difference = state.CountDifference;
+    in.classified = classifiedShown_;
+    in.allTargets = allTargetsShown_;
     const ScoreSetting score = scoreSetting();
     in.signs = score.signs;
     in.weights = score.weights;

@@ -110,7 +110,12 @@ private:
     // Counts, result text, positive share and score, and marks back to nothing.
     void clearShownResults();
     void saveRemark(bool trimmed);
-    int sumShown() const;
+    // The "Calculate" total (the types whose marks are shown) and the targets on the picture,
+    // as the window shows them.
+    void showClassified(int count);
+    void showAllTargets(int count);
+    int classifiedShown_ = 0;
+    int allTargetsShown_ = 0;
 
     QStackedWidget* panes_ = nullptr;
     bool loading_ = true;

@@ -160,7 +160,7 @@ TEST_F(CalculateRoad, PictureTargetsReadersCalculateAndTheSavedResult)
     EXPECT_EQ(calc->lblSumColorAll->text(), "4");
     EXPECT_EQ(calc->lblAllTarget->text(), "5");
     EXPECT_EQ(calc->lblMethod->text().trimmed(), "Red");
-    EXPECT_EQ(appState().TypeCounts[0], "3");
+    EXPECT_EQ(appState().TypeCounts[0], 3);
 
     // Marks on the main picture, centred on their targets, and on the colour map.
     const ResultMarks& marks = w->targets().marks();
