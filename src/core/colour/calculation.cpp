@@ -140,6 +140,7 @@ CalculationResult Calculate(const CalculationInput& in, const CalculateHooks& ho
         ShowNotice(state.notices(), "Please select sort method and repeat action.", kMsgInformation, 4000);
         return result;
     }
+    result.started = true;
     call(hooks.busyCursor);
     state.TypeCounts.fill(0);
     state.CountDifference = 0;

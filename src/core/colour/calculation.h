@@ -55,6 +55,7 @@ struct CalculationResult {
     int difference = 0;
     int total = 0;                  // sum of the visible types 1..6
     std::vector<CalcMark> marks;
+    bool started = false;   // passed its checks: the earlier results were cleared
     bool completed = false;
 };
 
@@ -82,9 +83,10 @@ std::string UnclassifiedCaption(long long count, long long difference);
 // The seven counts as shown: types 1..6, then the unclassified caption.
 std::array<std::string, 7> CountCaptions(const std::array<int, 7>& counts, int difference);
 
+// The steps of the analysis session around the counting; each may stay empty.
 struct CalculateHooks {
-    std::function<void()> busyCursor;
-    std::function<void()> normalCursor;
+    std::function<void()> busyCursor;       // the calculation begins
+    std::function<void()> normalCursor;     // it ended or stopped
     std::function<void()> hideWindow;       // the readers are not fit for a calculation
     std::function<void()> refreshColourMap; // re-reads TargetColors and runs MainSelectMethod
     std::function<void(int)> placeBorderMarker;

@@ -43,26 +43,6 @@ QString shown(const std::string& fileText)
     return s;
 }
 
-class BusyPointer {
-public:
-    void on()
-    {
-        if (!on_)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-        on_ = true;
-    }
-    void off()
-    {
-        if (on_)
-            QApplication::restoreOverrideCursor();
-        on_ = false;
-    }
-    ~BusyPointer() { off(); }
-
-private:
-    bool on_ = false;
-};
-
 constexpr int kTabResult = 1;
 constexpr int kTabRemark = 2;
 constexpr int kTabScore = 3;
@@ -152,6 +132,23 @@ frmCalculate::frmCalculate(QWidget* parent) : ToolWindow("frmCalculate", "Calcul
     // and score, and is counted at once while the window is in view and the method has readers.
     SessionSignals& session = sessionSignals();
     connect(&session, &SessionSignals::targetsChangedSignal, this, &frmCalculate::targetsChanged);
+    // A calculation of the session: the pointer is busy while it runs, the result file of the
+    // program's folder goes when it begins, and its counts and marks are shown when it is done.
+    connect(&session, &SessionSignals::calculationStartedSignal, this, [this] {
+        showBusy(true);
+        removeResultFile();
+    });
+    connect(&session, &SessionSignals::calculationEndedSignal, this, [this] { showBusy(false); });
+    connect(&session, &SessionSignals::calculationRefusedSignal, this, [this] {
+        if (!IsWindowOpen("frmCalculate"))
+            hide();
+    });
+    connect(&session, &SessionSignals::resultsClearedSignal, this, [this] {
+        clearShownResults();
+        if (calculateLinks().pictureChanged)
+            calculateLinks().pictureChanged();
+    });
+    connect(&session, &SessionSignals::calculatedSignal, this, &frmCalculate::calculated);
     connect(&session, &SessionSignals::methodChosenSignal, this, [this](int method) {
         setMethodCaption(sortMethodInfo(method).caption);
         BuldScore();
@@ -177,7 +174,23 @@ frmCalculate::frmCalculate(QWidget* parent) : ToolWindow("frmCalculate", "Calcul
     loading_ = false;
 }
 
-frmCalculate::~frmCalculate() = default;
+frmCalculate::~frmCalculate() { showBusy(false); }
+
+void frmCalculate::showBusy(bool busy)
+{
+    if (busy && !busy_)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else if (!busy && busy_)
+        QApplication::restoreOverrideCursor();
+    busy_ = busy;
+}
+
+void frmCalculate::removeResultFile()
+{
+    const AppState& state = appState();
+    if (!state.paths.ProgramPath.empty())
+        QFile::remove(QString::fromStdString(state.paths.ProgramPath + "/" + kResultsFileName));
+}
 
 void frmCalculate::buildTypes(QWidget* parent)
 {
@@ -399,32 +412,22 @@ void frmCalculate::showAllTargets(int count)
 void frmCalculate::cmdOkRGB_Click()
 {
     CalculateLinks& links = calculateLinks();
-    TargetEditor& editor = calculationTargets();
     std::array<bool, 7> visible{};
     for (size_t i = 0; i < 7; ++i)
         visible[i] = chkVisible[i]->isChecked();
     const ReaderColours readers = links.readers ? links.readers() : ReaderColours{};
+    programSession().calculate(calculationTargets().links().picture(), readers, visible,
+                               [] { QCoreApplication::processEvents(); });
+    showBusy(false);
+}
 
-    BusyPointer busy;
-    CalculateHooks hooks;
-    hooks.busyCursor = [&busy] { busy.on(); };
-    hooks.normalCursor = [&busy] { busy.off(); };
-    hooks.hideWindow = [this] {
-        if (!IsWindowOpen("frmCalculate"))
-            hide();
-    };
-    hooks.placeBorderMarker = links.placeBorderMarker;
-    hooks.refreshColourMap = [this, &links] {
-        cmdClear_Click();
-        QCoreApplication::processEvents();
-        mbooCalculate = true;
-        if (links.methodCaption)
-            setMethodCaption(links.methodCaption());
-        RefreshColourMapForCalculation();
-    };
-    const CalculationResult result = programSession().calculateWith(editor.links().picture(), readers, hooks, visible);
-    if (!mbooCalculate)
-        return; // stopped before it began: nothing was cleared
+void frmCalculate::calculated(const CalculationResult& result)
+{
+    if (!result.started)
+        return; // refused before it began: nothing was cleared
+    mbooCalculate = true;
+    if (calculateLinks().methodCaption)
+        setMethodCaption(calculateLinks().methodCaption());
     showCalculation(result);
     if (result.completed)
         BuildResult();
@@ -452,24 +455,14 @@ void frmCalculate::showCalculation(const CalculationResult& result)
 
 void frmCalculate::cmdClear_Click()
 {
-    clearShownResults();
-    const AppState& state = appState();
-    if (!state.paths.ProgramPath.empty())
-        QFile::remove(QString::fromStdString(state.paths.ProgramPath + "/" + kResultsFileName));
-    if (calculateLinks().pictureChanged)
-        calculateLinks().pictureChanged();
+    programSession().clearResults();
+    removeResultFile();
 }
 
 void frmCalculate::clearShownResults()
 {
-    TargetEditor& editor = calculationTargets();
-    AppState& state = appState();
-    for (int i = 0; i < 7; ++i) {
-        editor.DelShapeRGB(i);
-        lblKs[static_cast<size_t>(i)]->setText("0");
-    }
-    state.TypeCounts.fill(0);
-    state.CountDifference = 0;
+    for (QLabel* count : lblKs)
+        count->setText("0");
     showClassified(0);
     TextS2->setText(QString());
     // The positive share and score were made from the same counts: they go with them.
@@ -483,13 +476,10 @@ void frmCalculate::targetsChanged()
     bool counted = mbooCalculate || classifiedShown_ != 0 || state.CountDifference != 0;
     for (const int count : state.TypeCounts)
         counted = counted || count != 0;
-    // Only what is shown goes; the clear button's deleting of a file in the program's folder is
+    // Only the results go; the clear button's deleting of a file in the program's folder is
     // the user's own action, not a side effect of moving a target.
-    if (counted) {
-        clearShownResults();
-        if (calculateLinks().pictureChanged)
-            calculateLinks().pictureChanged();
-    }
+    if (counted)
+        programSession().clearResults();
     showAllTargets(state.LiveTargets);
 }
 

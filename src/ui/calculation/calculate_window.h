@@ -105,7 +105,13 @@ protected:
 private:
     void buildTypes(QWidget* parent);
     void buildPanes(QWidget* parent);
+    void calculated(const CalculationResult& result);
     void showCalculation(const CalculationResult& result);
+    void showBusy(bool busy);
+    // "results.txt" of the program's folder goes when the results are cleared by the user or a
+    // calculation begins.
+    void removeResultFile();
+    bool busy_ = false;
     void setSign(int type, const std::string& sign);
     // Counts, result text, positive share and score, and marks back to nothing.
     void clearShownResults();

@@ -25,30 +25,7 @@ void linkSortWindows(CalculateLinks& links)
     links.scoreLabel = [](int method) -> std::string* {
         return objColor() ? &objColor()->model().scoreLabel(method) : nullptr;
     };
-    links.placeBorderMarker = [](int square) {
-        if (frmColor* sort = objColor())
-            sort->SetBorder(square);
-    };
-    links.refreshColourMap = [] {
-        frmPnt* map = objPnt();
-        if (!map) {
-            RereadAndSortTargets();
-            return;
-        }
-        map->picPal2->typeMarks.clear();
-        map->cmdRefresh_Click();
-    };
     links.rebuildReport = [](int) { RebuildColourMap(); };
-
-    ColourWindowHooks& hooks = colourWindowHooks();
-    hooks.htmlViewShown = [] {
-        const frmViewHTML* view = HtmlViewWindow();
-        return view && view->ShowForm;
-    };
-    hooks.htmlViewRefresh = [] {
-        if (frmViewHTML* view = HtmlViewWindow())
-            view->reportRebuilt();
-    };
 }
 
 } // namespace
