@@ -85,7 +85,8 @@ void SignBox::mouseDoubleClickEvent(QMouseEvent*) { emit doubleClicked(); }
 
 frmCalculate* CalculateWindow() { return qobject_cast<frmCalculate*>(FindWindowByKey("frmCalculate")); }
 
-frmCalculate::frmCalculate(QWidget* parent) : ToolWindow("frmCalculate", "Calculate", parent)
+frmCalculate::frmCalculate(AnalysisSession& owner, QWidget* parent)
+    : ToolWindow("frmCalculate", "Calculate", parent), session_(owner)
 {
     auto* layout = new QVBoxLayout(body());
     layout->setContentsMargins(4, 2, 4, 4);
@@ -155,17 +156,17 @@ frmCalculate::frmCalculate(QWidget* parent) : ToolWindow("frmCalculate", "Calcul
         if (method == 0 || !isVisible() || isMinimized())
             return;
         const ReaderColours readers = calculateLinks().readers ? calculateLinks().readers() : ReaderColours{};
-        if (!NoReadersDefined(notices(), false, method, readers, appState().objGroupMin))
+        if (!NoReadersDefined(notices(), false, method, readers, analysis().objGroupMin))
             cmdOkRGB_Click();
     });
 
     // Load: the remark starts empty each time, the score box option as stored, the result pane.
     SettingsStore& store = settings();
-    showAllTargets(appState().LiveTargets);
+    showAllTargets(analysis().LiveTargets);
     store.setDia("cdRichTextBoxSetting", "");
     Check1->setChecked(leadingInteger(store.dia("cdCheckSaveHistoskore")) == 1);
     showPane(kTabResult);
-    const int method = appState().SortMethod;
+    const int method = analysis().SortMethod;
     setMethodCaption(method == 0 ? std::string("Unsort")
                                  : (calculateLinks().methodCaption ? calculateLinks().methodCaption() : std::string()));
     TextS1->setText(" ");
@@ -187,7 +188,7 @@ void frmCalculate::showBusy(bool busy)
 
 void frmCalculate::removeResultFile()
 {
-    const AppState& state = appState();
+    const AppState& state = analysis();
     if (!state.paths.ProgramPath.empty())
         QFile::remove(QString::fromStdString(state.paths.ProgramPath + "/" + kResultsFileName));
 }
@@ -416,7 +417,7 @@ void frmCalculate::cmdOkRGB_Click()
     for (size_t i = 0; i < 7; ++i)
         visible[i] = chkVisible[i]->isChecked();
     const ReaderColours readers = links.readers ? links.readers() : ReaderColours{};
-    programSession().calculate(calculationTargets().links().picture(), readers, visible,
+    session_.calculate(session_.editor().links().picture(), readers, visible,
                                [] { QCoreApplication::processEvents(); });
     showBusy(false);
 }
@@ -437,7 +438,7 @@ void frmCalculate::calculated(const CalculationResult& result)
 
 void frmCalculate::showCalculation(const CalculationResult& result)
 {
-    TargetEditor& editor = calculationTargets();
+    TargetEditor& editor = session_.editor();
     for (const CalcMark& mark : result.marks)
         editor.marks().add(mark.typeIndex, mark.left, mark.top, mark.diameter,
                            kTypeFillColours[static_cast<size_t>(mark.typeIndex)]);
@@ -448,14 +449,14 @@ void frmCalculate::showCalculation(const CalculationResult& result)
             editor.marks().setShown(static_cast<int>(i), false);
     }
     showClassified(result.total);
-    showAllTargets(appState().LiveTargets);
+    showAllTargets(analysis().LiveTargets);
     if (calculateLinks().pictureChanged)
         calculateLinks().pictureChanged();
 }
 
 void frmCalculate::cmdClear_Click()
 {
-    programSession().clearResults();
+    session_.clearResults();
     removeResultFile();
 }
 
@@ -472,14 +473,14 @@ void frmCalculate::clearShownResults()
 
 void frmCalculate::targetsChanged()
 {
-    const AppState& state = appState();
+    const AppState& state = analysis();
     bool counted = mbooCalculate || classifiedShown_ != 0 || state.CountDifference != 0;
     for (const int count : state.TypeCounts)
         counted = counted || count != 0;
     // Only the results go; the clear button's deleting of a file in the program's folder is
     // the user's own action, not a side effect of moving a target.
     if (counted)
-        programSession().clearResults();
+        session_.clearResults();
     showAllTargets(state.LiveTargets);
 }
 
@@ -489,17 +490,17 @@ void frmCalculate::chkVisible_Click(int type)
     const bool on = chkVisible[k]->isChecked();
     // The total counts the six colour types only; the unclassified box just shows or hides marks.
     if (type < kUnclassifiedIndex) {
-        const int count = appState().TypeCounts[k];
+        const int count = analysis().TypeCounts[k];
         showClassified(classifiedShown_ + (on ? count : -count));
     }
-    calculationTargets().marks().setShown(type, on);
+    session_.editor().marks().setShown(type, on);
     if (calculateLinks().pictureChanged)
         calculateLinks().pictureChanged();
 }
 
 void frmCalculate::BuildResult()
 {
-    const AppState& state = appState();
+    const AppState& state = analysis();
     ResultInput in;
     for (size_t i = 0; i < 6; ++i)
         in.counts[i] = state.TypeCounts[i];
@@ -510,7 +511,7 @@ void frmCalculate::BuildResult()
     const ScoreSetting score = scoreSetting();
     in.signs = score.signs;
     in.weights = score.weights;
-    const ResultTexts out = programSession().buildResult(in);
+    const ResultTexts out = session_.buildResult(in);
     TextS2->setText(shown(out.results));
     TextS3->setText(shown(out.histoscore));
 }
@@ -536,7 +537,7 @@ void frmCalculate::setSign(int type, const std::string& sign)
 
 void frmCalculate::BuldScore()
 {
-    const int method = appState().SortMethod;
+    const int method = analysis().SortMethod;
     std::string* label = calculateLinks().scoreLabel ? calculateLinks().scoreLabel(method) : nullptr;
     const ScoreSetting s = ScoreSettingOfLabel(label ? *label : std::string());
     for (size_t i = 0; i < 6; ++i) {
@@ -549,7 +550,7 @@ void frmCalculate::SaveScoreSetting()
 {
     const ScoreSetting s = scoreSetting();
     StoreScoreSetting(s, settings());
-    const int method = appState().SortMethod;
+    const int method = analysis().SortMethod;
     if (method >= 1 && calculateLinks().scoreLabel)
         if (std::string* label = calculateLinks().scoreLabel(method))
             *label = ScoreLabelText(s);

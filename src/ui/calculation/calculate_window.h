@@ -3,6 +3,7 @@
 // or hides its marks, the unclassified count and the totals, and three panes: the result text,
 // the user's remark and the score setting of the current sort method with the score text. Its
 // buttons calculate, clear the result and save the result picture.
+#include "core/analysis/analysis_session.h"
 #include "core/colour/calculation.h"
 #include "core/colour/score_setting.h"
 #include "ui/base/tool_window.h"
@@ -46,7 +47,8 @@ private:
 class frmCalculate : public ToolWindow {
     Q_OBJECT
 public:
-    explicit frmCalculate(QWidget* parent = nullptr);
+    // Shows and runs the calculations of session, which outlives the window.
+    explicit frmCalculate(AnalysisSession& session, QWidget* parent = nullptr);
     ~frmCalculate() override;
 
     bool mbooCalculate = false;
@@ -123,6 +125,10 @@ private:
     int classifiedShown_ = 0;
     int allTargetsShown_ = 0;
 
+    // What the window shows of its session, read only.
+    const AppState& analysis() const { return session_.state(); }
+
+    AnalysisSession& session_;
     QStackedWidget* panes_ = nullptr;
     bool loading_ = true;
     bool firstShow_ = true;

@@ -1,4 +1,5 @@
-#include "ui/main_window/calculation_windows_install.h"
+#include "apps/tintara/calculation_windows_install.h"
+#include "io/program/program_services.h"
 
 #include "ui/calculation/calculate_links.h"
 #include "ui/colour/colour_windows.h"
@@ -32,7 +33,7 @@ void linkSortWindows(CalculateLinks& links)
 
 void InstallCalculateWindows(frmLumiview& main)
 {
-    RegisterWindowMaker("frmCalculate", [] { return new frmCalculate; });
+    RegisterWindowMaker("frmCalculate", [] { return new frmCalculate(programSession()); });
     RegisterWindowMaker("frmViewHTML", [] { return new frmViewHTML; });
 
     QPointer<frmLumiview> window(&main);
