@@ -3,14 +3,14 @@
 #include "io/program/program_services.h"
 
 #include "core/colour/reader_lookup.h"
-#include "ui/main_window/calculation_windows_install.h"
-#include "ui/main_window/target_windows_install.h"
-#include "ui/detection/detection_window_install.h"
+#include "apps/tintara/calculation_windows_install.h"
+#include "apps/tintara/target_windows_install.h"
+#include "apps/tintara/detection_window_install.h"
 #include "core/program/app_state.h"
 #include "io/desktop/paths.h"
 #include "ui/main_window/about_window.h"
 #include "core/base/notices.h"
-#include "ui/whitebalance/white_balance_install.h"
+#include "apps/tintara/white_balance_install.h"
 #include "ui/stain/stains_install.h"
 
 #include <QApplication>

@@ -105,37 +105,81 @@ int AnalysisSession::placeTargets(const PixelSource& picture, const std::vector<
     return leftOut;
 }
 
-CalculationResult AnalysisSession::calculate(const PixelSource& picture, const ReaderColours& readers,
-                                             CalculateHooks hooks, const std::array<bool, 7>& visible)
+CalculationResult AnalysisSession::calculate(const PixelSource* picture, const ReaderColours& readers,
+                                             const std::array<bool, 7>& visible, const std::function<void()>& pumpEvents)
 {
-    lastInput_ = CalculationInputOf(editor_.table(), &picture, state_.SortMethod, readers, visible);
-    if (!hooks.refreshColourMap)
-        hooks.refreshColourMap = [this, &picture] {
-            ReadTargetColours(state_, editor_.table(), picture);
-            MainSelectMethod(leadingInteger(store().dia("cdCheckSetting")) == 1 ? 1 : 0, {}, state_);
-        };
+    lastInput_ = CalculationInputOf(editor_.table(), picture, state_.SortMethod, readers, visible);
+    CalculateHooks hooks;
+    hooks.busyCursor = [this] { tell([](AnalysisObserver& o) { o.calculationStarted(); }); };
+    hooks.normalCursor = [this] { tell([](AnalysisObserver& o) { o.calculationEnded(); }); };
+    hooks.hideWindow = [this] { tell([](AnalysisObserver& o) { o.calculationRefused(); }); };
+    hooks.placeBorderMarker = [this](int type) { tell([type](AnalysisObserver& o) { o.balanceBorderPlaced(type); }); };
+    hooks.refreshColourMap = [this, picture, &pumpEvents] {
+        clearResults();
+        if (pumpEvents)
+            pumpEvents();
+        editor_.DelShapeRGBAll();
+        if (state_.TargetSlots != 0) {
+            state_.TargetColors.clear();
+            state_.MapColors.clear();
+            if (picture)
+                ReadTargetColours(state_, editor_.table(), *picture);
+        }
+        if (state_.SortMethod != 0)
+            rebuildColourModel();
+    };
     const CalculationResult result = Calculate(lastInput_, hooks, state_);
     lastMarks_ = result.marks;
     tell([&result](AnalysisObserver& o) { o.calculated(result); });
     return result;
 }
 
-CalculationResult AnalysisSession::calculateWith(const PixelSource* picture, const ReaderColours& readers,
-                                                 const CalculateHooks& hooks, const std::array<bool, 7>& visible)
+void AnalysisSession::clearResults()
 {
-    lastInput_ = CalculationInputOf(editor_.table(), picture, state_.SortMethod, readers, visible);
-    const CalculationResult result = Calculate(lastInput_, hooks, state_);
-    lastMarks_ = result.marks;
-    tell([&result](AnalysisObserver& o) { o.calculated(result); });
-    return result;
+    for (int type = 0; type < 7; ++type)
+        editor_.DelShapeRGB(type);
+    state_.TypeCounts.fill(0);
+    state_.CountDifference = 0;
+    lastMarks_.clear();
+    tell([](AnalysisObserver& o) { o.resultsCleared(); });
+}
+
+bool AnalysisSession::rebuildColourModel()
+{
+    SelectMethodHooks hooks;
+    hooks.map = colourMap_;
+    // Told once the report is written, whether or not it all went; not when the lists failed.
+    hooks.afterReport = [this] { tell([](AnalysisObserver& o) { o.colourModelRebuilt(); }); };
+    return MainSelectMethod(leadingInteger(store().dia("cdCheckSetting")) == 1 ? 1 : 0, hooks, state_);
+}
+
+void AnalysisSession::targetSampled(int slot, ColorValue colour)
+{
+    tell([slot, colour](AnalysisObserver& o) { o.targetSampled(slot, colour); });
+}
+
+void AnalysisSession::readersChanged(int method)
+{
+    tell([method](AnalysisObserver& o) { o.readersChanged(method); });
+}
+
+void AnalysisSession::setDiameter(int diameter)
+{
+    if (diameter == editor_.table().templateDiameter())
+        return;
+    editor_.table().setTemplateDiameter(diameter);
+    tell([diameter](AnalysisObserver& o) { o.diameterChanged(diameter); });
 }
 
 ResultTexts AnalysisSession::buildResult(const CalculationResult& calculation)
 {
     ResultInput in;
-    in.counts = calculation.counts;
-    in.sumCaption = intText(calculation.total);
-    in.allTargetsCaption = intText(editor_.table().liveCount());
+    for (size_t i = 0; i < 6; ++i)
+        in.counts[i] = calculation.counts[i];
+    in.unclassified = calculation.counts[kUnclassifiedIndex];
+    in.difference = calculation.difference;
+    in.classified = calculation.total;
+    in.allTargets = editor_.table().liveCount();
     for (size_t i = 0; i < 6; ++i) {
         in.signs[i] = store().dia("cdHistoscoreTPlus_" + std::to_string(i));
         in.weights[i] = store().dia("cdHistoscoreTNom_" + std::to_string(i));

@@ -7,6 +7,7 @@
 // sessions on several threads run side by side.
 #include "core/colour/calculation.h"
 #include "core/colour/calculation_result.h"
+#include "core/colour/html_report.h"
 #include "core/colour/sort_setup_file.h"
 #include "core/picture/pixel_source.h"
 #include "core/program/app_state.h"
@@ -47,6 +48,30 @@ public:
     // The unsorted view is asked for: by the user, keeping the readers shown for the method left
     // (keepShownReaders), or before a run replaces every target.
     virtual void unsortRequested(bool keepShownReaders) { (void)keepShownReaders; }
+    // A calculation passed its checks and begins (calculationStarted), or it ended, counted or
+    // stopped by a failure the user is told of next (calculationEnded).
+    virtual void calculationStarted() {}
+    virtual void calculationEnded() {}
+    // The readers are not fit for a calculation; the user was told why.
+    virtual void calculationRefused() {}
+    // The balance border falls after the type with this index (0-based): the last of half 1.
+    virtual void balanceBorderPlaced(int type) { (void)type; }
+    // The counts and marks of the last calculation are gone: cleared by the user, or a new
+    // calculation begins.
+    virtual void resultsCleared() {}
+    // The targets' colours were read and ordered anew for the current method (the lists of the
+    // colour model and the report follow them).
+    virtual void colourModelRebuilt() {}
+    // One target (slot, 1-based) was sampled: its colour.
+    virtual void targetSampled(int slot, ColorValue colour)
+    {
+        (void)slot;
+        (void)colour;
+    }
+    // The readers of a method were changed.
+    virtual void readersChanged(int method) { (void)method; }
+    // The diameter new targets get.
+    virtual void diameterChanged(int diameter) { (void)diameter; }
 };
 
 // The visible targets of a table in slot order, each sampled afresh on the picture (none: the
@@ -90,15 +115,29 @@ public:
     // Places a target at each centre with the diameter and samples it, as insertion does; centres
     // beyond the limit of 238 targets are left out. Returns how many were left out.
     int placeTargets(const PixelSource& picture, const std::vector<TargetCentre>& centres, int diameter);
-    // Runs the calculation of the current method on the targets as they are now on the picture.
-    // Without a refreshColourMap hook the session re-reads the targets' colours and rebuilds
-    // the colour model's lists itself.
-    CalculationResult calculate(const PixelSource& picture, const ReaderColours& readers, CalculateHooks hooks,
-                                const std::array<bool, 7>& visible = {true, true, true, true, true, true, true});
-    // The same with the colour map's refresh left to the hooks; a missing picture samples no
-    // colour (the targets count as unset).
-    CalculationResult calculateWith(const PixelSource* picture, const ReaderColours& readers,
-                                    const CalculateHooks& hooks, const std::array<bool, 7>& visible);
+    // Runs the calculation of the current method on the targets as they are now on the picture
+    // (none: no colour is sampled, the targets count as unset): the earlier results are cleared,
+    // the targets' colours read again and the colour model rebuilt, then the targets counted.
+    // The observers hear each step; pumpEvents lets the program's windows draw between them.
+    CalculationResult calculate(const PixelSource* picture, const ReaderColours& readers,
+                                const std::array<bool, 7>& visible = {true, true, true, true, true, true, true},
+                                const std::function<void()>& pumpEvents = {});
+    // The counts and the marks of the last calculation go (the observers hear resultsCleared).
+    void clearResults();
+    // The lists of the colour model and the report are built again from the targets' colours for
+    // the current method, painting the colour map given to setColourMap; the observers hear
+    // colourModelRebuilt. Returns whether everything ran.
+    bool rebuildColourModel();
+    // The colour map the session paints when it rebuilds its colour model; nullptr: none is
+    // shown and only the map's colour list follows. Not owned.
+    void setColourMap(ReportMap* map) { colourMap_ = map; }
+    ReportMap* colourMap() const { return colourMap_; }
+    // One target was sampled, the readers of a method changed: the observers hear it.
+    void targetSampled(int slot, ColorValue colour);
+    void readersChanged(int method);
+    // The diameter new targets get; the observers hear of a change.
+    int diameter() const { return editor_.table().templateDiameter(); }
+    void setDiameter(int diameter);
     // The targets, sampled colours and settings the last calculation ran on.
     const CalculationInput& lastInput() const { return lastInput_; }
     // The marks of the last calculation: which target each type counted.
@@ -117,6 +156,7 @@ private:
     CalculationInput lastInput_;
     std::vector<CalcMark> lastMarks_;
     std::vector<AnalysisObserver*> observers_;
+    ReportMap* colourMap_ = nullptr;
 };
 
 } // namespace tintara

@@ -152,7 +152,7 @@ void AnalysePicture(const PixelSource& picture, const std::vector<TargetCentre>&
     ReaderColours readers;
     readers.left = setup.left;
     readers.right = setup.right;
-    out.calculation = session.calculate(picture, readers, {});
+    out.calculation = session.calculate(&picture, readers);
     if (!out.calculation.completed || collected.errors > 0) {
         out.error = collected.messages.empty() ? "the calculation did not complete" : collected.messages;
         return;

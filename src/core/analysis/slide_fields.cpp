@@ -104,17 +104,17 @@ void FillSlideSummary(const std::vector<SlideField>& fields, const SortSetup& se
         shown.fill(true);
     ResultInput in;
     for (size_t i = 0; i < 6; ++i) {
-        in.counts[i] = shown[i] ? intText(counts[i]) : std::string();
+        in.counts[i] = counts[i];
+        in.shown[i] = shown[i];
         classified += counts[i];
         in.signs[i] = setup.signs[i];
         in.weights[i] = setup.weights[i];
     }
     // As the calculation marks it: the targets counted more than once (negative) or not at all.
-    in.counts[6] = intText(unclassified);
-    if (const long long difference = targets - unclassified - classified; difference != 0)
-        in.counts[6] += " (" + intText(difference) + ")";
-    in.sumCaption = intText(classified);
-    in.allTargetsCaption = intText(targets);
+    in.unclassified = unclassified;
+    in.difference = targets - unclassified - classified;
+    in.classified = classified;
+    in.allTargets = targets;
     const ResultTexts texts = ComputeResult(in);
     FillSummaryNumbers(texts.results, texts.histoscore, row);
 }

@@ -97,21 +97,35 @@ void CountTypes(const CalculationInput& in, const std::vector<std::string>& reco
             result.marks.push_back({i, count, target.left, target.top, in.diameter, colour,
                                     GetNomSquare(colour, mapCopy), static_cast<int>(t)});
         }
-        result.counts[static_cast<size_t>(i)] = intText(count);
+        result.counts[static_cast<size_t>(i)] = count;
         result.total += count;
     }
     if (in.visible[kUnclassifiedIndex]) {
         const std::array<TypeRange, 6> ranges = ComputeTypeRanges(in.method, in.readers, min, max);
-        result.counts[kUnclassifiedIndex] = intText(SelectUnCalculate(in, ranges, records, mapColors, result.marks));
+        result.counts[kUnclassifiedIndex] = SelectUnCalculate(in, ranges, records, mapColors, result.marks);
     }
 }
 
 void ApplyUnclassifiedSuffix(CalculationResult& result, int liveTargets)
 {
-    const long long unclassified = leadingInteger(result.counts[kUnclassifiedIndex]);
-    const long long difference = liveTargets - unclassified - result.total;
+    result.difference = liveTargets - result.counts[kUnclassifiedIndex] - result.total;
+}
+
+std::string UnclassifiedCaption(long long count, long long difference)
+{
+    std::string caption = intText(count);
     if (difference != 0)
-        result.counts[kUnclassifiedIndex] += " (" + intText(difference) + ")";
+        caption += " (" + intText(difference) + ")";
+    return caption;
+}
+
+std::array<std::string, 7> CountCaptions(const std::array<int, 7>& counts, int difference)
+{
+    std::array<std::string, 7> captions;
+    for (size_t i = 0; i < 6; ++i)
+        captions[i] = intText(counts[i]);
+    captions[kUnclassifiedIndex] = UnclassifiedCaption(counts[kUnclassifiedIndex], difference);
+    return captions;
 }
 
 CalculationResult Calculate(const CalculationInput& in, const CalculateHooks& hooks, AppState& state)
@@ -126,9 +140,10 @@ CalculationResult Calculate(const CalculationInput& in, const CalculateHooks& ho
         ShowNotice(state.notices(), "Please select sort method and repeat action.", kMsgInformation, 4000);
         return result;
     }
+    result.started = true;
     call(hooks.busyCursor);
-    for (auto& count : state.TypeCounts)
-        count = "0";
+    state.TypeCounts.fill(0);
+    state.CountDifference = 0;
     try {
         call(hooks.refreshColourMap);
         if (methodHasHalves(in.method)) {
@@ -140,7 +155,7 @@ CalculationResult Calculate(const CalculationInput& in, const CalculateHooks& ho
         ApplyUnclassifiedSuffix(result, in.liveTargets);
         for (int i = 0; i < 6; ++i)
             if (!in.visible[static_cast<size_t>(i)])
-                result.total -= static_cast<int>(leadingInteger(result.counts[static_cast<size_t>(i)]));
+                result.total -= result.counts[static_cast<size_t>(i)];
         result.completed = true;
     } catch (const ColourMathError& e) {
         call(hooks.normalCursor);
@@ -149,8 +164,8 @@ CalculationResult Calculate(const CalculationInput& in, const CalculateHooks& ho
         call(hooks.normalCursor);
         ReportError(state.notices(), "frmCalculate", "cmdOkRGB_Click", kErrInvalidProcedureCall, e.what());
     }
-    for (size_t i = 0; i < 7; ++i)
-        state.TypeCounts[i] = result.counts[i];
+    state.TypeCounts = result.counts;
+    state.CountDifference = result.difference;
     if (result.completed)
         call(hooks.normalCursor);
     return result;

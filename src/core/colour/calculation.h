@@ -49,9 +49,13 @@ struct CalculationInput {
 };
 
 struct CalculationResult {
-    std::array<std::string, 7> counts{"0", "0", "0", "0", "0", "0", "0"}; // captions, index 6 may carry a suffix
+    std::array<int, 7> counts{};    // types 1..6 and the unclassified (index 6)
+    // The targets on the picture less those counted: negative when targets were counted for more
+    // than one type, positive when targets were not counted at all.
+    int difference = 0;
     int total = 0;                  // sum of the visible types 1..6
     std::vector<CalcMark> marks;
+    bool started = false;   // passed its checks: the earlier results were cleared
     bool completed = false;
 };
 
@@ -70,13 +74,19 @@ void CountTypes(const CalculationInput& in, const std::vector<std::string>& reco
                 const std::vector<ColorValue>& mapColors, CColorGroupMin& min, CColorGroupMax& max,
                 CalculationResult& result);
 
-// Appends " (d)" to the unclassified caption when the counts do not add up to the targets:
-// negative d means targets counted for more than one type, positive d targets not counted.
+// Sets the result's difference between the targets on the picture and those its counts took.
 void ApplyUnclassifiedSuffix(CalculationResult& result, int liveTargets);
 
+// The unclassified count as shown and written: the count, then " (d)" when the difference d
+// is not 0.
+std::string UnclassifiedCaption(long long count, long long difference);
+// The seven counts as shown: types 1..6, then the unclassified caption.
+std::array<std::string, 7> CountCaptions(const std::array<int, 7>& counts, int difference);
+
+// The steps of the analysis session around the counting; each may stay empty.
 struct CalculateHooks {
-    std::function<void()> busyCursor;
-    std::function<void()> normalCursor;
+    std::function<void()> busyCursor;       // the calculation begins
+    std::function<void()> normalCursor;     // it ended or stopped
     std::function<void()> hideWindow;       // the readers are not fit for a calculation
     std::function<void()> refreshColourMap; // re-reads TargetColors and runs MainSelectMethod
     std::function<void(int)> placeBorderMarker;

@@ -1,5 +1,6 @@
 #include "core/colour/calculation_result.h"
 
+#include "core/colour/calculation.h"
 #include "core/colour/score_setting.h"
 
 #include "core/base/atomic_file.h"
@@ -30,7 +31,7 @@ ResultTexts ComputeResult(const ResultInput& in)
     std::array<long long, 6> c{};
     long long h = 0;
     for (size_t i = 0; i < 6; ++i) {
-        c[i] = leadingInteger(in.counts[i]);
+        c[i] = in.counts[i];
         h += c[i];
     }
     if (h != 0) {
@@ -43,15 +44,16 @@ ResultTexts ComputeResult(const ResultInput& in)
     r += std::string(" T1\tT2\tT3\tT4\tT5\tT6") + kEol;
     r += "  ";
     for (size_t i = 0; i < 6; ++i)
-        r += (i ? "\t" : "") + in.counts[i];
+        r += (i ? "\t" : "") + (in.shown[i] ? intText(in.counts[i]) : std::string());
     r += kEol;
     r += "  ";
     for (size_t i = 0; i < 6; ++i)
         r += (i ? "\t" : "") + formatSingle(out.percentages[i]) + "%";
     r += kEol;
     r += std::string("           ") + kEol;
-    r += " Calculate :\t" + in.sumCaption + "\t UnCalc.:\t      " + in.counts[6] + kEol;
-    r += " T o t a l   : \t" + in.allTargetsCaption + kEol;
+    r += " Calculate :\t" + intText(in.classified) + "\t UnCalc.:\t      " +
+         UnclassifiedCaption(in.unclassified, in.difference) + kEol;
+    r += " T o t a l   : \t" + intText(in.allTargets) + kEol;
 
     float positive = 0;
     double score = 0;

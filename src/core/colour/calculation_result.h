@@ -10,9 +10,13 @@
 namespace tintara {
 
 struct ResultInput {
-    std::array<std::string, 7> counts;   // count captions of types 1..6 and of the unclassified
-    std::string sumCaption;              // the "Calculate" total
-    std::string allTargetsCaption;       // the number of targets on the picture
+    std::array<long long, 6> counts{};   // types 1..6
+    // A type not shown leaves its cell empty (a slide where no field shows the type).
+    std::array<bool, 6> shown{true, true, true, true, true, true};
+    long long unclassified = 0;
+    long long difference = 0;            // as CalculationResult::difference
+    long long classified = 0;            // the "Calculate" total: the types whose marks are shown
+    long long allTargets = 0;            // the number of targets on the picture
     std::array<std::string, 6> signs;    // "+" or "-" per type
     std::array<std::string, 6> weights;  // weight text per type
 };

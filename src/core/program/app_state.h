@@ -32,7 +32,8 @@ struct AppState {
 
     std::vector<ColorValue> TargetColors;            // sampled colour per target ordinal - 1
     std::array<std::vector<int32_t>, 8> TypeMarkCount; // index 1..7: result markers per type
-    std::array<std::string, 7> TypeCounts;          // counts per type, index 6 = unclassified
+    std::array<int, 7> TypeCounts{};                // counts per type, index 6 = unclassified
+    int CountDifference = 0;                        // targets on the picture less those counted
 
     // Lists of the colour model.
     std::vector<double> ParamValues;

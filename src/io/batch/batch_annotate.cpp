@@ -204,6 +204,7 @@ std::string WriteAnnotatedPicture(QImage picture, PictureAnalysis& analysis, con
     sources.table = &analysis.targets();
     sources.marks = &marks;
     sources.typeCounts = analysis.state().TypeCounts;
+    sources.countDifference = analysis.state().CountDifference;
     sources.scoreText = analysis.histoscoreText;
     sources.scoreBox = true;
     sources.colours = TargetMarkingColours(0);

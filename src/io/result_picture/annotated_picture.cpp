@@ -2,6 +2,7 @@
 #include "io/program/program_services.h"
 
 #include "core/colour/system_colours.h"
+#include "core/colour/calculation.h"
 #include "core/result_picture/annotation_layout.h"
 #include "core/result_picture/result_lines.h"
 #include "core/program/shared_procedures.h"
@@ -172,7 +173,7 @@ QImage ComposeAnnotatedPicture(QImage picture, const AnnotationSources& sources)
     const QDate date = sources.date.isValid() ? sources.date : QDate::currentDate();
     AnnotationContent content;
     content.header = AnnotationHeaderText(date.day(), date.month(), date.year());
-    content.typeCounts = sources.typeCounts;
+    content.typeCounts = CountCaptions(sources.typeCounts, sources.countDifference);
     content.remarkLines = SplitRemarkLines(RemarkWithoutLineBreaks(sources.remark));
     content.scoreLines = SplitScoreLines(sources.scoreText);
     content.scoreBox = sources.scoreBox;
@@ -247,6 +248,7 @@ AnnotationSources AnnotationSourcesFromState(const TargetTable& table, const Res
     sources.table = &table;
     sources.marks = &marks;
     sources.typeCounts = state.TypeCounts;
+    sources.countDifference = state.CountDifference;
     sources.remark = settings().dia("cdRichTextBoxSetting");
     sources.scoreText = ReadWholeFile(state.paths.TempPath + "/histosc.txt");
     sources.scoreBox = settings().dia("cdCheckSaveHistoskore") == "1";

@@ -23,7 +23,8 @@ namespace tintara {
 struct AnnotationSources {
     const TargetTable* table = nullptr; // positions at the scale of the picture given
     const ResultMarks* marks = nullptr;
-    std::array<std::string, kTypeIndexCount> typeCounts;
+    std::array<int, kTypeIndexCount> typeCounts{}; // index 6 = unclassified
+    int countDifference = 0;                         // as CalculationResult::difference
     std::string remark;    // as typed; line breaks are allowed
     std::string scoreText; // the content of the score file
     bool scoreBox = false;

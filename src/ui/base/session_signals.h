@@ -20,6 +20,15 @@ public:
     void pictureReplaced() override { emit pictureReplacedSignal(); }
     void methodChosen(int method, int diameter) override { emit methodChosenSignal(method, diameter); }
     void unsortRequested(bool keepShownReaders) override { emit unsortRequestedSignal(keepShownReaders); }
+    void calculationStarted() override { emit calculationStartedSignal(); }
+    void calculationEnded() override { emit calculationEndedSignal(); }
+    void calculationRefused() override { emit calculationRefusedSignal(); }
+    void balanceBorderPlaced(int type) override { emit balanceBorderPlacedSignal(type); }
+    void resultsCleared() override { emit resultsClearedSignal(); }
+    void colourModelRebuilt() override { emit colourModelRebuiltSignal(); }
+    void targetSampled(int slot, ColorValue colour) override { emit targetSampledSignal(slot, colour); }
+    void readersChanged(int method) override { emit readersChangedSignal(method); }
+    void diameterChanged(int diameter) override { emit diameterChangedSignal(diameter); }
 
     // A zoom was chosen in the zoom window for the current method (not a change of the analysis:
     // the Sort methods window keeps it with the method's setup).
@@ -33,6 +42,15 @@ signals:
     void pictureReplacedSignal();
     void methodChosenSignal(int method, int diameter);
     void unsortRequestedSignal(bool keepShownReaders);
+    void calculationStartedSignal();
+    void calculationEndedSignal();
+    void calculationRefusedSignal();
+    void balanceBorderPlacedSignal(int type);
+    void resultsClearedSignal();
+    void colourModelRebuiltSignal();
+    void targetSampledSignal(int slot, ColorValue colour);
+    void readersChangedSignal(int method);
+    void diameterChangedSignal(int diameter);
     void zoomChosen(const QString& zoomText);
     void balanceBorderChosen(const QString& borderText);
 

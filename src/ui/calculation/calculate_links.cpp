@@ -25,14 +25,6 @@ void RebuildReport(int flag)
         MainSelectMethod(flag, {}, appState());
 }
 
-void RefreshColourMapForCalculation()
-{
-    if (calculateLinks().refreshColourMap)
-        calculateLinks().refreshColourMap();
-    else
-        RereadAndSortTargets();
-}
-
 void RereadAndSortTargets()
 {
     TargetEditor& editor = calculationTargets();

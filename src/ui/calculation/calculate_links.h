@@ -19,9 +19,6 @@ struct CalculateLinks {
     std::function<ReaderColours()> readers;
     std::function<std::string()> methodCaption;
     std::function<std::string*(int method)> scoreLabel;
-    std::function<void(int square)> placeBorderMarker;
-    // The colour map: its refresh button.
-    std::function<void()> refreshColourMap;
     // The main window: its "Find targets " button pressed, its insert-and-move mode after the HTML
     // view closes, the saving of the result picture, the redrawing of the picture.
     std::function<void()> findTargetsMode;
@@ -37,8 +34,6 @@ CalculateLinks& calculateLinks();
 // The targets of the program's analysis.
 TargetEditor& calculationTargets();
 
-// The colour map's refresh: through the link, or RereadAndSortTargets.
-void RefreshColourMapForCalculation();
 // Without the colour map: the picture's marks go, the target colours are read again from the picture and
 // sorted for the current method.
 void RereadAndSortTargets();

@@ -37,8 +37,6 @@ namespace {
 
 QColor qColour(ColorValue c) { return QColor(redOf(c), greenOf(c), blueOf(c)); }
 
-std::string text(const QLabel* label) { return label->text().toStdString(); }
-
 // The result files use CR LF; the boxes show plain line breaks.
 QString shown(const std::string& fileText)
 {
@@ -46,26 +44,6 @@ QString shown(const std::string& fileText)
     s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     return s;
 }
-
-class BusyPointer {
-public:
-    void on()
-    {
-        if (!on_)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-        on_ = true;
-    }
-    void off()
-    {
-        if (on_)
-            QApplication::restoreOverrideCursor();
-        on_ = false;
-    }
-    ~BusyPointer() { off(); }
-
-private:
-    bool on_ = false;
-};
 
 constexpr int kTabResult = 1;
 constexpr int kTabRemark = 2;
@@ -110,7 +88,8 @@ void SignBox::mouseDoubleClickEvent(QMouseEvent*) { emit doubleClicked(); }
 
 frmCalculate* CalculateWindow() { return qobject_cast<frmCalculate*>(FindWindowByKey("frmCalculate")); }
 
-frmCalculate::frmCalculate(QWidget* parent) : ToolWindow("frmCalculate", "Calculate", parent)
+frmCalculate::frmCalculate(AnalysisSession& owner, QWidget* parent)
+    : ToolWindow("frmCalculate", "Calculate", parent), session_(owner)
 {
     auto* layout = new QVBoxLayout(body());
     layout->setContentsMargins(4, 2, 4, 4);
@@ -157,23 +136,40 @@ frmCalculate::frmCalculate(QWidget* parent) : ToolWindow("frmCalculate", "Calcul
     // and score, and is counted at once while the window is in view and the method has readers.
     SessionSignals& session = sessionSignals();
     connect(&session, &SessionSignals::targetsChangedSignal, this, &frmCalculate::targetsChanged);
+    // A calculation of the session: the pointer is busy while it runs, the result file of the
+    // program's folder goes when it begins, and its counts and marks are shown when it is done.
+    connect(&session, &SessionSignals::calculationStartedSignal, this, [this] {
+        showBusy(true);
+        removeResultFile();
+    });
+    connect(&session, &SessionSignals::calculationEndedSignal, this, [this] { showBusy(false); });
+    connect(&session, &SessionSignals::calculationRefusedSignal, this, [this] {
+        if (!IsWindowOpen("frmCalculate"))
+            hide();
+    });
+    connect(&session, &SessionSignals::resultsClearedSignal, this, [this] {
+        clearShownResults();
+        if (calculateLinks().pictureChanged)
+            calculateLinks().pictureChanged();
+    });
+    connect(&session, &SessionSignals::calculatedSignal, this, &frmCalculate::calculated);
     connect(&session, &SessionSignals::methodChosenSignal, this, [this](int method) {
         setMethodCaption(sortMethodInfo(method).caption);
         BuldScore();
         if (method == 0 || !isVisible() || isMinimized())
             return;
         const ReaderColours readers = calculateLinks().readers ? calculateLinks().readers() : ReaderColours{};
-        if (!NoReadersDefined(notices(), false, method, readers, appState().objGroupMin))
+        if (!NoReadersDefined(notices(), false, method, readers, analysis().objGroupMin))
             cmdOkRGB_Click();
     });
 
     // Load: the remark starts empty each time, the score box option as stored, the result pane.
     SettingsStore& store = settings();
-    lblAllTarget->setText(QString::number(appState().LiveTargets));
+    showAllTargets(analysis().LiveTargets);
     store.setDia("cdRichTextBoxSetting", "");
     Check1->setChecked(leadingInteger(store.dia("cdCheckSaveHistoskore")) == 1);
     showPane(kTabResult);
-    const int method = appState().SortMethod;
+    const int method = analysis().SortMethod;
     setMethodCaption(method == 0 ? std::string("Unsort")
                                  : (calculateLinks().methodCaption ? calculateLinks().methodCaption() : std::string()));
     TextS1->setText(" ");
@@ -182,7 +178,23 @@ frmCalculate::frmCalculate(QWidget* parent) : ToolWindow("frmCalculate", "Calcul
     loading_ = false;
 }
 
-frmCalculate::~frmCalculate() = default;
+frmCalculate::~frmCalculate() { showBusy(false); }
+
+void frmCalculate::showBusy(bool busy)
+{
+    if (busy && !busy_)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else if (!busy && busy_)
+        QApplication::restoreOverrideCursor();
+    busy_ = busy;
+}
+
+void frmCalculate::removeResultFile()
+{
+    const AppState& state = analysis();
+    if (!state.paths.ProgramPath.empty())
+        QFile::remove(QString::fromStdString(state.paths.ProgramPath + "/" + kResultsFileName));
+}
 
 void frmCalculate::buildTypes(QWidget* parent)
 {
@@ -401,37 +413,37 @@ int frmCalculate::paneShown() const
 
 void frmCalculate::setMethodCaption(const std::string& caption) { lblMethod->setText(QString::fromStdString(caption)); }
 
-int frmCalculate::sumShown() const { return static_cast<int>(leadingInteger(text(lblSumColorAll))); }
+void frmCalculate::showClassified(int count)
+{
+    classifiedShown_ = count;
+    lblSumColorAll->setText(QString::number(count));
+}
+
+void frmCalculate::showAllTargets(int count)
+{
+    allTargetsShown_ = count;
+    lblAllTarget->setText(QString::number(count));
+}
 
 void frmCalculate::cmdOkRGB_Click()
 {
     CalculateLinks& links = calculateLinks();
-    TargetEditor& editor = calculationTargets();
     std::array<bool, 7> visible{};
     for (size_t i = 0; i < 7; ++i)
         visible[i] = chkVisible[i]->isChecked();
     const ReaderColours readers = links.readers ? links.readers() : ReaderColours{};
+    session_.calculate(session_.editor().links().picture(), readers, visible,
+                               [] { QCoreApplication::processEvents(); });
+    showBusy(false);
+}
 
-    BusyPointer busy;
-    CalculateHooks hooks;
-    hooks.busyCursor = [&busy] { busy.on(); };
-    hooks.normalCursor = [&busy] { busy.off(); };
-    hooks.hideWindow = [this] {
-        if (!IsWindowOpen("frmCalculate"))
-            hide();
-    };
-    hooks.placeBorderMarker = links.placeBorderMarker;
-    hooks.refreshColourMap = [this, &links] {
-        cmdClear_Click();
-        QCoreApplication::processEvents();
-        mbooCalculate = true;
-        if (links.methodCaption)
-            setMethodCaption(links.methodCaption());
-        RefreshColourMapForCalculation();
-    };
-    const CalculationResult result = programSession().calculateWith(editor.links().picture(), readers, hooks, visible);
-    if (!mbooCalculate)
-        return; // stopped before it began: nothing was cleared
+void frmCalculate::calculated(const CalculationResult& result)
+{
+    if (!result.started)
+        return; // refused before it began: nothing was cleared
+    mbooCalculate = true;
+    if (calculateLinks().methodCaption)
+        setMethodCaption(calculateLinks().methodCaption());
     showCalculation(result);
     if (result.completed)
         BuildResult();
@@ -441,41 +453,33 @@ void frmCalculate::cmdOkRGB_Click()
 
 void frmCalculate::showCalculation(const CalculationResult& result)
 {
-    TargetEditor& editor = calculationTargets();
+    TargetEditor& editor = session_.editor();
     for (const CalcMark& mark : result.marks)
         editor.marks().add(mark.typeIndex, mark.left, mark.top, mark.diameter,
                            kTypeFillColours[static_cast<size_t>(mark.typeIndex)]);
+    const std::array<std::string, 7> captions = CountCaptions(result.counts, result.difference);
     for (size_t i = 0; i < 7; ++i) {
-        lblKs[i]->setText(QString::fromStdString(result.counts[i]));
+        lblKs[i]->setText(QString::fromStdString(captions[i]));
         if (!chkVisible[i]->isChecked())
             editor.marks().setShown(static_cast<int>(i), false);
     }
-    lblSumColorAll->setText(QString::number(result.total));
-    lblAllTarget->setText(QString::number(appState().LiveTargets));
+    showClassified(result.total);
+    showAllTargets(analysis().LiveTargets);
     if (calculateLinks().pictureChanged)
         calculateLinks().pictureChanged();
 }
 
 void frmCalculate::cmdClear_Click()
 {
-    clearShownResults();
-    const AppState& state = appState();
-    if (!state.paths.ProgramPath.empty())
-        QFile::remove(QString::fromStdString(state.paths.ProgramPath + "/" + kResultsFileName));
-    if (calculateLinks().pictureChanged)
-        calculateLinks().pictureChanged();
+    session_.clearResults();
+    removeResultFile();
 }
 
 void frmCalculate::clearShownResults()
 {
-    TargetEditor& editor = calculationTargets();
-    AppState& state = appState();
-    for (int i = 0; i < 7; ++i) {
-        editor.DelShapeRGB(i);
-        lblKs[static_cast<size_t>(i)]->setText("0");
-        state.TypeCounts[static_cast<size_t>(i)].assign(1, '0');
-    }
-    lblSumColorAll->setText("0");
+    for (QLabel* count : lblKs)
+        count->setText("0");
+    showClassified(0);
     TextS2->setText(QString());
     // The positive share and score were made from the same counts: they go with them.
     TextS3->setText(" ");
@@ -484,17 +488,15 @@ void frmCalculate::clearShownResults()
 
 void frmCalculate::targetsChanged()
 {
-    bool counted = mbooCalculate || text(lblSumColorAll) != "0";
-    for (const QLabel* count : lblKs)
-        counted = counted || text(count) != "0";
-    // Only what is shown goes; the clear button's deleting of a file in the program's folder is
+    const AppState& state = analysis();
+    bool counted = mbooCalculate || classifiedShown_ != 0 || state.CountDifference != 0;
+    for (const int count : state.TypeCounts)
+        counted = counted || count != 0;
+    // Only the results go; the clear button's deleting of a file in the program's folder is
     // the user's own action, not a side effect of moving a target.
-    if (counted) {
-        clearShownResults();
-        if (calculateLinks().pictureChanged)
-            calculateLinks().pictureChanged();
-    }
-    lblAllTarget->setText(QString::number(appState().LiveTargets));
+    if (counted)
+        session_.clearResults();
+    showAllTargets(state.LiveTargets);
 }
 
 void frmCalculate::chkVisible_Click(int type)
@@ -503,25 +505,28 @@ void frmCalculate::chkVisible_Click(int type)
     const bool on = chkVisible[k]->isChecked();
     // The total counts the six colour types only; the unclassified box just shows or hides marks.
     if (type < kUnclassifiedIndex) {
-        const int count = static_cast<int>(leadingInteger(text(lblKs[k])));
-        lblSumColorAll->setText(QString::number(sumShown() + (on ? count : -count)));
+        const int count = analysis().TypeCounts[k];
+        showClassified(classifiedShown_ + (on ? count : -count));
     }
-    calculationTargets().marks().setShown(type, on);
+    session_.editor().marks().setShown(type, on);
     if (calculateLinks().pictureChanged)
         calculateLinks().pictureChanged();
 }
 
 void frmCalculate::BuildResult()
 {
+    const AppState& state = analysis();
     ResultInput in;
-    for (size_t i = 0; i < 7; ++i)
-        in.counts[i] = text(lblKs[i]);
-    in.sumCaption = text(lblSumColorAll);
-    in.allTargetsCaption = text(lblAllTarget);
+    for (size_t i = 0; i < 6; ++i)
+        in.counts[i] = state.TypeCounts[i];
+    in.unclassified = state.TypeCounts[kUnclassifiedIndex];
+    in.difference = state.CountDifference;
+    in.classified = classifiedShown_;
+    in.allTargets = allTargetsShown_;
     const ScoreSetting score = scoreSetting();
     in.signs = score.signs;
     in.weights = score.weights;
-    const ResultTexts out = programSession().buildResult(in);
+    const ResultTexts out = session_.buildResult(in);
     TextS2->setText(shown(out.results));
     TextS3->setText(shown(out.histoscore));
 }
@@ -547,7 +552,7 @@ void frmCalculate::setSign(int type, const std::string& sign)
 
 void frmCalculate::BuldScore()
 {
-    const int method = appState().SortMethod;
+    const int method = analysis().SortMethod;
     std::string* label = calculateLinks().scoreLabel ? calculateLinks().scoreLabel(method) : nullptr;
     const ScoreSetting s = ScoreSettingOfLabel(label ? *label : std::string());
     for (size_t i = 0; i < 6; ++i) {
@@ -560,7 +565,7 @@ void frmCalculate::SaveScoreSetting()
 {
     const ScoreSetting s = scoreSetting();
     StoreScoreSetting(s, settings());
-    const int method = appState().SortMethod;
+    const int method = analysis().SortMethod;
     if (method >= 1 && calculateLinks().scoreLabel)
         if (std::string* label = calculateLinks().scoreLabel(method))
             *label = ScoreLabelText(s);

@@ -3,6 +3,7 @@
 // or hides its marks, the unclassified count and the totals, and three panes: the result text,
 // the user's remark and the score setting of the current sort method with the score text. Its
 // buttons calculate, clear the result and save the result picture.
+#include "core/analysis/analysis_session.h"
 #include "core/colour/calculation.h"
 #include "core/colour/score_setting.h"
 #include "ui/base/tool_window.h"
@@ -47,7 +48,8 @@ private:
 class frmCalculate : public ToolWindow {
     Q_OBJECT
 public:
-    explicit frmCalculate(QWidget* parent = nullptr);
+    // Shows and runs the calculations of session, which outlives the window.
+    explicit frmCalculate(AnalysisSession& session, QWidget* parent = nullptr);
     ~frmCalculate() override;
 
     bool mbooCalculate = false;
@@ -107,13 +109,28 @@ protected:
 private:
     void buildTypes(QWidget* parent);
     void buildPanes(QWidget* parent);
+    void calculated(const CalculationResult& result);
     void showCalculation(const CalculationResult& result);
+    void showBusy(bool busy);
+    // "results.txt" of the program's folder goes when the results are cleared by the user or a
+    // calculation begins.
+    void removeResultFile();
+    bool busy_ = false;
     void setSign(int type, const std::string& sign);
     // Counts, result text, positive share and score, and marks back to nothing.
     void clearShownResults();
     void saveRemark(bool trimmed);
-    int sumShown() const;
+    // The "Calculate" total (the types whose marks are shown) and the targets on the picture,
+    // as the window shows them.
+    void showClassified(int count);
+    void showAllTargets(int count);
+    int classifiedShown_ = 0;
+    int allTargetsShown_ = 0;
 
+    // What the window shows of its session, read only.
+    const AppState& analysis() const { return session_.state(); }
+
+    AnalysisSession& session_;
     QStackedWidget* panes_ = nullptr;
     bool loading_ = true;
     bool firstShow_ = true;

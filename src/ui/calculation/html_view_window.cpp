@@ -169,6 +169,13 @@ frmViewHTML::frmViewHTML(QWidget* parent) : ToolWindow("frmViewHTML", "View HTML
     connect(cmdExit, &QPushButton::clicked, this, &frmViewHTML::cmdQuit_Click);
     connect(cmdMaximize, &QToolButton::clicked, this, &frmViewHTML::cmdMaximize_Click);
     connect(cmdMinimize, &QToolButton::clicked, this, &frmViewHTML::cmdMinimize_Click);
+    // A rebuilt report is shown while the view is.
+    const auto showRebuilt = [this] {
+        if (ShowForm)
+            reportRebuilt();
+    };
+    connect(&sessionSignals(), &SessionSignals::colourModelRebuiltSignal, this, showRebuilt);
+    connect(&sessionSignals(), &SessionSignals::readersChangedSignal, this, showRebuilt);
     connect(Check1, &QCheckBox::clicked, this, &frmViewHTML::Check1_Click);
     connect(txtBorder, &QLineEdit::returnPressed, this, &frmViewHTML::txtBorder_Enter);
 

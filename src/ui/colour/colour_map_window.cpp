@@ -196,6 +196,21 @@ frmPnt::frmPnt(QWidget* parent) : ToolWindow("objPnt", "Targets colour", parent)
         }
     });
     connect(&session, &SessionSignals::methodChosenSignal, this, &frmPnt::methodChosen);
+    // The session paints the map while it rebuilds its colour model; the cursor then steps to the
+    // first square and the map is drawn.
+    programSession().setColourMap(reportMap());
+    connect(&session, &SessionSignals::colourModelRebuiltSignal, this, [this] {
+        PicKeyDown(Qt::Key_Left);
+        picPal2->update();
+    });
+    // A calculation reads every target's colour again: the squares wait for them.
+    connect(&session, &SessionSignals::calculationStartedSignal, this, &frmPnt::showColoursBeingRead);
+    // New readers (a sort-method setup loaded): the first square is chosen again.
+    connect(&session, &SessionSignals::readersChangedSignal, this, [this] { PicMouseDown(kLeftButton, 1, 1); });
+    connect(&session, &SessionSignals::resultsClearedSignal, this, [this] {
+        picPal2->typeMarks.clear();
+        picPal2->update();
+    });
     // A finished count marks each square with its type.
     connect(&session, &SessionSignals::calculatedSignal, this, [this](const CalculationResult& result) {
         if (!result.completed)
@@ -223,7 +238,32 @@ frmPnt::frmPnt(QWidget* parent) : ToolWindow("objPnt", "Targets colour", parent)
         picPal2->cursorColour = colour->typeFrameColour(state.CurrentType);
 }
 
-frmPnt::~frmPnt() = default;
+frmPnt::~frmPnt()
+{
+    if (programSession().colourMap() == reportMap())
+        programSession().setColourMap(nullptr);
+}
+
+void frmPnt::showColoursBeingRead()
+{
+    const AppState& state = appState();
+    if (state.TargetSlots == 0)
+        return;
+    showNumberLabel(state.LiveTargets + 1, false);
+    // Only the square is painted: the session's list of the map's colours is made anew.
+    std::vector<ColorValue> painted;
+    PaintMapSquare(*picPal2, state.LiveTargets, kUnsetColor, false, painted, squareColours());
+    TargetEditor& editor = targetEditor();
+    if (!editor.links().picture())
+        return;
+    if (state.SortMethod != 0) {
+        int count = 0;
+        for (int slot = 1; slot <= editor.table().slotCount(); ++slot)
+            if (editor.table().isVisible(slot))
+                showNumberLabel(++count, true);
+    }
+    picPal2->update();
+}
 
 void frmPnt::placeWindow()
 {

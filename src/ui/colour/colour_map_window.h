@@ -101,6 +101,9 @@ public:
     void setCursorColour(ColorValue colour);
     void moveCursorTo(MapPoint place);
 
+    // A calculation begins: the square after the last target is blank and the numbers of the
+    // targets whose colours are read again are shown.
+    void showColoursBeingRead();
     void cmdRefresh_Click();
     void cmdUnsort_Click();
     // The method became current: its captions and border label.

@@ -32,23 +32,7 @@ void ReturnToInsertAndMove()
 
 int MarkingOption() { return leadingInteger(settings().dia("cdCheckSetting")) == 1 ? 1 : 0; }
 
-bool RebuildColourMap()
-{
-    frmPnt* map = objPnt();
-    SelectMethodHooks hooks;
-    hooks.map = map ? map->reportMap() : nullptr;
-    hooks.afterReport = [map] {
-        if (map)
-            map->PicKeyDown(Qt::Key_Left);
-        const ColourWindowHooks& windows = colourWindowHooks();
-        if (windows.htmlViewShown && windows.htmlViewShown() && windows.htmlViewRefresh)
-            windows.htmlViewRefresh();
-    };
-    const bool done = MainSelectMethod(MarkingOption(), hooks, appState());
-    if (map)
-        map->picPal2->update();
-    return done;
-}
+bool RebuildColourMap() { return programSession().rebuildColourModel(); }
 
 void SetUnsortCaptions()
 {

@@ -21,9 +21,6 @@ struct ColourWindowHooks {
     // The main window: its "Calculate" tool button, and its insert-and-move mode (button 2).
     std::function<void(bool)> enableCalculateButton;
     std::function<void()> insertAndMoveMode;
-    // The HTML view: shown, and its refresh after the report was rebuilt.
-    std::function<bool()> htmlViewShown;
-    std::function<void()> htmlViewRefresh;
     // The zoom window follows a zoom text (scale and buttons).
     std::function<void(const std::string&)> zoomWindowFollow;
     // The current zoom text of the main window ("100").
@@ -36,8 +33,8 @@ void ReturnToInsertAndMove();
 // "cdCheckSetting": 1 draws light yellow targets, anything else black.
 int MarkingOption();
 
-// MainSelectMethod with "cdCheckSetting": the colour map repaints itself in the order of the
-// current method and its cursor shows the first square.
+// The session's colour model rebuilt for the current method: the colour map repaints itself in
+// its order and its cursor shows the first square.
 bool RebuildColourMap();
 
 // SortMethod = 0 and the captions of both windows read "Unsort".

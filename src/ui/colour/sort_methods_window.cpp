@@ -264,6 +264,7 @@ frmColor::frmColor(QWidget* parent) : ToolWindow("objColor", "Sort methods", par
     // The session's requests that concern this window: the unsorted view (from the colour map
     // or before detection replaces the targets), a corrected picture, a zoom chosen for the method.
     SessionSignals& session = sessionSignals();
+    connect(&session, &SessionSignals::balanceBorderPlacedSignal, this, [this](int type) { SetBorder(type); });
     connect(&session, &SessionSignals::unsortRequestedSignal, this, [this](bool keepShownReaders) {
         if (keepShownReaders)
             ChangeTrip(true);
@@ -777,11 +778,7 @@ void LoadEtalon()
     runModal(dialog);
     if (dialog.ActCancel)
         return;
-    if (frmPnt* map = objPnt())
-        map->PicMouseDown(kLeftButton, 1, 1);
-    const ColourWindowHooks& hooks = colourWindowHooks();
-    if (hooks.htmlViewShown && hooks.htmlViewShown() && hooks.htmlViewRefresh)
-        hooks.htmlViewRefresh();
+    programSession().readersChanged(appState().SortMethod);
 }
 
 } // namespace tintara

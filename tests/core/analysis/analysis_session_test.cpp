@@ -56,7 +56,7 @@ TEST_F(AnalysisSessionTest, TellsEachObserverOnceOfEveryChange)
     session.requestUnsort(true);
     session.requestUnsort(false);
     session.targetsReplaced();
-    session.calculateWith(nullptr, ReaderColours{}, CalculateHooks{}, {true, true, true, true, true, true, true});
+    session.calculate(nullptr, ReaderColours{});
 
     const std::vector<std::string> expected = {"targets", "method 3 16", "picture",   "unsort keeping",
                                                "unsort",  "targets",     "calculated"};

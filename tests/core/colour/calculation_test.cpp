@@ -24,9 +24,9 @@ TEST(GetNomSquare, EachSquareIsTakenOnce)
 TEST(BuildResult, WorkedScoreExample)
 {
     ResultInput in;
-    in.counts = {"2", "1", "0", "0", "0", "0", "0"};
-    in.sumCaption = "3";
-    in.allTargetsCaption = "3";
+    in.counts = {2, 1, 0, 0, 0, 0};
+    in.classified = 3;
+    in.allTargets = 3;
     in.signs = {"+", "-", "-", "-", "-", "-"};
     in.weights = {"1", "3", "0", "0", "0", "0"};
     const ResultTexts r = ComputeResult(in);
@@ -44,7 +44,7 @@ TEST(BuildResult, WorkedScoreExample)
 TEST(BuildResult, NothingClassifiedGivesZeros)
 {
     ResultInput in;
-    in.counts = {"0", "0", "0", "0", "0", "0", "5 (0)"};
+    in.unclassified = 5;
     in.signs = {"+", "+", "+", "+", "+", "+"};
     in.weights = {"3", "3", "3", "3", "3", "3"};
     const ResultTexts r = ComputeResult(in);
@@ -52,10 +52,39 @@ TEST(BuildResult, NothingClassifiedGivesZeros)
     EXPECT_NE(r.results.find("  0%\t0%\t0%\t0%\t0%\t0%\r\n"), std::string::npos);
 }
 
+TEST(BuildResult, NumbersBecomeTheCaptionsTheWindowShows)
+{
+    // A type no count is shown for leaves its cell empty; the unclassified count carries the
+    // targets counted twice (negative) or not at all, and nothing when every target counted once.
+    ResultInput in;
+    in.counts = {4, 0, 1, 0, 0, 0};
+    in.shown = {true, false, true, true, true, true};
+    in.unclassified = 2;
+    in.difference = -1;
+    in.classified = 5;
+    in.allTargets = 6;
+    const ResultTexts r = ComputeResult(in);
+    EXPECT_EQ(r.results, " T1\tT2\tT3\tT4\tT5\tT6\r\n"
+                         "  4\t\t1\t0\t0\t0\r\n"
+                         "  80%\t0%\t20%\t0%\t0%\t0%\r\n"
+                         "           \r\n"
+                         " Calculate :\t5\t UnCalc.:\t      2 (-1)\r\n"
+                         " T o t a l   : \t6\r\n");
+    in.difference = 0;
+    EXPECT_NE(ComputeResult(in).results.find("UnCalc.:\t      2\r\n"), std::string::npos);
+
+    EXPECT_EQ(UnclassifiedCaption(0, 4), "0 (4)");
+    EXPECT_EQ(UnclassifiedCaption(7, 0), "7");
+    const std::array<std::string, 7> captions = CountCaptions({1, 2, 3, 4, 5, 6, 7}, -2);
+    EXPECT_EQ(captions[0], "1");
+    EXPECT_EQ(captions[5], "6");
+    EXPECT_EQ(captions[6], "7 (-2)");
+}
+
 TEST(BuildResult, PercentagesRoundHalfToEvenAndWeightsReadAsNumbers)
 {
     ResultInput in;
-    in.counts = {"1", "7", "0", "0", "0", "0", "0"}; // 12.5% and 87.5%
+    in.counts = {1, 7, 0, 0, 0, 0}; // 12.5% and 87.5%
     in.signs = {"+", "", "-", "-", "-", "-"};
     in.weights = {"2x", "", "0", "0", "0", "0"};
     const ResultTexts r = ComputeResult(in);
@@ -66,7 +95,7 @@ TEST(BuildResult, PercentagesRoundHalfToEvenAndWeightsReadAsNumbers)
 TEST(BuildResult, AbsurdWeightsAreHeldToWhatTheWindowCanGive)
 {
     ResultInput in;
-    in.counts = {"1", "1", "0", "0", "0", "0", "0"}; // 50% each
+    in.counts = {1, 1, 0, 0, 0, 0}; // 50% each
     in.signs = {"+", "-", "-", "-", "-", "-"};
     const struct {
         std::string first, second;
@@ -94,7 +123,7 @@ TEST(BuildResult, WritesBothFilesIntoTheTemporaryFolder)
     state.useServices(nullptr, &notices);
     state.paths.TempPath = dir.string();
     ResultInput in;
-    in.counts = {"1", "0", "0", "0", "0", "0", "0"};
+    in.counts = {1, 0, 0, 0, 0, 0};
     const ResultTexts r = BuildResult(in, state);
     EXPECT_EQ(ReadWholeFile((dir / "results.txt").string()), r.results);
     EXPECT_EQ(ReadWholeFile((dir / "histosc.txt").string()), r.histoscore);
@@ -136,10 +165,10 @@ TEST_F(CalculateTest, FullRunMarksCountsAndChecksReaders)
     const CalculationResult r = Calculate(in, hooks, state);
     EXPECT_TRUE(r.completed);
     EXPECT_EQ(refreshed, 1);
-    EXPECT_EQ(r.counts[0], "2");
-    EXPECT_EQ(r.counts[6], "1");
+    EXPECT_EQ(r.counts[0], 2);
+    EXPECT_EQ(r.counts[6], 1);
     EXPECT_EQ(r.total, 0);
-    EXPECT_EQ(state.TypeCounts[0], "2");
+    EXPECT_EQ(state.TypeCounts[0], 2);
     ASSERT_EQ(r.marks.size(), 3u);
     EXPECT_EQ(r.marks[0].square, 2);
     EXPECT_EQ(r.marks[1].square, 3); // same colour: the next square of it
@@ -217,8 +246,8 @@ TEST_F(CalculateTest, ATypeWithoutReadersTakesNothing)
         const CalculationResult r = Calculate(in, hooks, state);
         ASSERT_TRUE(r.completed);
         for (int type = 0; type < 5; ++type)
-            EXPECT_EQ(r.counts[static_cast<size_t>(type)], "0") << type;
-        EXPECT_EQ(r.counts[5], "1");
-        EXPECT_EQ(r.counts[6], "2");
+            EXPECT_EQ(r.counts[static_cast<size_t>(type)], 0) << type;
+        EXPECT_EQ(r.counts[5], 1);
+        EXPECT_EQ(r.counts[6], 2);
     }
 }

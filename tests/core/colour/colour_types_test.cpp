@@ -56,8 +56,8 @@ TEST_F(TypeTest, BorderTouchedFromBelowIsHalfOneButATargetOnItIsHalfTwo)
 
     // The reader colour itself, as a target, lies in half 2 and so outside type 1.
     const CalculationResult r = count(9, {kOrange02, kOrange05});
-    EXPECT_EQ(r.counts[0], "1");
-    EXPECT_EQ(r.counts[6], "1");
+    EXPECT_EQ(r.counts[0], 1);
+    EXPECT_EQ(r.counts[6], 1);
 }
 
 TEST_F(TypeTest, HalvesStopAtTheFirstTypeWithoutLeftReader)
@@ -101,10 +101,12 @@ TEST_F(TypeTest, ColourValueRangeUnderHPlusRGBCountsOverlapsTwice)
     setReaders(2, 1, kRed, kGreen);
     setReaders(2, 2, rgbColor(0, 100, 0), rgbColor(0, 200, 0));
     const CalculationResult r = count(2, {rgbColor(0, 150, 0)});
-    EXPECT_EQ(r.counts[0], "1");
-    EXPECT_EQ(r.counts[1], "1");
+    EXPECT_EQ(r.counts[0], 1);
+    EXPECT_EQ(r.counts[1], 1);
     EXPECT_EQ(r.total, 2);
-    EXPECT_EQ(r.counts[6], "0 (-1)");
+    EXPECT_EQ(r.counts[6], 0);
+    EXPECT_EQ(r.difference, -1);
+    EXPECT_EQ(CountCaptions(r.counts, r.difference)[6], "0 (-1)");
 }
 
 TEST_F(TypeTest, UsedUpRecordsCountOnceForTheLowerType)
@@ -115,9 +117,9 @@ TEST_F(TypeTest, UsedUpRecordsCountOnceForTheLowerType)
     const ColorValue target = rgbColor(0, 0, 220);
     // Two targets of the same colour are two records; each is used up on its own.
     const CalculationResult r = count(9, {target, target});
-    EXPECT_EQ(r.counts[0], "2");
-    EXPECT_EQ(r.counts[1], "0");
-    EXPECT_EQ(r.counts[6], "0");
+    EXPECT_EQ(r.counts[0], 2);
+    EXPECT_EQ(r.counts[1], 0);
+    EXPECT_EQ(r.counts[6], 0);
 }
 
 TEST_F(TypeTest, EmptyTypesUnderHPlusSTakeNoGreys)
@@ -127,10 +129,10 @@ TEST_F(TypeTest, EmptyTypesUnderHPlusSTakeNoGreys)
     // Types 2..6 are empty: their ranges would be those of white, S = 0, which every grey has;
     // a type the window shows without readers must not count it.
     const CalculationResult r = count(8, {rgbColor(90, 90, 90), kRed});
-    EXPECT_EQ(r.counts[0], "1");
+    EXPECT_EQ(r.counts[0], 1);
     for (size_t type = 1; type < 6; ++type)
-        EXPECT_EQ(r.counts[type], "0") << type;
-    EXPECT_EQ(r.counts[6], "1");
+        EXPECT_EQ(r.counts[type], 0) << type;
+    EXPECT_EQ(r.counts[6], 1);
 }
 
 TEST_F(TypeTest, UnclassifiedNotCountedShowsTheMissingTargets)
@@ -139,8 +141,10 @@ TEST_F(TypeTest, UnclassifiedNotCountedShowsTheMissingTargets)
     const ColorValue blue = rgbColor(0, 0, 90);
     const std::vector<ColorValue> colours{blue, blue, blue, blue, rgbColor(180, 20, 0)};
     const CalculationResult r = count(3, colours, false);
-    EXPECT_EQ(r.counts[0], "1");
-    EXPECT_EQ(r.counts[6], "0 (4)");
+    EXPECT_EQ(r.counts[0], 1);
+    EXPECT_EQ(r.counts[6], 0);
+    EXPECT_EQ(r.difference, 4);
+    EXPECT_EQ(CountCaptions(r.counts, r.difference)[6], "0 (4)");
 }
 
 TEST_F(TypeTest, BlackReaderUnderAShareMethodIsADivisionError)
@@ -199,8 +203,8 @@ TEST_F(TypeTest, AReadersOwnTargetStaysInItsTypeWhenAnEarlierTargetHasTheSameL)
         ASSERT_NE(GetField(lists.TargetRecords[1], 3, kRecordSeparator), GetField(lists.TargetRecords[0], 3, kRecordSeparator));
 
         const CalculationResult r = count(method, {first, reader});
-        EXPECT_EQ(r.counts[0], "2");
-        EXPECT_EQ(r.counts[6], "0");
+        EXPECT_EQ(r.counts[0], 2);
+        EXPECT_EQ(r.counts[6], 0);
     }
 }
 

@@ -39,7 +39,7 @@ struct Scene {
         AnnotationSources s;
         s.table = &table;
         s.marks = &marks;
-        s.typeCounts = {"1", "0", "0", "0", "0", "0", "1"};
+        s.typeCounts = {1, 0, 0, 0, 0, 0, 1};
         s.remark = remark;
         s.scoreText = " Positive:\t50%\r\n Score   :\t120\r\n";
         s.scoreBox = scoreBox;

@@ -180,7 +180,7 @@ TEST_F(PictureSaverTest, SaveWorkFileAnnotatesOnlyTheResultPicture)
     table.setTemplateDiameter(12);
     table.add(100, 150);
     marks.add(1, table.slot(1).left, table.slot(1).top, 12, ResultMarkFill(1));
-    state.TypeCounts = {"0", "1", "0", "0", "0", "0", "0"};
+    state.TypeCounts = {0, 1, 0, 0, 0, 0, 0};
     store.setDia("cdCheckSaveHistoskore", "1");
     TempFolder::write(state.paths.TempPath + "/histosc.txt", " Positive:\t100%\r\n Score   :\t200\r\n");
 

@@ -1,11 +1,11 @@
 #include "ui/whitebalance/white_balance_window.h"
-#include "ui/whitebalance/white_balance_install.h"
+#include "apps/tintara/white_balance_install.h"
 #include "io/program/program_services.h"
 
 #include "core/colour/reader_lookup.h"
 #include "ui/colour/colour_windows.h"
 #include "ui/colour/sort_methods_window.h"
-#include "ui/main_window/target_windows_install.h"
+#include "apps/tintara/target_windows_install.h"
 #include "io/picture/picture_file.h"
 #include "ui/main_window/main_window.h"
 #include "core/program/app_state.h"

@@ -5,12 +5,12 @@
 #include "core/colour/calculation_result.h"
 #include "core/colour/sort_window_model.h"
 #include "ui/calculation/calculate_links.h"
-#include "ui/main_window/calculation_windows_install.h"
+#include "apps/tintara/calculation_windows_install.h"
 #include "ui/colour/colour_windows.h"
 #include "ui/calculation/calculate_window.h"
 #include "ui/colour/sort_methods_window.h"
 #include "ui/colour/colour_map_window.h"
-#include "ui/main_window/target_windows_install.h"
+#include "apps/tintara/target_windows_install.h"
 #include "ui/calculation/text_pane.h"
 #include "core/picture/pixel_buffer.h"
 #include "io/picture/pixel_buffer_image.h"
@@ -159,7 +159,7 @@ TEST_F(CalculateRoad, PictureTargetsReadersCalculateAndTheSavedResult)
     EXPECT_EQ(calc->lblSumColorAll->text(), "4");
     EXPECT_EQ(calc->lblAllTarget->text(), "5");
     EXPECT_EQ(calc->lblMethod->text().trimmed(), "Red");
-    EXPECT_EQ(appState().TypeCounts[0], "3");
+    EXPECT_EQ(appState().TypeCounts[0], 3);
 
     // Marks on the main picture, centred on their targets, and on the colour map.
     const ResultMarks& marks = w->targets().marks();
@@ -277,7 +277,7 @@ TEST_F(CalculateRoad, NoMethodNoCalculation)
 {
     w->chkCommand(4)->click();
     QTest::mouseClick(layer(), Qt::LeftButton, {}, QPoint(30, 100));
-    auto* calc = new frmCalculate;
+    auto* calc = new frmCalculate(programSession());
     calc->load();
     EXPECT_FALSE(calc->mbooCalculate);
     EXPECT_EQ(calc->lblMethod->text(), "Unsort");

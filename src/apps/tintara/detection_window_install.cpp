@@ -1,4 +1,4 @@
-#include "ui/detection/detection_window_install.h"
+#include "apps/tintara/detection_window_install.h"
 #include "io/program/program_services.h"
 
 #include "core/colour/sort_methods.h"

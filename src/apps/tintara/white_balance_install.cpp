@@ -1,4 +1,4 @@
-#include "ui/whitebalance/white_balance_install.h"
+#include "apps/tintara/white_balance_install.h"
 
 #include "ui/main_window/main_window.h"
 #include "ui/base/window_registry.h"

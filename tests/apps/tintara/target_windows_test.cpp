@@ -3,7 +3,7 @@
 #include "ui/colour/colour_windows.h"
 #include "ui/colour/sort_methods_window.h"
 #include "ui/colour/colour_map_window.h"
-#include "ui/main_window/target_windows_install.h"
+#include "apps/tintara/target_windows_install.h"
 #include "io/picture/picture_file.h"
 #include "core/main_window/picture_layout.h"
 #include "ui/main_window/main_window.h"

@@ -2,7 +2,7 @@
 #include "core/detection/detection_grid.h"
 #include "io/picture/pixel_buffer_image.h"
 #include "io/picture/picture_file.h"
-#include "ui/detection/detection_window_install.h"
+#include "apps/tintara/detection_window_install.h"
 #include "ui/detection/detection_canvas.h"
 #include "ui/detection/detection_window.h"
 #include "ui/detection/grey_picker_window.h"

@@ -1,4 +1,5 @@
-#include "ui/main_window/calculation_windows_install.h"
+#include "apps/tintara/calculation_windows_install.h"
+#include "io/program/program_services.h"
 
 #include "ui/calculation/calculate_links.h"
 #include "ui/colour/colour_windows.h"
@@ -25,37 +26,14 @@ void linkSortWindows(CalculateLinks& links)
     links.scoreLabel = [](int method) -> std::string* {
         return objColor() ? &objColor()->model().scoreLabel(method) : nullptr;
     };
-    links.placeBorderMarker = [](int square) {
-        if (frmColor* sort = objColor())
-            sort->SetBorder(square);
-    };
-    links.refreshColourMap = [] {
-        frmPnt* map = objPnt();
-        if (!map) {
-            RereadAndSortTargets();
-            return;
-        }
-        map->picPal2->typeMarks.clear();
-        map->cmdRefresh_Click();
-    };
     links.rebuildReport = [](int) { RebuildColourMap(); };
-
-    ColourWindowHooks& hooks = colourWindowHooks();
-    hooks.htmlViewShown = [] {
-        const frmViewHTML* view = HtmlViewWindow();
-        return view && view->ShowForm;
-    };
-    hooks.htmlViewRefresh = [] {
-        if (frmViewHTML* view = HtmlViewWindow())
-            view->reportRebuilt();
-    };
 }
 
 } // namespace
 
 void InstallCalculateWindows(frmLumiview& main)
 {
-    RegisterWindowMaker("frmCalculate", [] { return new frmCalculate; });
+    RegisterWindowMaker("frmCalculate", [] { return new frmCalculate(programSession()); });
     RegisterWindowMaker("frmViewHTML", [] { return new frmViewHTML; });
 
     QPointer<frmLumiview> window(&main);

@@ -1,4 +1,4 @@
-#include "ui/main_window/target_windows_install.h"
+#include "apps/tintara/target_windows_install.h"
 #include "io/program/program_services.h"
 
 #include "ui/colour/colour_windows.h"
