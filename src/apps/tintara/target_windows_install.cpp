@@ -13,6 +13,7 @@
 #include "ui/base/picture_box.h"
 #include "ui/base/window_registry.h"
 #include "ui/base/window_factory.h"
+#include "ui/base/session_signals.h"
 
 #include <QPointer>
 
@@ -22,7 +23,14 @@ void InstallTargetWindows(frmLumiview& main)
 {
     RegisterWindowMaker("objColor", [] { return new frmColor; });
     RegisterWindowMaker("objPnt", [] { return new frmPnt; });
-    RegisterWindowMaker("frmDiametr", [] { return new frmDiametr; });
+    RegisterWindowMaker("frmDiametr", [] {
+        auto* window = new frmDiametr;
+        // A diameter the session takes (from a sort-method setup) moves the slider, which sizes
+        // the targets as a drag would.
+        QObject::connect(&sessionSignals(), &SessionSignals::diameterChangedSignal, window,
+                         [window](int diameter) { window->setDiameter(diameter, false); });
+        return window;
+    });
     RegisterWindowMaker("frmRandom", [] { return new frmRandom; });
     RegisterWindowMaker("frmZoom", [] { return new frmZoom; });
 

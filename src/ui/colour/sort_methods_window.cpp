@@ -87,16 +87,12 @@ void setBack(QLabel* label, ColorValue colour)
     label->setPalette(p);
 }
 
-// When a setup file changes the current diameter, the diameter window's slider follows it.
-void diameterWindowFollows()
+// When a setup file changes the current method's diameter, new targets get it (those who show the
+// diameter hear of it from the session).
+void diameterFollowsMethod()
 {
-    frmColor* sort = objColor();
-    auto* window = qobject_cast<frmDiametr*>(FindWindowByKey("frmDiametr"));
-    if (!sort || !window)
-        return;
-    const int d = sort->methodDiameter();
-    if (d != static_cast<int>(targetEditor().table().templateDiameter()))
-        window->hsbDiameter->setValue(d);
+    if (frmColor* sort = objColor())
+        programSession().setDiameter(sort->methodDiameter());
 }
 
 } // namespace
@@ -280,6 +276,36 @@ frmColor::frmColor(QWidget* parent) : ToolWindow("objColor", "Sort methods", par
     });
     connect(&session, &SessionSignals::zoomChosen, this,
             [this](const QString& zoomText) { model_.zoomLabel(appState().SortMethod) = zoomText.toStdString(); });
+    // The chosen target follows the colour map's square and the first target sampled; the map's
+    // reader keys work here.
+    connect(&session, &SessionSignals::mapSquareChosen, this, [this](ColorValue colour, int square, int number) {
+        setChosen(colour, square);
+        showChosenValues(colour);
+        if (number > 0)
+            setChosenNumber(QString::number(number));
+    });
+    connect(&session, &SessionSignals::firstTargetShown, this, [this](ColorValue colour, bool onlyTarget) {
+        setChosen(colour, 1);
+        if (onlyTarget)
+            setChosenNumber("1");
+        showChosenValues(colour);
+    });
+    connect(&session, &SessionSignals::readersCommanded, this, [this](SessionSignals::ReaderCommand command) {
+        using Command = SessionSignals::ReaderCommand;
+        switch (command) {
+        case Command::TakeLeft: SetLBLParam(kLeftReader); break;
+        case Command::TakeRight: SetLBLParam(kRightReader); break;
+        case Command::PriorType: MoveUkazatel(model_.priorType()); break;
+        case Command::NextType: MoveUkazatel(model_.nextType()); break;
+        case Command::Clear: cmdClearRGB_Click(); break;
+        }
+    });
+    connect(&session, &SessionSignals::unsortedShown, this, &frmColor::unsortCaptions);
+    connect(&session, &SessionSignals::allClearedShown, this, [this] {
+        hideReaderLabels();
+        keepReadersOnView();
+        resetChosen(QString::fromStdString(model_.chosen.number));
+    });
 
     // Opening: the readers of every tab start empty in this run, then the unsorted view.
     SetUnsortCaptions();
@@ -540,8 +566,7 @@ void frmColor::refreshReaders()
         picMin[k]->update();
         picMax[k]->update();
     }
-    if (frmPnt* map = objPnt())
-        map->setCursorColour(typeFrameColour(current));
+    sessionSignals().showCurrentType(typeFrameColour(current));
 }
 
 ColorValue frmColor::typeFrameColour(int type) const { return ResultMarkFill(type); }
@@ -552,8 +577,7 @@ void frmColor::SetLBLParam(int side)
     cmdUndo->setEnabled(model_.undoEnabled);
     refreshChosen();
     refreshReaders();
-    if (frmPnt* map = objPnt(); map && map->isVisible())
-        map->picPal2->setFocus();
+    sessionSignals().readerTaken();
 }
 
 void frmColor::MoveUkazatel(int type)
@@ -626,8 +650,7 @@ void frmColor::ShowReaderControls(bool visible)
     const bool border = visible && !NoReadersDefined(false) && methodHasHalves(method);
     for (size_t k = 0; k < 6; ++k)
         picMax[k]->borderMark = border && static_cast<int>(k) == borderIndex_;
-    if (frmPnt* map = objPnt())
-        map->showBorder(border);
+    sessionSignals().showBalanceBorder(border);
 }
 
 bool frmColor::NoReadersDefined(bool showMessage)
@@ -747,7 +770,7 @@ void frmColor::cmdSave_Click()
     frmDlgSave dialog(this);
     dialog.TypeF = kSaveSortMethod;
     dialog.PathSetup = folder;
-    dialog.afterRun = diameterWindowFollows;
+    dialog.afterRun = diameterFollowsMethod;
     runModal(dialog);
 }
 
@@ -774,7 +797,7 @@ void LoadEtalon()
     frmDlgSave dialog(sort);
     dialog.TypeF = kOpenSortMethod;
     dialog.PathSetup = folder;
-    dialog.afterRun = diameterWindowFollows;
+    dialog.afterRun = diameterFollowsMethod;
     runModal(dialog);
     if (dialog.ActCancel)
         return;
