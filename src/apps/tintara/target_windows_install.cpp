@@ -32,7 +32,12 @@ void InstallTargetWindows(frmLumiview& main)
         return window;
     });
     RegisterWindowMaker("frmRandom", [] { return new frmRandom; });
-    RegisterWindowMaker("frmZoom", [] { return new frmZoom; });
+    RegisterWindowMaker("frmZoom", [] {
+        auto* zoom = new frmZoom;
+        QObject::connect(&sessionSignals(), &SessionSignals::methodZoomShown, zoom,
+                         [zoom](const QString& zoomText) { zoom->follow(zoomText); });
+        return zoom;
+    });
 
     QPointer<frmLumiview> window(&main);
     main.hooks.showDiameterLabel = [](int diameter) {
@@ -47,20 +52,11 @@ void InstallTargetWindows(frmLumiview& main)
         window->picMain()->update();
     };
 
-    ColourWindowHooks& hooks = colourWindowHooks();
-    hooks.enableCalculateButton = [window](bool on) {
-        if (window)
-            window->setToolEnabled(10, on);
-    };
-    hooks.insertAndMoveMode = [window] {
-        if (window)
-            window->setCommandValue(2, 1);
-    };
-    hooks.zoomText = [] { return ZoomText(appState().ZoomLevel); };
-    hooks.zoomWindowFollow = [](const std::string& zoomText) {
-        if (auto* zoom = qobject_cast<frmZoom*>(FindWindowByKey("frmZoom")))
-            zoom->follow(QString::fromStdString(zoomText));
-    };
+    // What the colour windows ask of the main window and the zoom window.
+    SessionSignals& session = sessionSignals();
+    QObject::connect(&session, &SessionSignals::calculationAllowed, &main,
+                     [window](bool allowed) { window->setToolEnabled(10, allowed); });
+    QObject::connect(&session, &SessionSignals::colourWindowsLeft, &main, [window] { window->setCommandValue(2, 1); });
 }
 
 } // namespace tintara

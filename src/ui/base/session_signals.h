@@ -53,6 +53,12 @@ public:
     void showUnsorted() { emit unsortedShown(); }
     // Every target was cleared: numbers, reader labels and the chosen target start afresh.
     void showAllCleared() { emit allClearedShown(); }
+    // Whether a calculation may be asked for (the main window's Calculate button).
+    void allowCalculation(bool allowed) { emit calculationAllowed(allowed); }
+    // A colour window was left: the main window goes back to inserting and moving targets.
+    void leaveColourWindows() { emit colourWindowsLeft(); }
+    // The zoom kept with the current method (a setup file's method): the zoom window shows it.
+    void showMethodZoom(const QString& zoomText) { emit methodZoomShown(zoomText); }
 
 signals:
     void targetsChangedSignal();
@@ -79,6 +85,9 @@ signals:
     void balanceBorderShown(bool shown);
     void unsortedShown();
     void allClearedShown();
+    void calculationAllowed(bool allowed);
+    void colourWindowsLeft();
+    void methodZoomShown(const QString& zoomText);
 
 private:
     AnalysisSession& session_;

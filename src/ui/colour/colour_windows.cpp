@@ -19,17 +19,7 @@ frmColor* objColor() { return qobject_cast<frmColor*>(FindWindowByKey("objColor"
 
 frmPnt* objPnt() { return qobject_cast<frmPnt*>(FindWindowByKey("objPnt")); }
 
-ColourWindowHooks& colourWindowHooks()
-{
-    static ColourWindowHooks hooks;
-    return hooks;
-}
-
-void ReturnToInsertAndMove()
-{
-    if (colourWindowHooks().insertAndMoveMode)
-        colourWindowHooks().insertAndMoveMode();
-}
+void ReturnToInsertAndMove() { sessionSignals().leaveColourWindows(); }
 
 int MarkingOption() { return leadingInteger(settings().dia("cdCheckSetting")) == 1 ? 1 : 0; }
 
@@ -38,8 +28,7 @@ bool RebuildColourMap() { return programSession().rebuildColourModel(); }
 void SetUnsortCaptions()
 {
     appState().SortMethod = 0;
-    if (colourWindowHooks().enableCalculateButton)
-        colourWindowHooks().enableCalculateButton(false);
+    sessionSignals().allowCalculation(false);
     sessionSignals().showUnsorted();
 }
 

@@ -2,6 +2,7 @@
 #include "io/program/program_services.h"
 
 #include "ui/colour/colour_windows.h"
+#include "ui/base/session_signals.h"
 #include "core/targets/random_targets.h"
 #include "core/targets/target_editor.h"
 #include "core/base/settings_store.h"
@@ -32,8 +33,7 @@ bool RandomTargets(TargetEditor& editor, int width, int height)
     TargetEditorLinks& links = editor.links();
     if (state.SortMethod != 0) {
         links.reselectSortTab();
-        if (colourWindowHooks().enableCalculateButton)
-            colourWindowHooks().enableCalculateButton(true);
+        sessionSignals().allowCalculation(true);
     } else {
         SetUnsortCaptions();
     }

@@ -17,6 +17,7 @@
 #include "ui/dialogs/setup_file_dialog.h"
 #include "ui/base/modal_runner.h"
 #include "ui/base/session_signals.h"
+#include "core/main_window/zoom.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -732,11 +733,9 @@ bool frmColor::readSetupFile(const std::string& path)
     // the same after a restart.
     if (const std::optional<int> diameter = SortSetupDiameter(*setup))
         model_.diameterLabel(method) = intText(*diameter);
-    const ColourWindowHooks& hooks = colourWindowHooks();
-    const std::string zoom = hooks.zoomText ? hooks.zoomText() : std::string("100");
+    const std::string zoom = ZoomText(programSession().state().ZoomLevel);
     model_.zoomLabel(method) = zoom;
-    if (hooks.zoomWindowFollow)
-        hooks.zoomWindowFollow(zoom);
+    sessionSignals().showMethodZoom(QString::fromStdString(zoom));
     // The Calculate window takes the file's score when the method is chosen below.
     model_.showSetup(*setup);
     ChangeTrip(true);
