@@ -10,6 +10,7 @@
 #include "ui/main_window/main_window.h"
 #include "ui/base/picture_box.h"
 #include "ui/base/window_factory.h"
+#include "ui/base/session_signals.h"
 #include "ui/calculation/html_view_window.h"
 
 #include <QLabel>
@@ -22,11 +23,9 @@ namespace {
 void linkSortWindows(CalculateLinks& links)
 {
     links.readers = [] { return objColor() ? objColor()->model().readerColours() : ReaderColours{}; };
-    links.methodCaption = [] { return objColor() ? objColor()->tabCaption() : std::string(); };
     links.scoreLabel = [](int method) -> std::string* {
         return objColor() ? &objColor()->model().scoreLabel(method) : nullptr;
     };
-    links.rebuildReport = [](int) { RebuildColourMap(); };
 }
 
 } // namespace
@@ -42,23 +41,21 @@ void InstallCalculateWindows(frmLumiview& main)
         return calculate && calculate->mbooCalculate;
     };
 
-    CalculateLinks& links = calculateLinks();
-    links.saveWorkFile = [window](int kind) {
+    // What the calculation windows ask of the main window.
+    SessionSignals& session = sessionSignals();
+    QObject::connect(&session, &SessionSignals::workFileRequested, &main, [window](int kind) {
         if (window)
             window->SaveWorkFile(kind);
-    };
-    links.findTargetsMode = [window] {
+    });
+    QObject::connect(&session, &SessionSignals::findTargetsRequested, &main, [window] {
         if (window)
             window->setCommandValue(0, 1);
-    };
-    links.insertAndMoveMode = [window] {
-        if (window)
-            window->setCommandValue(2, 1);
-    };
-    links.pictureChanged = [window] {
+    });
+    QObject::connect(&session, &SessionSignals::marksChanged, &main, [window] {
         if (window)
             window->picMain()->update();
-    };
+    });
+    CalculateLinks& links = calculateLinks();
     linkSortWindows(links);
 }
 

@@ -55,10 +55,17 @@ public:
     void showAllCleared() { emit allClearedShown(); }
     // Whether a calculation may be asked for (the main window's Calculate button).
     void allowCalculation(bool allowed) { emit calculationAllowed(allowed); }
-    // A colour window was left: the main window goes back to inserting and moving targets.
+    // A colour window or the report view was left: the main window goes back to inserting and
+    // moving targets.
     void leaveColourWindows() { emit colourWindowsLeft(); }
     // The zoom kept with the current method (a setup file's method): the zoom window shows it.
     void showMethodZoom(const QString& zoomText) { emit methodZoomShown(zoomText); }
+    // The Calculate window was put away: the main window goes back to finding targets.
+    void requestFindTargets() { emit findTargetsRequested(); }
+    // The Calculate window's Save: the main window saves its work file of this kind.
+    void requestWorkFile(int kind) { emit workFileRequested(kind); }
+    // The marks on the picture changed (counted, cleared, recoloured): the picture is drawn again.
+    void showMarksChanged() { emit marksChanged(); }
 
 signals:
     void targetsChangedSignal();
@@ -88,6 +95,9 @@ signals:
     void calculationAllowed(bool allowed);
     void colourWindowsLeft();
     void methodZoomShown(const QString& zoomText);
+    void findTargetsRequested();
+    void workFileRequested(int kind);
+    void marksChanged();
 
 private:
     AnalysisSession& session_;

@@ -15,15 +15,7 @@ CalculateLinks& calculateLinks()
 
 TargetEditor& calculationTargets() { return programSession().editor(); }
 
-int LabelColourFlag() { return leadingInteger(settings().dia("cdCheckSetting")) == 1 ? 1 : 0; }
-
-void RebuildReport(int flag)
-{
-    if (calculateLinks().rebuildReport)
-        calculateLinks().rebuildReport(flag);
-    else
-        MainSelectMethod(flag, {}, appState());
-}
+void RebuildReport() { programSession().rebuildColourModel(); }
 
 void RereadAndSortTargets()
 {
@@ -35,7 +27,7 @@ void RereadAndSortTargets()
     if (const PixelSource* picture = editor.links().picture())
         ReadTargetColours(state, editor.table(), *picture);
     if (state.SortMethod != 0)
-        RebuildReport(LabelColourFlag());
+        RebuildReport();
 }
 
 } // namespace tintara

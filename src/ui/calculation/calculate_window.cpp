@@ -125,8 +125,7 @@ frmCalculate::frmCalculate(AnalysisSession& owner, QWidget* parent)
     connect(cmdExit, &QPushButton::clicked, this, &frmCalculate::cmdQuit_Click);
     connect(cmdCancel(), &QToolButton::clicked, this, [this] {
         booFormMax = false;
-        if (calculateLinks().findTargetsMode)
-            calculateLinks().findTargetsMode();
+        sessionSignals().requestFindTargets();
     });
 
     // Counts belong to the targets they were made for; a newly chosen method brings its caption
@@ -146,8 +145,7 @@ frmCalculate::frmCalculate(AnalysisSession& owner, QWidget* parent)
     });
     connect(&session, &SessionSignals::resultsClearedSignal, this, [this] {
         clearShownResults();
-        if (calculateLinks().pictureChanged)
-            calculateLinks().pictureChanged();
+        sessionSignals().showMarksChanged();
     });
     connect(&session, &SessionSignals::calculatedSignal, this, &frmCalculate::calculated);
     connect(&session, &SessionSignals::methodChosenSignal, this, [this](int method) {
@@ -168,7 +166,7 @@ frmCalculate::frmCalculate(AnalysisSession& owner, QWidget* parent)
     showPane(kTabResult);
     const int method = analysis().SortMethod;
     setMethodCaption(method == 0 ? std::string("Unsort")
-                                 : (calculateLinks().methodCaption ? calculateLinks().methodCaption() : std::string()));
+                                 : (sortMethodInfo(analysis().SortMethod).caption));
     TextS1->setText(" ");
     TextS3->setText(" ");
     BuldScore();
@@ -427,8 +425,7 @@ void frmCalculate::calculated(const CalculationResult& result)
     if (!result.started)
         return; // refused before it began: nothing was cleared
     mbooCalculate = true;
-    if (calculateLinks().methodCaption)
-        setMethodCaption(calculateLinks().methodCaption());
+    setMethodCaption(sortMethodInfo(analysis().SortMethod).caption);
     showCalculation(result);
     if (result.completed)
         BuildResult();
@@ -450,8 +447,7 @@ void frmCalculate::showCalculation(const CalculationResult& result)
     }
     showClassified(result.total);
     showAllTargets(analysis().LiveTargets);
-    if (calculateLinks().pictureChanged)
-        calculateLinks().pictureChanged();
+    sessionSignals().showMarksChanged();
 }
 
 void frmCalculate::cmdClear_Click()
@@ -494,8 +490,7 @@ void frmCalculate::chkVisible_Click(int type)
         showClassified(classifiedShown_ + (on ? count : -count));
     }
     session_.editor().marks().setShown(type, on);
-    if (calculateLinks().pictureChanged)
-        calculateLinks().pictureChanged();
+    sessionSignals().showMarksChanged();
 }
 
 void frmCalculate::BuildResult()
@@ -584,15 +579,13 @@ void frmCalculate::saveRemark(bool trimmed)
 void frmCalculate::cmdSave_Click()
 {
     saveRemark(true);
-    if (calculateLinks().saveWorkFile)
-        calculateLinks().saveWorkFile(1);
+    sessionSignals().requestWorkFile(1);
 }
 
 void frmCalculate::minimise()
 {
     booFormMax = false;
-    if (calculateLinks().findTargetsMode)
-        calculateLinks().findTargetsMode();
+    sessionSignals().requestFindTargets();
     cmdCancel_Click();
 }
 

@@ -188,7 +188,7 @@ frmViewHTML::~frmViewHTML() = default;
 
 std::string frmViewHTML::tabCaption() const
 {
-    return calculateLinks().methodCaption ? calculateLinks().methodCaption() : std::string();
+    return sortMethodInfo(programSession().state().SortMethod).caption;
 }
 
 void frmViewHTML::placeWindow()
@@ -283,13 +283,12 @@ void frmViewHTML::cmdRefresh_Click()
 {
     SetLblBorder();
     const int flag = Check1->isChecked() ? 1 : 0;
-    RebuildReport(flag);
+    RebuildReport();
     loadReport();
     if (TabStrip2->currentIndex() == 1)
         BuildGraf();
     calculationTargets().SetTargetMarkColours(flag);
-    if (calculateLinks().pictureChanged)
-        calculateLinks().pictureChanged();
+    sessionSignals().showMarksChanged();
     lblMethod->setText(QString::fromStdString(tabCaption()));
     fillBorderAndCheck();
 }
@@ -385,8 +384,7 @@ void frmViewHTML::LayoutWindow()
 void frmViewHTML::formUnload()
 {
     ShowForm = false;
-    if (calculateLinks().insertAndMoveMode)
-        calculateLinks().insertAndMoveMode();
+    sessionSignals().leaveColourWindows();
 }
 
 bool frmViewHTML::eventFilter(QObject* watched, QEvent* event)
