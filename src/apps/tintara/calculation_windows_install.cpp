@@ -1,7 +1,6 @@
 #include "apps/tintara/calculation_windows_install.h"
 #include "io/program/program_services.h"
 
-#include "ui/calculation/calculate_links.h"
 #include "ui/colour/colour_windows.h"
 #include "ui/calculation/calculate_window.h"
 #include "ui/colour/sort_methods_window.h"
@@ -17,18 +16,6 @@
 #include <QPointer>
 
 namespace tintara {
-
-namespace {
-
-void linkSortWindows(CalculateLinks& links)
-{
-    links.readers = [] { return objColor() ? objColor()->model().readerColours() : ReaderColours{}; };
-    links.scoreLabel = [](int method) -> std::string* {
-        return objColor() ? &objColor()->model().scoreLabel(method) : nullptr;
-    };
-}
-
-} // namespace
 
 void InstallCalculateWindows(frmLumiview& main)
 {
@@ -55,8 +42,6 @@ void InstallCalculateWindows(frmLumiview& main)
         if (window)
             window->picMain()->update();
     });
-    CalculateLinks& links = calculateLinks();
-    linkSortWindows(links);
 }
 
 } // namespace tintara

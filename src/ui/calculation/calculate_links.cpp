@@ -7,12 +7,6 @@
 
 namespace tintara {
 
-CalculateLinks& calculateLinks()
-{
-    static CalculateLinks links;
-    return links;
-}
-
 TargetEditor& calculationTargets() { return programSession().editor(); }
 
 void RebuildReport() { programSession().rebuildColourModel(); }

@@ -153,8 +153,7 @@ frmCalculate::frmCalculate(AnalysisSession& owner, QWidget* parent)
         BuldScore();
         if (method == 0 || !isVisible() || isMinimized())
             return;
-        const ReaderColours readers = calculateLinks().readers ? calculateLinks().readers() : ReaderColours{};
-        if (!NoReadersDefined(notices(), false, method, readers, analysis().objGroupMin))
+        if (!NoReadersDefined(notices(), false, method, session_.readers(), analysis().objGroupMin))
             cmdOkRGB_Click();
     });
 
@@ -410,12 +409,10 @@ void frmCalculate::showAllTargets(int count)
 
 void frmCalculate::cmdOkRGB_Click()
 {
-    CalculateLinks& links = calculateLinks();
     std::array<bool, 7> visible{};
     for (size_t i = 0; i < 7; ++i)
         visible[i] = chkVisible[i]->isChecked();
-    const ReaderColours readers = links.readers ? links.readers() : ReaderColours{};
-    session_.calculate(session_.editor().links().picture(), readers, visible,
+    session_.calculate(session_.editor().links().picture(), session_.readers(), visible,
                                [] { QCoreApplication::processEvents(); });
     showBusy(false);
 }
@@ -533,8 +530,7 @@ void frmCalculate::setSign(int type, const std::string& sign)
 void frmCalculate::BuldScore()
 {
     const int method = analysis().SortMethod;
-    std::string* label = calculateLinks().scoreLabel ? calculateLinks().scoreLabel(method) : nullptr;
-    const ScoreSetting s = ScoreSettingOfLabel(label ? *label : std::string());
+    const ScoreSetting s = ScoreSettingOfLabel(session_.methodScore(method));
     for (size_t i = 0; i < 6; ++i) {
         setSign(static_cast<int>(i), s.signs[i]);
         lblTypeNom[i]->setText(QString::fromStdString(s.weights[i]));
@@ -546,9 +542,8 @@ void frmCalculate::SaveScoreSetting()
     const ScoreSetting s = scoreSetting();
     StoreScoreSetting(s, settings());
     const int method = analysis().SortMethod;
-    if (method >= 1 && calculateLinks().scoreLabel)
-        if (std::string* label = calculateLinks().scoreLabel(method))
-            *label = ScoreLabelText(s);
+    if (method >= 1)
+        session_.keepMethodScore(method, ScoreLabelText(s));
 }
 
 void frmCalculate::lblTypePlus_DblClick(int type)

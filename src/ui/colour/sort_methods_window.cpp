@@ -308,6 +308,10 @@ frmColor::frmColor(QWidget* parent) : ToolWindow("objColor", "Sort methods", par
         resetChosen(QString::fromStdString(model_.chosen.number));
     });
 
+    // The session keeps the score labels (the Calculate window reads and sets them there); they
+    // start empty with the window, as its readers do.
+    programSession().methodScores().clear();
+    model_.keepScoresIn(programSession().methodScores());
     // Opening: the readers of every tab start empty in this run, then the unsorted view.
     SetUnsortCaptions();
     for (int method : kTabMethods)
@@ -318,7 +322,13 @@ frmColor::frmColor(QWidget* parent) : ToolWindow("objColor", "Sort methods", par
     ShowDiameterLabel(0);
 }
 
-frmColor::~frmColor() { formUnload(); }
+frmColor::~frmColor()
+{
+    formUnload();
+    // Without the window no readers or score labels are kept for a calculation.
+    programSession().setReaders({});
+    programSession().methodScores().clear();
+}
 
 void frmColor::formUnload()
 {
@@ -480,6 +490,7 @@ void frmColor::chooseTab(int index)
         lblMethod->setText(qtext(caption));
     }
     // The colour map, the diameter, Calculate and main windows follow the method themselves.
+    programSession().setReaders(model_.readerColours());
     programSession().chooseMethod(method, diameter);
     if (index != kTabCount - 1)
         model_.PreViewSortParamsEtalons();
@@ -550,6 +561,7 @@ void frmColor::refreshChosen()
 
 void frmColor::refreshReaders()
 {
+    programSession().setReaders(model_.readerColours());
     const int current = appState().CurrentType;
     for (int i = 0; i < 6; ++i) {
         const size_t k = static_cast<size_t>(i);

@@ -92,7 +92,6 @@ struct CalculateRoad : VersolinRegistryTest, tintara::testing::MainWindowSandbox
         w.reset();
         for (const char* key : {"objColor", "objPnt", "frmDiametr", "frmRandom", "frmZoom", "frmCalculate", "frmViewHTML"})
             RegisterWindowMaker(key, nullptr);
-        calculateLinks() = CalculateLinks{};
         VersolinRegistryTest::TearDown();
     }
 

@@ -73,7 +73,6 @@ struct SampleCount : VersolinRegistryTest, tintara::testing::MainWindowSandbox {
         w.reset();
         for (const char* key : {"objColor", "objPnt", "frmDiametr", "frmRandom", "frmZoom", "frmCalculate", "frmViewHTML"})
             RegisterWindowMaker(key, nullptr);
-        calculateLinks() = CalculateLinks{};
         setModalRunner({});
         appState().paths.ProgramPath = previousProgramPath;
         VersolinRegistryTest::TearDown();
