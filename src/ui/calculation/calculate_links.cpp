@@ -11,17 +11,4 @@ TargetEditor& calculationTargets() { return programSession().editor(); }
 
 void RebuildReport() { programSession().rebuildColourModel(); }
 
-void RereadAndSortTargets()
-{
-    TargetEditor& editor = calculationTargets();
-    AppState& state = appState();
-    editor.DelShapeRGBAll();
-    if (state.TargetSlots == 0)
-        return;
-    if (const PixelSource* picture = editor.links().picture())
-        ReadTargetColours(state, editor.table(), *picture);
-    if (state.SortMethod != 0)
-        RebuildReport();
-}
-
 } // namespace tintara

@@ -36,9 +36,16 @@ namespace tintara {
 
 namespace {
 
+// What the report view shows of the program's analysis: read, never written.
+const AppState& analysis() { return programSession().state(); }
+
+} // namespace
+
+namespace {
+
 QString storedBorder()
 {
-    const std::string text = BalanceBorderText(appState().SortMethod, settings());
+    const std::string text = BalanceBorderText(analysis().SortMethod, settings());
     return QString::fromStdString(text.empty() ? std::string(kBorderFieldEmpty) : text);
 }
 
@@ -206,7 +213,7 @@ void frmViewHTML::fillBorderAndCheck()
 
 void frmViewHTML::loadReport()
 {
-    QFile file(QString::fromStdString(ReportFilePath(appState())));
+    QFile file(QString::fromStdString(ReportFilePath(analysis())));
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
         return;
     const QString html = QString::fromUtf8(file.readAll());
@@ -217,7 +224,7 @@ void frmViewHTML::loadReport()
 
 void frmViewHTML::SetLblBorder()
 {
-    const BorderLabelState s = BorderLabelFor(appState().SortMethod);
+    const BorderLabelState s = BorderLabelFor(analysis().SortMethod);
     if (s.caption)
         lblBorderCaption->setText(QString::fromStdString(*s.caption));
     TabStrip2->setEnabled(s.tabsEnabled);
@@ -231,7 +238,7 @@ void frmViewHTML::SetLblBorder()
 
 void frmViewHTML::BuildGraf()
 {
-    const AppState& state = appState();
+    const AppState& state = analysis();
     const std::vector<double> values = GraphValues(state.TargetRecords, state.SortMethod);
     if (values.empty()) {
         MSChart1->setValues({});
@@ -270,7 +277,7 @@ void frmViewHTML::TabStrip2_Click(int index)
         chartState_ = 1;
         ToggleChartType();
         Check1->show();
-    } else if (appState().SortMethod != 0) {
+    } else if (analysis().SortMethod != 0) {
         Frame1->hide();
         Frame2->show();
         cmdTyp->show();
@@ -304,7 +311,7 @@ void frmViewHTML::txtBorder_Validate()
 {
     const std::string text = BorderFieldText(txtBorder->text().toStdString());
     txtBorder->setText(QString::fromStdString(text));
-    const std::string key = balanceBorderKey(appState().SortMethod);
+    const std::string key = balanceBorderKey(analysis().SortMethod);
     settings().setDia(key, text);
     const std::string stored = settings().dia(key);
     sessionSignals().chooseBalanceBorder(QString::fromStdString(stored.empty() ? std::string(kBorderFieldEmpty) : stored));
@@ -331,7 +338,7 @@ void frmViewHTML::SaveResultFile()
     std::string path = store.dia("cdSaveAsDirResCSV");
     std::string index = store.dia("cdSaveAsIndexCSV");
     if (path.empty() || index.empty()) {
-        path = appState().paths.ProgramPath;
+        path = analysis().paths.ProgramPath;
         index = "1";
         store.setDia("cdSaveAsDirResCSV", path);
         store.setDia("cdSaveAsIndexCSV", index);
@@ -349,7 +356,7 @@ void frmViewHTML::SaveResultFile()
         return;
     store.setDia("cdSaveAsDirResCSV", answer.path);
     store.setDia("cdSaveAsIndexCSV", std::to_string(answer.filterIndex));
-    writeFileAtomic(answer.path, ResultFileText(appState().ReportRows), nullptr);
+    writeFileAtomic(answer.path, ResultFileText(analysis().ReportRows), nullptr);
 }
 
 void frmViewHTML::cmdMaximize_Click()

@@ -12,7 +12,7 @@ namespace tintara {
 
 bool RandomTargets(TargetEditor& editor, int width, int height)
 {
-    const AppState& state = appState();
+    const AppState& state = programSession().state();
     std::string question = "Do you wish to clear existing targets and replace them with random pattern targets?";
     question += state.MapColors.size() > 1 ? "\rand clear existing targets? " : " ";
     if (!notices().askYesNo(question, "Information"))
