@@ -1,7 +1,6 @@
 #include "apps/tintara/calculation_windows_install.h"
 #include "io/program/program_services.h"
 
-#include "ui/calculation/calculate_links.h"
 #include "ui/colour/colour_windows.h"
 #include "ui/calculation/calculate_window.h"
 #include "ui/colour/sort_methods_window.h"
@@ -10,26 +9,13 @@
 #include "ui/main_window/main_window.h"
 #include "ui/base/picture_box.h"
 #include "ui/base/window_factory.h"
+#include "ui/base/session_signals.h"
 #include "ui/calculation/html_view_window.h"
 
 #include <QLabel>
 #include <QPointer>
 
 namespace tintara {
-
-namespace {
-
-void linkSortWindows(CalculateLinks& links)
-{
-    links.readers = [] { return objColor() ? objColor()->model().readerColours() : ReaderColours{}; };
-    links.methodCaption = [] { return objColor() ? objColor()->tabCaption() : std::string(); };
-    links.scoreLabel = [](int method) -> std::string* {
-        return objColor() ? &objColor()->model().scoreLabel(method) : nullptr;
-    };
-    links.rebuildReport = [](int) { RebuildColourMap(); };
-}
-
-} // namespace
 
 void InstallCalculateWindows(frmLumiview& main)
 {
@@ -42,24 +28,20 @@ void InstallCalculateWindows(frmLumiview& main)
         return calculate && calculate->mbooCalculate;
     };
 
-    CalculateLinks& links = calculateLinks();
-    links.saveWorkFile = [window](int kind) {
+    // What the calculation windows ask of the main window.
+    SessionSignals& session = sessionSignals();
+    QObject::connect(&session, &SessionSignals::workFileRequested, &main, [window](int kind) {
         if (window)
             window->SaveWorkFile(kind);
-    };
-    links.findTargetsMode = [window] {
+    });
+    QObject::connect(&session, &SessionSignals::findTargetsRequested, &main, [window] {
         if (window)
             window->setCommandValue(0, 1);
-    };
-    links.insertAndMoveMode = [window] {
-        if (window)
-            window->setCommandValue(2, 1);
-    };
-    links.pictureChanged = [window] {
+    });
+    QObject::connect(&session, &SessionSignals::marksChanged, &main, [window] {
         if (window)
             window->picMain()->update();
-    };
-    linkSortWindows(links);
+    });
 }
 
 } // namespace tintara

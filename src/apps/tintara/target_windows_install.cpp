@@ -14,6 +14,7 @@
 #include "ui/base/picture_box.h"
 #include "ui/base/window_registry.h"
 #include "ui/base/window_factory.h"
+#include "ui/base/session_signals.h"
 
 #include <QPointer>
 
@@ -23,9 +24,21 @@ void InstallTargetWindows(frmLumiview& main)
 {
     RegisterWindowMaker("objColor", [] { return new frmColor; });
     RegisterWindowMaker("objPnt", [] { return new frmPnt; });
-    RegisterWindowMaker("frmDiametr", [] { return new frmDiametr; });
+    RegisterWindowMaker("frmDiametr", [] {
+        auto* window = new frmDiametr;
+        // A diameter the session takes (from a sort-method setup) moves the slider, which sizes
+        // the targets as a drag would.
+        QObject::connect(&sessionSignals(), &SessionSignals::diameterChangedSignal, window,
+                         [window](int diameter) { window->setDiameter(diameter, false); });
+        return window;
+    });
     RegisterWindowMaker("frmRandom", [] { return new frmRandom; });
-    RegisterWindowMaker("frmZoom", [] { return new frmZoom; });
+    RegisterWindowMaker("frmZoom", [] {
+        auto* zoom = new frmZoom;
+        QObject::connect(&sessionSignals(), &SessionSignals::methodZoomShown, zoom,
+                         [zoom](const QString& zoomText) { zoom->follow(zoomText); });
+        return zoom;
+    });
     InstallTargetsList(main);
 
     QPointer<frmLumiview> window(&main);
@@ -41,20 +54,11 @@ void InstallTargetWindows(frmLumiview& main)
         window->picMain()->update();
     };
 
-    ColourWindowHooks& hooks = colourWindowHooks();
-    hooks.enableCalculateButton = [window](bool on) {
-        if (window)
-            window->setToolEnabled(10, on);
-    };
-    hooks.insertAndMoveMode = [window] {
-        if (window)
-            window->setCommandValue(2, 1);
-    };
-    hooks.zoomText = [] { return ZoomText(appState().ZoomLevel); };
-    hooks.zoomWindowFollow = [](const std::string& zoomText) {
-        if (auto* zoom = qobject_cast<frmZoom*>(FindWindowByKey("frmZoom")))
-            zoom->follow(QString::fromStdString(zoomText));
-    };
+    // What the colour windows ask of the main window and the zoom window.
+    SessionSignals& session = sessionSignals();
+    QObject::connect(&session, &SessionSignals::calculationAllowed, &main,
+                     [window](bool allowed) { window->setToolEnabled(10, allowed); });
+    QObject::connect(&session, &SessionSignals::colourWindowsLeft, &main, [window] { window->setCommandValue(2, 1); });
 }
 
 } // namespace tintara

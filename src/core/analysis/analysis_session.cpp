@@ -189,4 +189,10 @@ ResultTexts AnalysisSession::buildResult(const CalculationResult& calculation)
 
 ResultTexts AnalysisSession::buildResult(const ResultInput& shown) { return BuildResult(shown, state_); }
 
+std::string AnalysisSession::methodScore(int method) const
+{
+    const auto it = methodScores_.find(method);
+    return it == methodScores_.end() ? std::string() : it->second;
+}
+
 } // namespace tintara

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,14 @@ public:
     ResultTexts buildResult(const CalculationResult& calculation);
     // The result texts of counts as shown (the score setting given with them).
     ResultTexts buildResult(const ResultInput& shown);
+    // The readers the user keeps for the current method (the program's Sort methods window shows
+    // and edits them); the program's calculation counts with these.
+    const ReaderColours& readers() const { return readers_; }
+    void setReaders(const ReaderColours& readers) { readers_ = readers; }
+    // The score setting kept with each method as its text ("": none kept), and keeping one.
+    std::string methodScore(int method) const;
+    void keepMethodScore(int method, const std::string& text) { methodScores_[method] = text; }
+    std::map<int, std::string>& methodScores() { return methodScores_; }
 
 private:
     void tell(const std::function<void(AnalysisObserver&)>& what);
@@ -157,6 +166,8 @@ private:
     std::vector<CalcMark> lastMarks_;
     std::vector<AnalysisObserver*> observers_;
     ReportMap* colourMap_ = nullptr;
+    ReaderColours readers_;
+    std::map<int, std::string> methodScores_;
 };
 
 } // namespace tintara

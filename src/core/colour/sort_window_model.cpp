@@ -253,7 +253,7 @@ std::string& SortWindowModel::diameterLabel(int method)
 
 std::string& SortWindowModel::zoomLabel(int method) { return zoom_[method]; }
 
-std::string& SortWindowModel::scoreLabel(int method) { return score_[method]; }
+std::string& SortWindowModel::scoreLabel(int method) { return (*score_)[method]; }
 
 SortSetup SortWindowModel::setupOfReaders() const
 {

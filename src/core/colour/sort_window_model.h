@@ -80,6 +80,8 @@ public:
     std::string& diameterLabel(int method);
     std::string& zoomLabel(int method);
     std::string& scoreLabel(int method);
+    // The score labels are kept in scores (not owned) instead of the model's own.
+    void keepScoresIn(std::map<int, std::string>& scores) { score_ = &scores; }
     bool hasDiameterLabel(int method) const { return diam_.count(method) != 0; }
 
     // A setup of the current readers, for a setup file of the current method.
@@ -103,7 +105,8 @@ private:
     } undo_;
     std::map<int, std::string> diam_{{0, "0"}};
     std::map<int, std::string> zoom_;
-    std::map<int, std::string> score_;
+    std::map<int, std::string> ownScores_;
+    std::map<int, std::string>* score_ = &ownScores_;
 };
 
 // The tool tip of a reader picture with no colour: "Type 1 - Min".

@@ -36,6 +36,37 @@ public:
     // The balance border of the current method was typed (the text as stored, or the empty field's).
     void chooseBalanceBorder(const QString& borderText) { emit balanceBorderChosen(borderText); }
 
+    // What the user does in one colour window that another shows: a square of the colour map
+    // chosen (its colour, the square 1-based, the number of the target it highlights, 0: none).
+    void chooseMapSquare(ColorValue colour, int square, int number) { emit mapSquareChosen(colour, square, number); }
+    // The first target was sampled (onlyTarget: it is the only one, its number becomes 1).
+    void showFirstTarget(ColorValue colour, bool onlyTarget) { emit firstTargetShown(colour, onlyTarget); }
+    // A key typed on the colour map that works on the readers of the current method.
+    enum class ReaderCommand { TakeLeft, TakeRight, PriorType, NextType, Clear };
+    void commandReaders(ReaderCommand command) { emit readersCommanded(command); }
+    // A reader was taken from the chosen square: the map keeps the keyboard.
+    void readerTaken() { emit readerTakenSignal(); }
+    // The current colour type (its frame colour) and whether the balance border is shown.
+    void showCurrentType(ColorValue frameColour) { emit currentTypeShown(frameColour); }
+    void showBalanceBorder(bool shown) { emit balanceBorderShown(shown); }
+    // The unsorted view: the captions read "Unsort".
+    void showUnsorted() { emit unsortedShown(); }
+    // Every target was cleared: numbers, reader labels and the chosen target start afresh.
+    void showAllCleared() { emit allClearedShown(); }
+    // Whether a calculation may be asked for (the main window's Calculate button).
+    void allowCalculation(bool allowed) { emit calculationAllowed(allowed); }
+    // A colour window or the report view was left: the main window goes back to inserting and
+    // moving targets.
+    void leaveColourWindows() { emit colourWindowsLeft(); }
+    // The zoom kept with the current method (a setup file's method): the zoom window shows it.
+    void showMethodZoom(const QString& zoomText) { emit methodZoomShown(zoomText); }
+    // The Calculate window was put away: the main window goes back to finding targets.
+    void requestFindTargets() { emit findTargetsRequested(); }
+    // The Calculate window's Save: the main window saves its work file of this kind.
+    void requestWorkFile(int kind) { emit workFileRequested(kind); }
+    // The marks on the picture changed (counted, cleared, recoloured): the picture is drawn again.
+    void showMarksChanged() { emit marksChanged(); }
+
 signals:
     void targetsChangedSignal();
     void calculatedSignal(const CalculationResult& result);
@@ -53,6 +84,20 @@ signals:
     void diameterChangedSignal(int diameter);
     void zoomChosen(const QString& zoomText);
     void balanceBorderChosen(const QString& borderText);
+    void mapSquareChosen(ColorValue colour, int square, int number);
+    void firstTargetShown(ColorValue colour, bool onlyTarget);
+    void readersCommanded(tintara::SessionSignals::ReaderCommand command);
+    void readerTakenSignal();
+    void currentTypeShown(ColorValue frameColour);
+    void balanceBorderShown(bool shown);
+    void unsortedShown();
+    void allClearedShown();
+    void calculationAllowed(bool allowed);
+    void colourWindowsLeft();
+    void methodZoomShown(const QString& zoomText);
+    void findTargetsRequested();
+    void workFileRequested(int kind);
+    void marksChanged();
 
 private:
     AnalysisSession& session_;

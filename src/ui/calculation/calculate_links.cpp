@@ -7,35 +7,8 @@
 
 namespace tintara {
 
-CalculateLinks& calculateLinks()
-{
-    static CalculateLinks links;
-    return links;
-}
-
 TargetEditor& calculationTargets() { return programSession().editor(); }
 
-int LabelColourFlag() { return leadingInteger(settings().dia("cdCheckSetting")) == 1 ? 1 : 0; }
-
-void RebuildReport(int flag)
-{
-    if (calculateLinks().rebuildReport)
-        calculateLinks().rebuildReport(flag);
-    else
-        MainSelectMethod(flag, {}, appState());
-}
-
-void RereadAndSortTargets()
-{
-    TargetEditor& editor = calculationTargets();
-    AppState& state = appState();
-    editor.DelShapeRGBAll();
-    if (state.TargetSlots == 0)
-        return;
-    if (const PixelSource* picture = editor.links().picture())
-        ReadTargetColours(state, editor.table(), *picture);
-    if (state.SortMethod != 0)
-        RebuildReport(LabelColourFlag());
-}
+void RebuildReport() { programSession().rebuildColourModel(); }
 
 } // namespace tintara

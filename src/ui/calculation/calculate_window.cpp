@@ -128,8 +128,7 @@ frmCalculate::frmCalculate(AnalysisSession& owner, QWidget* parent)
     connect(cmdExit, &QPushButton::clicked, this, &frmCalculate::cmdQuit_Click);
     connect(cmdCancel(), &QToolButton::clicked, this, [this] {
         booFormMax = false;
-        if (calculateLinks().findTargetsMode)
-            calculateLinks().findTargetsMode();
+        sessionSignals().requestFindTargets();
     });
 
     // Counts belong to the targets they were made for; a newly chosen method brings its caption
@@ -149,8 +148,7 @@ frmCalculate::frmCalculate(AnalysisSession& owner, QWidget* parent)
     });
     connect(&session, &SessionSignals::resultsClearedSignal, this, [this] {
         clearShownResults();
-        if (calculateLinks().pictureChanged)
-            calculateLinks().pictureChanged();
+        sessionSignals().showMarksChanged();
     });
     connect(&session, &SessionSignals::calculatedSignal, this, &frmCalculate::calculated);
     connect(&session, &SessionSignals::methodChosenSignal, this, [this](int method) {
@@ -158,8 +156,7 @@ frmCalculate::frmCalculate(AnalysisSession& owner, QWidget* parent)
         BuldScore();
         if (method == 0 || !isVisible() || isMinimized())
             return;
-        const ReaderColours readers = calculateLinks().readers ? calculateLinks().readers() : ReaderColours{};
-        if (!NoReadersDefined(notices(), false, method, readers, analysis().objGroupMin))
+        if (!NoReadersDefined(notices(), false, method, session_.readers(), analysis().objGroupMin))
             cmdOkRGB_Click();
     });
 
@@ -171,7 +168,7 @@ frmCalculate::frmCalculate(AnalysisSession& owner, QWidget* parent)
     showPane(kTabResult);
     const int method = analysis().SortMethod;
     setMethodCaption(method == 0 ? std::string("Unsort")
-                                 : (calculateLinks().methodCaption ? calculateLinks().methodCaption() : std::string()));
+                                 : (sortMethodInfo(analysis().SortMethod).caption));
     TextS1->setText(" ");
     TextS3->setText(" ");
     BuldScore();
@@ -427,12 +424,10 @@ void frmCalculate::showAllTargets(int count)
 
 void frmCalculate::cmdOkRGB_Click()
 {
-    CalculateLinks& links = calculateLinks();
     std::array<bool, 7> visible{};
     for (size_t i = 0; i < 7; ++i)
         visible[i] = chkVisible[i]->isChecked();
-    const ReaderColours readers = links.readers ? links.readers() : ReaderColours{};
-    session_.calculate(session_.editor().links().picture(), readers, visible,
+    session_.calculate(session_.editor().links().picture(), session_.readers(), visible,
                                [] { QCoreApplication::processEvents(); });
     showBusy(false);
 }
@@ -442,8 +437,7 @@ void frmCalculate::calculated(const CalculationResult& result)
     if (!result.started)
         return; // refused before it began: nothing was cleared
     mbooCalculate = true;
-    if (calculateLinks().methodCaption)
-        setMethodCaption(calculateLinks().methodCaption());
+    setMethodCaption(sortMethodInfo(analysis().SortMethod).caption);
     showCalculation(result);
     if (result.completed)
         BuildResult();
@@ -465,8 +459,7 @@ void frmCalculate::showCalculation(const CalculationResult& result)
     }
     showClassified(result.total);
     showAllTargets(analysis().LiveTargets);
-    if (calculateLinks().pictureChanged)
-        calculateLinks().pictureChanged();
+    sessionSignals().showMarksChanged();
 }
 
 void frmCalculate::cmdClear_Click()
@@ -509,8 +502,7 @@ void frmCalculate::chkVisible_Click(int type)
         showClassified(classifiedShown_ + (on ? count : -count));
     }
     session_.editor().marks().setShown(type, on);
-    if (calculateLinks().pictureChanged)
-        calculateLinks().pictureChanged();
+    sessionSignals().showMarksChanged();
 }
 
 void frmCalculate::BuildResult()
@@ -553,8 +545,7 @@ void frmCalculate::setSign(int type, const std::string& sign)
 void frmCalculate::BuldScore()
 {
     const int method = analysis().SortMethod;
-    std::string* label = calculateLinks().scoreLabel ? calculateLinks().scoreLabel(method) : nullptr;
-    const ScoreSetting s = ScoreSettingOfLabel(label ? *label : std::string());
+    const ScoreSetting s = ScoreSettingOfLabel(session_.methodScore(method));
     for (size_t i = 0; i < 6; ++i) {
         setSign(static_cast<int>(i), s.signs[i]);
         lblTypeNom[i]->setText(QString::fromStdString(s.weights[i]));
@@ -566,9 +557,8 @@ void frmCalculate::SaveScoreSetting()
     const ScoreSetting s = scoreSetting();
     StoreScoreSetting(s, settings());
     const int method = analysis().SortMethod;
-    if (method >= 1 && calculateLinks().scoreLabel)
-        if (std::string* label = calculateLinks().scoreLabel(method))
-            *label = ScoreLabelText(s);
+    if (method >= 1)
+        session_.keepMethodScore(method, ScoreLabelText(s));
 }
 
 void frmCalculate::lblTypePlus_DblClick(int type)
@@ -599,15 +589,13 @@ void frmCalculate::saveRemark(bool trimmed)
 void frmCalculate::cmdSave_Click()
 {
     saveRemark(true);
-    if (calculateLinks().saveWorkFile)
-        calculateLinks().saveWorkFile(1);
+    sessionSignals().requestWorkFile(1);
 }
 
 void frmCalculate::minimise()
 {
     booFormMax = false;
-    if (calculateLinks().findTargetsMode)
-        calculateLinks().findTargetsMode();
+    sessionSignals().requestFindTargets();
     cmdCancel_Click();
 }
 

@@ -39,9 +39,16 @@ namespace tintara {
 
 namespace {
 
+// What the report view shows of the program's analysis: read, never written.
+const AppState& analysis() { return programSession().state(); }
+
+} // namespace
+
+namespace {
+
 QString storedBorder()
 {
-    const std::string text = BalanceBorderText(appState().SortMethod, settings());
+    const std::string text = BalanceBorderText(analysis().SortMethod, settings());
     return QString::fromStdString(text.empty() ? std::string(kBorderFieldEmpty) : text);
 }
 
@@ -191,7 +198,7 @@ frmViewHTML::~frmViewHTML() = default;
 
 std::string frmViewHTML::tabCaption() const
 {
-    return calculateLinks().methodCaption ? calculateLinks().methodCaption() : std::string();
+    return sortMethodInfo(programSession().state().SortMethod).caption;
 }
 
 void frmViewHTML::placeWindow()
@@ -209,7 +216,7 @@ void frmViewHTML::fillBorderAndCheck()
 
 void frmViewHTML::loadReport()
 {
-    QFile file(QString::fromStdString(ReportFilePath(appState())));
+    QFile file(QString::fromStdString(ReportFilePath(analysis())));
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
         return;
     const QString html = QString::fromUtf8(file.readAll());
@@ -220,7 +227,7 @@ void frmViewHTML::loadReport()
 
 void frmViewHTML::SetLblBorder()
 {
-    const BorderLabelState s = BorderLabelFor(appState().SortMethod);
+    const BorderLabelState s = BorderLabelFor(analysis().SortMethod);
     if (s.caption)
         lblBorderCaption->setText(QString::fromStdString(*s.caption));
     TabStrip2->setEnabled(s.tabsEnabled);
@@ -234,7 +241,7 @@ void frmViewHTML::SetLblBorder()
 
 void frmViewHTML::BuildGraf()
 {
-    const AppState& state = appState();
+    const AppState& state = analysis();
     const std::vector<double> values = GraphValues(state.TargetRecords, state.SortMethod);
     if (values.empty()) {
         MSChart1->setValues({});
@@ -288,7 +295,7 @@ void frmViewHTML::TabStrip2_Click(int index)
         chartState_ = 1;
         ToggleChartType();
         Check1->show();
-    } else if (appState().SortMethod != 0) {
+    } else if (analysis().SortMethod != 0) {
         Frame1->hide();
         Frame2->show();
         cmdTyp->show();
@@ -301,13 +308,12 @@ void frmViewHTML::cmdRefresh_Click()
 {
     SetLblBorder();
     const int flag = Check1->isChecked() ? 1 : 0;
-    RebuildReport(flag);
+    RebuildReport();
     loadReport();
     if (TabStrip2->currentIndex() == 1)
         BuildGraf();
     calculationTargets().SetTargetMarkColours(flag);
-    if (calculateLinks().pictureChanged)
-        calculateLinks().pictureChanged();
+    sessionSignals().showMarksChanged();
     lblMethod->setText(QString::fromStdString(tabCaption()));
     fillBorderAndCheck();
 }
@@ -323,7 +329,7 @@ void frmViewHTML::txtBorder_Validate()
 {
     const std::string text = BorderFieldText(txtBorder->text().toStdString());
     txtBorder->setText(QString::fromStdString(text));
-    const std::string key = balanceBorderKey(appState().SortMethod);
+    const std::string key = balanceBorderKey(analysis().SortMethod);
     settings().setDia(key, text);
     const std::string stored = settings().dia(key);
     sessionSignals().chooseBalanceBorder(QString::fromStdString(stored.empty() ? std::string(kBorderFieldEmpty) : stored));
@@ -350,7 +356,7 @@ void frmViewHTML::SaveResultFile()
     std::string path = store.dia("cdSaveAsDirResCSV");
     std::string index = store.dia("cdSaveAsIndexCSV");
     if (path.empty() || index.empty()) {
-        path = appState().paths.ProgramPath;
+        path = analysis().paths.ProgramPath;
         index = "1";
         store.setDia("cdSaveAsDirResCSV", path);
         store.setDia("cdSaveAsIndexCSV", index);
@@ -368,7 +374,7 @@ void frmViewHTML::SaveResultFile()
         return;
     store.setDia("cdSaveAsDirResCSV", answer.path);
     store.setDia("cdSaveAsIndexCSV", std::to_string(answer.filterIndex));
-    writeFileAtomic(answer.path, ResultFileText(appState().ReportRows), nullptr);
+    writeFileAtomic(answer.path, ResultFileText(analysis().ReportRows), nullptr);
 }
 
 void frmViewHTML::cmdMaximize_Click()
@@ -403,8 +409,7 @@ void frmViewHTML::LayoutWindow()
 void frmViewHTML::formUnload()
 {
     ShowForm = false;
-    if (calculateLinks().insertAndMoveMode)
-        calculateLinks().insertAndMoveMode();
+    sessionSignals().leaveColourWindows();
 }
 
 bool frmViewHTML::eventFilter(QObject* watched, QEvent* event)

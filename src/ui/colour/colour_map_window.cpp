@@ -223,6 +223,26 @@ frmPnt::frmPnt(QWidget* parent) : ToolWindow("objPnt", "Targets colour", parent)
         picPal2->update();
     });
     connect(&session, &SessionSignals::balanceBorderChosen, this, [this](const QString& text) { lblH->setText(text); });
+    // The first target sampled shows its colour here; the current type and border of the Sort
+    // methods window show in the cursor and the border line.
+    connect(&session, &SessionSignals::firstTargetShown, this, [this](ColorValue colour, bool onlyTarget) {
+        if (onlyTarget)
+            lblPalIDL->setText("1");
+        lblRGB->setText(QString::number(colour == kUnsetColor - 1 ? kUnsetColor : colour));
+        const ResolvedColor rgb = ColorToRGB(colour);
+        lblHue->setText(QString::number(Illumination(rgb.R, rgb.G, rgb.B)));
+    });
+    connect(&session, &SessionSignals::currentTypeShown, this, &frmPnt::setCursorColour);
+    connect(&session, &SessionSignals::balanceBorderShown, this, &frmPnt::showBorder);
+    connect(&session, &SessionSignals::readerTakenSignal, this, [this] {
+        if (isVisible())
+            picPal2->setFocus();
+    });
+    connect(&session, &SessionSignals::unsortedShown, this, [this] { lblMethod->setText("Unsort"); });
+    connect(&session, &SessionSignals::allClearedShown, this, [this] {
+        hideNumberLabels();
+        SetPalToPics();
+    });
 
     SetPalToPics();
     const ColorValue first = state.TargetColors.empty() ? 0 : state.TargetColors.front();
@@ -234,8 +254,7 @@ frmPnt::frmPnt(QWidget* parent) : ToolWindow("objPnt", "Targets colour", parent)
     lblHLab->hide();
     state.MapColors.clear();
     SetLblBorder();
-    if (frmColor* colour = objColor())
-        picPal2->cursorColour = colour->typeFrameColour(state.CurrentType);
+    picPal2->cursorColour = ResultMarkFill(state.CurrentType);
 }
 
 frmPnt::~frmPnt()
@@ -341,17 +360,15 @@ void frmPnt::ShowSquare(ColorValue colour, int square)
     const ResolvedColor rgb = ColorToRGB(colour);
     lblHue->setText(QString::number(Illumination(rgb.R, rgb.G, rgb.B)));
     lblRGB->setText(QString::number(colour));
-    frmColor* sort = objColor();
-    if (sort)
-        sort->showChosenValues(colour);
-    if (square >= appState().LiveTargets)
-        return;
-    const int number = targetEditor().HighlightColour(colour);
-    if (number > 0) {
-        lblPalIDL->setText(QString::number(number));
-        if (sort)
-            sort->setChosenNumber(QString::number(number));
+    int number = 0;
+    if (square < appState().LiveTargets) {
+        number = targetEditor().HighlightColour(colour);
+        if (number > 0)
+            lblPalIDL->setText(QString::number(number));
+        else
+            number = 0;
     }
+    sessionSignals().chooseMapSquare(colour, square + 1, number);
 }
 
 void frmPnt::PicMouseDown(int button, double x, double y)
@@ -364,8 +381,6 @@ void frmPnt::PicMouseDown(int button, double x, double y)
     const auto& colours = appState().MapColors;
     const ColorValue colour =
         static_cast<size_t>(square) < colours.size() ? colours[static_cast<size_t>(square)] : kUnsetColor;
-    if (frmColor* sort = objColor())
-        sort->setChosen(colour, square + 1);
     ShowSquare(colour, square);
     picPal2->setFocus();
 }
@@ -386,25 +401,24 @@ void frmPnt::PicKeyDown(int key)
     if (static_cast<size_t>(square) >= colours.size())
         return;
     const ColorValue colour = colours[static_cast<size_t>(square)];
-    if (frmColor* sort = objColor())
-        sort->setChosen(colour, square + 1);
     ShowSquare(colour, square);
 }
 
 void frmPnt::mapKey(int key, int modifiers)
 {
     const bool alt = (modifiers & Qt::AltModifier) != 0;
-    frmColor* sort = objColor();
-    if (alt && sort && key == Qt::Key_L)
-        sort->SetLBLParam(kLeftReader);
-    else if (alt && sort && key == Qt::Key_R)
-        sort->SetLBLParam(kRightReader);
-    else if (alt && sort && key == Qt::Key_Left)
-        sort->cmdLeft_Click();
-    else if (alt && sort && key == Qt::Key_Right)
-        sort->cmdRight_Click();
-    else if (key == Qt::Key_C && sort)
-        sort->cmdClearRGB_Click();
+    using Command = SessionSignals::ReaderCommand;
+    SessionSignals& session = sessionSignals();
+    if (alt && key == Qt::Key_L)
+        session.commandReaders(Command::TakeLeft);
+    else if (alt && key == Qt::Key_R)
+        session.commandReaders(Command::TakeRight);
+    else if (alt && key == Qt::Key_Left)
+        session.commandReaders(Command::PriorType);
+    else if (alt && key == Qt::Key_Right)
+        session.commandReaders(Command::NextType);
+    else if (key == Qt::Key_C)
+        session.commandReaders(Command::Clear);
     else
         PicKeyDown(key);
 }

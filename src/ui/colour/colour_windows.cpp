@@ -7,6 +7,7 @@
 #include "ui/colour/colour_map_window.h"
 #include "core/base/settings_store.h"
 #include "ui/base/window_registry.h"
+#include "ui/base/session_signals.h"
 
 #include <QKeyEvent>
 #include <algorithm>
@@ -18,17 +19,7 @@ frmColor* objColor() { return qobject_cast<frmColor*>(FindWindowByKey("objColor"
 
 frmPnt* objPnt() { return qobject_cast<frmPnt*>(FindWindowByKey("objPnt")); }
 
-ColourWindowHooks& colourWindowHooks()
-{
-    static ColourWindowHooks hooks;
-    return hooks;
-}
-
-void ReturnToInsertAndMove()
-{
-    if (colourWindowHooks().insertAndMoveMode)
-        colourWindowHooks().insertAndMoveMode();
-}
+void ReturnToInsertAndMove() { sessionSignals().leaveColourWindows(); }
 
 int MarkingOption() { return leadingInteger(settings().dia("cdCheckSetting")) == 1 ? 1 : 0; }
 
@@ -37,13 +28,8 @@ bool RebuildColourMap() { return programSession().rebuildColourModel(); }
 void SetUnsortCaptions()
 {
     appState().SortMethod = 0;
-    frmPnt* map = objPnt();
-    if (map)
-        map->lblMethod->setText("Unsort");
-    if (colourWindowHooks().enableCalculateButton)
-        colourWindowHooks().enableCalculateButton(false);
-    if (frmColor* sort = objColor(); sort && map)
-        sort->unsortCaptions();
+    sessionSignals().allowCalculation(false);
+    sessionSignals().showUnsorted();
 }
 
 PaintSurface* SortWindowLinks::colourMap()
@@ -80,15 +66,8 @@ bool SortWindowLinks::sortWindowsOpen() { return objColor() && objPnt(); }
 
 void SortWindowLinks::resetAfterClearAll()
 {
-    frmPnt* map = objPnt();
-    frmColor* sort = objColor();
-    if (!map || !sort)
-        return;
-    map->hideNumberLabels();
-    sort->hideReaderLabels();
-    sort->keepReadersOnView();
-    map->SetPalToPics();
-    sort->resetChosen(map->lblPalIDL->text());
+    if (sortWindowsOpen())
+        sessionSignals().showAllCleared();
 }
 
 void SortWindowLinks::showMapNumber(int label, ColorValue colour)
@@ -121,20 +100,7 @@ void SortWindowLinks::showTargetsOnMap(ColorValue numberColour)
 
 void SortWindowLinks::showFirstTarget(ColorValue colour, bool onlySlot)
 {
-    frmPnt* map = objPnt();
-    frmColor* sort = objColor();
-    if (onlySlot && map)
-        map->lblPalIDL->setText("1");
-    if (sort) {
-        sort->setChosen(colour, 1);
-        sort->setChosenNumber(map ? map->lblPalIDL->text() : QString("1"));
-        sort->showChosenValues(colour);
-    }
-    if (map) {
-        map->lblRGB->setText(QString::number(colour == kUnsetColor - 1 ? kUnsetColor : colour));
-        const ResolvedColor rgb = ColorToRGB(colour);
-        map->lblHue->setText(QString::number(Illumination(rgb.R, rgb.G, rgb.B)));
-    }
+    sessionSignals().showFirstTarget(colour, onlySlot);
 }
 
 void SortWindowLinks::showMethodDiameter(int diameter)

@@ -16,17 +16,6 @@ class frmPnt;
 frmColor* objColor();
 frmPnt* objPnt();
 
-// Windows outside this area that the two windows drive; each does nothing until filled.
-struct ColourWindowHooks {
-    // The main window: its "Calculate" tool button, and its insert-and-move mode (button 2).
-    std::function<void(bool)> enableCalculateButton;
-    std::function<void()> insertAndMoveMode;
-    // The zoom window follows a zoom text (scale and buttons).
-    std::function<void(const std::string&)> zoomWindowFollow;
-    // The current zoom text of the main window ("100").
-    std::function<std::string()> zoomText;
-};
-ColourWindowHooks& colourWindowHooks();
 // Leaving either window puts the main window back into insert-and-move mode.
 void ReturnToInsertAndMove();
 

@@ -2,6 +2,7 @@
 #include "io/program/program_services.h"
 
 #include "ui/colour/colour_windows.h"
+#include "ui/base/session_signals.h"
 #include "core/targets/random_targets.h"
 #include "core/targets/target_editor.h"
 #include "core/base/settings_store.h"
@@ -11,7 +12,7 @@ namespace tintara {
 
 bool RandomTargets(TargetEditor& editor, int width, int height)
 {
-    const AppState& state = appState();
+    const AppState& state = programSession().state();
     std::string question = "Do you wish to clear existing targets and replace them with random pattern targets?";
     question += state.MapColors.size() > 1 ? "\rand clear existing targets? " : " ";
     // Only targets there are can be lost: on a picture without any the grid comes at once.
@@ -33,8 +34,7 @@ bool RandomTargets(TargetEditor& editor, int width, int height)
     TargetEditorLinks& links = editor.links();
     if (state.SortMethod != 0) {
         links.reselectSortTab();
-        if (colourWindowHooks().enableCalculateButton)
-            colourWindowHooks().enableCalculateButton(true);
+        sessionSignals().allowCalculation(true);
     } else {
         SetUnsortCaptions();
     }

@@ -17,6 +17,7 @@
 #include "ui/dialogs/setup_file_dialog.h"
 #include "ui/base/modal_runner.h"
 #include "ui/base/session_signals.h"
+#include "core/main_window/zoom.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -87,16 +88,12 @@ void setBack(QLabel* label, ColorValue colour)
     label->setPalette(p);
 }
 
-// When a setup file changes the current diameter, the diameter window's slider follows it.
-void diameterWindowFollows()
+// When a setup file changes the current method's diameter, new targets get it (those who show the
+// diameter hear of it from the session).
+void diameterFollowsMethod()
 {
-    frmColor* sort = objColor();
-    auto* window = qobject_cast<frmDiametr*>(FindWindowByKey("frmDiametr"));
-    if (!sort || !window)
-        return;
-    const int d = sort->methodDiameter();
-    if (d != static_cast<int>(targetEditor().table().templateDiameter()))
-        window->hsbDiameter->setValue(d);
+    if (frmColor* sort = objColor())
+        programSession().setDiameter(sort->methodDiameter());
 }
 
 } // namespace
@@ -280,7 +277,41 @@ frmColor::frmColor(QWidget* parent) : ToolWindow("objColor", "Sort methods", par
     });
     connect(&session, &SessionSignals::zoomChosen, this,
             [this](const QString& zoomText) { model_.zoomLabel(appState().SortMethod) = zoomText.toStdString(); });
+    // The chosen target follows the colour map's square and the first target sampled; the map's
+    // reader keys work here.
+    connect(&session, &SessionSignals::mapSquareChosen, this, [this](ColorValue colour, int square, int number) {
+        setChosen(colour, square);
+        showChosenValues(colour);
+        if (number > 0)
+            setChosenNumber(QString::number(number));
+    });
+    connect(&session, &SessionSignals::firstTargetShown, this, [this](ColorValue colour, bool onlyTarget) {
+        setChosen(colour, 1);
+        if (onlyTarget)
+            setChosenNumber("1");
+        showChosenValues(colour);
+    });
+    connect(&session, &SessionSignals::readersCommanded, this, [this](SessionSignals::ReaderCommand command) {
+        using Command = SessionSignals::ReaderCommand;
+        switch (command) {
+        case Command::TakeLeft: SetLBLParam(kLeftReader); break;
+        case Command::TakeRight: SetLBLParam(kRightReader); break;
+        case Command::PriorType: MoveUkazatel(model_.priorType()); break;
+        case Command::NextType: MoveUkazatel(model_.nextType()); break;
+        case Command::Clear: cmdClearRGB_Click(); break;
+        }
+    });
+    connect(&session, &SessionSignals::unsortedShown, this, &frmColor::unsortCaptions);
+    connect(&session, &SessionSignals::allClearedShown, this, [this] {
+        hideReaderLabels();
+        keepReadersOnView();
+        resetChosen(QString::fromStdString(model_.chosen.number));
+    });
 
+    // The session keeps the score labels (the Calculate window reads and sets them there); they
+    // start empty with the window, as its readers do.
+    programSession().methodScores().clear();
+    model_.keepScoresIn(programSession().methodScores());
     // Opening: the readers of every tab start empty in this run, then the unsorted view.
     SetUnsortCaptions();
     for (int method : kTabMethods)
@@ -291,7 +322,13 @@ frmColor::frmColor(QWidget* parent) : ToolWindow("objColor", "Sort methods", par
     ShowDiameterLabel(0);
 }
 
-frmColor::~frmColor() { formUnload(); }
+frmColor::~frmColor()
+{
+    formUnload();
+    // Without the window no readers or score labels are kept for a calculation.
+    programSession().setReaders({});
+    programSession().methodScores().clear();
+}
 
 void frmColor::formUnload()
 {
@@ -453,6 +490,7 @@ void frmColor::chooseTab(int index)
         lblMethod->setText(qtext(caption));
     }
     // The colour map, the diameter, Calculate and main windows follow the method themselves.
+    programSession().setReaders(model_.readerColours());
     programSession().chooseMethod(method, diameter);
     if (index != kTabCount - 1)
         model_.PreViewSortParamsEtalons();
@@ -523,6 +561,7 @@ void frmColor::refreshChosen()
 
 void frmColor::refreshReaders()
 {
+    programSession().setReaders(model_.readerColours());
     const int current = appState().CurrentType;
     for (int i = 0; i < 6; ++i) {
         const size_t k = static_cast<size_t>(i);
@@ -540,8 +579,7 @@ void frmColor::refreshReaders()
         picMin[k]->update();
         picMax[k]->update();
     }
-    if (frmPnt* map = objPnt())
-        map->setCursorColour(typeFrameColour(current));
+    sessionSignals().showCurrentType(typeFrameColour(current));
 }
 
 ColorValue frmColor::typeFrameColour(int type) const { return ResultMarkFill(type); }
@@ -552,8 +590,7 @@ void frmColor::SetLBLParam(int side)
     cmdUndo->setEnabled(model_.undoEnabled);
     refreshChosen();
     refreshReaders();
-    if (frmPnt* map = objPnt(); map && map->isVisible())
-        map->picPal2->setFocus();
+    sessionSignals().readerTaken();
 }
 
 void frmColor::MoveUkazatel(int type)
@@ -626,8 +663,7 @@ void frmColor::ShowReaderControls(bool visible)
     const bool border = visible && !NoReadersDefined(false) && methodHasHalves(method);
     for (size_t k = 0; k < 6; ++k)
         picMax[k]->borderMark = border && static_cast<int>(k) == borderIndex_;
-    if (frmPnt* map = objPnt())
-        map->showBorder(border);
+    sessionSignals().showBalanceBorder(border);
 }
 
 bool frmColor::NoReadersDefined(bool showMessage)
@@ -709,11 +745,9 @@ bool frmColor::readSetupFile(const std::string& path)
     // the same after a restart.
     if (const std::optional<int> diameter = SortSetupDiameter(*setup))
         model_.diameterLabel(method) = intText(*diameter);
-    const ColourWindowHooks& hooks = colourWindowHooks();
-    const std::string zoom = hooks.zoomText ? hooks.zoomText() : std::string("100");
+    const std::string zoom = ZoomText(programSession().state().ZoomLevel);
     model_.zoomLabel(method) = zoom;
-    if (hooks.zoomWindowFollow)
-        hooks.zoomWindowFollow(zoom);
+    sessionSignals().showMethodZoom(QString::fromStdString(zoom));
     // The Calculate window takes the file's score when the method is chosen below.
     model_.showSetup(*setup);
     ChangeTrip(true);
@@ -747,7 +781,7 @@ void frmColor::cmdSave_Click()
     frmDlgSave dialog(this);
     dialog.TypeF = kSaveSortMethod;
     dialog.PathSetup = folder;
-    dialog.afterRun = diameterWindowFollows;
+    dialog.afterRun = diameterFollowsMethod;
     runModal(dialog);
 }
 
@@ -774,7 +808,7 @@ void LoadEtalon()
     frmDlgSave dialog(sort);
     dialog.TypeF = kOpenSortMethod;
     dialog.PathSetup = folder;
-    dialog.afterRun = diameterWindowFollows;
+    dialog.afterRun = diameterFollowsMethod;
     runModal(dialog);
     if (dialog.ActCancel)
         return;

@@ -91,8 +91,6 @@ struct CalculateRoad : VersolinRegistryTest, tintara::testing::MainWindowSandbox
         w.reset();
         for (const char* key : {"objColor", "objPnt", "frmDiametr", "frmRandom", "frmZoom", "frmCalculate", "frmViewHTML"})
             RegisterWindowMaker(key, nullptr);
-        colourWindowHooks() = ColourWindowHooks{};
-        calculateLinks() = CalculateLinks{};
         VersolinRegistryTest::TearDown();
     }
 

@@ -77,8 +77,6 @@ struct SampleCount : VersolinRegistryTest, tintara::testing::MainWindowSandbox {
         for (const char* key : {"objColor", "objPnt", "frmDiametr", "frmRandom", "frmZoom", "frmCalculate", "frmViewHTML",
                                 "frmTargetsList"})
             RegisterWindowMaker(key, nullptr);
-        colourWindowHooks() = ColourWindowHooks{};
-        calculateLinks() = CalculateLinks{};
         setModalRunner({});
         appState().paths.ProgramPath = previousProgramPath;
         VersolinRegistryTest::TearDown();

@@ -62,7 +62,6 @@ struct TargetWindows : ::testing::Test, tintara::testing::MainWindowSandbox {
         w.reset();
         for (const char* key : {"objColor", "objPnt", "frmDiametr", "frmRandom", "frmZoom"})
             RegisterWindowMaker(key, nullptr);
-        colourWindowHooks() = ColourWindowHooks{};
     }
     TargetLayer* layer() const { return w->picMain()->findChild<TargetLayer*>(); }
 };

@@ -97,7 +97,6 @@ struct WhiteBalanceWindow : ::testing::Test {
         main.reset();
         for (const char* key : {"frmWhiteBalance", "objColor", "objPnt", "frmDiametr", "frmRandom", "frmZoom"})
             RegisterWindowMaker(key, nullptr);
-        colourWindowHooks() = ColourWindowHooks{};
         setSettingsStore(previousStore);
         appState().paths = previousPaths;
         appState().ZoomLevel = previousZoom;

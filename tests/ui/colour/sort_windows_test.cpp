@@ -475,3 +475,43 @@ TEST_F(SortWindows, TheReadersShownAreTheReadersThatClassify)
     EXPECT_EQ(GetParamMin(state.objGroupMin, "ind3", 1), taken);
     EXPECT_EQ(GetParamMax(state.objGroupMax, "ind3", 1), taken);
 }
+
+// The keys typed on the colour map work on the Sort methods window's readers: Alt+arrows step
+// between the types, C clears the reader of the current type and moves on; the first target
+// sampled shows its colour and number in both windows.
+TEST_F(SortWindows, TheMapsKeysWorkOnTheReadersAndTheFirstTargetShowsInBothWindows)
+{
+    click({75, 50});
+    EXPECT_EQ(map->lblRGB->text(), QString::number(kGreen));
+    EXPECT_EQ(map->lblPalIDL->text(), "1");
+    EXPECT_EQ(colour->model().chosen.colour, kGreen);
+    EXPECT_EQ(colour->lblTarg->text(), "1");
+    click({25, 50});
+    chooseTab(3);
+    AppState& state = appState();
+    const auto squareOf = [&](ColorValue c) {
+        return static_cast<int>(std::find(state.MapColors.begin(), state.MapColors.end(), c) - state.MapColors.begin());
+    };
+    clickSquare(squareOf(kRed));
+    QTest::keyClick(map->picPal2, Qt::Key_L, Qt::AltModifier);
+    EXPECT_EQ(colour->model().readers[0].min.colour, kRed);
+
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int type;
+    };
+    for (const Step s : {Step{Qt::Key_Right, Qt::AltModifier, 1}, Step{Qt::Key_Right, Qt::AltModifier, 2},
+                         Step{Qt::Key_Left, Qt::AltModifier, 1}, Step{Qt::Key_Left, Qt::AltModifier, 0}}) {
+        QTest::keyClick(map->picPal2, s.key, s.modifiers);
+        EXPECT_EQ(state.CurrentType, s.type) << s.key;
+        EXPECT_EQ(map->picPal2->cursorColour, colour->typeFrameColour(s.type));
+    }
+    // Without Alt the arrows move the map's cursor and leave the type alone.
+    QTest::keyClick(map->picPal2, Qt::Key_Right);
+    EXPECT_EQ(state.CurrentType, 0);
+
+    QTest::keyClick(map->picPal2, Qt::Key_C);
+    EXPECT_EQ(colour->model().readers[0].min.colour, kUnsetColor);
+    EXPECT_EQ(state.CurrentType, 1);
+}
