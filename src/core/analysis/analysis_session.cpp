@@ -55,6 +55,7 @@ void AnalysisSession::removeObserver(AnalysisObserver* observer)
 void AnalysisSession::chooseMethod(int method, int diameter)
 {
     state_.SortMethod = method;
+    chosenMethod_ = method;
     tell([method, diameter](AnalysisObserver& o) { o.methodChosen(method, diameter); });
 }
 

@@ -147,6 +147,12 @@ public:
     ResultTexts buildResult(const CalculationResult& calculation);
     // The result texts of counts as shown (the score setting given with them).
     ResultTexts buildResult(const ResultInput& shown);
+    // The sort method last chosen (0: unsorted; applying a setup does not count). The program's
+    // Sort methods window shows its tab, even where the state's method was put back behind it.
+    int chosenMethod() const { return chosenMethod_; }
+    // The zoom the picture is shown at (an index of the zoom levels). A view setting: the windows
+    // that show it follow the zoom chosen, not this.
+    void setZoomLevel(int level) { state_.ZoomLevel = level; }
 
 private:
     void tell(const std::function<void(AnalysisObserver&)>& what);
@@ -157,6 +163,7 @@ private:
     std::vector<CalcMark> lastMarks_;
     std::vector<AnalysisObserver*> observers_;
     ReportMap* colourMap_ = nullptr;
+    int chosenMethod_ = 0;
 };
 
 } // namespace tintara

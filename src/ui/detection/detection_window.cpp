@@ -92,14 +92,8 @@ QGroupBox* frame(const QString& caption, QWidget* parent)
 
 } // namespace
 
-AutoDetectLinks& autoDetectLinks()
-{
-    static AutoDetectLinks links;
-    return links;
-}
-
-frmAutoDetect::frmAutoDetect(frmLumiview* main, QWidget* parent)
-    : QWidget(parent, Qt::Window), main_(main), host_(std::make_unique<Host>(*this))
+frmAutoDetect::frmAutoDetect(const AnalysisSession& session, frmLumiview* main, QWidget* parent)
+    : QWidget(parent, Qt::Window), session_(session), main_(main), host_(std::make_unique<Host>(*this))
 {
     setObjectName(kAutoDetectName);
     setWindowTitle(QString::fromStdString(WindowCaption(kAutoDetectName)));
