@@ -4,7 +4,6 @@
 #include "ui/colour/colour_windows.h"
 #include "ui/colour/sort_methods_window.h"
 #include "ui/colour/colour_map_window.h"
-#include "ui/colour/random_targets_command.h"
 #include "core/main_window/zoom.h"
 #include "ui/targets/diameter_window.h"
 #include "ui/main_window/main_window.h"
@@ -22,21 +21,14 @@ void InstallTargetWindows(frmLumiview& main)
 {
     RegisterWindowMaker("objColor", [] { return new frmColor; });
     RegisterWindowMaker("objPnt", [] { return new frmPnt; });
-    RegisterWindowMaker("frmDiametr", [] { return new frmDiametr; });
+    RegisterWindowMaker("frmDiametr", [] { return new frmDiametr(programSession()); });
     RegisterWindowMaker("frmRandom", [] { return new frmRandom; });
-    RegisterWindowMaker("frmZoom", [] { return new frmZoom; });
+    RegisterWindowMaker("frmZoom", [] { return new frmZoom(programSession()); });
 
     QPointer<frmLumiview> window(&main);
     main.hooks.showDiameterLabel = [](int diameter) {
         if (frmColor* sort = objColor())
             sort->setMethodDiameter(diameter);
-    };
-    main.hooks.randomTargets = [window] {
-        if (!window)
-            return;
-        const QImage& picture = window->analysedPicture();
-        RandomTargets(window->targets(), picture.width(), picture.height());
-        window->picMain()->update();
     };
 
     ColourWindowHooks& hooks = colourWindowHooks();

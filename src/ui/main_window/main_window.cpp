@@ -1,4 +1,5 @@
 #include "ui/main_window/main_window.h"
+#include "core/analysis/analysis_session.h"
 #include "ui/base/session_signals.h"
 #include "io/program/program_services.h"
 
@@ -71,7 +72,11 @@ private:
     frmLumiview& window_;
 };
 
-frmLumiview::frmLumiview(QWidget* parent) : QWidget(parent)
+frmLumiview::frmLumiview(QWidget* parent) : frmLumiview(programSession(), parent) {}
+
+const AppState& frmLumiview::analysisState() const { return session_.state(); }
+
+frmLumiview::frmLumiview(AnalysisSession& session, QWidget* parent) : QWidget(parent), session_(session)
 {
     setObjectName("frmLumiview");
     setWindowTitle(QString::fromStdString(WindowCaption("objLumiview")));
@@ -80,7 +85,7 @@ frmLumiview::frmLumiview(QWidget* parent) : QWidget(parent)
     resize(TwipsToPixelsX(10590), TwipsToPixelsY(8265));
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-    editor_ = &targetEditor();
+    editor_ = &session_.editor();
     // One main window per run: its targets start empty.
     editor_->UnloadCaclulate();
     editor_->marks().clearAll();
@@ -279,7 +284,7 @@ void frmLumiview::applyStrip()
     }
 }
 
-std::string frmLumiview::tempFile(const char* name) const { return appState().paths.TempPath + "/" + name; }
+std::string frmLumiview::tempFile(const char* name) const { return analysisState().paths.TempPath + "/" + name; }
 
 int frmLumiview::startDiameter() const
 {
@@ -327,7 +332,7 @@ void frmLumiview::formLoad()
 
 void frmLumiview::loadWindowPosition()
 {
-    const std::string& ini = appState().paths.IniPath;
+    const std::string& ini = analysisState().paths.IniPath;
     auto read = [&](const char* key, int current) {
         const std::string text = GetPrivateProfileString("POSICION", key, std::to_string(current), 255, ini);
         return leadingNumber(TextBeforeControlChar(text));
@@ -470,7 +475,7 @@ void frmLumiview::keyPressEvent(QKeyEvent* event)
 
 bool frmLumiview::holdsWork()
 {
-    if (appState().LiveTargets > 0)
+    if (analysisState().LiveTargets > 0)
         return true;
     if (hooks.calculateHasResults && hooks.calculateHasResults())
         return true;
