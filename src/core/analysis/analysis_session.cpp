@@ -190,4 +190,18 @@ ResultTexts AnalysisSession::buildResult(const CalculationResult& calculation)
 
 ResultTexts AnalysisSession::buildResult(const ResultInput& shown) { return BuildResult(shown, state_); }
 
+void AnalysisSession::startAfresh()
+{
+    for (auto& marks : state_.TypeMarkCount)
+        marks.assign(1, 0);
+    ResetTargetArrays(state_);
+    state_.WhiteBalanceValues.fill(0);
+}
+
+void AnalysisSession::dropReaders()
+{
+    state_.objGroupMin = CColorGroupMin();
+    state_.objGroupMax = CColorGroupMax();
+}
+
 } // namespace tintara

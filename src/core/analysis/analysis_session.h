@@ -153,6 +153,11 @@ public:
     // The zoom the picture is shown at (an index of the zoom levels). A view setting: the windows
     // that show it follow the zoom chosen, not this.
     void setZoomLevel(int level) { state_.ZoomLevel = level; }
+    // The program opens: the marks' counts, the target arrays and the white balance values start
+    // empty. Nobody watches yet, so no observer is told.
+    void startAfresh();
+    // The program closes: the readers of every method go with it (no observer is told).
+    void dropReaders();
 
 private:
     void tell(const std::function<void(AnalysisObserver&)>& what);

@@ -80,6 +80,9 @@ public:
     void picMouseUp(int button, double x, double y);
     void picKeyDown(int key);
 
+    // How many detection windows are loaded (placed, not yet unloaded).
+    static int loadedCount();
+
     // State, for the program and the tests.
     bool remembering() const;
     bool busy() const { return detector_->Busy(); }

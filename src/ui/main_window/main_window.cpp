@@ -293,21 +293,17 @@ int frmLumiview::startDiameter() const
 
 void frmLumiview::formLoad()
 {
-    AppState& state = appState();
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         tray_ = new QSystemTrayIcon(windowIcon(), this);
         tray_->setToolTip(windowTitle());
         tray_->show();
     }
     BuildMenu();
-    for (auto& marks : state.TypeMarkCount)
-        marks.assign(1, 0);
-    ResetTargetArrays(state);
-    state.WhiteBalanceValues.fill(0);
+    session_.startAfresh();
     picMain_->move(0, 0);
 
     diameter_ = startDiameter();
-    if (state.SortMethod > 0 && hooks.showDiameterLabel)
+    if (analysisState().SortMethod > 0 && hooks.showDiameterLabel)
         hooks.showDiameterLabel(diameter_);
     editor_->LblRadiusValidate(TemplateDiameter(diameter_));
 
@@ -518,7 +514,6 @@ void frmLumiview::closeEvent(QCloseEvent* event)
 
 void frmLumiview::closingSteps()
 {
-    AppState& state = appState();
     QFile::remove(QString::fromStdString(tempFile("HSL_RGB.htm")));
     QFile::remove(QString::fromStdString(tempFile("tmp.bmp")));
     if (!slideWorkingFile_.empty())
@@ -534,12 +529,11 @@ void frmLumiview::closingSteps()
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w != this && w->windowTitle().startsWith(QString::fromStdString(WindowCaption("objLumiview"))))
             w->close();
-    state.objGroupMin = CColorGroupMin();
-    state.objGroupMax = CColorGroupMax();
+    session_.dropReaders();
 
     const int windowState = isMinimized() ? 1 : (isMaximized() ? 2 : 0);
     if (windowState == 0) {
-        const std::string& ini = state.paths.IniPath;
+        const std::string& ini = analysisState().paths.IniPath;
         const int tx = TwipsPerPixelX();
         const int ty = TwipsPerPixelY();
         WritePrivateProfileString("POSICION", "FORM_Top", std::to_string(y() * ty), ini);

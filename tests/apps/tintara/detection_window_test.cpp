@@ -64,7 +64,6 @@ struct AutoDetectWindow : ::testing::Test, tintara::testing::MainWindowSandbox {
         // No method chosen by an earlier test: the setups start in the top folder.
         programSession().chooseMethod(0, programSession().diameter());
         appState().paths.ProgramPath = dir.filePath("program").toStdString();
-        appState().AutoDetectCount = 0;
         main = std::make_unique<frmLumiview>();
         main->hooks.endProgram = [] {};
         InstallAutoDetectWindow(*main);
@@ -140,7 +139,7 @@ TEST_F(AutoDetectWindow, OpensWithTheDefaultsWhenNothingIsStored)
     frmAutoDetect* w = open();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), "Tintara, Autodetect objects");
-    EXPECT_EQ(appState().AutoDetectCount, 1);
+    EXPECT_EQ(frmAutoDetect::loadedCount(), 1);
     EXPECT_EQ(w->TypType, 1);
     EXPECT_EQ(w->statusPanel(1), "Size picture: 640x200 [pix]");
     EXPECT_EQ(w->hscContrast->value(), 25);
@@ -164,7 +163,7 @@ TEST_F(AutoDetectWindow, OpensWithTheDefaultsWhenNothingIsStored)
     EXPECT_TRUE(ui.errors.empty());
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(appState().AutoDetectCount, 0);
+    EXPECT_EQ(frmAutoDetect::loadedCount(), 0);
     EXPECT_FALSE(main->frmAuto[0]);
 }
 
@@ -283,7 +282,7 @@ TEST_F(AutoDetectWindow, ExitDuringARunStopsItAndEscClosesTheWindow)
     EXPECT_TRUE(w->Results().empty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull());
-    EXPECT_EQ(appState().AutoDetectCount, 0);
+    EXPECT_EQ(frmAutoDetect::loadedCount(), 0);
 }
 
 TEST_F(AutoDetectWindow, ContrastAndBrightnessLabels)
