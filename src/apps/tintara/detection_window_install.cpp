@@ -1,9 +1,6 @@
 #include "apps/tintara/detection_window_install.h"
 #include "io/program/program_services.h"
 
-#include "core/colour/sort_methods.h"
-#include "ui/colour/colour_windows.h"
-#include "ui/colour/sort_methods_window.h"
 #include "core/detection/detection_setup_file.h"
 #include "ui/detection/detection_window.h"
 #include "ui/main_window/main_window.h"
@@ -18,7 +15,7 @@ namespace tintara {
 
 frmAutoDetect* MakeAutoDetectWindow(frmLumiview* main, const AutoDetectRequest& request)
 {
-    auto* window = new frmAutoDetect(main);
+    auto* window = new frmAutoDetect(programSession(), main);
     window->PicWidth = request.PicWidth;
     window->PicHeight = request.PicHeight;
     window->KoefWidth = static_cast<float>(request.KoefWidth);
@@ -35,13 +32,6 @@ void InstallAutoDetectWindow(frmLumiview& main)
     QPointer<frmLumiview> owner(&main);
     main.hooks.makeAutoDetect = [owner](const AutoDetectRequest& request) -> QWidget* {
         return MakeAutoDetectWindow(owner.data(), request);
-    };
-
-    AutoDetectLinks& links = autoDetectLinks();
-    links.sortTabCaption = [] {
-        if (frmColor* sort = objColor())
-            return sort->tabCaption();
-        return std::string(sortMethodInfo(appState().SortMethod).caption);
     };
 
     SetupFileRoutes& routes = setupFileRoutes();

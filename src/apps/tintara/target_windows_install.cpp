@@ -4,7 +4,6 @@
 #include "ui/colour/colour_windows.h"
 #include "ui/colour/sort_methods_window.h"
 #include "ui/colour/colour_map_window.h"
-#include "ui/colour/random_targets_command.h"
 #include "core/main_window/zoom.h"
 #include "ui/targets/diameter_window.h"
 #include "ui/main_window/main_window.h"
@@ -25,7 +24,7 @@ void InstallTargetWindows(frmLumiview& main)
     RegisterWindowMaker("objColor", [] { return new frmColor; });
     RegisterWindowMaker("objPnt", [] { return new frmPnt; });
     RegisterWindowMaker("frmDiametr", [] {
-        auto* window = new frmDiametr;
+        auto* window = new frmDiametr(programSession());
         // A diameter the session takes (from a sort-method setup) moves the slider, which sizes
         // the targets as a drag would.
         QObject::connect(&sessionSignals(), &SessionSignals::diameterChangedSignal, window,
@@ -34,7 +33,7 @@ void InstallTargetWindows(frmLumiview& main)
     });
     RegisterWindowMaker("frmRandom", [] { return new frmRandom; });
     RegisterWindowMaker("frmZoom", [] {
-        auto* zoom = new frmZoom;
+        auto* zoom = new frmZoom(programSession());
         QObject::connect(&sessionSignals(), &SessionSignals::methodZoomShown, zoom,
                          [zoom](const QString& zoomText) { zoom->follow(zoomText); });
         return zoom;
@@ -45,13 +44,6 @@ void InstallTargetWindows(frmLumiview& main)
     main.hooks.showDiameterLabel = [](int diameter) {
         if (frmColor* sort = objColor())
             sort->setMethodDiameter(diameter);
-    };
-    main.hooks.randomTargets = [window] {
-        if (!window)
-            return;
-        const QImage& picture = window->analysedPicture();
-        RandomTargets(window->targets(), picture.width(), picture.height());
-        window->picMain()->update();
     };
 
     // What the colour windows ask of the main window and the zoom window.

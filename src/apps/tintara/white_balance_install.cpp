@@ -4,6 +4,7 @@
 #include "ui/base/window_registry.h"
 #include "ui/base/window_factory.h"
 #include "ui/whitebalance/white_balance_window.h"
+#include "io/program/program_services.h"
 
 #include <QPointer>
 
@@ -18,7 +19,7 @@ frmWhiteBalance* openWindow() { return qobject_cast<frmWhiteBalance*>(FindWindow
 void InstallWhiteBalanceWindow(frmLumiview& main)
 {
     QPointer<frmLumiview> window(&main);
-    RegisterWindowMaker("frmWhiteBalance", [window]() -> QWidget* { return new frmWhiteBalance(window.data()); });
+    RegisterWindowMaker("frmWhiteBalance", [window]() -> QWidget* { return new frmWhiteBalance(programSession(), window.data()); });
     main.hooks.whiteBalanceOpen = [] {
         const frmWhiteBalance* w = openWindow();
         return w && w->acceptsPick();

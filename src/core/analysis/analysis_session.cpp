@@ -55,6 +55,7 @@ void AnalysisSession::removeObserver(AnalysisObserver* observer)
 void AnalysisSession::chooseMethod(int method, int diameter)
 {
     state_.SortMethod = method;
+    chosenMethod_ = method;
     tell([method, diameter](AnalysisObserver& o) { o.methodChosen(method, diameter); });
 }
 
@@ -193,6 +194,20 @@ std::string AnalysisSession::methodScore(int method) const
 {
     const auto it = methodScores_.find(method);
     return it == methodScores_.end() ? std::string() : it->second;
+}
+
+void AnalysisSession::startAfresh()
+{
+    for (auto& marks : state_.TypeMarkCount)
+        marks.assign(1, 0);
+    ResetTargetArrays(state_);
+    state_.WhiteBalanceValues.fill(0);
+}
+
+void AnalysisSession::dropReaders()
+{
+    state_.objGroupMin = CColorGroupMin();
+    state_.objGroupMax = CColorGroupMax();
 }
 
 } // namespace tintara

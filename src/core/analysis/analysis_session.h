@@ -156,6 +156,17 @@ public:
     std::string methodScore(int method) const;
     void keepMethodScore(int method, const std::string& text) { methodScores_[method] = text; }
     std::map<int, std::string>& methodScores() { return methodScores_; }
+    // The sort method last chosen (0: unsorted; applying a setup does not count). The program's
+    // Sort methods window shows its tab, even where the state's method was put back behind it.
+    int chosenMethod() const { return chosenMethod_; }
+    // The zoom the picture is shown at (an index of the zoom levels). A view setting: the windows
+    // that show it follow the zoom chosen, not this.
+    void setZoomLevel(int level) { state_.ZoomLevel = level; }
+    // The program opens: the marks' counts, the target arrays and the white balance values start
+    // empty. Nobody watches yet, so no observer is told.
+    void startAfresh();
+    // The program closes: the readers of every method go with it (no observer is told).
+    void dropReaders();
 
 private:
     void tell(const std::function<void(AnalysisObserver&)>& what);
@@ -168,6 +179,7 @@ private:
     ReportMap* colourMap_ = nullptr;
     ReaderColours readers_;
     std::map<int, std::string> methodScores_;
+    int chosenMethod_ = 0;
 };
 
 } // namespace tintara

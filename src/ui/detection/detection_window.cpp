@@ -91,16 +91,15 @@ QGroupBox* frame(const QString& caption, QWidget* parent)
     return box;
 }
 
+// How many detection windows are loaded: each new one is placed by it.
+int openDetectionWindows = 0;
+
 } // namespace
 
-AutoDetectLinks& autoDetectLinks()
-{
-    static AutoDetectLinks links;
-    return links;
-}
+int frmAutoDetect::loadedCount() { return openDetectionWindows; }
 
-frmAutoDetect::frmAutoDetect(frmLumiview* main, QWidget* parent)
-    : QWidget(parent, Qt::Window), main_(main), host_(std::make_unique<Host>(*this))
+frmAutoDetect::frmAutoDetect(const AnalysisSession& session, frmLumiview* main, QWidget* parent)
+    : QWidget(parent, Qt::Window), session_(session), main_(main), host_(std::make_unique<Host>(*this))
 {
     setObjectName(kAutoDetectName);
     setWindowTitle(QString::fromStdString(WindowCaption(kAutoDetectName)));
@@ -392,11 +391,10 @@ QToolButton* frmAutoDetect::makeCommand(int index, QWidget* parent)
 void frmAutoDetect::load()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    AppState& state = appState();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const int tx = TwipsPerPixelX(), ty = TwipsPerPixelY();
         const TwipsPlace place =
-            AutoDetectPlacement(state.AutoDetectCount, screen->geometry().width() * tx, width() * tx);
+            AutoDetectPlacement(openDetectionWindows, screen->geometry().width() * tx, width() * tx);
         move(place.left / tx, place.top / ty);
     }
     MoveToFreeSpace(this);
@@ -404,7 +402,7 @@ void frmAutoDetect::load()
     // lost to the user. This window is placed beside them where the screen has room and shares
     // their layer, so that it opens above them and each comes to the front when clicked.
     SetTopMost(this, true);
-    ++state.AutoDetectCount;
+    ++openDetectionWindows;
     picTest->setCursor(Qt::ArrowCursor);
     setProgress(0, IdleProgressText());
     panels_[3]->setText(QString::fromStdString(MousePositionText(0, 0)));
@@ -517,14 +515,13 @@ void frmAutoDetect::formUnload()
         return;
     unloaded_ = true;
     SaveAllSettings();
-    AppState& state = appState();
-    if (state.AutoDetectCount > 0)
-        --state.AutoDetectCount;
+    if (openDetectionWindows > 0)
+        --openDetectionWindows;
     bool sortWindowsNormal = true;
     for (const char* key : {"objPnt", "objColor"})
         if (QWidget* w = FindWindowByKey(key))
             sortWindowsNormal = sortWindowsNormal && w->isVisible() && !w->isMinimized() && !w->isMaximized();
-    if (state.AutoDetectCount == 0 && !sortWindowsNormal)
+    if (openDetectionWindows == 0 && !sortWindowsNormal)
         ShowToolWindows(kSwNormal);
     unloadChannelChooser();
     if (main_)

@@ -29,26 +29,22 @@ class QToolButton;
 
 namespace tintara {
 
+class AnalysisSession;
 class DetectionCanvas;
 class HematoxylinPanel;
 class frmAutoShColor;
 class frmLumiview;
 
-// What the detection window reaches outside itself. The program fills these once; each has a
-// default that does the plain thing, so the window also works on its own.
-struct AutoDetectLinks {
-    // Lets pending events run during a long operation.
-    std::function<void()> processEvents;
-    // The caption of the Sort methods window's current tab.
-    std::function<std::string()> sortTabCaption;
-};
-AutoDetectLinks& autoDetectLinks();
-
 class frmAutoDetect : public QWidget {
     Q_OBJECT
 public:
-    explicit frmAutoDetect(frmLumiview* main = nullptr, QWidget* parent = nullptr);
+    // The window reads the session (the sort method last chosen names the folder of its setups)
+    // and places its results on the main window's picture.
+    explicit frmAutoDetect(const AnalysisSession& session, frmLumiview* main = nullptr, QWidget* parent = nullptr);
     ~frmAutoDetect() override;
+
+    // Lets pending events run during a long operation (unset: the application's events run).
+    std::function<void()> pumpEvents;
 
     // Set before load().
     std::string MyFormName;
@@ -84,6 +80,9 @@ public:
     void picMouseMove(int buttons, double x, double y);
     void picMouseUp(int button, double x, double y);
     void picKeyDown(int key);
+
+    // How many detection windows are loaded (placed, not yet unloaded).
+    static int loadedCount();
 
     // State, for the program and the tests.
     bool remembering() const;
@@ -178,6 +177,7 @@ private:
     void contrastChanged();
     void brightnessChanged();
 
+    const AnalysisSession& session_;
     QPointer<frmLumiview> main_;
     std::unique_ptr<Host> host_;
     cDIBSection source_;

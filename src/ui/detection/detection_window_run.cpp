@@ -1,6 +1,7 @@
 // The detection runs of the detection window and the transfer of their results.
 #include "core/detection/detection_window_rules.h"
 #include "core/detection/transfer_results.h"
+#include "core/analysis/analysis_session.h"
 #include "ui/detection/detection_window_host.h"
 #include "ui/detection/detection_canvas.h"
 #include "ui/main_window/main_window.h"
@@ -21,9 +22,8 @@ namespace tintara {
 
 void frmAutoDetect::Host::processEvents()
 {
-    const AutoDetectLinks& links = autoDetectLinks();
-    if (links.processEvents)
-        links.processEvents();
+    if (window_.pumpEvents)
+        window_.pumpEvents();
     else
         QCoreApplication::processEvents();
 }
@@ -126,7 +126,7 @@ void frmAutoDetect::TransferResults()
     if (!main)
         return;
     main->EndTargetTransfer();
-    if (appState().SortMethod != 0)
+    if (session_.state().SortMethod != 0)
         programSession().requestUnsort(false);
 }
 

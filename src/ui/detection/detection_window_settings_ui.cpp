@@ -2,6 +2,8 @@
 #include "core/picture/progress.h"
 #include "io/picture/pixel_buffer_image.h"
 #include "io/picture/picture_file.h"
+#include "core/analysis/analysis_session.h"
+#include "core/colour/sort_methods.h"
 #include "ui/detection/detection_window_host.h"
 #include "ui/detection/detection_canvas.h"
 #include "ui/detection/channel_chooser_window.h"
@@ -30,12 +32,10 @@ namespace {
 // The error a control reports for a value it cannot take.
 constexpr long kErrInvalidPropertyValue = 380;
 
-std::string currentTabCaption()
+// The caption of the tab of the method last chosen: its setups live in that method's folder.
+std::string chosenMethodCaption(const AnalysisSession& session)
 {
-    const AutoDetectLinks& links = autoDetectLinks();
-    if (links.sortTabCaption)
-        return links.sortTabCaption();
-    return "u n s o r t";
+    return sortMethodInfo(session.chosenMethod()).caption;
 }
 
 // Checks "Remember last setting" for the length of a scope and puts it back afterwards.
@@ -214,7 +214,7 @@ void frmAutoDetect::cmdSave_Click()
             RememberForAMoment remember(Check2);
             SaveAllSettings();
         }
-        const std::string folder = AutoDetectSetupFolder(appState().paths.ProgramPath, currentTabCaption());
+        const std::string folder = AutoDetectSetupFolder(session_.state().paths.ProgramPath, chosenMethodCaption(session_));
         if (!EnsureFolder(folder))
             throw std::runtime_error("The folder " + folder + " cannot be created.");
         frmDlgSave dialog(this);
@@ -231,7 +231,7 @@ void frmAutoDetect::cmdSave_Click()
 void frmAutoDetect::cmdLoad_Click()
 {
     try {
-        const std::string folder = AutoDetectSetupFolder(appState().paths.ProgramPath, currentTabCaption());
+        const std::string folder = AutoDetectSetupFolder(session_.state().paths.ProgramPath, chosenMethodCaption(session_));
         if (!EnsureFolder(folder))
             throw std::runtime_error("The folder " + folder + " cannot be created.");
         bool cancelled = true;

@@ -1,4 +1,5 @@
 #include "ui/dialogs/picture_browser.h"
+#include "core/analysis/analysis_session.h"
 #include "io/program/program_services.h"
 
 #include "io/picture/picture_file.h"
@@ -23,6 +24,7 @@
 #include <QScreen>
 #include <QStorageInfo>
 #include <QStyle>
+#include <utility>
 
 namespace tintara {
 
@@ -51,7 +53,7 @@ QString driveOf(const QString& folder) { return QStorageInfo(folder).rootPath();
 
 QString programFolder()
 {
-    const QString path = QString::fromStdString(appState().paths.ProgramPath);
+    const QString path = QString::fromStdString(std::as_const(programSession()).state().paths.ProgramPath);
     return !path.isEmpty() && QFileInfo(path).isDir() ? path : QDir::homePath();
 }
 
@@ -143,7 +145,7 @@ frmFileDir::frmFileDir(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowT
 
 frmFileDir::~frmFileDir() { UnregisterWindow(this); }
 
-QString frmFileDir::pattern() const { return QString::fromStdString(appState().PictureFilePattern); }
+QString frmFileDir::pattern() const { return QString::fromStdString(pattern_); }
 
 void frmFileDir::formLoad()
 {
@@ -153,7 +155,7 @@ void frmFileDir::formLoad()
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     SetTopMost(this, true);
-    appState().PictureFilePattern = TypeLoad != 0 ? kWorkPattern : kOpenPattern;
+    pattern_ = TypeLoad != 0 ? kWorkPattern : kOpenPattern;
 
     const SettingsStore& s = settings();
     const SettingKeys keys = keysFor(TypeLoad, TypeLoad != 0 || LoadResult);

@@ -59,6 +59,8 @@ protected:
     void done(int result) override;
 
 private:
+    // The file patterns the lists show: pictures, or work files when one is loaded.
+    std::string pattern_;
     void refreshFolders();
     void refreshFiles();
     void clearPreview();

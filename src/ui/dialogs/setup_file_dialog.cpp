@@ -1,5 +1,6 @@
 #include "ui/dialogs/setup_file_dialog.h"
 #include "io/program/program_services.h"
+#include "core/analysis/analysis_session.h"
 
 #include "core/program/app_state.h"
 #include "core/program/shared_procedures.h"
@@ -21,6 +22,7 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace tintara {
 
@@ -137,7 +139,7 @@ frmDlgSave::frmDlgSave(QWidget* parent) : QDialog(parent)
 
 std::string frmDlgSave::programPath() const
 {
-    return appState().paths.ProgramPath;
+    return std::as_const(programSession()).state().paths.ProgramPath;
 }
 
 void frmDlgSave::prepare()

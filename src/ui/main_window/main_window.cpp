@@ -1,4 +1,5 @@
 #include "ui/main_window/main_window.h"
+#include "core/analysis/analysis_session.h"
 #include "ui/base/session_signals.h"
 #include "io/program/program_services.h"
 
@@ -71,7 +72,11 @@ private:
     frmLumiview& window_;
 };
 
-frmLumiview::frmLumiview(QWidget* parent) : QWidget(parent)
+frmLumiview::frmLumiview(QWidget* parent) : frmLumiview(programSession(), parent) {}
+
+const AppState& frmLumiview::analysisState() const { return session_.state(); }
+
+frmLumiview::frmLumiview(AnalysisSession& session, QWidget* parent) : QWidget(parent), session_(session)
 {
     setObjectName("frmLumiview");
     setWindowTitle(QString::fromStdString(WindowCaption("objLumiview")));
@@ -80,7 +85,7 @@ frmLumiview::frmLumiview(QWidget* parent) : QWidget(parent)
     resize(TwipsToPixelsX(10590), TwipsToPixelsY(8265));
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-    editor_ = &targetEditor();
+    editor_ = &session_.editor();
     // One main window per run: its targets start empty.
     editor_->UnloadCaclulate();
     editor_->marks().clearAll();
@@ -279,7 +284,7 @@ void frmLumiview::applyStrip()
     }
 }
 
-std::string frmLumiview::tempFile(const char* name) const { return appState().paths.TempPath + "/" + name; }
+std::string frmLumiview::tempFile(const char* name) const { return analysisState().paths.TempPath + "/" + name; }
 
 int frmLumiview::startDiameter() const
 {
@@ -288,21 +293,17 @@ int frmLumiview::startDiameter() const
 
 void frmLumiview::formLoad()
 {
-    AppState& state = appState();
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         tray_ = new QSystemTrayIcon(windowIcon(), this);
         tray_->setToolTip(windowTitle());
         tray_->show();
     }
     BuildMenu();
-    for (auto& marks : state.TypeMarkCount)
-        marks.assign(1, 0);
-    ResetTargetArrays(state);
-    state.WhiteBalanceValues.fill(0);
+    session_.startAfresh();
     picMain_->move(0, 0);
 
     diameter_ = startDiameter();
-    if (state.SortMethod > 0 && hooks.showDiameterLabel)
+    if (analysisState().SortMethod > 0 && hooks.showDiameterLabel)
         hooks.showDiameterLabel(diameter_);
     editor_->LblRadiusValidate(TemplateDiameter(diameter_));
 
@@ -327,7 +328,7 @@ void frmLumiview::formLoad()
 
 void frmLumiview::loadWindowPosition()
 {
-    const std::string& ini = appState().paths.IniPath;
+    const std::string& ini = analysisState().paths.IniPath;
     auto read = [&](const char* key, int current) {
         const std::string text = GetPrivateProfileString("POSICION", key, std::to_string(current), 255, ini);
         return leadingNumber(TextBeforeControlChar(text));
@@ -470,7 +471,7 @@ void frmLumiview::keyPressEvent(QKeyEvent* event)
 
 bool frmLumiview::holdsWork()
 {
-    if (appState().LiveTargets > 0)
+    if (analysisState().LiveTargets > 0)
         return true;
     if (hooks.calculateHasResults && hooks.calculateHasResults())
         return true;
@@ -513,7 +514,6 @@ void frmLumiview::closeEvent(QCloseEvent* event)
 
 void frmLumiview::closingSteps()
 {
-    AppState& state = appState();
     QFile::remove(QString::fromStdString(tempFile("HSL_RGB.htm")));
     QFile::remove(QString::fromStdString(tempFile("tmp.bmp")));
     if (!slideWorkingFile_.empty())
@@ -529,12 +529,11 @@ void frmLumiview::closingSteps()
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w != this && w->windowTitle().startsWith(QString::fromStdString(WindowCaption("objLumiview"))))
             w->close();
-    state.objGroupMin = CColorGroupMin();
-    state.objGroupMax = CColorGroupMax();
+    session_.dropReaders();
 
     const int windowState = isMinimized() ? 1 : (isMaximized() ? 2 : 0);
     if (windowState == 0) {
-        const std::string& ini = state.paths.IniPath;
+        const std::string& ini = analysisState().paths.IniPath;
         const int tx = TwipsPerPixelX();
         const int ty = TwipsPerPixelY();
         WritePrivateProfileString("POSICION", "FORM_Top", std::to_string(y() * ty), ini);

@@ -32,6 +32,8 @@ class QAction;
 
 namespace tintara {
 
+class AnalysisSession;
+
 class PictureBox;
 class TargetLayer;
 
@@ -55,8 +57,6 @@ struct LumiviewHooks {
     std::function<bool()> calculateHasResults;
     // The Sort methods window's diameter label of the current method.
     std::function<void(int diameter)> showDiameterLabel;
-    // Random targets (tool button 11).
-    std::function<void()> randomTargets;
     // Makes an auto-detect window for the request (not shown); nullptr when there is none.
     std::function<QWidget*(const AutoDetectRequest&)> makeAutoDetect;
     // Ends the program at once (menu "E&xit"); the default leaves the event loop.
@@ -79,7 +79,10 @@ struct LumiviewHooks {
 class frmLumiview : public QWidget {
     Q_OBJECT
 public:
+    // The window of the program's session.
     explicit frmLumiview(QWidget* parent = nullptr);
+    // The window shows the session's picture and targets and reads its state.
+    explicit frmLumiview(AnalysisSession& session, QWidget* parent = nullptr);
     ~frmLumiview() override;
 
     LumiviewHooks hooks;
@@ -282,6 +285,9 @@ private:
     QImage analysedImage_;
     ImageView analysedPixels_{analysedImage_};
 
+    AnalysisSession& session_;
+    // What the session holds, as this window reads it.
+    const AppState& analysisState() const;
     TargetEditor* editor_ = nullptr; // the program's targets, shared with the tool windows
     std::unique_ptr<Links> links_;
     ToolStrip strip_;

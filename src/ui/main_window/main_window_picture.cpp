@@ -5,6 +5,7 @@
 #include "core/targets/target_size.h"
 #include "core/main_window/zoom.h"
 #include "ui/main_window/main_window.h"
+#include "core/analysis/analysis_session.h"
 #include "ui/base/session_signals.h"
 #include "ui/base/picture_box.h"
 #include "ui/targets/target_layer.h"
@@ -161,11 +162,10 @@ bool frmLumiview::OpenPicture(int typeLoad, int loadResult, const std::string& p
     if (hooks.showDiameterLabel)
         hooks.showDiameterLabel(diameter_);
 
-    AppState& state = appState();
-    state.ZoomLevel = storedZoomLevel();
-    const std::string zoomText = ZoomText(state.ZoomLevel);
-    sessionSignals().chooseZoom(QString::fromStdString(zoomText));
-    zoomToLevel(state.ZoomLevel, true);
+    session_.setZoomLevel(storedZoomLevel());
+    const int level = analysisState().ZoomLevel;
+    sessionSignals().chooseZoom(QString::fromStdString(ZoomText(level)));
+    zoomToLevel(level, true);
 
     if (picMain_->isVisible())
         picMain_->setFocus();
@@ -229,12 +229,11 @@ bool frmLumiview::LoadProcess(int typeLoad, int loadResult, const std::string& p
         }
         m_sngPicWidth = static_cast<double>(w);
         m_sngPicHeight = static_cast<double>(h);
-        AppState& state = appState();
-        state.ZoomLevel = storedZoomLevel();
-        lblSize->setText(QString::fromStdString(SizeLabelText(w, h, ZoomText(state.ZoomLevel))));
+        session_.setZoomLevel(storedZoomLevel());
+        lblSize->setText(QString::fromStdString(SizeLabelText(w, h, ZoomText(analysisState().ZoomLevel))));
         placeSizeLabel();
 
-        programSession().targetsReplaced();
+        session_.targetsReplaced();
         editor_->UndDrawLineSelect();
         if (QAction* save = menuItem("keySavePic"))
             save->setEnabled(true);
@@ -297,7 +296,7 @@ void frmLumiview::ZoomIt(double z, bool keepZoomWindow)
         showScaled(zoomed);
         picMain_->show();
         m_ZoomSize = z;
-        const int level = appState().ZoomLevel;
+        const int level = analysisState().ZoomLevel;
         const std::string zoomText =
             level == kFitZoomLevel ? std::to_string(static_cast<int>(roundHalfEven(100 + z))) : ZoomText(level);
         lblSize->setText(QString::fromStdString(ReplaceZoomInLabel(lblSize->text().toStdString(), zoomText)));

@@ -103,7 +103,7 @@ bool frmLumiview::openSlideField(const std::string& slidePath)
             slide.reset();
             // The current picture may be a field of this very name (of a slide of the same name
             // in another folder): its file stays until the new picture has taken its place.
-            const std::string base = appState().paths.TempPath + "/" + SlideFieldFileBase(absolute, field);
+            const std::string base = analysisState().paths.TempPath + "/" + SlideFieldFileBase(absolute, field);
             working = base + ".bmp";
             for (int n = 2; working == TmpFileName; ++n)
                 working = base + "_" + std::to_string(n) + ".bmp";

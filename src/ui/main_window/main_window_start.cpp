@@ -75,7 +75,7 @@ bool frmLumiview::openSample()
         return false;
     }
     // Before the picture opens, so that the walk-through's setup files are there when it shows.
-    OfferSampleSetups(sample, appState().paths.ProgramPath);
+    OfferSampleSetups(sample, analysisState().paths.ProgramPath);
     if (!openPictureFile(sample.picture.toStdString()))
         return false;
     ShowHelpWindow(this, kHelpSampleTopic);

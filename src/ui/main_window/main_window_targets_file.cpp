@@ -11,6 +11,7 @@
 #include "io/program/program_services.h"
 #include "ui/base/picture_box.h"
 #include "ui/main_window/main_window.h"
+#include "core/analysis/analysis_session.h"
 
 #include <QFileInfo>
 #include <QInputDialog>
@@ -54,9 +55,9 @@ bool frmLumiview::exportTargets()
     // The colours are those the targets are counted with; the types are those of the count on
     // view, none when nothing is counted (a change of the targets clears the count).
     const CalculationInput in = CalculationInputOf(table, analysedImage_.isNull() ? nullptr : &analysedPixels_,
-                                                   appState().SortMethod, {}, {true, true, true, true, true, true, true});
+                                                   analysisState().SortMethod, {}, {true, true, true, true, true, true, true});
     const bool counted = hooks.calculateHasResults && hooks.calculateHasResults();
-    const std::vector<TargetRow> rows = TargetRowsOf(table, in, counted ? &programSession().lastMarks() : nullptr);
+    const std::vector<TargetRow> rows = TargetRowsOf(table, in, counted ? &session_.lastMarks() : nullptr);
     std::string error;
     if (!writeFileAtomic(answer.path, TargetsCsv(rows, picture), &error)) {
         ReportError("frmLumiview", "ExportTargets", kErrPermissionDenied, error);
@@ -113,9 +114,9 @@ bool frmLumiview::importTargets()
             continue;
         }
         editor_->AddCalculate(c.x, c.y);
-        editor_->GetPrumerRGB_WriteSquare(appState().TargetSlots, true);
+        editor_->GetPrumerRGB_WriteSquare(analysisState().TargetSlots, true);
     }
-    if (appState().LiveTargets > 0)
+    if (analysisState().LiveTargets > 0)
         strip_.targetsInserted();
     applyStrip();
     picMain_->update();

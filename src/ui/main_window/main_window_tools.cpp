@@ -4,6 +4,7 @@
 #include "core/detection/detection_picture_scale.h"
 #include "io/picture/detection_working_picture.h"
 #include "ui/main_window/main_window.h"
+#include "ui/colour/random_targets_command.h"
 #include "ui/base/picture_box.h"
 #include "ui/targets/target_layer.h"
 #include "core/base/settings_store.h"
@@ -46,7 +47,7 @@ void frmLumiview::chkCommandClick(int index)
 
 bool frmLumiview::askClearAllTargets()
 {
-    if (appState().LiveTargets <= 0)
+    if (analysisState().LiveTargets <= 0)
         return false;
     return notices().askYesNo(kClearAllQuestion, "Information");
 }
@@ -78,7 +79,7 @@ bool frmLumiview::redoTargets()
 
 void frmLumiview::targetsPutBack()
 {
-    if (appState().LiveTargets > 0)
+    if (analysisState().LiveTargets > 0)
         strip_.targetsInserted();
     else
         strip_.allTargetsCleared();
@@ -141,21 +142,23 @@ void frmLumiview::AkceCommand(int index)
             applyStrip();
             break;
         }
-        case AkceKind::RandomTargets:
-            if (hooks.randomTargets)
-                hooks.randomTargets();
+        case AkceKind::RandomTargets: {
+            const QImage& picture = analysedPicture();
+            RandomTargets(targets(), picture.width(), picture.height());
+            picMain()->update();
             strip_.setBusy(true);
             strip_.setQuietly(2, 1);
             strip_.setQuietly(11, 0);
             strip_.setBusy(false);
             strip_.setMode(2);
             editor_->mode = 2;
-            if (appState().LiveTargets > 0) {
+            if (analysisState().LiveTargets > 0) {
                 strip_.targetsPlaced();
                 ShowWindowByKey("frmZoom", kSwMinimize);
             }
             applyStrip();
             break;
+        }
         case AkceKind::ClearAllTargets:
             if (askClearAllTargets())
                 clearAllTargets();
@@ -165,7 +168,7 @@ void frmLumiview::AkceCommand(int index)
             strip_.setBusy(false);
             strip_.setMode(2);
             editor_->mode = 2;
-            if (appState().LiveTargets <= 0)
+            if (analysisState().LiveTargets <= 0)
                 strip_.allTargetsCleared();
             applyStrip();
             break;

@@ -9,11 +9,11 @@ int frmLumiview::AddDetectedTarget(int x, int y)
 {
     editor_->AddCalculate(x, y);
     picMain_->update();
-    editor_->GetPrumerRGB_WriteSquare(appState().TargetSlots, true);
+    editor_->GetPrumerRGB_WriteSquare(analysisState().TargetSlots, true);
     strip_.setEnabled(1, true);
     strip_.setEnabled(3, true);
     applyStrip();
-    return appState().TargetSlots;
+    return analysisState().TargetSlots;
 }
 
 void frmLumiview::EndTargetTransfer()

@@ -1,4 +1,5 @@
 #include "ui/main_window/zoom_window.h"
+#include "core/analysis/analysis_session.h"
 #include "ui/base/session_signals.h"
 #include "io/program/program_services.h"
 
@@ -19,7 +20,8 @@
 
 namespace tintara {
 
-frmZoom::frmZoom(QWidget* parent) : ToolWindow("frmZoom", "Zoom", parent)
+frmZoom::frmZoom(AnalysisSession& session, QWidget* parent)
+    : ToolWindow("frmZoom", "Zoom", parent), session_(session)
 {
     frmRadius = new QGroupBox("Picture size, [%]", body());
     frmRadius->setObjectName("frmRadius");
@@ -52,9 +54,8 @@ frmZoom::frmZoom(QWidget* parent) : ToolWindow("frmZoom", "Zoom", parent)
         cboScale->addItem(QString::fromStdString(ZoomText(level)));
     cboScale->setToolTip("Picture size in percent; Fit shows the whole picture in the window. "
                          "Targets keep their places on the picture at every size.");
-    AppState& state = appState();
-    cboScale->setCurrentText(QString::fromStdString(ZoomText(state.ZoomLevel)));
-    state.ZoomLevel = ZoomIndexOf(cboScale->currentText().toStdString());
+    cboScale->setCurrentText(QString::fromStdString(ZoomText(session_.state().ZoomLevel)));
+    session_.setZoomLevel(ZoomIndexOf(cboScale->currentText().toStdString()));
     enableButtons();
 
     connect(cboScale, &QComboBox::activated, this, &frmZoom::cboScale_Click);
@@ -64,11 +65,11 @@ frmZoom::frmZoom(QWidget* parent) : ToolWindow("frmZoom", "Zoom", parent)
 
 void frmZoom::placeWindow() { PlaceBesideMainWindow(this, 8310); }
 
-void frmZoom::saveSettings() { settings().setDia("cdZoomSetting", intText(appState().ZoomLevel)); }
+void frmZoom::saveSettings() { settings().setDia("cdZoomSetting", intText(session_.state().ZoomLevel)); }
 
 void frmZoom::enableButtons()
 {
-    const int level = appState().ZoomLevel;
+    const int level = session_.state().ZoomLevel;
     cmdZoomIn->setEnabled(ZoomLevelIn(level) >= 0);
     cmdZoomOut->setEnabled(ZoomLevelOut(level) >= 0);
 }
@@ -82,12 +83,12 @@ void frmZoom::follow(const QString& zoomText)
 void frmZoom::cboScale_Click()
 {
     auto* main = qobject_cast<frmLumiview*>(FindWindowByKey("objLumiview"));
-    AppState& state = appState();
+    const AppState& state = session_.state();
     if (state.LiveTargets > 0 && notices().askYesNo("Do you want clear all targets on picture?", "Information") &&
         main)
         main->clearAllTargets();
     const std::string text = cboScale->currentText().toStdString();
-    state.ZoomLevel = ZoomIndexOf(text);
+    session_.setZoomLevel(ZoomIndexOf(text));
     enableButtons();
     settings().setDia("cdZoomSetting", intText(state.ZoomLevel));
     if (main)
@@ -97,7 +98,7 @@ void frmZoom::cboScale_Click()
 
 void frmZoom::cmdZoomOut_Click()
 {
-    const int level = ZoomLevelOut(appState().ZoomLevel);
+    const int level = ZoomLevelOut(session_.state().ZoomLevel);
     if (level < 0)
         return;
     cboScale->setCurrentText(QString::fromStdString(ZoomText(level)));
@@ -106,7 +107,7 @@ void frmZoom::cmdZoomOut_Click()
 
 void frmZoom::cmdZoomIn_Click()
 {
-    const int level = ZoomLevelIn(appState().ZoomLevel);
+    const int level = ZoomLevelIn(session_.state().ZoomLevel);
     if (level < 0)
         return;
     cboScale->setCurrentText(QString::fromStdString(ZoomText(level)));

@@ -9,10 +9,13 @@ class QToolButton;
 
 namespace tintara {
 
+class AnalysisSession;
+
 class frmZoom : public ToolWindow {
     Q_OBJECT
 public:
-    explicit frmZoom(QWidget* parent = nullptr);
+    // The window shows and sets the zoom the session's picture is shown at.
+    explicit frmZoom(AnalysisSession& session, QWidget* parent = nullptr);
 
     QGroupBox* frmRadius = nullptr;
     QComboBox* cboScale = nullptr;
@@ -32,6 +35,8 @@ protected:
 
 private:
     void enableButtons();
+
+    AnalysisSession& session_;
 };
 
 } // namespace tintara

@@ -1,4 +1,5 @@
 #include "ui/targets/diameter_window.h"
+#include "core/analysis/analysis_session.h"
 #include "io/program/program_services.h"
 
 #include "core/targets/target_editor.h"
@@ -19,7 +20,8 @@
 
 namespace tintara {
 
-frmDiametr::frmDiametr(QWidget* parent) : ToolWindow("frmDiametr", "Diameter", parent)
+frmDiametr::frmDiametr(AnalysisSession& session, QWidget* parent)
+    : ToolWindow("frmDiametr", "Diameter", parent), session_(session)
 {
     frmRadius = new QGroupBox("Target size, [pix]", body());
     frmRadius->setObjectName("frmRadius");
@@ -72,7 +74,7 @@ frmDiametr::frmDiametr(QWidget* parent) : ToolWindow("frmDiametr", "Diameter", p
     Check2->setChecked(leadingInteger(settings().dia("cdCheckSettingSave")) == 1);
     settings().setDia("cdCheckSettingSave", Check2->isChecked() ? "1" : "0");
 
-    TargetEditor& editor = targetEditor();
+    TargetEditor& editor = session_.editor();
     int diameter = editor.links().methodDiameter();
     if (diameter < 0)
         diameter = static_cast<int>(editor.table().templateDiameter());
@@ -99,7 +101,7 @@ void frmDiametr::sliderChanged(int value)
     settings().setDia("cdDiameterSetting", intText(value));
     if (sliderGuard_)
         return;
-    TargetEditor& editor = targetEditor();
+    TargetEditor& editor = session_.editor();
     editor.LblRadiusValidate(value);
     editor.links().rebuildMap();
     lblRadius->setText(QString::number(value));
@@ -110,8 +112,8 @@ void frmDiametr::visibleClicked()
     if (checkGuard_)
         return;
     const int value = Check1->isChecked() ? 1 : 0;
-    if (appState().TargetSlots != 0) {
-        targetEditor().SetTargetMarkColours(value);
+    if (session_.state().TargetSlots != 0) {
+        session_.editor().SetTargetMarkColours(value);
         settings().setDia("cdCheckSetting", intText(value));
         return;
     }

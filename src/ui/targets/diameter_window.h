@@ -9,10 +9,13 @@ class QSlider;
 
 namespace tintara {
 
+class AnalysisSession;
+
 class frmDiametr : public ToolWindow {
     Q_OBJECT
 public:
-    explicit frmDiametr(QWidget* parent = nullptr);
+    // The window sets the diameter of the session's targets.
+    explicit frmDiametr(AnalysisSession& session, QWidget* parent = nullptr);
 
     QGroupBox* frmRadius = nullptr;
     QSlider* hsbDiameter = nullptr;
@@ -28,6 +31,7 @@ protected:
     void saveSettings() override;
 
 private:
+    AnalysisSession& session_;
     void sliderChanged(int value);
     void visibleClicked();
     bool sliderGuard_ = false;

@@ -1,4 +1,5 @@
 #include "ui/whitebalance/white_balance_window.h"
+#include "core/analysis/analysis_session.h"
 #include "ui/base/session_signals.h"
 #include "io/program/program_services.h"
 
@@ -71,8 +72,9 @@ QSize previewPixels(const QImage& picture)
 
 } // namespace
 
-frmWhiteBalance::frmWhiteBalance(frmLumiview* main, QWidget* parent)
-    : ToolWindow("frmWhiteBalance", "White balance", parent), main_(main), panel_(appState())
+frmWhiteBalance::frmWhiteBalance(AnalysisSession& session, frmLumiview* main, QWidget* parent)
+    : ToolWindow("frmWhiteBalance", "White balance", parent), session_(session), main_(main),
+      panel_(session.state())
 {
     pumpEvents = [] { QCoreApplication::processEvents(); };
     lblMira[1] = titleLabel();
@@ -334,7 +336,7 @@ void frmWhiteBalance::PrepareSourceBox()
 
 void frmWhiteBalance::SetPreviewLayout()
 {
-    fraPicture->setTitle(QString::fromStdString(PreviewFrameCaption(appState().ZoomLevel)));
+    fraPicture->setTitle(QString::fromStdString(PreviewFrameCaption(session_.state().ZoomLevel)));
     const QSize size = previewPixels(small_);
     imgSmall->setFixedSize(size);
     Picture2->setFixedSize(size);
@@ -431,11 +433,10 @@ void frmWhiteBalance::cmdOK_Click()
         }
         if (!ApplyToMainPicture())
             return;
-        programSession().pictureReplaced();
-        AppState& state = appState();
-        state.ZoomLevel = kDefaultZoomLevel;
+        session_.pictureReplaced();
+        session_.setZoomLevel(kDefaultZoomLevel);
         settings().setDia("cdZoomSetting", intText(kDefaultZoomLevel));
-        if (state.SortMethod != 0 && main_) {
+        if (session_.state().SortMethod != 0 && main_) {
             sessionSignals().chooseZoom(QString::fromStdString(ZoomText(kDefaultZoomLevel)));
             main_->targets().links().reselectSortTab();
         }
@@ -479,7 +480,7 @@ bool frmWhiteBalance::ApplyToMainPicture()
             ReportError("frmWhiteBalance", "cmdOK_Click", kErrFileNotFound, error);
         return false;
     }
-    const std::string working = appState().paths.TempPath + "/tmp.bmp";
+    const std::string working = session_.state().paths.TempPath + "/tmp.bmp";
     QString writeError;
     // A working file of the program's own folder: replaced whole, not forced to the disk.
     if (!WritePictureFile(corrected, QString::fromStdString(working), PictureFormat::Bmp, &writeError, false)) {
@@ -529,7 +530,7 @@ void frmWhiteBalance::chkCommand1_Click()
 void frmWhiteBalance::runSetupDialog(int mode, const char* procedure)
 {
     try {
-        const std::string folder = SetupStartFolder(appState().paths.ProgramPath, mode, "", false);
+        const std::string folder = SetupStartFolder(session_.state().paths.ProgramPath, mode, "", false);
         if (!EnsureFolder(folder)) {
             ReportError("frmWhiteBalance", procedure, kErrPathNotFound, "Path not found: " + folder);
             return;

@@ -20,13 +20,16 @@ class QTimer;
 
 namespace tintara {
 
+class AnalysisSession;
+
 class frmLumiview;
 
 class frmWhiteBalance : public ToolWindow {
     Q_OBJECT
 public:
     // main: the main window whose picture is corrected; may be null (then nothing is applied).
-    explicit frmWhiteBalance(frmLumiview* main, QWidget* parent = nullptr);
+    // The window corrects the session's picture, shown in the main window.
+    frmWhiteBalance(AnalysisSession& session, frmLumiview* main, QWidget* parent = nullptr);
     ~frmWhiteBalance() override;
 
     // Frame "Select colour".
@@ -114,6 +117,7 @@ private:
     bool ApplyToMainPicture();
     void runSetupDialog(int mode, const char* procedure);
 
+    AnalysisSession& session_;
     QPointer<frmLumiview> main_;
     WhiteBalancePanel panel_;
     ColorValue picSelectColour_ = kUnsetColor;

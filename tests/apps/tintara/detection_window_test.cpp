@@ -56,15 +56,14 @@ QImage nucleiPicture(int scale)
 
 struct AutoDetectWindow : ::testing::Test, tintara::testing::MainWindowSandbox {
     SetupFileRoutes previousRoutes;
-    AutoDetectLinks previousLinks;
     std::unique_ptr<frmLumiview> main;
 
     void SetUp() override
     {
         previousRoutes = setupFileRoutes();
-        previousLinks = autoDetectLinks();
+        // No method chosen by an earlier test: the setups start in the top folder.
+        programSession().chooseMethod(0, programSession().diameter());
         appState().paths.ProgramPath = dir.filePath("program").toStdString();
-        appState().AutoDetectCount = 0;
         main = std::make_unique<frmLumiview>();
         main->hooks.endProgram = [] {};
         InstallAutoDetectWindow(*main);
@@ -81,7 +80,6 @@ struct AutoDetectWindow : ::testing::Test, tintara::testing::MainWindowSandbox {
                 delete place.data();
         main.reset();
         setModalRunner({});
-        autoDetectLinks() = previousLinks;
         setupFileRoutes() = previousRoutes;
     }
 
@@ -141,7 +139,7 @@ TEST_F(AutoDetectWindow, OpensWithTheDefaultsWhenNothingIsStored)
     frmAutoDetect* w = open();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), "Tintara, Autodetect objects");
-    EXPECT_EQ(appState().AutoDetectCount, 1);
+    EXPECT_EQ(frmAutoDetect::loadedCount(), 1);
     EXPECT_EQ(w->TypType, 1);
     EXPECT_EQ(w->statusPanel(1), "Size picture: 640x200 [pix]");
     EXPECT_EQ(w->hscContrast->value(), 25);
@@ -165,7 +163,7 @@ TEST_F(AutoDetectWindow, OpensWithTheDefaultsWhenNothingIsStored)
     EXPECT_TRUE(ui.errors.empty());
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(appState().AutoDetectCount, 0);
+    EXPECT_EQ(frmAutoDetect::loadedCount(), 0);
     EXPECT_FALSE(main->frmAuto[0]);
 }
 
@@ -243,7 +241,7 @@ TEST_F(AutoDetectWindow, StopDuringTheScanLeavesNoResults)
     ASSERT_NE(w, nullptr);
     setUpDarkRange(*w);
     int checks = 0;
-    autoDetectLinks().processEvents = [&] {
+    w->pumpEvents = [&] {
         if (++checks == 50)
             w->chkCommandClick(1);
     };
@@ -254,7 +252,7 @@ TEST_F(AutoDetectWindow, StopDuringTheScanLeavesNoResults)
     EXPECT_EQ(w->ProgressBar->value(), 0);
 
     // A later run is not stopped by the old request.
-    autoDetectLinks().processEvents = [] {};
+    w->pumpEvents = [] {};
     w->chkCommandClick(11);
     EXPECT_EQ(w->Results().size(), kNuclei.size());
 }
@@ -266,7 +264,7 @@ TEST_F(AutoDetectWindow, ExitDuringARunStopsItAndEscClosesTheWindow)
     setUpDarkRange(*w);
     QPointer<frmAutoDetect> alive(w);
     int checks = 0;
-    autoDetectLinks().processEvents = [&] {
+    w->pumpEvents = [&] {
         if (++checks == 20)
             w->cmdExit_Click();
     };
@@ -276,7 +274,7 @@ TEST_F(AutoDetectWindow, ExitDuringARunStopsItAndEscClosesTheWindow)
     EXPECT_FALSE(alive.isNull());
 
     checks = 0;
-    autoDetectLinks().processEvents = [&] {
+    w->pumpEvents = [&] {
         if (++checks == 20)
             QTest::keyClick(w, Qt::Key_Escape);
     };
@@ -284,7 +282,7 @@ TEST_F(AutoDetectWindow, ExitDuringARunStopsItAndEscClosesTheWindow)
     EXPECT_TRUE(w->Results().empty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull());
-    EXPECT_EQ(appState().AutoDetectCount, 0);
+    EXPECT_EQ(frmAutoDetect::loadedCount(), 0);
 }
 
 TEST_F(AutoDetectWindow, ContrastAndBrightnessLabels)
@@ -389,7 +387,7 @@ TEST_F(AutoDetectWindow, SavingWritesTheSectionIntoTheSortTabFolder)
 {
     frmAutoDetect* w = open();
     ASSERT_NE(w, nullptr);
-    autoDetectLinks().sortTabCaption = [] { return std::string(" Abs(H) "); };
+    programSession().chooseMethod(1, 20);
     w->hscBrightness->setValue(120);
     std::string started;
     setModalRunner([&](QDialog& d) {
@@ -408,6 +406,15 @@ TEST_F(AutoDetectWindow, SavingWritesTheSectionIntoTheSortTabFolder)
     EXPECT_TRUE(text.contains("cdBrightnessObject=120"));
     EXPECT_TRUE(text.contains("cdWB16=False"));
     EXPECT_FALSE(w->Check2->isChecked());
+
+    // The unsorted view shown over a method kept in the state (as after a white balance): the
+    // setups go to the top folder, as the tab shown says.
+    programSession().chooseMethod(0, 20);
+    programSession().state().SortMethod = 1;
+    started.clear();
+    w->cmdSave_Click();
+    programSession().state().SortMethod = 0;
+    EXPECT_EQ(started, appState().paths.ProgramPath + "/SaveSetup");
 }
 
 TEST_F(AutoDetectWindow, LayingOutKeepsTheClipboard)
@@ -511,7 +518,7 @@ TEST_F(AutoDetectWindow, ARunThatFindsNothingSaysSoAndKeepsTransferDisabled)
     ui.notices.clear();
     setUpDarkRange(*w);
     int checks = 0;
-    autoDetectLinks().processEvents = [&] {
+    w->pumpEvents = [&] {
         if (++checks == 50)
             w->chkCommandClick(1);
     };

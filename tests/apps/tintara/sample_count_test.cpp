@@ -56,7 +56,6 @@ struct SampleCount : VersolinRegistryTest, tintara::testing::MainWindowSandbox {
         previousProgramPath = appState().paths.ProgramPath;
         appState().paths.ProgramPath = dir.filePath("data").toStdString();
         appState().ZoomLevel = kDefaultZoomLevel;
-        appState().AutoDetectCount = 0;
         w = std::make_unique<frmLumiview>();
         InstallTargetWindows(*w);
         InstallCalculateWindows(*w);

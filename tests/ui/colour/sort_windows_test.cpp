@@ -213,7 +213,7 @@ TEST_F(SortWindows, RandomPatternDiameterAndTheLimit)
     EXPECT_EQ(state.TargetColors.size(), 98u);
 
     // The diameter window resizes every target; the method's diameter label follows.
-    auto* diameter = new frmDiametr;
+    auto* diameter = new frmDiametr(programSession());
     diameter->hsbDiameter->setValue(6);
     EXPECT_EQ(colour->lblDiam->text(), "6");
     EXPECT_EQ(colour->methodDiameter(), 6);

@@ -486,6 +486,24 @@ TEST_F(MainWindow, EscWithNothingToLoseClosesAtOnce)
     EXPECT_FALSE(w->isVisible());
 }
 
+// The Random tool is the main window's own: it lays its grid with no other window open, and only
+// after the question is answered yes.
+TEST_F(MainWindow, RandomToolLaysItsGridOnItsOwn)
+{
+    ASSERT_TRUE(w->OpenPicture(1, true, picture("quiet.bmp", 60, 40).toStdString()));
+    store.setDia("cdRandomSetting", "100");
+    ui.answers = {false};
+    w->chkCommand(11)->click();
+    ASSERT_EQ(ui.questions.size(), 1u);
+    EXPECT_EQ(appState().LiveTargets, 0);
+
+    ui.answers = {true};
+    w->chkCommand(11)->click();
+    EXPECT_GT(appState().LiveTargets, 0);
+    EXPECT_EQ(appState().TargetColors.size(), static_cast<size_t>(appState().LiveTargets));
+    EXPECT_EQ(w->m_intAkce(), 2);
+}
+
 // The size label is read whole, beside the scroll bar where there is room, and the two random
 // tools are told apart by their tips.
 TEST_F(MainWindow, SizeLabelIsNeverCutAndTheRandomToolsHaveTheirOwnTips)

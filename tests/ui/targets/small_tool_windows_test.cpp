@@ -78,7 +78,7 @@ TEST_F(SmallWindows, DiameterSliderResizesAroundCentresAndReSamples)
     editor.GetPrumerRGB_WriteSquare(1, true);
     editor.AddCalculate(60, 40);
     editor.GetPrumerRGB_WriteSquare(2, true);
-    frmDiametr w;
+    frmDiametr w(programSession());
     EXPECT_EQ(w.hsbDiameter->value(), 12);
     w.hsbDiameter->setValue(20);
     EXPECT_EQ(store.dia("cdDiameterSetting"), "20");
@@ -96,7 +96,7 @@ TEST_F(SmallWindows, DiameterSliderResizesAroundCentresAndReSamples)
 TEST_F(SmallWindows, VisibleNeedsATarget)
 {
     store.setDia("cdCheckSetting", "1");
-    frmDiametr w;
+    frmDiametr w(programSession());
     EXPECT_FALSE(w.Check1->isChecked());
     EXPECT_TRUE(notices.sawNotice("Do not successful, place insert at least one target!"));
 
