@@ -1,4 +1,5 @@
 #include "ui/colour/sort_methods_window.h"
+#include "ui/colour/type_looks_dialog.h"
 #include "io/program/program_services.h"
 
 #include "core/colour/colour_measures.h"
@@ -218,6 +219,8 @@ frmColor::frmColor(QWidget* parent) : ToolWindow("objColor", "Sort methods", par
     cmdLoad = button("Load", "Load setup all readers", body(), "cmdLoad");
     cmdSave = button("Save", "Save setup all readers", body(), "cmdSave");
     cmdRefresh = button("Refresh", QString(), body(), "cmdRefresh");
+    QPushButton* typeLooks = button("Types", "Names and mark colours of the types, saved with the setup", body(), "cmdTypeLooks");
+    connect(typeLooks, &QPushButton::clicked, this, [this] { EditTypeLooks(this); });
 
     auto* steps = new QHBoxLayout;
     for (QPushButton* b : {cmdLeft, cmdMin, cmdUndo, cmdMax, cmdRight})
@@ -226,7 +229,7 @@ frmColor::frmColor(QWidget* parent) : ToolWindow("objColor", "Sort methods", par
     bottom->addWidget(new QLabel("Diameter - ", body()));
     bottom->addWidget(lblDiam);
     bottom->addStretch(1);
-    for (QPushButton* b : {cmdClearRGB, cmdLoad, cmdSave, cmdRefresh})
+    for (QPushButton* b : {typeLooks, cmdClearRGB, cmdLoad, cmdSave, cmdRefresh})
         bottom->addWidget(b);
     auto* layout = new QVBoxLayout(body());
     layout->setContentsMargins(4, 4, 4, 4);
@@ -686,7 +689,9 @@ void frmColor::unsortCaptions()
 void frmColor::writeSetupFile(const std::string& path)
 {
     std::string error;
-    if (!WriteSortSetupFile(path, model_.setupOfReaders(), &error))
+    SortSetup setup = model_.setupOfReaders();
+    setup.looks = CurrentTypeLooks();
+    if (!WriteSortSetupFile(path, setup, &error))
         ReportError("frmColor", "cmdSave_Click", kErrPathNotFound, error);
 }
 
@@ -704,6 +709,12 @@ bool frmColor::readSetupFile(const std::string& path)
     const int method = isSortMethod(setup->method) ? setup->method : 0;
     state.SortMethod = method;
     ApplySortSetup(*setup, state.objGroupMin, state.objGroupMax, settings());
+    if (!setup->problems.empty()) {
+        std::string text;
+        for (const std::string& problem : setup->problems)
+            text += (text.empty() ? "" : "\n") + problem;
+        ShowNotice(text, kMsgExclamation, 8000);
+    }
     // The file's diameter goes with its readers: the same file on the same picture must count
     // the same after a restart.
     if (const std::optional<int> diameter = SortSetupDiameter(*setup))
