@@ -709,12 +709,6 @@ bool frmColor::readSetupFile(const std::string& path)
     const int method = isSortMethod(setup->method) ? setup->method : 0;
     state.SortMethod = method;
     ApplySortSetup(*setup, state.objGroupMin, state.objGroupMax, settings());
-    if (!setup->problems.empty()) {
-        std::string text;
-        for (const std::string& problem : setup->problems)
-            text += (text.empty() ? "" : "\n") + problem;
-        ShowNotice(text, kMsgExclamation, 8000);
-    }
     // The file's diameter goes with its readers: the same file on the same picture must count
     // the same after a restart.
     if (const std::optional<int> diameter = SortSetupDiameter(*setup))
@@ -736,6 +730,13 @@ bool frmColor::readSetupFile(const std::string& path)
         TabStrip1->setCurrentIndex(index);
         switching_ = false;
         chooseTab(index);
+    }
+    // Told last, so that no notice of the tab change hides it.
+    if (!setup->problems.empty()) {
+        std::string text;
+        for (const std::string& problem : setup->problems)
+            text += (text.empty() ? "" : "\n") + problem;
+        ShowNotice(text, kMsgExclamation, 8000);
     }
     return true;
 }
