@@ -34,7 +34,19 @@ ColorValue colourOfText(const std::string& text)
     return v <= kUnsetColor ? static_cast<ColorValue>(v) : kUnsetColor;
 }
 
+// The text with control characters shown as "?", for messages.
+std::string printable(std::string s)
+{
+    for (char& c : s)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    return s;
+}
+
 } // namespace
+
+std::string TypeNameKey(int i) { return "cdTypeName_" + std::to_string(i); }
+std::string TypeColourKey(int i) { return "cdTypeColor_" + std::to_string(i); }
 
 bool WriteSortSetupFile(const std::string& path, const SortSetup& setup, std::string* error)
 {
@@ -53,6 +65,17 @@ bool WriteSortSetupFile(const std::string& path, const SortSetup& setup, std::st
             doc.setValue("COLOR", key("RGB_TypTab_", i, tag), intText(setup.typTab[k]));
         doc.setValue("COLOR", "cdHistoscoreTPlus_" + std::to_string(i), setup.signs[k]);
         doc.setValue("COLOR", "cdHistoscoreTNom_" + std::to_string(i), setup.weights[k]);
+    }
+    // A type's own name and colour are written only where set, or emptied where the file had one,
+    // so that a file of a setup without them stays as it always was.
+    for (int i = 0; i < 6; ++i) {
+        const size_t k = static_cast<size_t>(i);
+        const std::string name = TrimTypeName(setup.looks.names[k]);
+        if (!name.empty() || doc.value("COLOR", TypeNameKey(i)))
+            doc.setValue("COLOR", TypeNameKey(i), TypeNameProblem(name).empty() ? name : "");
+        const std::optional<ColorValue> colour = setup.looks.colours[k];
+        if (colour || doc.value("COLOR", TypeColourKey(i)))
+            doc.setValue("COLOR", TypeColourKey(i), colour ? TypeColourText(*colour) : "");
     }
     return writeFileAtomic(path, doc.text(), error);
 }
@@ -100,6 +123,21 @@ std::optional<SortSetup> ReadSortSetupFile(const std::string& path)
         setup.signs[k] = sign.empty() ? "-" : sign;
         const std::string weight = read("COLOR", "cdHistoscoreTNom_" + std::to_string(i), "", 5);
         setup.weights[k] = weight.empty() ? "0" : weight;
+
+        const std::string name = read("COLOR", TypeNameKey(i), "", 4096);
+        if (const std::string why = TypeNameProblem(name); !why.empty())
+            setup.problems.push_back("The type name " + TypeNameKey(i) + " (type " + std::to_string(i + 1) +
+                                     ") was not used: " + why + ".");
+        else
+            setup.looks.names[k] = TrimTypeName(name);
+        const std::string colour = trim(read("COLOR", TypeColourKey(i), "", 256));
+        if (!colour.empty()) {
+            setup.looks.colours[k] = ParseTypeColour(colour);
+            if (!setup.looks.colours[k])
+                setup.problems.push_back("The mark colour " + TypeColourKey(i) + " (type " + std::to_string(i + 1) +
+                                         ") was not used: \"" + printable(colour.substr(0, 40)) +
+                                         "\" is not R,G,B with each part 0 to 255, nor #RRGGBB.");
+        }
     }
     return setup;
 }
@@ -127,6 +165,7 @@ void ApplySortSetup(const SortSetup& setup, CColorGroupMin& min, CColorGroupMax&
         store.setDia("cdHistoscoreTPlus_" + std::to_string(i), setup.signs[k]);
         store.setDia("cdHistoscoreTNom_" + std::to_string(i), setup.weights[k]);
     }
+    SetTypeLooks(setup.looks);
 }
 
 std::optional<int> SortSetupDiameter(const SortSetup& setup)

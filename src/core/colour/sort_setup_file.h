@@ -6,10 +6,12 @@
 #include "core/program/reader_items.h"
 #include "core/base/numbers.h"
 #include "core/base/settings_store.h"
+#include "core/colour/type_looks.h"
 
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tintara {
 
@@ -25,7 +27,14 @@ struct SortSetup {
     std::array<int, 6> typTab{1, 1, 1, 1, 1, 1};                         // kept for method 2 only
     std::array<std::string, 6> signs{"-", "-", "-", "-", "-", "-"};
     std::array<std::string, 6> weights{"0", "0", "0", "0", "0", "0"};
+    TypeLooks looks; // the types' own names and mark colours, where the file gives them
+    // Values the reader refused, one message each naming its key; the rest of the file is read.
+    std::vector<std::string> problems;
 };
+
+// Keys of a type's own name and mark colour (i = 0..5 for types 1..6) in the section COLOR.
+std::string TypeNameKey(int i);
+std::string TypeColourKey(int i);
 
 // Writes the sections into the file (other keys and lines of it stay), replacing it atomically.
 // Returns false, with the reason in error, when it cannot be written.
@@ -45,7 +54,8 @@ bool SortSetupSavedUnsorted(const std::string& path);
 
 // Reads a setup file; nothing when the file does not exist. Missing, damaged or foreign values
 // give the defaults: border "0.0", readers unset, reader values 0, half 1, sign "-", weight "0".
-// The border is read to at most 4 characters, colours and signs to 24, weights to 4.
+// The border is read to at most 4 characters, colours and signs to 24, weights to 4. A type name
+// or mark colour that cannot be used is left unset and named in problems.
 std::optional<SortSetup> ReadSortSetupFile(const std::string& path);
 
 // The score setting of a method as its label keeps it: the six signs, then the six weights,
@@ -54,7 +64,7 @@ std::string ScoreSettingText(const SortSetup& setup);
 
 // Applies a setup read from a file to what lives outside the windows: the balance border and the
 // score setting in the settings store, the reader values (and for method 2 the halves) in the
-// reader lists.
+// reader lists, the types' names and mark colours in the looks in use.
 void ApplySortSetup(const SortSetup& setup, CColorGroupMin& min, CColorGroupMax& max,
                     SettingsStore& store);
 

@@ -13,6 +13,14 @@ constexpr int kBoxRight = 230;
 constexpr int kTextLeft = 15;
 constexpr int kLineStep = 11;
 constexpr int kRemarkLineStep = 14; // the boxes below the remark move down by this per remark line
+constexpr int kNameLineStep = 12;   // the legend grows by this per named type
+
+void moveDown(AnnotationText& text, int dy) { text.y += dy; }
+void moveDown(AnnotationBox& box, int dy)
+{
+    box.top += dy;
+    box.bottom += dy;
+}
 
 double markRadius(int markHeight) { return markHeight / 2.0 - 1; }
 
@@ -62,6 +70,30 @@ AnnotationLayout LayoutAnnotation(const AnnotationContent& content)
         int i = 1;
         for (const std::string& line : content.scoreLines)
             layout.scoreLines.push_back({kTextLeft, firstY + kLineStep * i++, TrimLeadingBlanks(line)});
+    }
+
+    const int legendBottom = layout.legendBox.bottom;
+    for (int t = 0; t < 6; ++t) {
+        const std::string& name = content.typeNames[static_cast<size_t>(t)];
+        if (name.empty())
+            continue;
+        const int top = legendBottom + 2 + kNameLineStep * static_cast<int>(layout.namedTypes.size());
+        layout.namedTypes.push_back({{28, top, std::to_string(t + 1) + ". " + name},
+                                     {18.0, top + 5.0, markRadius(kResultMarkSize), ResultMarkFill(t), ResultMarkBorder(t)}});
+    }
+    if (!layout.namedTypes.empty()) {
+        const int extra = kNameLineStep * static_cast<int>(layout.namedTypes.size()) + 2;
+        layout.legendBox.bottom += extra;
+        if (layout.remarkBox)
+            moveDown(*layout.remarkBox, extra);
+        moveDown(layout.remarkTitle, extra);
+        for (AnnotationText& line : layout.remarkLines)
+            moveDown(line, extra);
+        if (layout.scoreBox)
+            moveDown(*layout.scoreBox, extra);
+        moveDown(layout.scoreTitle, extra);
+        for (AnnotationText& line : layout.scoreLines)
+            moveDown(line, extra);
     }
     return layout;
 }

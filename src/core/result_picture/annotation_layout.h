@@ -36,6 +36,8 @@ struct AnnotationLayout {
     AnnotationText header;
     AnnotationBox legendBox;
     std::array<LegendEntry, kTypeIndexCount> legend;
+    // One line under the counts per named type: its mark and "n. name".
+    std::vector<LegendEntry> namedTypes;
     std::optional<AnnotationBox> remarkBox;
     AnnotationText remarkTitle;
     std::vector<AnnotationText> remarkLines;
@@ -57,8 +59,10 @@ struct AnnotationContent {
     std::vector<std::string> remarkLines; // already cut, see SplitRemarkLines
     std::vector<std::string> scoreLines;  // lines of the score file
     bool scoreBox = false;
+    std::array<std::string, 6> typeNames; // "" for a type without a name of its own
 };
 
+// The legend box grows by a line for each named type; the boxes below it move down with it.
 AnnotationLayout LayoutAnnotation(const AnnotationContent& content);
 
 // "Perlomat V" with the program version, two blanks and the date as DD.MM.YY.

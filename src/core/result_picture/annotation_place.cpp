@@ -85,6 +85,11 @@ AnnotationLayout MovedLayout(AnnotationLayout layout, int dx, int dy)
         entry.mark.centreX += dx;
         entry.mark.centreY += dy;
     }
+    for (LegendEntry& entry : layout.namedTypes) {
+        move(entry.count, dx, dy);
+        entry.mark.centreX += dx;
+        entry.mark.centreY += dy;
+    }
     if (layout.remarkBox)
         move(*layout.remarkBox, dx, dy);
     move(layout.remarkTitle, dx, dy);

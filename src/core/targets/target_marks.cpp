@@ -1,5 +1,7 @@
 #include "core/targets/target_marks.h"
 
+#include "core/colour/type_looks.h"
+
 namespace tintara {
 
 MarkingColours TargetMarkingColours(int option)
@@ -11,6 +13,13 @@ MarkingColours TargetMarkingColours(int option)
 
 ColorValue ResultMarkFill(int typeIndex)
 {
+    if (const std::optional<ColorValue> set = TypeColourOf(typeIndex))
+        return *set;
+    return StandardMarkFill(typeIndex);
+}
+
+ColorValue StandardMarkFill(int typeIndex)
+{
     static constexpr std::array<ColorValue, kTypeIndexCount> fill{
         0x000000FF, 0x00FF0000, 0x0000FF00, 0x00FF00FF, 0x00FFFF00, 0x0000FFFF, 0x00FFFFFF};
     return fill.at(static_cast<size_t>(typeIndex));
@@ -18,6 +27,11 @@ ColorValue ResultMarkFill(int typeIndex)
 
 ColorValue ResultMarkBorder(int typeIndex)
 {
+    // A colour of the setup's own gets a border of half its brightness, as the standard ones do.
+    if (const std::optional<ColorValue> set = TypeColourOf(typeIndex)) {
+        const auto half = [&](int shift) { return (((*set >> shift) & 0xFF) + 1) / 2 << shift; };
+        return half(0) | half(8) | half(16);
+    }
     static constexpr std::array<ColorValue, kTypeIndexCount> border{
         0x00000080, 0x00800000, 0x00008000, 0x00800080, 0x00808000, 0x00008080, 0};
     return border.at(static_cast<size_t>(typeIndex));

@@ -19,9 +19,11 @@ struct MarkingColours {
 // Option 1 draws light yellow circles with green numbers; anything else black with red.
 MarkingColours TargetMarkingColours(int option);
 
-// Result marks of type index t (0..5 the colour types, 6 the unclassified targets).
+// Result marks of type index t (0..5 the colour types, 6 the unclassified targets). A mark colour
+// the setup in use gives a type takes the place of the standard one.
 inline constexpr int kTypeIndexCount = 7;
 ColorValue ResultMarkFill(int typeIndex);
+ColorValue StandardMarkFill(int typeIndex); // whatever the setup gives
 ColorValue ResultMarkBorder(int typeIndex);
 inline constexpr int kResultMarkSize = 10;
 

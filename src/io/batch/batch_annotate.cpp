@@ -198,7 +198,7 @@ std::string WriteAnnotatedPicture(QImage picture, PictureAnalysis& analysis, con
     ResultMarks marks(analysis.state());
     for (const CalcMark& mark : analysis.calculation.marks)
         marks.add(mark.typeIndex, mark.left, mark.top, mark.diameter,
-                  kTypeFillColours[static_cast<size_t>(mark.typeIndex)]);
+                  ResultMarkFill(mark.typeIndex));
 
     AnnotationSources sources;
     sources.table = &analysis.targets();

@@ -1309,6 +1309,8 @@ int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopReques
         err << "tintara-batch: the setup file " << options.methodSetup << " names no sort method\n";
         return kBatchUsageError;
     }
+    for (const std::string& problem : setup->problems)
+        err << "tintara-batch: warning: " << options.methodSetup << ": " << problem << "\n";
     BatchStains stains;
     if (std::string why; !SettleBatchStains(options, stains, why)) {
         err << "tintara-batch: " << why << "\n";

@@ -1,4 +1,6 @@
 #include "io/result_picture/annotated_picture.h"
+
+#include "core/colour/type_looks.h"
 #include "io/program/program_services.h"
 
 #include "core/colour/system_colours.h"
@@ -78,6 +80,12 @@ void drawLayout(QPainter& p, const AnnotationLayout& layout)
         drawLines(p, layout.scoreLines, lineColour);
     }
     drawLines(p, {layout.header}, lineColour);
+    for (const LegendEntry& entry : layout.namedTypes) {
+        p.setFont(AnnotationFont());
+        p.setPen(Qt::black);
+        drawText(p, entry.count);
+        drawCircle(p, entry.mark);
+    }
     for (const LegendEntry& entry : layout.legend) {
         p.setFont(AnnotationFont());
         p.setPen(Qt::black);
@@ -177,6 +185,7 @@ QImage ComposeAnnotatedPicture(QImage picture, const AnnotationSources& sources)
     content.remarkLines = SplitRemarkLines(RemarkWithoutLineBreaks(sources.remark));
     content.scoreLines = SplitScoreLines(sources.scoreText);
     content.scoreBox = sources.scoreBox;
+    content.typeNames = CurrentTypeLooks().names;
     const AnnotationLayout layout = LayoutAnnotation(content);
     // The stain scores, when measured, go in a box of their own below the others, and the block
     // is placed as a whole.

@@ -5,6 +5,8 @@
 #include "core/colour/calculation_result.h"
 #include "ui/calculation/calculate_links.h"
 #include "ui/calculation/text_pane.h"
+#include "ui/calculation/type_captions.h"
+#include "core/targets/target_marks.h"
 #include "core/base/settings_store.h"
 #include "ui/base/session_signals.h"
 #include "ui/calculation/score_sign_menu.h"
@@ -219,6 +221,7 @@ void frmCalculate::buildTypes(QWidget* parent)
         const int row = i < 6 ? i + 1 : 0;
         const size_t k = static_cast<size_t>(i);
         lblNom[k] = new QLabel(QString("%1.").arg(i + 1), owner);
+        lblNom[k]->setObjectName(QString("lblNom%1").arg(i));
         ShapeEt[k] = new QFrame(owner);
         ShapeEt[k]->setObjectName(QString("ShapeEt%1").arg(i));
         ShapeEt[k]->setFixedSize(28, 14);
@@ -240,6 +243,7 @@ void frmCalculate::buildTypes(QWidget* parent)
         g->addWidget(lblKs[k], row, 3);
         connect(chkVisible[k], &QCheckBox::clicked, this, [this, i] { chkVisible_Click(i); });
     }
+    ShowTypeLooks(lblNom, ShapeEt);
 
     auto* Frame1 = new QGroupBox("Calculate, [count]", parent);
     Frame1->setObjectName("Frame1");
@@ -448,9 +452,9 @@ void frmCalculate::calculated(const CalculationResult& result)
 void frmCalculate::showCalculation(const CalculationResult& result)
 {
     TargetEditor& editor = session_.editor();
+    ShowTypeLooks(lblNom, ShapeEt);
     for (const CalcMark& mark : result.marks)
-        editor.marks().add(mark.typeIndex, mark.left, mark.top, mark.diameter,
-                           kTypeFillColours[static_cast<size_t>(mark.typeIndex)]);
+        editor.marks().add(mark.typeIndex, mark.left, mark.top, mark.diameter, ResultMarkFill(mark.typeIndex));
     const std::array<std::string, 7> captions = CountCaptions(result.counts, result.difference);
     for (size_t i = 0; i < 7; ++i) {
         lblKs[i]->setText(QString::fromStdString(captions[i]));

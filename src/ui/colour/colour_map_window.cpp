@@ -218,7 +218,7 @@ frmPnt::frmPnt(QWidget* parent) : ToolWindow("objPnt", "Targets colour", parent)
         picPal2->typeMarks.clear();
         for (const CalcMark& mark : result.marks)
             if (mark.square > 0)
-                picPal2->typeMarks.push_back({mark.square, kTypeFillColours[static_cast<size_t>(mark.typeIndex)],
+                picPal2->typeMarks.push_back({mark.square, ResultMarkFill(mark.typeIndex),
                                               ResultMarkBorder(mark.typeIndex)});
         picPal2->update();
     });

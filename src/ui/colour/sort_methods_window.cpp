@@ -1,4 +1,5 @@
 #include "ui/colour/sort_methods_window.h"
+#include "ui/colour/type_looks_dialog.h"
 #include "io/program/program_services.h"
 
 #include "core/colour/colour_measures.h"
@@ -215,6 +216,8 @@ frmColor::frmColor(QWidget* parent) : ToolWindow("objColor", "Sort methods", par
     cmdLoad = button("Load", "Load setup all readers", body(), "cmdLoad");
     cmdSave = button("Save", "Save setup all readers", body(), "cmdSave");
     cmdRefresh = button("Refresh", QString(), body(), "cmdRefresh");
+    QPushButton* typeLooks = button("Types", "Names and mark colours of the types, saved with the setup", body(), "cmdTypeLooks");
+    connect(typeLooks, &QPushButton::clicked, this, [this] { EditTypeLooks(this); });
 
     auto* steps = new QHBoxLayout;
     for (QPushButton* b : {cmdLeft, cmdMin, cmdUndo, cmdMax, cmdRight})
@@ -223,7 +226,7 @@ frmColor::frmColor(QWidget* parent) : ToolWindow("objColor", "Sort methods", par
     bottom->addWidget(new QLabel("Diameter - ", body()));
     bottom->addWidget(lblDiam);
     bottom->addStretch(1);
-    for (QPushButton* b : {cmdClearRGB, cmdLoad, cmdSave, cmdRefresh})
+    for (QPushButton* b : {typeLooks, cmdClearRGB, cmdLoad, cmdSave, cmdRefresh})
         bottom->addWidget(b);
     auto* layout = new QVBoxLayout(body());
     layout->setContentsMargins(4, 4, 4, 4);
@@ -723,7 +726,9 @@ void frmColor::unsortCaptions()
 void frmColor::writeSetupFile(const std::string& path)
 {
     std::string error;
-    if (!WriteSortSetupFile(path, model_.setupOfReaders(), &error))
+    SortSetup setup = model_.setupOfReaders();
+    setup.looks = CurrentTypeLooks();
+    if (!WriteSortSetupFile(path, setup, &error))
         ReportError("frmColor", "cmdSave_Click", kErrPathNotFound, error);
 }
 
@@ -760,6 +765,13 @@ bool frmColor::readSetupFile(const std::string& path)
         TabStrip1->setCurrentIndex(index);
         switching_ = false;
         chooseTab(index);
+    }
+    // Told last, so that no notice of the tab change hides it.
+    if (!setup->problems.empty()) {
+        std::string text;
+        for (const std::string& problem : setup->problems)
+            text += (text.empty() ? "" : "\n") + problem;
+        ShowNotice(text, kMsgExclamation, 8000);
     }
     return true;
 }

@@ -1,4 +1,5 @@
 #include "ui/main_window/targets_list_install.h"
+#include "core/colour/type_looks.h"
 
 #include "core/analysis/batch_analysis.h"
 #include "io/picture/image_pixels.h"
@@ -67,6 +68,10 @@ void InstallTargetsList(frmLumiview& main)
             [window](int number) {
                 if (window)
                     selectTarget(*window, number);
+            },
+            [](int type) {
+                const std::string name = TypeNameOf(type - 1);
+                return name.empty() ? "Type " + std::to_string(type) : std::to_string(type) + ". " + name;
             },
             nullptr);
     });

@@ -4,6 +4,7 @@
 #include "core/analysis/batch_analysis.h"
 #include "core/colour/calculation_result.h"
 #include "core/colour/sort_window_model.h"
+#include "core/colour/type_looks.h"
 #include "ui/calculation/calculate_links.h"
 #include "apps/tintara/calculation_windows_install.h"
 #include "ui/colour/colour_windows.h"
@@ -356,4 +357,52 @@ TEST_F(CalculateRoad, ASecondCountAfterClearingAllTargets)
     EXPECT_EQ(calc->lblKs[0]->text(), "3");
     EXPECT_EQ(calc->lblKs[1]->text(), "1");
     EXPECT_EQ(calc->lblKs[6]->text(), "1");
+}
+
+TEST_F(CalculateRoad, NamedAndColouredTypesOnMarksCaptionsAndTheSavedLegend)
+{
+    struct Unset {
+        ~Unset() { SetTypeLooks({}); }
+    } unset;
+    const ColorValue brown = rgbColor(120, 60, 20);
+    TypeLooks looks;
+    looks.names[0] = "strong red";
+    looks.colours[0] = brown;
+    SetTypeLooks(looks);
+    prepare();
+    w->chkCommand(10)->click();
+    frmCalculate* calc = CalculateWindow();
+    ASSERT_NE(calc, nullptr);
+    EXPECT_EQ(calc->lblKs[0]->text(), "3");
+
+    // The caption names the type, its swatch and its marks take its colour; others stay.
+    EXPECT_EQ(calc->lblNom[0]->text(), "1. strong red");
+    EXPECT_EQ(calc->lblNom[1]->text(), "2.");
+    EXPECT_EQ(calc->ShapeEt[0]->palette().color(QPalette::Window), QColor(120, 60, 20));
+    EXPECT_EQ(calc->ShapeEt[1]->palette().color(QPalette::Window), QColor(0, 0, 255));
+    ASSERT_FALSE(w->targets().marks().of(0).empty());
+    for (const ResultMark& mark : w->targets().marks().of(0))
+        EXPECT_EQ(mark.fill, brown);
+    EXPECT_EQ(w->targets().marks().of(1).front().fill, StandardMarkFill(1));
+
+    // The saved picture: the marks in the colour, and a legend line "1. strong red" with its mark.
+    const QString saved = dir.filePath("named.bmp");
+    ui.saveAnswers.push_back({true, saved.toStdString(), 1});
+    calc->cmdSave->click();
+    const QImage picture(saved);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.pixel(30, 100), qRgb(120, 60, 20));
+    EXPECT_EQ(picture.pixel(150, 100), qRgb(0, 0, 255));
+    // The legend's row and the named line below it: two marks of the colour 30 pixels apart
+    // across, and one straight below the first.
+    bool row = false, line = false;
+    for (int y = 0; y + 20 < picture.height() && !row; ++y)
+        for (int x = 0; x + 30 < picture.width() && !row; ++x)
+            if (picture.pixel(x, y) == qRgb(120, 60, 20) && picture.pixel(x + 30, y) == qRgb(0, 0, 255) &&
+                picture.pixel(x + 60, y) == qRgb(0, 255, 0)) {
+                row = true;
+                line = picture.pixel(x, y + 19) == qRgb(120, 60, 20);
+            }
+    EXPECT_TRUE(row);
+    EXPECT_TRUE(line);
 }

@@ -8,6 +8,10 @@
 #include "core/detection/detection_window_settings.h"
 #include "core/program/shared_procedures.h"
 #include "support/temp_folder.h"
+#include "core/colour/type_looks.h"
+
+#include <QImage>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -153,4 +157,51 @@ TEST(Sample, BatchCountsTheNucleiTheGeneratorPlaced)
     EXPECT_NEAR(brown, brownTruth, brownTruth * 0.15);
     EXPECT_NEAR(blue, blueTruth, blueTruth * 0.15);
     EXPECT_EQ(row.at(9), "0"); // nothing unclassified
+}
+
+TEST(Sample, BatchMarksAndLegendTakeTheSetupsTypeLooks)
+{
+    tintara::testing::TempFolder out;
+    const std::string named = out.file("named.ini");
+    {
+        std::ofstream file(named, std::ios::binary);
+        // The section COLOR comes last in the sample's file.
+        const std::string text = ReadWholeFile(kSample + "/brown-blue.ini");
+        ASSERT_EQ(text.rfind('['), text.find("[COLOR]"));
+        file << text << (text.back() == '\n' ? "" : "\n")
+             << "cdTypeName_0=strong brown\ncdTypeColor_0=120,60,20\ncdTypeColor_3=12,300,4\n";
+    }
+    const auto run = [&](const std::string& setup, const std::string& folder, std::string& err) {
+        std::ostringstream log, errors;
+        const int code = RunBatchCommandLine({"--quiet", "--method-setup", setup, "--detect-setup",
+                                              kSample + "/detect-nuclei.ini", "--annotate", "png", "--out",
+                                              out.file(folder), kSample + "/stained-nuclei.bmp"},
+                                             log, errors);
+        err = errors.str();
+        return code;
+    };
+    std::string plainErr, namedErr;
+    ASSERT_EQ(run(kSample + "/brown-blue.ini", "plain", plainErr), 0) << plainErr;
+    ASSERT_EQ(run(named, "named", namedErr), 0) << namedErr;
+    SetTypeLooks({});
+    // The bad colour is named; the name and the good colour are used all the same.
+    EXPECT_NE(namedErr.find("cdTypeColor_3"), std::string::npos) << namedErr;
+    EXPECT_EQ(plainErr.find("cdType"), std::string::npos);
+    // The tables stay as they were.
+    EXPECT_EQ(ReadWholeFile(out.file("named/stained-nuclei.targets.csv")),
+              ReadWholeFile(out.file("plain/stained-nuclei.targets.csv")));
+    EXPECT_EQ(ReadWholeFile(out.file("named/stained-nuclei.results.txt")),
+              ReadWholeFile(out.file("plain/stained-nuclei.results.txt")));
+    // The picture: type 1 marks in brown where the standard run has red ones.
+    const QImage plain(QString::fromStdString(out.file("plain/stained-nuclei.annotated.png")));
+    const QImage coloured(QString::fromStdString(out.file("named/stained-nuclei.annotated.png")));
+    ASSERT_FALSE(plain.isNull());
+    ASSERT_FALSE(coloured.isNull());
+    EXPECT_GT(coloured.height(), plain.height() - 1) << "the legend grows, never shrinks";
+    int brown = 0;
+    for (int y = 0; y < std::min(plain.height(), coloured.height()); ++y)
+        for (int x = 0; x < plain.width(); ++x)
+            if (plain.pixel(x, y) == qRgb(255, 0, 0) && coloured.pixel(x, y) == qRgb(120, 60, 20))
+                ++brown;
+    EXPECT_GT(brown, 10 * 8) << "ten strong brown marks";
 }

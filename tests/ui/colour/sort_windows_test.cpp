@@ -6,6 +6,8 @@
 #include "ui/colour/colour_windows.h"
 #include "ui/colour/sort_methods_window.h"
 #include "ui/colour/colour_map_window.h"
+#include "ui/colour/type_looks_dialog.h"
+#include "core/targets/target_marks.h"
 #include "ui/colour/random_targets_command.h"
 #include "core/targets/target_editor.h"
 #include "ui/targets/diameter_window.h"
@@ -25,9 +27,11 @@
 #include <QSlider>
 #include <QTabBar>
 #include <QTest>
+#include <QToolButton>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <QScreen>
 #include <gtest/gtest.h>
 
@@ -514,4 +518,65 @@ TEST_F(SortWindows, TheMapsKeysWorkOnTheReadersAndTheFirstTargetShowsInBothWindo
     QTest::keyClick(map->picPal2, Qt::Key_C);
     EXPECT_EQ(colour->model().readers[0].min.colour, kUnsetColor);
     EXPECT_EQ(state.CurrentType, 1);
+}
+
+TEST_F(SortWindows, TypeNamesAndColoursLoadEditAndSaveWithTheSetup)
+{
+    struct Unset {
+        ~Unset() { SetTypeLooks({}); }
+    } unset;
+    click({25, 50});
+    SortSetup setup;
+    setup.method = 12;
+    setup.left[0] = kRed;
+    setup.looks.names[0] = "strong brown";
+    const std::string file = program.path() + "/named.ini";
+    ASSERT_TRUE(WriteSortSetupFile(file, setup));
+    {
+        std::ofstream bad(file, std::ios::app);
+        bad << "cdTypeColor_2=12,300,4\n";
+    }
+
+    // The bad colour is named in the notice; the name and the readers load all the same.
+    ASSERT_TRUE(colour->readSetupFile(file));
+    EXPECT_NE(ui.lastNotice().prompt.find("cdTypeColor_2"), std::string::npos) << ui.lastNotice().prompt;
+    EXPECT_EQ(appState().SortMethod, 12);
+    EXPECT_EQ(colour->model().readers[0].min.colour, kRed);
+    EXPECT_EQ(TypeNameOf(0), "strong brown");
+    EXPECT_FALSE(TypeColourOf(2).has_value());
+
+    // The Types button edits them; OK puts them in use and Save writes them.
+    auto* types = colour->findChild<QPushButton*>("cmdTypeLooks");
+    ASSERT_NE(types, nullptr);
+    types->click();
+    auto* dialog = colour->findChild<TypeLooksDialog*>("TypeLooksDialog");
+    ASSERT_NE(dialog, nullptr);
+    auto* name = dialog->findChild<QLineEdit*>("typeName1");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(dialog->findChild<QLineEdit*>("typeName0")->text(), "strong brown");
+    name->setText("  weak brown ");
+    dialog->setColour(1, rgbColor(200, 150, 90));
+    EXPECT_EQ(dialog->problem(), "");
+    dialog->accept();
+    EXPECT_EQ(TypeNameOf(1), "weak brown");
+    EXPECT_EQ(ResultMarkFill(1), rgbColor(200, 150, 90));
+
+    const std::string saved = program.path() + "/saved.ini";
+    colour->writeSetupFile(saved);
+    const auto back = ReadSortSetupFile(saved);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->looks, CurrentTypeLooks());
+    EXPECT_TRUE(back->problems.empty());
+}
+
+TEST_F(SortWindows, TypeLooksEditorRefusesANameWithControlCharacters)
+{
+    TypeLooksDialog dialog(TypeLooks{});
+    dialog.findChild<QLineEdit*>("typeName4")->setText("two\x01words");
+    EXPECT_NE(dialog.problem().indexOf("type 5"), -1) << dialog.problem().toStdString();
+    dialog.findChild<QLineEdit*>("typeName4")->setText("two words");
+    EXPECT_EQ(dialog.problem(), "");
+    dialog.findChild<QToolButton*>("typeStandard4")->click();
+    EXPECT_FALSE(dialog.looks().colours[4].has_value());
+    EXPECT_EQ(dialog.looks().names[4], "two words");
 }
