@@ -13,10 +13,10 @@ using namespace tintara;
 
 namespace {
 
-cDIBSection stainedPicture(int side)
+PixelBuffer stainedPicture(int side)
 {
     std::mt19937 rng(static_cast<unsigned>(side));
-    cDIBSection dib;
+    PixelBuffer dib;
     dib.Create(side, side);
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x) {
@@ -36,8 +36,8 @@ SortSetup brownAndBlue(int method)
     for (size_t t = 0; t < 2; ++t) {
         s.left[t] = readers[t][0];
         s.right[t] = readers[t][1];
-        s.leftValue[t] = formatReal(GetParamColor(readers[t][0], method, 0));
-        s.rightValue[t] = formatReal(GetParamColor(readers[t][1], method, 0));
+        s.leftValue[t] = formatReal(ReaderValue(readers[t][0], method, 0));
+        s.rightValue[t] = formatReal(ReaderValue(readers[t][1], method, 0));
     }
     s.signs = {"+", "-", "-", "-", "-", "-"};
     s.weights = {"3", "1", "0", "0", "0", "0"};
@@ -47,7 +47,7 @@ SortSetup brownAndBlue(int method)
 void BM_AnalysePicture(benchmark::State& state)
 {
     const int method = static_cast<int>(state.range(0));
-    const cDIBSection picture = stainedPicture(1000);
+    const PixelBuffer picture = stainedPicture(1000);
     std::vector<TargetCentre> centres;
     for (int i = 0; i < 238; ++i)
         centres.push_back({20.0 + (i % 17) * 55, 20.0 + (i / 17) * 65});

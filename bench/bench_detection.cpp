@@ -33,11 +33,11 @@ constexpr const char* kTissuePicture = "/usr/lib/python3/dist-packages/skimage/d
 
 // Pink-grey tissue with noise and dark violet nuclei of radius 6 to 10, some of them touching or
 // overlapping.
-cDIBSection microscopePicture(int side, int nuclei)
+PixelBuffer microscopePicture(int side, int nuclei)
 {
     std::mt19937 rng(static_cast<unsigned>(side * 7919 + nuclei));
     auto noise = [&](int spread) { return static_cast<int>(rng() % static_cast<unsigned>(2 * spread + 1)) - spread; };
-    cDIBSection dib;
+    PixelBuffer dib;
     dib.Create(side, side);
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x)
@@ -56,10 +56,10 @@ cDIBSection microscopePicture(int side, int nuclei)
     return dib;
 }
 
-const cDIBSection& picture(int megapixels, int nuclei)
+const PixelBuffer& picture(int megapixels, int nuclei)
 {
-    static std::map<std::pair<int, int>, cDIBSection> pictures;
-    cDIBSection& p = pictures[{megapixels, nuclei}];
+    static std::map<std::pair<int, int>, PixelBuffer> pictures;
+    PixelBuffer& p = pictures[{megapixels, nuclei}];
     if (p.IsEmpty())
         p = microscopePicture(megapixels == 1 ? 1024 : 2048, nuclei);
     return p;
@@ -68,7 +68,7 @@ const cDIBSection& picture(int megapixels, int nuclei)
 template <typename Detection>
 void BM_Detection(benchmark::State& state)
 {
-    const cDIBSection& pic = picture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const PixelBuffer& pic = picture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     DetectionHost host;
     size_t found = 0;
     for (auto _ : state) {
@@ -82,12 +82,12 @@ void BM_Detection(benchmark::State& state)
 }
 
 // The tissue picture as it is (512 x 512).
-const cDIBSection* tissueTile()
+const PixelBuffer* tissueTile()
 {
-    static cDIBSection tile;
+    static PixelBuffer tile;
     if (tile.IsEmpty()) {
         const QImage source(kTissuePicture);
-        if (source.isNull() || !DIBFromImage(source, tile))
+        if (source.isNull() || !BufferFromImage(source, tile))
             return nullptr;
     }
     return &tile;
@@ -95,16 +95,16 @@ const cDIBSection* tissueTile()
 
 // The tissue picture mirrored across its edges (so the tissue runs on without seams) to a square
 // of about `megapixels`, each copy's colours shifted a little so that no two copies are the same.
-const cDIBSection* tissuePicture(int megapixels)
+const PixelBuffer* tissuePicture(int megapixels)
 {
-    static std::map<int, cDIBSection> pictures;
-    const cDIBSection* source = tissueTile();
+    static std::map<int, PixelBuffer> pictures;
+    const PixelBuffer* source = tissueTile();
     if (!source)
         return nullptr;
-    cDIBSection& p = pictures[megapixels];
+    PixelBuffer& p = pictures[megapixels];
     if (!p.IsEmpty())
         return &p;
-    const cDIBSection& tile = *source;
+    const PixelBuffer& tile = *source;
     const int side = static_cast<int>(std::lround(std::sqrt(megapixels * 1048576.0)));
     const int tw = tile.Width(), th = tile.Height();
     if (!p.Create(side, side))
@@ -152,7 +152,7 @@ std::map<bool, TissueTimes>& tissueTimes()
 void BM_TissueDetection(benchmark::State& state, bool byPoints)
 {
     const int megapixels = static_cast<int>(state.range(0));
-    const cDIBSection* pic = tissuePicture(megapixels);
+    const PixelBuffer* pic = tissuePicture(megapixels);
     if (!pic) {
         state.SkipWithError("no tissue picture (python3-skimage's ihc.png)");
         return;
@@ -219,7 +219,7 @@ bool tissueResultsAgree()
     bool agree = true;
     for (const int megapixels : {0, 1, 4})
         for (int step = 1; step <= 5; ++step) {
-            const cDIBSection* pic = megapixels == 0 ? tissueTile() : tissuePicture(megapixels);
+            const PixelBuffer* pic = megapixels == 0 ? tissueTile() : tissuePicture(megapixels);
             if (!pic)
                 return true;
             DetectionHost host;

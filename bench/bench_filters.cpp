@@ -13,10 +13,10 @@ namespace {
 
 // A square picture of about the given number of megapixels with smooth colour and some noise,
 // so palette choices and diffusion see varied colours.
-cDIBSection picture(int megapixels)
+PixelBuffer picture(int megapixels)
 {
     const int side = megapixels == 1 ? 1024 : megapixels == 4 ? 2048 : 4096;
-    cDIBSection dib;
+    PixelBuffer dib;
     dib.Create(side, side);
     std::mt19937 rng(7);
     for (int row = 0; row < side; ++row) {
@@ -31,10 +31,10 @@ cDIBSection picture(int megapixels)
     return dib;
 }
 
-const cDIBSection& cached(int megapixels)
+const PixelBuffer& cached(int megapixels)
 {
-    static cDIBSection pictures[3];
-    cDIBSection& p = pictures[megapixels == 1 ? 0 : megapixels == 4 ? 1 : 2];
+    static PixelBuffer pictures[3];
+    PixelBuffer& p = pictures[megapixels == 1 ? 0 : megapixels == 4 ? 1 : 2];
     if (p.IsEmpty())
         p = picture(megapixels);
     return p;
@@ -47,67 +47,67 @@ void setLabel(benchmark::State& state)
 
 void BM_Filter(benchmark::State& state, int type)
 {
-    const cDIBSection& source = cached(static_cast<int>(state.range(0)));
-    cDIBSection image = source, work = source;
-    cColourReduceDIB engine;
+    const PixelBuffer& source = cached(static_cast<int>(state.range(0)));
+    PixelBuffer image = source, work = source;
+    PictureFilters engine;
     engine.FilterType(type);
     for (auto _ : state) {
         engine.ProcessImage(image, work);
-        benchmark::DoNotOptimize(image.DIBSectionBitsPtr());
+        benchmark::DoNotOptimize(image.Bits());
     }
     setLabel(state);
 }
 
 void BM_BrightnessContrast(benchmark::State& state)
 {
-    const cDIBSection& source = cached(static_cast<int>(state.range(0)));
-    cDIBSection destination = source;
-    cBrightnessContrast adjuster;
+    const PixelBuffer& source = cached(static_cast<int>(state.range(0)));
+    PixelBuffer destination = source;
+    BrightnessContrastFilter adjuster;
     adjuster.Contrast(1.4);
     adjuster.Brightness(-20);
     for (auto _ : state)
-        adjuster.ProcessBrCn(source, destination);
+        adjuster.Adjust(source, destination);
     setLabel(state);
 }
 
 void BM_GrayScale(benchmark::State& state)
 {
-    cDIBSection image = cached(static_cast<int>(state.range(0)));
+    PixelBuffer image = cached(static_cast<int>(state.range(0)));
     for (auto _ : state)
-        cColourReduceDIB::GrayScale(image);
+        PictureFilters::GrayScale(image);
     setLabel(state);
 }
 
 void BM_ChannelCopy(benchmark::State& state)
 {
-    cDIBSection image = cached(static_cast<int>(state.range(0)));
+    PixelBuffer image = cached(static_cast<int>(state.range(0)));
     for (auto _ : state)
-        cColourReduceDIB::pbMyFilter(image, 2);
+        PictureFilters::SpreadChannel(image, 2);
     setLabel(state);
 }
 
 void BM_ApplyPalette16Diffused(benchmark::State& state)
 {
-    const cDIBSection& source = cached(static_cast<int>(state.range(0)));
-    cPalette palette;
+    const PixelBuffer& source = cached(static_cast<int>(state.range(0)));
+    ColourTable palette;
     palette.Create16Colour();
     for (auto _ : state) {
         state.PauseTiming();
-        cDIBSection image = source, destination = source;
+        PixelBuffer image = source, destination = source;
         state.ResumeTiming();
-        cColourReduceDIB::ApplyPalette(image, destination, palette, true);
+        PictureFilters::ApplyPalette(image, destination, palette, true);
     }
     setLabel(state);
 }
 
 void BM_Convert(benchmark::State& state, int depth, int method)
 {
-    const cDIBSection& source = cached(static_cast<int>(state.range(0)));
+    const PixelBuffer& source = cached(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
-        cDIBSection image = source;
+        PixelBuffer image = source;
         state.ResumeTiming();
-        cDIBSectionSave save;
+        PaletteReduction save;
         save.ColourDepth(depth);
         save.ReductionMethod(method);
         save.Convert(image);

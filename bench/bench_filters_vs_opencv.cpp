@@ -23,9 +23,9 @@ namespace {
 constexpr int kSide = 2000;
 
 // Smooth colour with noise, as a stained slide looks at the pixel level.
-const cDIBSection& source()
+const PixelBuffer& source()
 {
-    static cDIBSection dib;
+    static PixelBuffer dib;
     if (dib.IsEmpty()) {
         dib.Create(kSide, kSide);
         std::mt19937 rng(7);
@@ -45,7 +45,7 @@ const cDIBSection& source()
 // The same pixels as a three-channel OpenCV matrix (its own copy, rows packed).
 cv::Mat sourceMat()
 {
-    const cDIBSection& dib = source();
+    const PixelBuffer& dib = source();
     cv::Mat m(kSide, kSide, CV_8UC3);
     for (int row = 0; row < kSide; ++row)
         std::memcpy(m.ptr(row), dib.StorageRow(row), static_cast<size_t>(3 * kSide));
@@ -54,34 +54,34 @@ cv::Mat sourceMat()
 
 void BM_Ours(benchmark::State& state, int type)
 {
-    cDIBSection image = source(), work = source();
-    cColourReduceDIB engine;
+    PixelBuffer image = source(), work = source();
+    PictureFilters engine;
     engine.FilterType(type);
     for (auto _ : state) {
         engine.ProcessImage(image, work);
-        benchmark::DoNotOptimize(image.DIBSectionBitsPtr());
+        benchmark::DoNotOptimize(image.Bits());
     }
 }
 
 void BM_OursGrey(benchmark::State& state)
 {
-    cDIBSection image = source();
+    PixelBuffer image = source();
     for (auto _ : state) {
-        cColourReduceDIB::GrayScale(image);
-        benchmark::DoNotOptimize(image.DIBSectionBitsPtr());
+        PictureFilters::GrayScale(image);
+        benchmark::DoNotOptimize(image.Bits());
     }
 }
 
 void BM_OursBrightnessContrast(benchmark::State& state)
 {
-    const cDIBSection& from = source();
-    cDIBSection to = source();
-    cBrightnessContrast adjuster;
+    const PixelBuffer& from = source();
+    PixelBuffer to = source();
+    BrightnessContrastFilter adjuster;
     adjuster.Contrast(1.4);
     adjuster.Brightness(-20);
     for (auto _ : state) {
-        adjuster.ProcessBrCn(from, to);
-        benchmark::DoNotOptimize(to.DIBSectionBitsPtr());
+        adjuster.Adjust(from, to);
+        benchmark::DoNotOptimize(to.Bits());
     }
 }
 
@@ -140,30 +140,30 @@ private:
 
 } // namespace
 
-BENCHMARK_CAPTURE(BM_Ours, Blur3x3, cColourReduceDIB::kBlur)->Name("Tintara/Blur3x3");
+BENCHMARK_CAPTURE(BM_Ours, Blur3x3, PictureFilters::kBlur)->Name("Tintara/Blur3x3");
 BENCHMARK_CAPTURE(runOpenCV, Blur3x3, [](const cv::Mat& a, cv::Mat& b) { cv::blur(a, b, cv::Size(3, 3)); })
     ->Name("OpenCV/Blur3x3");
-BENCHMARK_CAPTURE(BM_Ours, BlurMore5x5, cColourReduceDIB::kBlurMore)->Name("Tintara/BlurMore5x5");
+BENCHMARK_CAPTURE(BM_Ours, BlurMore5x5, PictureFilters::kBlurMore)->Name("Tintara/BlurMore5x5");
 BENCHMARK_CAPTURE(runOpenCV, BlurMore5x5, [](const cv::Mat& a, cv::Mat& b) { cv::blur(a, b, cv::Size(5, 5)); })
     ->Name("OpenCV/BlurMore5x5");
-BENCHMARK_CAPTURE(BM_Ours, Sharpen, cColourReduceDIB::kSharpen)->Name("Tintara/Sharpen");
+BENCHMARK_CAPTURE(BM_Ours, Sharpen, PictureFilters::kSharpen)->Name("Tintara/Sharpen");
 BENCHMARK_CAPTURE(runOpenCV, Sharpen,
                   [](const cv::Mat& a, cv::Mat& b) {
                       static const cv::Mat k = sharpenKernel(false);
                       cv::filter2D(a, b, -1, k);
                   })
     ->Name("OpenCV/Sharpen");
-BENCHMARK_CAPTURE(BM_Ours, SharpenMore, cColourReduceDIB::kSharpenMore)->Name("Tintara/SharpenMore");
+BENCHMARK_CAPTURE(BM_Ours, SharpenMore, PictureFilters::kSharpenMore)->Name("Tintara/SharpenMore");
 BENCHMARK_CAPTURE(runOpenCV, SharpenMore,
                   [](const cv::Mat& a, cv::Mat& b) {
                       static const cv::Mat k = sharpenKernel(true);
                       cv::filter2D(a, b, -1, k);
                   })
     ->Name("OpenCV/SharpenMore");
-BENCHMARK_CAPTURE(BM_Ours, Minimum3x3, cColourReduceDIB::kMinimum)->Name("Tintara/Minimum3x3");
+BENCHMARK_CAPTURE(BM_Ours, Minimum3x3, PictureFilters::kMinimum)->Name("Tintara/Minimum3x3");
 BENCHMARK_CAPTURE(runOpenCV, Minimum3x3, [](const cv::Mat& a, cv::Mat& b) { cv::erode(a, b, cv::Mat()); })
     ->Name("OpenCV/Minimum3x3");
-BENCHMARK_CAPTURE(BM_Ours, Maximum3x3, cColourReduceDIB::kMaximum)->Name("Tintara/Maximum3x3");
+BENCHMARK_CAPTURE(BM_Ours, Maximum3x3, PictureFilters::kMaximum)->Name("Tintara/Maximum3x3");
 BENCHMARK_CAPTURE(runOpenCV, Maximum3x3, [](const cv::Mat& a, cv::Mat& b) { cv::dilate(a, b, cv::Mat()); })
     ->Name("OpenCV/Maximum3x3");
 BENCHMARK(BM_OursGrey)->Name("Tintara/GreyScale");

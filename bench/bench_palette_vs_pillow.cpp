@@ -35,9 +35,9 @@ constexpr int kSide = 2000;
 
 // Smooth colour with noise, as a stained slide looks at the pixel level (the picture of
 // bench_filters_vs_opencv).
-const cDIBSection& source()
+const PixelBuffer& source()
 {
-    static cDIBSection dib;
+    static PixelBuffer dib;
     if (dib.IsEmpty()) {
         dib.Create(kSide, kSide);
         std::mt19937 rng(7);
@@ -57,7 +57,7 @@ const cDIBSection& source()
 // The picture as a binary PPM (rows top-down, red, green, blue).
 bool writePpm(const std::string& path)
 {
-    const cDIBSection& dib = source();
+    const PixelBuffer& dib = source();
     std::ofstream out(path, std::ios::binary);
     out << "P6\n" << kSide << ' ' << kSide << "\n255\n";
     std::vector<char> row(static_cast<size_t>(3 * kSide));
@@ -75,7 +75,7 @@ bool writePpm(const std::string& path)
 
 std::string sixteenColoursText()
 {
-    cPalette palette;
+    ColourTable palette;
     palette.Create16Colour();
     std::string text;
     for (int i = 1; i <= palette.Count(); ++i)
@@ -169,18 +169,18 @@ private:
 
 void BM_Ours(benchmark::State& state)
 {
-    const cDIBSection& from = source();
-    cDIBSection image = from;
+    const PixelBuffer& from = source();
+    PixelBuffer image = from;
     for (auto _ : state) {
         state.PauseTiming();
-        image.LoadPictureBlt(from);
+        image.CopyFrom(from);
         state.ResumeTiming();
         // What the detection window does for "16 colours": a new converter each time.
-        cDIBSectionSave reduction;
+        PaletteReduction reduction;
         reduction.ColourDepth(1);
         reduction.ReductionMethod(2);
         reduction.Convert(image);
-        benchmark::DoNotOptimize(image.DIBSectionBitsPtr());
+        benchmark::DoNotOptimize(image.Bits());
     }
 }
 

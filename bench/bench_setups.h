@@ -17,8 +17,8 @@ inline void WriteRedBlueSortSetup(const std::string& path)
     const ColorValue red = rgbColor(200, 30, 30), blue = rgbColor(40, 40, 160);
     s.left[0] = s.right[0] = red;
     s.left[1] = s.right[1] = blue;
-    s.leftValue[0] = s.rightValue[0] = formatReal(GetParamColor(red, 3, 0));
-    s.leftValue[1] = s.rightValue[1] = formatReal(GetParamColor(blue, 3, 0));
+    s.leftValue[0] = s.rightValue[0] = formatReal(ReaderValue(red, 3, 0));
+    s.leftValue[1] = s.rightValue[1] = formatReal(ReaderValue(blue, 3, 0));
     s.signs = {"+", "-", "-", "-", "-", "-"};
     s.weights = {"3", "1", "0", "0", "0", "0"};
     WriteSortSetupFile(path, s);

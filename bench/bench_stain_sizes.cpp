@@ -17,10 +17,10 @@ using namespace tintara;
 
 namespace {
 
-const cDIBSection& picture(int side)
+const PixelBuffer& picture(int side)
 {
-    static std::map<int, cDIBSection> pictures;
-    cDIBSection& dib = pictures[side];
+    static std::map<int, PixelBuffer> pictures;
+    PixelBuffer& dib = pictures[side];
     if (!dib.IsEmpty())
         return dib;
     dib.Create(side, side);
@@ -76,8 +76,8 @@ void BM_Nuclei(benchmark::State& state)
 void BM_NucleiInFields(benchmark::State& state)
 {
     const int side = static_cast<int>(state.range(0));
-    const cDIBSection& dib = picture(side);
-    const FieldReader read = [&](const PixelRect& rect, cDIBSection& pixels, std::string&) {
+    const PixelBuffer& dib = picture(side);
+    const FieldReader read = [&](const PixelRect& rect, PixelBuffer& pixels, std::string&) {
         pixels.CreateUnfilled(rect.width, rect.height);
         CopyPixelRect(dib, rect.left, rect.top, pixels, 0, 0, rect.width, rect.height);
         return true;

@@ -40,7 +40,7 @@ double processSeconds()
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-bool readPpm(const std::string& path, cDIBSection& dib)
+bool readPpm(const std::string& path, PixelBuffer& dib)
 {
     std::ifstream in(path, std::ios::binary);
     std::string magic;
@@ -111,7 +111,7 @@ public:
         std::remove(ppm_.c_str());
     }
     const std::string& problem() const { return problem_; }
-    const cDIBSection& picture() const { return picture_; }
+    const PixelBuffer& picture() const { return picture_; }
 
     // Processor seconds of one measurement.
     std::optional<double> measureOnce()
@@ -137,7 +137,7 @@ private:
 
     std::string ppm_;
     std::string problem_;
-    cDIBSection picture_;
+    PixelBuffer picture_;
     pid_t pid_ = -1;
     FILE* to_ = nullptr;
     FILE* from_ = nullptr;

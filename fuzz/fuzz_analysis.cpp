@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace tintara;
     fuzz::Bytes in(data, size);
-    cDIBSection picture;
+    PixelBuffer picture;
     fuzz::makePicture(in, picture);
     std::vector<TargetCentre> centres(static_cast<size_t>(in.between(0, 40)));
     for (TargetCentre& c : centres) {
@@ -31,9 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (isSortMethod(setup.method)) {
             try {
                 if (setup.left[t] != kUnsetColor)
-                    setup.leftValue[t] = formatReal(GetParamColor(setup.left[t], setup.method, 0));
+                    setup.leftValue[t] = formatReal(ReaderValue(setup.left[t], setup.method, 0));
                 if (setup.right[t] != kUnsetColor)
-                    setup.rightValue[t] = formatReal(GetParamColor(setup.right[t], setup.method, 0));
+                    setup.rightValue[t] = formatReal(ReaderValue(setup.right[t], setup.method, 0));
             } catch (const ColourMathError&) {
                 return 0;
             }

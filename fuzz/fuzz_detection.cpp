@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace tintara;
     fuzz::Bytes in(data, size);
-    cDIBSection source;
+    PixelBuffer source;
     fuzz::makePicture(in, source);
     AutoDetectSettings s;
     s.contrastSlider = in.between(0, 50);
@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     s.etalon1 = in.word() & 0xFFFFFF;
     if (!AutoDetectSliderError(s).empty() || s.radiusMin == s.radiusMax)
         return 0;
-    cDIBSection display;
+    PixelBuffer display;
     PrepareDetectionPicture(source, s, display);
     DetectionHost host;
     GridGroupDetection detection(display, host);

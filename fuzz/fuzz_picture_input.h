@@ -6,7 +6,7 @@
 
 namespace tintara::fuzz {
 
-inline void makePicture(Bytes& in, cDIBSection& picture)
+inline void makePicture(Bytes& in, PixelBuffer& picture)
 {
     const int width = in.between(1, 48), height = in.between(1, 48);
     picture.Create(width, height);

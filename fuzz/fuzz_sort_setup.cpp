@@ -17,9 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     (void)SortSetupDiameter(*setup);
     (void)ScoreSettingText(*setup);
-    CColorGroupMin min;
-    CColorGroupMax max;
-    InitColorItems(min, max);
+    LeftReaders min;
+    RightReaders max;
+    InitReaderItems(min, max);
     MemorySettingsStore store;
     ApplySortSetup(*setup, min, max, store);
     return 0;

@@ -10,10 +10,10 @@
 namespace {
 
 // Discs of hematoxylin and DAB on glass, the same for every input.
-const tintara::cDIBSection& picture()
+const tintara::PixelBuffer& picture()
 {
-    static const tintara::cDIBSection dib = [] {
-        tintara::cDIBSection d;
+    static const tintara::PixelBuffer dib = [] {
+        tintara::PixelBuffer d;
         d.Create(40, 32);
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 40; ++x) {

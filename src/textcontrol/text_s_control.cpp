@@ -29,14 +29,14 @@ QString withPlainLineBreaks(const QString& text)
 
 TextSControl::TextSControl(QWidget* parent, ControlSite* site)
     : QWidget(parent)
-    , m_text1(new InnerTextBox(this))
+    , m_textBox(new InnerTextBox(this))
     , m_site(site)
 {
     ObjectCreated();
-    m_text1->setPlainText("Text1");
-    m_text1->setGeometry(rect());
-    m_text1->setKeyFilter([this](int code) { return acceptKey(code); });
-    setFocusProxy(m_text1);
+    m_textBox->setPlainText("Text1");
+    m_textBox->setGeometry(rect());
+    m_textBox->setKeyFilter([this](int code) { return acceptKey(code); });
+    setFocusProxy(m_textBox);
     applyForeColor(m_foreColor);
     applyBackColor(m_backColor);
     applyAppearance(m_appearance);
@@ -50,7 +50,7 @@ TextSControl::~TextSControl()
 
 QString TextSControl::Text()
 {
-    return m_text1->toPlainText();
+    return m_textBox->toPlainText();
 }
 
 void TextSControl::SetText(const QString& text)
@@ -74,23 +74,23 @@ Status TextSControl::SetForeColor(Color color)
 
 QFont TextSControl::Font()
 {
-    return m_text1->font();
+    return m_textBox->font();
 }
 
 void TextSControl::SetFont(const QFont& font)
 {
-    m_text1->setFont(font);
+    m_textBox->setFont(font);
     propertyChanged("Font");
 }
 
 bool TextSControl::Enabled()
 {
-    return m_text1->isEnabledTo(this);
+    return m_textBox->isEnabledTo(this);
 }
 
 void TextSControl::SetEnabled(bool enabled)
 {
-    m_text1->setEnabled(enabled);
+    m_textBox->setEnabled(enabled);
     propertyChanged("Enabled");
 }
 
@@ -98,41 +98,41 @@ std::int16_t TextSControl::ContaLinee()
 {
     // A text of more lines than the type holds reports the largest count rather than failing in
     // the middle of a keystroke.
-    const int count = DisplayedLineCount(*m_text1);
+    const int count = DisplayedLineCount(*m_textBox);
     return static_cast<std::int16_t>(std::min(count, int(std::numeric_limits<std::int16_t>::max())));
 }
 
 QVariant TextSControl::LineaCorrente()
 {
-    const int caret = m_text1->textCursor().selectionStart();
-    return QVariant(static_cast<qint32>(DisplayedLineOf(*m_text1, caret) + 1));
+    const int caret = m_textBox->textCursor().selectionStart();
+    return QVariant(static_cast<qint32>(DisplayedLineOf(*m_textBox, caret) + 1));
 }
 
 QVariant TextSControl::LunghezzaLinea()
 {
-    const int caret = m_text1->textCursor().selectionStart();
-    return QVariant(static_cast<double>(DisplayedLineLength(*m_text1, caret)));
+    const int caret = m_textBox->textCursor().selectionStart();
+    return QVariant(static_cast<double>(DisplayedLineLength(*m_textBox, caret)));
 }
 
 std::int16_t TextSControl::MaxCar()
 {
-    return m_maxCar;
+    return m_maxChars;
 }
 
 void TextSControl::SetMaxCar(std::int16_t value)
 {
-    m_maxCar = value;
+    m_maxChars = value;
     propertyChanged("MaxCar");
 }
 
 std::int16_t TextSControl::MaxRighe()
 {
-    return m_maxRighe;
+    return m_maxLines;
 }
 
 void TextSControl::SetMaxRighe(std::int16_t value)
 {
-    m_maxRighe = value;
+    m_maxLines = value;
     propertyChanged("MaxRighe");
 }
 
@@ -202,7 +202,7 @@ void TextSControl::Release()
 
 void TextSControl::resizeEvent(QResizeEvent* /*event*/)
 {
-    m_text1->setGeometry(0, 0, width(), height());
+    m_textBox->setGeometry(0, 0, width(), height());
     if (m_events)
         m_events->Resize();
 }
@@ -212,16 +212,16 @@ void TextSControl::resizeEvent(QResizeEvent* /*event*/)
 bool TextSControl::acceptKey(int characterCode)
 {
     if (characterCode == kEnter) {
-        if (m_maxRighe == 0)
+        if (m_maxLines == 0)
             SetMaxRighe(1);
-        return ContaLinee() != m_maxRighe;
+        return ContaLinee() != m_maxLines;
     }
-    return LunghezzaLinea().toDouble() != m_maxCar;
+    return LunghezzaLinea().toDouble() != m_maxChars;
 }
 
 void TextSControl::showText(const QString& text)
 {
-    m_text1->setPlainText(withPlainLineBreaks(text));
+    m_textBox->setPlainText(withPlainLineBreaks(text));
 }
 
 void TextSControl::propertyChanged(const char* name)
@@ -236,10 +236,10 @@ bool TextSControl::applyForeColor(Color color)
     if (!resolved)
         return false;
     m_foreColor = color;
-    QPalette palette = m_text1->palette();
+    QPalette palette = m_textBox->palette();
     palette.setColor(QPalette::Active, QPalette::Text, *resolved);
     palette.setColor(QPalette::Inactive, QPalette::Text, *resolved);
-    m_text1->setPalette(palette);
+    m_textBox->setPalette(palette);
     return true;
 }
 
@@ -249,9 +249,9 @@ bool TextSControl::applyBackColor(Color color)
     if (!resolved)
         return false;
     m_backColor = color;
-    QPalette palette = m_text1->palette();
+    QPalette palette = m_textBox->palette();
     palette.setColor(QPalette::Base, *resolved);
-    m_text1->setPalette(palette);
+    m_textBox->setPalette(palette);
     return true;
 }
 
@@ -261,9 +261,9 @@ bool TextSControl::applyAlignment(std::int16_t value)
     if (value < 0 || value > 2)
         return false;
     m_alignment = value;
-    QTextOption option = m_text1->document()->defaultTextOption();
+    QTextOption option = m_textBox->document()->defaultTextOption();
     option.setAlignment(kAlignments[value]);
-    m_text1->document()->setDefaultTextOption(option);
+    m_textBox->document()->setDefaultTextOption(option);
     return true;
 }
 
@@ -273,10 +273,10 @@ bool TextSControl::applyAppearance(std::int16_t value)
         return false;
     m_appearance = value;
     if (value == 1) {
-        m_text1->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+        m_textBox->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     } else {
-        m_text1->setFrameStyle(QFrame::Box | QFrame::Plain);
-        m_text1->setLineWidth(1);
+        m_textBox->setFrameStyle(QFrame::Box | QFrame::Plain);
+        m_textBox->setLineWidth(1);
     }
     return true;
 }

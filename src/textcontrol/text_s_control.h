@@ -57,11 +57,11 @@ private:
     bool applyAppearance(std::int16_t value);
     QFont ambientFont();
 
-    InnerTextBox* m_text1;
+    InnerTextBox* m_textBox;
     ControlSite* m_site;
     TextSEvents* m_events = nullptr;
-    std::int16_t m_maxCar = 0;
-    std::int16_t m_maxRighe = 0;
+    std::int16_t m_maxChars = 0;
+    std::int16_t m_maxLines = 0;
     Color m_foreColor = kSystemWindowText;
     Color m_backColor = kSystemWindow;
     std::int16_t m_alignment = 0;

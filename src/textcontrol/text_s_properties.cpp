@@ -45,8 +45,8 @@ Status TextSControl::ReadProperties(PropertyBag& bag)
         failed = true;
         applyBackColor(kSystemWindow);
     }
-    m_maxCar = readOne(bag, "MaxCar", kDefaultLimit, QVariant(int(kDefaultLimit)), ToInt16, failed);
-    m_maxRighe = readOne(bag, "MaxRighe", kDefaultLimit, QVariant(int(kDefaultLimit)), ToInt16, failed);
+    m_maxChars = readOne(bag, "MaxCar", kDefaultLimit, QVariant(int(kDefaultLimit)), ToInt16, failed);
+    m_maxLines = readOne(bag, "MaxRighe", kDefaultLimit, QVariant(int(kDefaultLimit)), ToInt16, failed);
     const std::int16_t appearance =
         readOne(bag, "Appearance", kDefaultAppearance, QVariant(int(kDefaultAppearance)), ToInt16, failed);
     if (!applyAppearance(appearance)) {
@@ -58,8 +58,8 @@ Status TextSControl::ReadProperties(PropertyBag& bag)
         failed = true;
         applyForeColor(kSystemWindowText);
     }
-    m_text1->setEnabled(readOne(bag, "Enabled", kDefaultEnabled, QVariant(kDefaultEnabled), ToBoolean, failed));
-    m_text1->setFont(readOne(bag, "Font", ambient, QVariant(ambient), ToFont, failed));
+    m_textBox->setEnabled(readOne(bag, "Enabled", kDefaultEnabled, QVariant(kDefaultEnabled), ToBoolean, failed));
+    m_textBox->setFont(readOne(bag, "Font", ambient, QVariant(ambient), ToFont, failed));
     const QString text = readOne(bag, "Text", kDefaultText, QVariant(kDefaultText), ToText, failed);
     showText(text);
     return failed ? kFail : kOk;
@@ -72,8 +72,8 @@ void TextSControl::WriteProperties(PropertyBag& bag)
     writeUnlessDefault(bag, "ForeColor", m_foreColor == kSystemWindowText, QVariant(m_foreColor));
     writeUnlessDefault(bag, "Enabled", Enabled() == kDefaultEnabled, QVariant(Enabled()));
     writeUnlessDefault(bag, "Font", Font() == ambientFont(), QVariant(Font()));
-    writeUnlessDefault(bag, "MaxCar", m_maxCar == kDefaultLimit, QVariant(int(m_maxCar)));
-    writeUnlessDefault(bag, "MaxRighe", m_maxRighe == kDefaultLimit, QVariant(int(m_maxRighe)));
+    writeUnlessDefault(bag, "MaxCar", m_maxChars == kDefaultLimit, QVariant(int(m_maxChars)));
+    writeUnlessDefault(bag, "MaxRighe", m_maxLines == kDefaultLimit, QVariant(int(m_maxLines)));
     writeUnlessDefault(bag, "Text", Text() == kDefaultText, QVariant(Text()));
 }
 

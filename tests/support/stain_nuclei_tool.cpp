@@ -16,7 +16,7 @@ using namespace tintara;
 
 namespace {
 
-bool readPpm(const std::string& path, cDIBSection& dib)
+bool readPpm(const std::string& path, PixelBuffer& dib)
 {
     std::ifstream in(path, std::ios::binary);
     std::string magic;
@@ -49,7 +49,7 @@ int main(int argc, char** argv)
         std::cerr << "usage: stain_nuclei_tool PICTURE.ppm NUCLEI.csv\n";
         return 2;
     }
-    cDIBSection picture;
+    PixelBuffer picture;
     if (!readPpm(argv[1], picture)) {
         std::cerr << "cannot read " << argv[1] << " as an 8-bit binary PPM\n";
         return 2;

@@ -17,15 +17,15 @@
 
 namespace tintara {
 
-void InstallCalculateWindows(frmLumiview& main)
+void InstallCalculateWindows(MainWindow& main)
 {
-    RegisterWindowMaker("frmCalculate", [] { return new frmCalculate(programSession()); });
-    RegisterWindowMaker("frmViewHTML", [] { return new frmViewHTML; });
+    RegisterWindowMaker("frmCalculate", [] { return new CalculateWindow(programSession()); });
+    RegisterWindowMaker("frmViewHTML", [] { return new HtmlViewWindow; });
 
-    QPointer<frmLumiview> window(&main);
+    QPointer<MainWindow> window(&main);
     main.hooks.calculateHasResults = [] {
-        const frmCalculate* calculate = CalculateWindow();
-        return calculate && calculate->mbooCalculate;
+        const CalculateWindow* calculate = FindCalculateWindow();
+        return calculate && calculate->resultsShown;
     };
 
     // What the calculation windows ask of the main window.
@@ -40,7 +40,7 @@ void InstallCalculateWindows(frmLumiview& main)
     });
     QObject::connect(&session, &SessionSignals::marksChanged, &main, [window] {
         if (window)
-            window->picMain()->update();
+            window->pictureBox()->update();
     });
 }
 

@@ -3,8 +3,8 @@
 // and the places where the main window and these windows reach each other.
 namespace tintara {
 
-class frmLumiview;
+class MainWindow;
 
-void InstallCalculateWindows(frmLumiview& main);
+void InstallCalculateWindows(MainWindow& main);
 
 } // namespace tintara

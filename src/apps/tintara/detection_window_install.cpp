@@ -13,23 +13,23 @@
 
 namespace tintara {
 
-frmAutoDetect* MakeAutoDetectWindow(frmLumiview* main, const AutoDetectRequest& request)
+DetectionWindow* MakeAutoDetectWindow(MainWindow* main, const AutoDetectRequest& request)
 {
-    auto* window = new frmAutoDetect(programSession(), main);
-    window->PicWidth = request.PicWidth;
-    window->PicHeight = request.PicHeight;
-    window->KoefWidth = static_cast<float>(request.KoefWidth);
-    window->KoefHeight = static_cast<float>(request.KoefHeight);
-    window->TypType = request.TypType;
-    window->MyFormName = request.MyFormName;
-    window->SoursFileName = request.SoursFileName;
+    auto* window = new DetectionWindow(programSession(), main);
+    window->pictureWidth = request.pictureWidth;
+    window->pictureHeight = request.pictureHeight;
+    window->areaLeft = static_cast<float>(request.areaLeft);
+    window->areaTop = static_cast<float>(request.areaTop);
+    window->areaKind = request.areaKind;
+    window->windowKey = request.windowKey;
+    window->sourceFile = request.sourceFile;
     window->load();
     return window;
 }
 
-void InstallAutoDetectWindow(frmLumiview& main)
+void InstallAutoDetectWindow(MainWindow& main)
 {
-    QPointer<frmLumiview> owner(&main);
+    QPointer<MainWindow> owner(&main);
     main.hooks.makeAutoDetect = [owner](const AutoDetectRequest& request) -> QWidget* {
         return MakeAutoDetectWindow(owner.data(), request);
     };
@@ -39,8 +39,8 @@ void InstallAutoDetectWindow(frmLumiview& main)
         // The scale of the working picture the detection window was given for the whole picture,
         // so that tintara-batch can apply the sizes at it to pictures and fields of any size.
         double scale = 0;
-        if (owner && owner->displayedPicture().width() > 0 && owner->picAutoSize().width() > 0)
-            scale = static_cast<double>(owner->picAutoSize().width()) / owner->displayedPicture().width();
+        if (owner && owner->displayedPicture().width() > 0 && owner->detectionPictureSize().width() > 0)
+            scale = static_cast<double>(owner->detectionPictureSize().width()) / owner->displayedPicture().width();
         std::string error;
         if (!WriteAutoDetectSetup(file, settings(), &error, scale))
             ReportError(kAutoDetectName, "cmdSave_Click", kErrPermissionDenied, error);

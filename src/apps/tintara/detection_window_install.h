@@ -3,8 +3,8 @@
 // the setup-file dialog reads and writes its section through the settings store.
 namespace tintara {
 
-class frmLumiview;
+class MainWindow;
 
-void InstallAutoDetectWindow(frmLumiview& main);
+void InstallAutoDetectWindow(MainWindow& main);
 
 } // namespace tintara

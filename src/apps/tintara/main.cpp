@@ -47,7 +47,7 @@ int main(int argc, char** argv)
     tintara::Program program;
     if (!tintara::Main(program))
         return 0;
-    if (program.objLumiview)
-        program.objLumiview->openStartupArguments(QApplication::arguments());
+    if (program.mainWindow)
+        program.mainWindow->openStartupArguments(QApplication::arguments());
     return app.exec();
 }

@@ -22,33 +22,33 @@ bool Main(Program& program, const StartupOptions& options)
 {
     try {
         InstallOnScreenGuard();
-        program.objLumiview = std::make_unique<frmLumiview>();
-        InstallTargetWindows(*program.objLumiview);
-        InstallWhiteBalanceWindow(*program.objLumiview);
-        InstallAutoDetectWindow(*program.objLumiview);
-        InstallCalculateWindows(*program.objLumiview);
-        InstallStainsWindow(*program.objLumiview);
+        program.mainWindow = std::make_unique<MainWindow>();
+        InstallTargetWindows(*program.mainWindow);
+        InstallWhiteBalanceWindow(*program.mainWindow);
+        InstallAutoDetectWindow(*program.mainWindow);
+        InstallCalculateWindows(*program.mainWindow);
+        InstallStainsWindow(*program.mainWindow);
         program.instance = std::make_unique<SingleInstance>(options.lockPath);
         if (!program.instance->tryAcquire()) {
             ShowNotice(kAlreadyRunning, kMsgInformation, 4000);
-            program.objLumiview.reset();
+            program.mainWindow.reset();
             return false;
         }
         QApplication::setOverrideCursor(Qt::WaitCursor);
         AppState& state = appState();
         InitPaths(state.paths);
-        InitColorItems(state.objGroupMin, state.objGroupMax);
+        InitReaderItems(state.leftReaders, state.rightReaders);
         {
-            frmAbout splash;
-            splash.NotClose = false;
+            AboutWindow splash;
+            splash.keepOpen = false;
             if (options.showSplash)
                 options.showSplash(splash);
             else
                 splash.exec();
         }
-        program.objLumiview->formLoad();
-        program.objLumiview->show();
-        program.objLumiview->activateWindow();
+        program.mainWindow->formLoad();
+        program.mainWindow->show();
+        program.mainWindow->activateWindow();
         QApplication::restoreOverrideCursor();
     } catch (const std::exception& e) {
         while (QApplication::overrideCursor())

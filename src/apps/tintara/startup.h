@@ -8,17 +8,17 @@
 
 namespace tintara {
 
-class frmAbout;
+class AboutWindow;
 
 struct StartupOptions {
     QString lockPath; // empty: the per-user default
     // Shows the splash modally; the default runs it until it closes itself.
-    std::function<void(frmAbout&)> showSplash;
+    std::function<void(AboutWindow&)> showSplash;
 };
 
 struct Program {
     std::unique_ptr<SingleInstance> instance;
-    std::unique_ptr<frmLumiview> objLumiview;
+    std::unique_ptr<MainWindow> mainWindow;
 };
 
 // Runs the start-up. False when another copy is running: the notice was shown and this copy ends.

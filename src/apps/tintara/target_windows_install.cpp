@@ -19,30 +19,30 @@
 
 namespace tintara {
 
-void InstallTargetWindows(frmLumiview& main)
+void InstallTargetWindows(MainWindow& main)
 {
-    RegisterWindowMaker("objColor", [] { return new frmColor; });
-    RegisterWindowMaker("objPnt", [] { return new frmPnt; });
+    RegisterWindowMaker("objColor", [] { return new SortMethodsWindow; });
+    RegisterWindowMaker("objPnt", [] { return new ColourMapWindow; });
     RegisterWindowMaker("frmDiametr", [] {
-        auto* window = new frmDiametr(programSession());
+        auto* window = new DiameterWindow(programSession());
         // A diameter the session takes (from a sort-method setup) moves the slider, which sizes
         // the targets as a drag would.
         QObject::connect(&sessionSignals(), &SessionSignals::diameterChangedSignal, window,
                          [window](int diameter) { window->setDiameter(diameter, false); });
         return window;
     });
-    RegisterWindowMaker("frmRandom", [] { return new frmRandom; });
+    RegisterWindowMaker("frmRandom", [] { return new RandomWindow; });
     RegisterWindowMaker("frmZoom", [] {
-        auto* zoom = new frmZoom(programSession());
+        auto* zoom = new ZoomWindow(programSession());
         QObject::connect(&sessionSignals(), &SessionSignals::methodZoomShown, zoom,
                          [zoom](const QString& zoomText) { zoom->follow(zoomText); });
         return zoom;
     });
     InstallTargetsList(main);
 
-    QPointer<frmLumiview> window(&main);
+    QPointer<MainWindow> window(&main);
     main.hooks.showDiameterLabel = [](int diameter) {
-        if (frmColor* sort = objColor())
+        if (SortMethodsWindow* sort = sortMethodsWindow())
             sort->setMethodDiameter(diameter);
     };
 

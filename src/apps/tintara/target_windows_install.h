@@ -4,8 +4,8 @@
 // these windows reach each other.
 namespace tintara {
 
-class frmLumiview;
+class MainWindow;
 
-void InstallTargetWindows(frmLumiview& main);
+void InstallTargetWindows(MainWindow& main);
 
 } // namespace tintara

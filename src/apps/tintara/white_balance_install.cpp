@@ -12,20 +12,20 @@ namespace tintara {
 
 namespace {
 
-frmWhiteBalance* openWindow() { return qobject_cast<frmWhiteBalance*>(FindWindowByKey("frmWhiteBalance")); }
+WhiteBalanceWindow* openWindow() { return qobject_cast<WhiteBalanceWindow*>(FindWindowByKey("frmWhiteBalance")); }
 
 } // namespace
 
-void InstallWhiteBalanceWindow(frmLumiview& main)
+void InstallWhiteBalanceWindow(MainWindow& main)
 {
-    QPointer<frmLumiview> window(&main);
-    RegisterWindowMaker("frmWhiteBalance", [window]() -> QWidget* { return new frmWhiteBalance(programSession(), window.data()); });
+    QPointer<MainWindow> window(&main);
+    RegisterWindowMaker("frmWhiteBalance", [window]() -> QWidget* { return new WhiteBalanceWindow(programSession(), window.data()); });
     main.hooks.whiteBalanceOpen = [] {
-        const frmWhiteBalance* w = openWindow();
+        const WhiteBalanceWindow* w = openWindow();
         return w && w->acceptsPick();
     };
     main.hooks.whiteBalancePick = [](ColorValue colour) {
-        if (frmWhiteBalance* w = openWindow())
+        if (WhiteBalanceWindow* w = openWindow())
             w->pickWhite(colour);
     };
 }

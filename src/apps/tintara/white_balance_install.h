@@ -3,8 +3,8 @@
 // picture in the white balance mode hands the colour there.
 namespace tintara {
 
-class frmLumiview;
+class MainWindow;
 
-void InstallWhiteBalanceWindow(frmLumiview& main);
+void InstallWhiteBalanceWindow(MainWindow& main);
 
 } // namespace tintara

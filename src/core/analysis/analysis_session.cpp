@@ -35,7 +35,7 @@ AnalysisSession::AnalysisSession(SettingsStore& store, NoticeService& notices, S
     state_.useServices(&store, &notices);
     editor_.setEditListener([this] { tell([](AnalysisObserver& o) { o.targetsChanged(); }); });
     if (start == Start::Fresh) {
-        InitColorItems(state_.objGroupMin, state_.objGroupMax);
+        InitReaderItems(state_.leftReaders, state_.rightReaders);
         ResetTargetArrays(state_);
         state_.TargetColors.clear();
     }
@@ -86,7 +86,7 @@ void AnalysisSession::tell(const std::function<void(AnalysisObserver&)>& what)
 
 void AnalysisSession::applySetup(const SortSetup& setup)
 {
-    ApplySortSetup(setup, state_.objGroupMin, state_.objGroupMax, store());
+    ApplySortSetup(setup, state_.leftReaders, state_.rightReaders, store());
     state_.SortMethod = setup.method;
 }
 
@@ -119,7 +119,7 @@ CalculationResult AnalysisSession::calculate(const PixelSource* picture, const R
         clearResults();
         if (pumpEvents)
             pumpEvents();
-        editor_.DelShapeRGBAll();
+        editor_.ClearAllResultMarks();
         if (state_.TargetSlots != 0) {
             state_.TargetColors.clear();
             state_.MapColors.clear();
@@ -138,7 +138,7 @@ CalculationResult AnalysisSession::calculate(const PixelSource* picture, const R
 void AnalysisSession::clearResults()
 {
     for (int type = 0; type < 7; ++type)
-        editor_.DelShapeRGB(type);
+        editor_.ClearResultMarks(type);
     state_.TypeCounts.fill(0);
     state_.CountDifference = 0;
     lastMarks_.clear();
@@ -151,7 +151,7 @@ bool AnalysisSession::rebuildColourModel()
     hooks.map = colourMap_;
     // Told once the report is written, whether or not it all went; not when the lists failed.
     hooks.afterReport = [this] { tell([](AnalysisObserver& o) { o.colourModelRebuilt(); }); };
-    return MainSelectMethod(leadingInteger(store().dia("cdCheckSetting")) == 1 ? 1 : 0, hooks, state_);
+    return RebuildColourModel(leadingInteger(store().dia("cdCheckSetting")) == 1 ? 1 : 0, hooks, state_);
 }
 
 void AnalysisSession::targetSampled(int slot, ColorValue colour)
@@ -185,10 +185,10 @@ ResultTexts AnalysisSession::buildResult(const CalculationResult& calculation)
         in.signs[i] = store().dia("cdHistoscoreTPlus_" + std::to_string(i));
         in.weights[i] = store().dia("cdHistoscoreTNom_" + std::to_string(i));
     }
-    return BuildResult(in, state_);
+    return MakeResultTexts(in, state_);
 }
 
-ResultTexts AnalysisSession::buildResult(const ResultInput& shown) { return BuildResult(shown, state_); }
+ResultTexts AnalysisSession::buildResult(const ResultInput& shown) { return MakeResultTexts(shown, state_); }
 
 std::string AnalysisSession::methodScore(int method) const
 {
@@ -206,8 +206,8 @@ void AnalysisSession::startAfresh()
 
 void AnalysisSession::dropReaders()
 {
-    state_.objGroupMin = CColorGroupMin();
-    state_.objGroupMax = CColorGroupMax();
+    state_.leftReaders = LeftReaders();
+    state_.rightReaders = RightReaders();
 }
 
 } // namespace tintara

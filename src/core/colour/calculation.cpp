@@ -21,7 +21,7 @@ void call(const std::function<void()>& f)
 
 } // namespace
 
-int GetNomSquare(ColorValue colour, std::vector<ColorValue>& mapCopy)
+int TakeSquareOfColour(ColorValue colour, std::vector<ColorValue>& mapCopy)
 {
     for (size_t i = 0; i < mapCopy.size(); ++i) {
         if (mapCopy[i] == colour) {
@@ -32,7 +32,7 @@ int GetNomSquare(ColorValue colour, std::vector<ColorValue>& mapCopy)
     return 0;
 }
 
-int SelectUnCalculate(const CalculationInput& in, const std::array<TypeRange, 6>& ranges,
+int CountUnclassified(const CalculationInput& in, const std::array<TypeRange, 6>& ranges,
                       const std::vector<std::string>& records, const std::vector<ColorValue>& mapColors,
                       std::vector<CalcMark>& marks)
 {
@@ -73,13 +73,13 @@ int SelectUnCalculate(const CalculationInput& in, const std::array<TypeRange, 6>
             pool.useUp(index);
         ++count;
         marks.push_back({kUnclassifiedIndex, count, target.left, target.top, in.diameter, markColour,
-                         GetNomSquare(markColour, mapCopy), static_cast<int>(t)});
+                         TakeSquareOfColour(markColour, mapCopy), static_cast<int>(t)});
     }
     return count;
 }
 
 void CountTypes(const CalculationInput& in, const std::vector<std::string>& records,
-                const std::vector<ColorValue>& mapColors, CColorGroupMin& min, CColorGroupMax& max,
+                const std::vector<ColorValue>& mapColors, LeftReaders& min, RightReaders& max,
                 CalculationResult& result)
 {
     RecordPool pool(records);
@@ -95,14 +95,14 @@ void CountTypes(const CalculationInput& in, const std::vector<std::string>& reco
                 continue;
             ++count;
             result.marks.push_back({i, count, target.left, target.top, in.diameter, colour,
-                                    GetNomSquare(colour, mapCopy), static_cast<int>(t)});
+                                    TakeSquareOfColour(colour, mapCopy), static_cast<int>(t)});
         }
         result.counts[static_cast<size_t>(i)] = count;
         result.total += count;
     }
     if (in.visible[kUnclassifiedIndex]) {
         const std::array<TypeRange, 6> ranges = ComputeTypeRanges(in.method, in.readers, min, max);
-        result.counts[kUnclassifiedIndex] = SelectUnCalculate(in, ranges, records, mapColors, result.marks);
+        result.counts[kUnclassifiedIndex] = CountUnclassified(in, ranges, records, mapColors, result.marks);
     }
 }
 
@@ -132,7 +132,7 @@ CalculationResult Calculate(const CalculationInput& in, const CalculateHooks& ho
 {
     CalculationResult result;
     const double border = BalanceBorder(in.method, state.store());
-    if (RevizeEtal(state.notices(), in.readers) || NoReadersDefined(state.notices(), true, in.method, in.readers, state.objGroupMin)) {
+    if (WarnIfReaderMissing(state.notices(), in.readers) || NoReadersDefined(state.notices(), true, in.method, in.readers, state.leftReaders)) {
         call(hooks.hideWindow);
         return result;
     }
@@ -149,9 +149,9 @@ CalculationResult Calculate(const CalculationInput& in, const CalculateHooks& ho
         if (methodHasHalves(in.method)) {
             TypeBorderHooks borderHooks;
             borderHooks.placeBorderMarker = hooks.placeBorderMarker;
-            SetTypTypeBorder(state.notices(), false, in.method, in.readers, border, state.objGroupMin, state.objGroupMax, borderHooks);
+            AssignTypeHalves(state.notices(), false, in.method, in.readers, border, state.leftReaders, state.rightReaders, borderHooks);
         }
-        CountTypes(in, state.TargetRecords, state.MapColors, state.objGroupMin, state.objGroupMax, result);
+        CountTypes(in, state.TargetRecords, state.MapColors, state.leftReaders, state.rightReaders, result);
         ApplyUnclassifiedSuffix(result, in.liveTargets);
         for (int i = 0; i < 6; ++i)
             if (!in.visible[static_cast<size_t>(i)])

@@ -61,17 +61,17 @@ struct CalculationResult {
 
 // The first square of the colour in the copy of MapColors not taken yet: it is taken (set to 0)
 // and its number (index + 1) returned; 0 when there is none.
-int GetNomSquare(ColorValue colour, std::vector<ColorValue>& mapCopy);
+int TakeSquareOfColour(ColorValue colour, std::vector<ColorValue>& mapCopy);
 
 // The count of unclassified targets; their marks are appended to marks.
-int SelectUnCalculate(const CalculationInput& in, const std::array<TypeRange, 6>& ranges,
+int CountUnclassified(const CalculationInput& in, const std::array<TypeRange, 6>& ranges,
                       const std::vector<std::string>& records, const std::vector<ColorValue>& mapColors,
                       std::vector<CalcMark>& marks);
 
 // Counts per type over the records and map colours of the last sort (steps after the map refresh).
 // Throws ColourMathError where a type's test is undefined; result then holds the counts so far.
 void CountTypes(const CalculationInput& in, const std::vector<std::string>& records,
-                const std::vector<ColorValue>& mapColors, CColorGroupMin& min, CColorGroupMax& max,
+                const std::vector<ColorValue>& mapColors, LeftReaders& min, RightReaders& max,
                 CalculationResult& result);
 
 // Sets the result's difference between the targets on the picture and those its counts took.
@@ -88,7 +88,7 @@ struct CalculateHooks {
     std::function<void()> busyCursor;       // the calculation begins
     std::function<void()> normalCursor;     // it ended or stopped
     std::function<void()> hideWindow;       // the readers are not fit for a calculation
-    std::function<void()> refreshColourMap; // re-reads TargetColors and runs MainSelectMethod
+    std::function<void()> refreshColourMap; // re-reads TargetColors and runs RebuildColourModel
     std::function<void(int)> placeBorderMarker;
 };
 

@@ -71,7 +71,7 @@ ResultTexts ComputeResult(const ResultInput& in)
     return out;
 }
 
-ResultTexts BuildResult(const ResultInput& in, const AppState& state)
+ResultTexts MakeResultTexts(const ResultInput& in, const AppState& state)
 {
     ResultTexts out = ComputeResult(in);
     std::string error;

@@ -37,6 +37,6 @@ inline constexpr const char* kHistoscoreFileName = "histosc.txt";
 // Computes the result and returns its texts; where the state writes working files, it also
 // replaces both files in the temporary folder (each atomically). A file that cannot be written is
 // reported as ("frmCalculate", "BuildResult"); the texts are returned for the window either way.
-ResultTexts BuildResult(const ResultInput& in, const AppState& state);
+ResultTexts MakeResultTexts(const ResultInput& in, const AppState& state);
 
 } // namespace tintara

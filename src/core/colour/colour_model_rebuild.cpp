@@ -10,7 +10,7 @@
 
 namespace tintara {
 
-bool MainSelectMethod(int displayFlag, const SelectMethodHooks& hooks, AppState& state)
+bool RebuildColourModel(int displayFlag, const SelectMethodHooks& hooks, AppState& state)
 {
     const int method = state.SortMethod;
     SortLists lists;
@@ -34,7 +34,7 @@ bool MainSelectMethod(int displayFlag, const SelectMethodHooks& hooks, AppState&
     state.SortedValues = std::move(lists.SortedValues);
     PaintedReportMap unseen(nullptr, state.MapColors); // MapColors follows the order even with no map shown
     const bool reported =
-        MainBuildHTMLFile(methodSortField(method), displayFlag, hooks.map ? hooks.map : &unseen, state);
+        WriteHtmlReport(methodSortField(method), displayFlag, hooks.map ? hooks.map : &unseen, state);
     if (hooks.afterReport)
         hooks.afterReport();
     return reported;

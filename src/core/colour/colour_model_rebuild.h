@@ -18,6 +18,6 @@ struct SelectMethodHooks {
 // Builds ParamValues, TargetRecords and SortedValues from TargetColors for state.SortMethod, then
 // writes the report. A failure is reported as ("frmPnt", "MainSelectMethod"); the lists keep what
 // was built before it. Returns whether everything ran.
-bool MainSelectMethod(int displayFlag, const SelectMethodHooks& hooks, AppState& state);
+bool RebuildColourModel(int displayFlag, const SelectMethodHooks& hooks, AppState& state);
 
 } // namespace tintara

@@ -24,7 +24,7 @@ double channelShare(int method, const ResolvedColor& c)
 
 bool within(double low, double v, double high) { return normalisedLessEqual(low, v) && normalisedLessEqual(v, high); }
 
-// The L of a record as it was written, before MakeFieldUnique separated it from an equal earlier
+// The L of a record as it was written, before SeparateEqualValues separated it from an equal earlier
 // value: the nudge only orders ties on the map and must never carry a value across a reader's
 // bound, so the type tests take L from the record's own colour.
 double recordLightness(const std::string& record)
@@ -42,15 +42,15 @@ void ordered(T a, T b, T& low, T& high)
 
 } // namespace
 
-TypeRange ComputeTypeRange(int method, int type, const ReaderColours& readers, const CColorGroupMin& min,
-                           const CColorGroupMax& max)
+TypeRange ComputeTypeRange(int method, int type, const ReaderColours& readers, const LeftReaders& min,
+                           const RightReaders& max)
 {
     const std::string tag = methodTag(method);
     const size_t i = static_cast<size_t>(type - 1);
     TypeRange r;
-    ordered(normalised(parseReal(GetParamMin(min, tag, type))), normalised(parseReal(GetParamMax(max, tag, type))), r.low,
+    ordered(normalised(parseReal(LeftReaderValue(min, tag, type))), normalised(parseReal(RightReaderValue(max, tag, type))), r.low,
             r.high);
-    ordered(readers.left[i], readers.right[i], r.cLow, r.cHigh);
+    ordered(readers.left[i], readers.right[i], r.lowColour, r.highColour);
     const ResolvedColor l = ColorToRGB(readers.left[i]);
     const ResolvedColor h = ColorToRGB(readers.right[i]);
     if (method >= 3 && method <= 5)
@@ -59,13 +59,13 @@ TypeRange ComputeTypeRange(int method, int type, const ReaderColours& readers, c
     const HSL rh = RGBToHSL(h);
     ordered(normalised(lh.S), normalised(rh.S), r.sLow, r.sHigh);
     ordered(normalised(lh.L), normalised(rh.L), r.lLow, r.lHigh);
-    r.half = GetTypTab(min, tag, type);
+    r.half = TypeHalf(min, tag, type);
     r.defined = readers.left[i] != kUnsetColor || readers.right[i] != kUnsetColor;
     return r;
 }
 
-std::array<TypeRange, 6> ComputeTypeRanges(int method, const ReaderColours& readers, const CColorGroupMin& min,
-                                           const CColorGroupMax& max)
+std::array<TypeRange, 6> ComputeTypeRanges(int method, const ReaderColours& readers, const LeftReaders& min,
+                                           const RightReaders& max)
 {
     std::array<TypeRange, 6> ranges{};
     for (int t = 1; t <= 6; ++t)
@@ -82,7 +82,7 @@ bool TypeAccepts(int method, const TypeRange& range, const std::string& record, 
     switch (method) {
     case 1: return within(range.low, RecordNumber(record, 0), range.high);
     case 2:
-        return range.cLow <= colour && colour <= range.cHigh && range.half == RecordNumber(record, 5);
+        return range.lowColour <= colour && colour <= range.highColour && range.half == RecordNumber(record, 5);
     case 3:
     case 4:
     case 5: return within(range.shareLow, RecordNumber(record, 0), range.shareHigh);
@@ -133,7 +133,7 @@ bool TargetInType(int method, const TypeRange& range, ColorValue colour, RecordP
     return true;
 }
 
-bool RevizeEtal(NoticeService& notices, const ReaderColours& readers)
+bool WarnIfReaderMissing(NoticeService& notices, const ReaderColours& readers)
 {
     for (int t = 1; t <= 6; ++t) {
         const bool leftEmpty = readers.left[static_cast<size_t>(t - 1)] == kUnsetColor;
@@ -150,10 +150,10 @@ bool RevizeEtal(NoticeService& notices, const ReaderColours& readers)
     return false;
 }
 
-void SetTypTypeBorder(NoticeService& notices, bool noMessages, int method, const ReaderColours& readers, double border, CColorGroupMin& min,
-                      CColorGroupMax& max, const TypeBorderHooks& hooks)
+void AssignTypeHalves(NoticeService& notices, bool noMessages, int method, const ReaderColours& readers, double border, LeftReaders& min,
+                      RightReaders& max, const TypeBorderHooks& hooks)
 {
-    if (!noMessages && RevizeEtal(notices, readers))
+    if (!noMessages && WarnIfReaderMissing(notices, readers))
         return;
     if (hooks.busyCursor)
         hooks.busyCursor();
@@ -172,10 +172,10 @@ void SetTypTypeBorder(NoticeService& notices, bool noMessages, int method, const
                 b = SplitMeasure(method, r, RGBToHSL(r));
             }
             if (normalisedLessEqual(a, border) && normalisedLessEqual(b, border)) {
-                SetTypTab(min, max, tag, t, 1);
+                SetTypeHalf(min, max, tag, t, 1);
                 lastHalfOne = t - 1;
             } else {
-                SetTypTab(min, max, tag, t, 2);
+                SetTypeHalf(min, max, tag, t, 2);
             }
         }
     } catch (...) {
@@ -189,11 +189,11 @@ void SetTypTypeBorder(NoticeService& notices, bool noMessages, int method, const
         hooks.normalCursor();
 }
 
-bool NoReadersDefined(NoticeService& notices, bool showMessage, int method, const ReaderColours& readers, const CColorGroupMin& min)
+bool NoReadersDefined(NoticeService& notices, bool showMessage, int method, const ReaderColours& readers, const LeftReaders& min)
 {
     const std::string tag = methodTag(method);
     for (int t = 1; t <= 6; ++t) {
-        if (readers.left[static_cast<size_t>(t - 1)] != kUnsetColor || parseReal(GetParamMin(min, tag, t)) != 0)
+        if (readers.left[static_cast<size_t>(t - 1)] != kUnsetColor || parseReal(LeftReaderValue(min, tag, t)) != 0)
             return false;
     }
     if (showMessage)
@@ -201,11 +201,11 @@ bool NoReadersDefined(NoticeService& notices, bool showMessage, int method, cons
     return true;
 }
 
-bool SelectColorWasReader(NoticeService& notices, ColorValue colour, int method, int currentType, const ReaderColours& readers, double border,
-                          const std::vector<std::string>& records, CColorGroupMin& min, CColorGroupMax& max)
+bool ColourInOtherType(NoticeService& notices, ColorValue colour, int method, int currentType, const ReaderColours& readers, double border,
+                          const std::vector<std::string>& records, LeftReaders& min, RightReaders& max)
 {
     try {
-        SetTypTypeBorder(notices, true, method, readers, border, min, max);
+        AssignTypeHalves(notices, true, method, readers, border, min, max);
         const std::string tag = methodTag(method);
         const std::string colourText = intText(colour);
         const auto found = std::find_if(records.begin(), records.end(), [&](const std::string& r) {
@@ -218,9 +218,9 @@ bool SelectColorWasReader(NoticeService& notices, ColorValue colour, int method,
             const ColorValue a = readers.left[i] == kUnsetColor ? 0 : readers.left[i];
             const ColorValue b = readers.right[i] == kUnsetColor ? 0 : readers.right[i];
             double low = 0, high = 0;
-            ordered(normalised(parseReal(GetParamMin(min, tag, t))), normalised(parseReal(GetParamMax(max, tag, t))),
+            ordered(normalised(parseReal(LeftReaderValue(min, tag, t))), normalised(parseReal(RightReaderValue(max, tag, t))),
                     low, high);
-            const int half = GetTypTab(min, tag, t);
+            const int half = TypeHalf(min, tag, t);
             if (method >= 3 && method <= 5) {
                 const ResolvedColor c = ColorToRGB(colour);
                 const int channel = method == 3 ? c.R : (method == 4 ? c.G : c.B);

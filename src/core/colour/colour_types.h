@@ -27,7 +27,7 @@ struct ReaderColours {
 
 struct TypeRange {
     double low = 0, high = 0;          // stored reader values
-    ColorValue cLow = 0, cHigh = 0;    // reader colour values as integers
+    ColorValue lowColour = 0, highColour = 0;    // reader colour values as integers
     double shareLow = 0, shareHigh = 0; // red, green or blue share of the reader colours
     double sLow = 0, sHigh = 0;
     double lLow = 0, lHigh = 0;
@@ -38,10 +38,10 @@ struct TypeRange {
 
 // Ranges of type 1..6, and of all six (index 0..5). Throws ColourMathError for a black reader
 // under a share method.
-TypeRange ComputeTypeRange(int method, int type, const ReaderColours& readers, const CColorGroupMin& min,
-                           const CColorGroupMax& max);
-std::array<TypeRange, 6> ComputeTypeRanges(int method, const ReaderColours& readers, const CColorGroupMin& min,
-                                           const CColorGroupMax& max);
+TypeRange ComputeTypeRange(int method, int type, const ReaderColours& readers, const LeftReaders& min,
+                           const RightReaders& max);
+std::array<TypeRange, 6> ComputeTypeRanges(int method, const ReaderColours& readers, const LeftReaders& min,
+                                           const RightReaders& max);
 
 // Does the record (of a target with that colour) pass the test of a type?
 bool TypeAccepts(int method, const TypeRange& range, const std::string& record, ColorValue colour);
@@ -88,22 +88,22 @@ struct TypeBorderHooks {
 };
 
 // True (after a warning box) when a type has only one of its two readers.
-bool RevizeEtal(NoticeService& notices, const ReaderColours& readers);
+bool WarnIfReaderMissing(NoticeService& notices, const ReaderColours& readers);
 
 // Recomputes the half of every type of the method from its readers and the balance border; stops
 // at the first type without a left reader. Without noMessages a half-defined type stops it first.
 // Throws ColourMathError for a reader where the method's split measure is undefined.
-void SetTypTypeBorder(NoticeService& notices, bool noMessages, int method, const ReaderColours& readers, double border,
-                      CColorGroupMin& min, CColorGroupMax& max, const TypeBorderHooks& hooks = {});
+void AssignTypeHalves(NoticeService& notices, bool noMessages, int method, const ReaderColours& readers, double border,
+                      LeftReaders& min, RightReaders& max, const TypeBorderHooks& hooks = {});
 
 // True when no type is defined (no left reader colour and no stored left value); with showMessage
 // the user is told to pick colours first.
-bool NoReadersDefined(NoticeService& notices, bool showMessage, int method, const ReaderColours& readers, const CColorGroupMin& min);
+bool NoReadersDefined(NoticeService& notices, bool showMessage, int method, const ReaderColours& readers, const LeftReaders& min);
 
 // Does a newly picked colour already lie inside the range of a type other than currentType (0..5)?
 // Errors are reported and give false.
-bool SelectColorWasReader(NoticeService& notices, ColorValue colour, int method, int currentType, const ReaderColours& readers,
-                          double border, const std::vector<std::string>& records, CColorGroupMin& min,
-                          CColorGroupMax& max);
+bool ColourInOtherType(NoticeService& notices, ColorValue colour, int method, int currentType, const ReaderColours& readers,
+                          double border, const std::vector<std::string>& records, LeftReaders& min,
+                          RightReaders& max);
 
 } // namespace tintara

@@ -240,7 +240,7 @@ void BuildHTMLReport(const ReportInput& in, ReportMap* map, ReportOutput& out)
             html += std::string("<tr>") + kEol + "  <td width=50>" + kEol + separatorLabel(in.method) + in.borderText +
                     kEol + "</td>" + kEol + "<td colspan=7 width=730><hr noshade color=#FF0000></td>" + kEol;
             if (map)
-                map->SetLineBorder(static_cast<int>(entry) - 1);
+                map->MoveBorderLine(static_cast<int>(entry) - 1);
             continue;
         }
         const int found = order[entry];
@@ -285,7 +285,7 @@ std::string ReportFilePath(const AppState& state)
     return folder.empty() ? std::string(kReportFileName) : folder + "/" + kReportFileName;
 }
 
-bool MainBuildHTMLFile(int sortField, int labelColourFlag, ReportMap* map, AppState& state)
+bool WriteHtmlReport(int sortField, int labelColourFlag, ReportMap* map, AppState& state)
 {
     ReportInput in;
     in.method = state.SortMethod;

@@ -18,8 +18,8 @@ public:
     virtual void PaintMapSquare(int square, ColorValue colour) = 0;
     // Shows the number label (1-based) above a square.
     virtual void ShowNumberLabel(int number) = 0;
-    // Moves the border line after square k (NomBorder = k).
-    virtual void SetLineBorder(int square) = 0;
+    // Moves the border line after square k (borderSquare = k).
+    virtual void MoveBorderLine(int square) = 0;
 };
 
 struct ReportInput {
@@ -62,6 +62,6 @@ std::string ReportFilePath(const AppState& state);
 // working files, and sets ReportRows and ReportColors. Errors are reported
 // as ("frmPnt", "MainBuildHTMLFile"); the part built up to the error is still written.
 // Returns whether the report completed.
-bool MainBuildHTMLFile(int sortField, int labelColourFlag, ReportMap* map, AppState& state);
+bool WriteHtmlReport(int sortField, int labelColourFlag, ReportMap* map, AppState& state);
 
 } // namespace tintara

@@ -153,7 +153,7 @@ HtmlViewLayout LayoutHtmlView(int innerHeightPx, int outerHeightTwips)
     HtmlViewLayout l;
     l.command1Height = innerHeightPx;
     l.frame5Height = innerHeightPx - 5;
-    l.frame3Top = innerHeightPx - 75;
+    l.borderFrameTop = innerHeightPx - 75;
     l.pageHeight = outerHeightTwips - 1980;
     l.warnTop = outerHeightTwips - 550;
     l.buttonsTop = l.warnTop - 500;

@@ -19,7 +19,7 @@ std::string BorderFieldText(const std::string& typed);
 // The border caption, tab strip, border field and warning of a sort method. An empty optional
 // leaves the control as it was.
 struct BorderLabelState {
-    std::optional<std::string> caption; // lblMira(1)
+    std::optional<std::string> caption; // borderCaptionLabel(1)
     bool tabsEnabled = true;
     bool borderEnabled = true;          // a disabled border field shows "0.0"
     std::optional<bool> warnEnabled;
@@ -65,10 +65,10 @@ std::string ResultFileText(const std::vector<std::string>& rows);
 struct HtmlViewLayout {
     int command1Height = 0; // pixels
     int frame5Height = 0;
-    int frame3Top = 0;
-    int pageHeight = 0;     // twips: Frame1 and Frame2
+    int borderFrameTop = 0;
+    int pageHeight = 0;     // twips: reportFrame and graphFrame
     int warnTop = 0;
-    int buttonsTop = 0;     // cmdRefresh, cmdTyp, cmdExit
+    int buttonsTop = 0;     // refreshButton, chartTypeButton, exitButton
     int tabStripHeight = 0;
     int viewHeight = 0;     // the HTML view and the chart
     int text2Top = 0;

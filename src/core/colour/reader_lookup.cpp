@@ -10,9 +10,9 @@ namespace {
 int findItem(const ColourItemList& list, const std::string& tag, int type)
 {
     int pos = 0;
-    for (const CColorItem& item : list) {
+    for (const ReaderItem& item : list) {
         ++pos;
-        if (item.GroupItem == type && item.TabTag == tag)
+        if (item.typeNumber == type && item.methodTag == tag)
             return pos;
     }
     return 0;
@@ -23,14 +23,14 @@ bool setParam(ColourItemList& list, const std::string& tag, int type, double val
     const int pos = findItem(list, tag, type);
     if (pos == 0)
         return false;
-    list.Item(pos).ParamColor = value;
+    list.Item(pos).readerValue = value;
     return true;
 }
 
 std::string getParam(const ColourItemList& list, const std::string& tag, int type)
 {
     const int pos = findItem(list, tag, type);
-    return formatReal(pos == 0 ? 0.0 : list.Item(pos).ParamColor);
+    return formatReal(pos == 0 ? 0.0 : list.Item(pos).readerValue);
 }
 
 void clearOne(ColourItemList& list, const std::string& tag, int type)
@@ -38,69 +38,69 @@ void clearOne(ColourItemList& list, const std::string& tag, int type)
     const int pos = findItem(list, tag, type);
     if (pos == 0)
         return;
-    list.Item(pos).ParamColor = 0;
-    list.Item(pos).TypTab = 1;
+    list.Item(pos).readerValue = 0;
+    list.Item(pos).borderHalf = 1;
 }
 
 } // namespace
 
-void InitColorItems(CColorGroupMin& min, CColorGroupMax& max)
+void InitReaderItems(LeftReaders& min, RightReaders& max)
 {
     min.Clear();
     max.Clear();
     for (int n = 1; n <= 13; ++n) {
         for (int t = 1; t <= 6; ++t) {
-            CColorItem item;
-            item.TabTag = "ind" + std::to_string(n);
-            item.GroupItem = static_cast<int16_t>(t);
-            item.TypTab = 1;
-            item.ParamColor = 0;
+            ReaderItem item;
+            item.methodTag = "ind" + std::to_string(n);
+            item.typeNumber = static_cast<int16_t>(t);
+            item.borderHalf = 1;
+            item.readerValue = 0;
             min.Add(item);
             max.Add(item);
         }
     }
 }
 
-bool SetParamMin(CColorGroupMin& min, const std::string& tag, int type, double value)
+bool SetLeftReaderValue(LeftReaders& min, const std::string& tag, int type, double value)
 {
     return setParam(min, tag, type, value);
 }
 
-bool SetParamMax(CColorGroupMax& max, const std::string& tag, int type, double value)
+bool SetRightReaderValue(RightReaders& max, const std::string& tag, int type, double value)
 {
     return setParam(max, tag, type, value);
 }
 
-std::string GetParamMin(const CColorGroupMin& min, const std::string& tag, int type)
+std::string LeftReaderValue(const LeftReaders& min, const std::string& tag, int type)
 {
     return getParam(min, tag, type);
 }
 
-std::string GetParamMax(const CColorGroupMax& max, const std::string& tag, int type)
+std::string RightReaderValue(const RightReaders& max, const std::string& tag, int type)
 {
     return getParam(max, tag, type);
 }
 
-void ClearParam(CColorGroupMin& min, CColorGroupMax& max, const std::string& tag, int type)
+void ClearTypeReaders(LeftReaders& min, RightReaders& max, const std::string& tag, int type)
 {
     clearOne(min, tag, type);
     clearOne(max, tag, type);
 }
 
-int16_t GetTypTab(const CColorGroupMin& min, const std::string& tag, int type)
+int16_t TypeHalf(const LeftReaders& min, const std::string& tag, int type)
 {
     const int pos = findItem(min, tag, type);
-    return pos == 0 ? int16_t{1} : min.Item(pos).TypTab;
+    return pos == 0 ? int16_t{1} : min.Item(pos).borderHalf;
 }
 
-bool SetTypTab(CColorGroupMin& min, CColorGroupMax& max, const std::string& tag, int type, int half)
+bool SetTypeHalf(LeftReaders& min, RightReaders& max, const std::string& tag, int type, int half)
 {
     const int pos = findItem(min, tag, type);
     if (pos == 0)
         return false;
-    min.Item(pos).TypTab = static_cast<int16_t>(half);
+    min.Item(pos).borderHalf = static_cast<int16_t>(half);
     if (max.ItemExists(pos))
-        max.Item(pos).TypTab = static_cast<int16_t>(half);
+        max.Item(pos).borderHalf = static_cast<int16_t>(half);
     return true;
 }
 

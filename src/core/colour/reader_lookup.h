@@ -8,24 +8,24 @@
 namespace tintara {
 
 // Fills both lists with one item per method 1..13 (outer) and type 1..6 (inner): 78 items each,
-// in the same order, ParamColor 0, TypTab 1.
-void InitColorItems(CColorGroupMin& min, CColorGroupMax& max);
+// in the same order, readerValue 0, borderHalf 1.
+void InitReaderItems(LeftReaders& min, RightReaders& max);
 
-bool SetParamMin(CColorGroupMin& min, const std::string& tag, int type, double value);
-bool SetParamMax(CColorGroupMax& max, const std::string& tag, int type, double value);
+bool SetLeftReaderValue(LeftReaders& min, const std::string& tag, int type, double value);
+bool SetRightReaderValue(RightReaders& max, const std::string& tag, int type, double value);
 
 // "0" when no item matches.
-std::string GetParamMin(const CColorGroupMin& min, const std::string& tag, int type);
-std::string GetParamMax(const CColorGroupMax& max, const std::string& tag, int type);
+std::string LeftReaderValue(const LeftReaders& min, const std::string& tag, int type);
+std::string RightReaderValue(const RightReaders& max, const std::string& tag, int type);
 
-// Both sides of one type back to ParamColor 0 and TypTab 1.
-void ClearParam(CColorGroupMin& min, CColorGroupMax& max, const std::string& tag, int type);
+// Both sides of one type back to readerValue 0 and borderHalf 1.
+void ClearTypeReaders(LeftReaders& min, RightReaders& max, const std::string& tag, int type);
 
 // The half of the left border item; 1 when no item matches.
-int16_t GetTypTab(const CColorGroupMin& min, const std::string& tag, int type);
+int16_t TypeHalf(const LeftReaders& min, const std::string& tag, int type);
 
 // Sets the half on the left border item and on the right border item at the same position, so
 // both sides always agree.
-bool SetTypTab(CColorGroupMin& min, CColorGroupMax& max, const std::string& tag, int type, int half);
+bool SetTypeHalf(LeftReaders& min, RightReaders& max, const std::string& tag, int type, int half);
 
 } // namespace tintara

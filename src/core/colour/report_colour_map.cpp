@@ -18,7 +18,7 @@ void PaintedReportMap::ShowNumberLabel(int number)
         showNumberLabel(number);
 }
 
-void PaintedReportMap::SetLineBorder(int square)
+void PaintedReportMap::MoveBorderLine(int square)
 {
     if (setLineBorder)
         setLineBorder(square);

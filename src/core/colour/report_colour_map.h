@@ -15,11 +15,11 @@ public:
     PaintedReportMap(PaintSurface* surface, std::vector<ColorValue>& mapColors, MapSquareColours colours = {});
 
     std::function<void(int)> showNumberLabel; // label number, 1-based
-    std::function<void(int)> setLineBorder;   // NomBorder
+    std::function<void(int)> setLineBorder;   // borderSquare
 
     void PaintMapSquare(int square, ColorValue colour) override;
     void ShowNumberLabel(int number) override;
-    void SetLineBorder(int square) override;
+    void MoveBorderLine(int square) override;
 
 private:
     class NoSurface : public PaintSurface {

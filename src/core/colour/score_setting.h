@@ -18,7 +18,7 @@ struct ScoreSetting {
     std::array<std::string, 6> weights{"0", "0", "0", "0", "0", "0"};
 };
 
-// BuldScore: the setting held by a method's label. A sign that is "-" or empty reads "-"; an empty
+// BuildScore: the setting held by a method's label. A sign that is "-" or empty reads "-"; an empty
 // weight reads "0".
 ScoreSetting ScoreSettingOfLabel(const std::string& label);
 // The label text of a setting: the six signs, then the six weights as typed, each with "~".

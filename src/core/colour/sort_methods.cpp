@@ -97,7 +97,7 @@ double SplitMeasure(int method, const ResolvedColor& rgb, const HSL& hsl)
 
 int HalfOf(double border, double splitMeasure) { return normalisedLessEqual(border, splitMeasure) ? 2 : 1; }
 
-double GetParamColor(ColorValue colour, int method, double border)
+double ReaderValue(ColorValue colour, int method, double border)
 {
     if (colour == kUnsetColor)
         return 0;

@@ -50,7 +50,7 @@ int HalfOf(double border, double splitMeasure);
 
 // The reader value of a colour under a method: what a reader stores and the type test compares.
 // 0 for the unset colour and for method 0. Throws ColourMathError (black under a share method).
-double GetParamColor(ColorValue colour, int method, double border);
+double ReaderValue(ColorValue colour, int method, double border);
 
 // The value a target record carries in field 0 under a method: the colour value (0), the hue
 // distance (1), H (2, 8, 9), the share (3, 4, 5), BN (11), Brown (12), GB (13).

@@ -152,16 +152,16 @@ std::string ScoreSettingText(const SortSetup& setup)
     return text;
 }
 
-void ApplySortSetup(const SortSetup& setup, CColorGroupMin& min, CColorGroupMax& max, SettingsStore& store)
+void ApplySortSetup(const SortSetup& setup, LeftReaders& min, RightReaders& max, SettingsStore& store)
 {
     const std::string tag = methodTag(setup.method);
     store.setDia(balanceBorderKey(setup.method), setup.borderText);
     for (int i = 0; i < 6; ++i) {
         const size_t k = static_cast<size_t>(i);
-        SetParamMin(min, tag, i + 1, parseReal(setup.leftValue[k]));
-        SetParamMax(max, tag, i + 1, parseReal(setup.rightValue[k]));
+        SetLeftReaderValue(min, tag, i + 1, parseReal(setup.leftValue[k]));
+        SetRightReaderValue(max, tag, i + 1, parseReal(setup.rightValue[k]));
         if (setup.method == 2)
-            SetTypTab(min, max, tag, i + 1, setup.typTab[k]);
+            SetTypeHalf(min, max, tag, i + 1, setup.typTab[k]);
         store.setDia("cdHistoscoreTPlus_" + std::to_string(i), setup.signs[k]);
         store.setDia("cdHistoscoreTNom_" + std::to_string(i), setup.weights[k]);
     }

@@ -65,7 +65,7 @@ std::string ScoreSettingText(const SortSetup& setup);
 // Applies a setup read from a file to what lives outside the windows: the balance border and the
 // score setting in the settings store, the reader values (and for method 2 the halves) in the
 // reader lists, the types' names and mark colours in the looks in use.
-void ApplySortSetup(const SortSetup& setup, CColorGroupMin& min, CColorGroupMax& max,
+void ApplySortSetup(const SortSetup& setup, LeftReaders& min, RightReaders& max,
                     SettingsStore& store);
 
 } // namespace tintara

@@ -18,7 +18,7 @@ const char* sideName(int side) { return side == kLeftReader ? "Min" : "Max"; }
 std::string previewOf(ColorValue colour, int method, const SettingsStore& store)
 {
     try {
-        return ReportNumber(GetParamColor(colour, method, BalanceBorder(method, store)));
+        return ReportNumber(ReaderValue(colour, method, BalanceBorder(method, store)));
     } catch (const ColourMathError&) {
         return "";
     }
@@ -73,15 +73,15 @@ void SortWindowModel::SaveSetupColor(const std::string& tag, bool clearAll)
         }
         s.setColor(key("RGB_MIN_", i, tag), intText(pair.min.colour));
         s.setColor(key("RGB_MAX_", i, tag), intText(pair.max.colour));
-        s.setColor(key("RGB_HMIN_", i, tag), GetParamMin(state_.objGroupMin, tag, i + 1));
-        s.setColor(key("RGB_HMAX_", i, tag), GetParamMax(state_.objGroupMax, tag, i + 1));
+        s.setColor(key("RGB_HMIN_", i, tag), LeftReaderValue(state_.leftReaders, tag, i + 1));
+        s.setColor(key("RGB_HMAX_", i, tag), RightReaderValue(state_.rightReaders, tag, i + 1));
         s.setColor(key("RGB_lblRGB_MIN_", i, tag), pair.min.colourCaption);
         s.setColor(key("RGB_lblRGB_MAX_", i, tag), pair.max.colourCaption);
         s.setColor(key("RGB_lblMin_MIN_", i, tag), pair.min.squareCaption);
         s.setColor(key("RGB_lblMax_MAX_", i, tag), pair.max.squareCaption);
         s.setColor(key("RGB_lblMinVisible_MIN_", i, tag), pair.min.squareShown ? "True" : "False");
         s.setColor(key("RGB_lblMaxVisible_MAX_", i, tag), pair.max.squareShown ? "True" : "False");
-        s.setColor(key("RGB_TypTab_", i, tag), intText(GetTypTab(state_.objGroupMin, tag, i + 1)));
+        s.setColor(key("RGB_TypTab_", i, tag), intText(TypeHalf(state_.leftReaders, tag, i + 1)));
     }
     if (clearAll)
         s.setDia("cdTextBordSetting_" + tag, "0.0");
@@ -105,11 +105,11 @@ void SortWindowModel::LoadSetupColor(const std::string& tag)
         pair.max.squareShown = s.color(key("RGB_lblMaxVisible_MAX_", i, tag)) == "True";
         // The values that classify come from the same place as the boxes that show them, so the
         // window never shows readers other than the ones that count.
-        SetParamMin(state_.objGroupMin, tag, i + 1, parseReal(s.color(key("RGB_HMIN_", i, tag))));
-        SetParamMax(state_.objGroupMax, tag, i + 1, parseReal(s.color(key("RGB_HMAX_", i, tag))));
+        SetLeftReaderValue(state_.leftReaders, tag, i + 1, parseReal(s.color(key("RGB_HMIN_", i, tag))));
+        SetRightReaderValue(state_.rightReaders, tag, i + 1, parseReal(s.color(key("RGB_HMAX_", i, tag))));
         const long long half = leadingInteger(s.color(key("RGB_TypTab_", i, tag)));
         if (half == 1 || half == 2)
-            SetTypTab(state_.objGroupMin, state_.objGroupMax, tag, i + 1, static_cast<int>(half));
+            SetTypeHalf(state_.leftReaders, state_.rightReaders, tag, i + 1, static_cast<int>(half));
         for (int which : {kLeftReader, kRightReader}) {
             ReaderSide& r = side(i, which);
             r.toolTip = ReaderToolTip(i, which) + " ";
@@ -128,13 +128,13 @@ void SortWindowModel::setSideColour(int type, int which, ColorValue colour, cons
     r.toolTip = ReaderToolTip(type, which) + tipSeparator + intText(colour);
 }
 
-SetReaderResult SortWindowModel::SetLBLParam(int which)
+SetReaderResult SortWindowModel::TakeChosenAsReader(int which)
 {
     const int method = state_.SortMethod;
     const int t = state_.CurrentType;
     const double border = BalanceBorder(method, store());
-    if (SelectColorWasReader(state_.notices(), chosen.colour, method, t, readerColours(), border, state_.TargetRecords,
-                             state_.objGroupMin, state_.objGroupMax))
+    if (ColourInOtherType(state_.notices(), chosen.colour, method, t, readerColours(), border, state_.TargetRecords,
+                             state_.leftReaders, state_.rightReaders))
         MsgBox(state_.notices(), "This colour is already contained within a defined range.", kMsgExclamation);
     if (which == kRightReader && readers[static_cast<size_t>(t)].min.colour == kUnsetColor) {
         MsgBox(state_.notices(), "Please define Left border reader and repeat action.", kMsgExclamation);
@@ -147,7 +147,7 @@ SetReaderResult SortWindowModel::SetLBLParam(int which)
         chosen.colour = kUnsetColor - 1;
     double value = 0;
     try {
-        value = GetParamColor(chosen.colour, method, border);
+        value = ReaderValue(chosen.colour, method, border);
     } catch (const ColourMathError& e) {
         ReportError(state_.notices(), "frmColor", "SetLBLParam", e.number(), e.what());
         return SetReaderResult::NothingChosen;
@@ -159,15 +159,15 @@ SetReaderResult SortWindowModel::SetLBLParam(int which)
     setSideColour(t, which, chosen.colour, " = ");
     r.squareCaption = chosen.square;
     if (which == kLeftReader) {
-        SetParamMin(state_.objGroupMin, tag(), t + 1, value);
+        SetLeftReaderValue(state_.leftReaders, tag(), t + 1, value);
         r.squareShown = true;
     } else {
-        SetParamMax(state_.objGroupMax, tag(), t + 1, value);
+        SetRightReaderValue(state_.rightReaders, tag(), t + 1, value);
         r.squareShown = chosen.colour != kUnsetColor - 1;
     }
-    PreViewSortParamsEtalons();
+    ShowReaderPreviews();
     if (which == kRightReader)
-        MoveUkazatel(nextType());
+        SelectType(nextType());
     return SetReaderResult::Set;
 }
 
@@ -176,10 +176,10 @@ int SortWindowModel::Undo()
     if (!undoEnabled)
         return -1;
     const int t = undo_.type;
-    MoveUkazatel(t);
+    SelectType(t);
     double value = 0;
     try {
-        value = GetParamColor(undo_.colour, state_.SortMethod, BalanceBorder(state_.SortMethod, store()));
+        value = ReaderValue(undo_.colour, state_.SortMethod, BalanceBorder(state_.SortMethod, store()));
     } catch (const ColourMathError&) {
         value = 0;
     }
@@ -188,14 +188,14 @@ int SortWindowModel::Undo()
     r.squareCaption = undo_.squareCaption;
     r.squareShown = true;
     if (undo_.side == kLeftReader)
-        SetParamMin(state_.objGroupMin, tag(), t + 1, value);
+        SetLeftReaderValue(state_.leftReaders, tag(), t + 1, value);
     else
-        SetParamMax(state_.objGroupMax, tag(), t + 1, value);
+        SetRightReaderValue(state_.rightReaders, tag(), t + 1, value);
     undoEnabled = false;
     return t;
 }
 
-void SortWindowModel::ClearRGB(int t)
+void SortWindowModel::ClearTypeColours(int t)
 {
     for (int which : {kLeftReader, kRightReader}) {
         ReaderSide& r = side(t, which);
@@ -208,7 +208,7 @@ void SortWindowModel::ClearRGB(int t)
         r.previewShown = false;
         r.toolTip = ReaderToolTip(t, which);
     }
-    ClearParam(state_.objGroupMin, state_.objGroupMax, tag(), t + 1);
+    ClearTypeReaders(state_.leftReaders, state_.rightReaders, tag(), t + 1);
     SettingsStore& s = store();
     SettingsBatch batch(s);
     s.setColor(key("RGB_MIN_", t, tag()), intText(kUnsetColor));
@@ -217,7 +217,7 @@ void SortWindowModel::ClearRGB(int t)
     s.setColor(key("RGB_HMAX_", t, tag()), "0");
 }
 
-void SortWindowModel::PreViewSortParamsEtalons()
+void SortWindowModel::ShowReaderPreviews()
 {
     for (ReaderPair& pair : readers) {
         for (ReaderSide* r : {&pair.min, &pair.max}) {
@@ -228,7 +228,7 @@ void SortWindowModel::PreViewSortParamsEtalons()
     }
 }
 
-void SortWindowModel::MoveUkazatel(int type)
+void SortWindowModel::SelectType(int type)
 {
     previousType_ = state_.CurrentType;
     state_.CurrentType = type;
@@ -270,9 +270,9 @@ SortSetup SortWindowModel::setupOfReaders() const
         const size_t k = static_cast<size_t>(i);
         setup.left[k] = readers[k].min.colour;
         setup.right[k] = readers[k].max.colour;
-        setup.leftValue[k] = GetParamMin(state_.objGroupMin, t, i + 1);
-        setup.rightValue[k] = GetParamMax(state_.objGroupMax, t, i + 1);
-        setup.typTab[k] = GetTypTab(state_.objGroupMin, t, i + 1);
+        setup.leftValue[k] = LeftReaderValue(state_.leftReaders, t, i + 1);
+        setup.rightValue[k] = RightReaderValue(state_.rightReaders, t, i + 1);
+        setup.typTab[k] = TypeHalf(state_.leftReaders, t, i + 1);
         setup.signs[k] = store().dia("cdHistoscoreTPlus_" + std::to_string(i));
         setup.weights[k] = store().dia("cdHistoscoreTNom_" + std::to_string(i));
     }

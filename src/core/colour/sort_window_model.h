@@ -34,8 +34,8 @@ enum ReaderSideIndex : int { kLeftReader = 0, kRightReader = 1 };
 // The chosen target: its colour, its target number, its square and its H, S, L.
 struct ChosenTarget {
     ColorValue colour = kUnsetColor;
-    std::string number = "0"; // lblTarg
-    std::string square = "0"; // lblID
+    std::string number = "0"; // chosenNumberLabel
+    std::string square = "0"; // chosenSquareLabel
     double H = 0, S = 0, L = 0;
 };
 
@@ -47,7 +47,7 @@ public:
 
     std::array<ReaderPair, 6> readers;
     ChosenTarget chosen;
-    bool ChangeTrip = false;
+    bool readersEdited = false;
     bool undoEnabled = false;
 
     ReaderColours readerColours() const;
@@ -60,15 +60,15 @@ public:
     void LoadSetupColor(const std::string& tag);
 
     // Takes the chosen colour as the left or right reader of the current type.
-    SetReaderResult SetLBLParam(int side);
+    SetReaderResult TakeChosenAsReader(int side);
     // Puts the reader of the last change back; returns the type it selected, -1 when nothing.
     int Undo();
     // Empties both readers of a type in the pictures, the reader lists and the tab store.
-    void ClearRGB(int type);
-    void PreViewSortParamsEtalons();
+    void ClearTypeColours(int type);
+    void ShowReaderPreviews();
 
     // Selecting a type; the previous one is kept for the undo memory.
-    void MoveUkazatel(int type);
+    void SelectType(int type);
     int previousType() const { return previousType_; }
     int nextType() const { return (state_.CurrentType + 1) % 6; }
     int priorType() const { return (state_.CurrentType + 5) % 6; }

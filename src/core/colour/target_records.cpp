@@ -95,7 +95,7 @@ std::string withDecimalComma(std::string text)
 
 } // namespace
 
-void MakeFieldUnique(std::vector<std::string>& records, int field)
+void SeparateEqualValues(std::vector<std::string>& records, int field)
 {
     for (size_t b = 0; b < records.size(); ++b) {
         const double v = normalised(RecordNumber(records[b], field));
@@ -137,7 +137,7 @@ void BuildTargetRecords(const std::vector<ColorValue>& targetColors, int method,
     }
 }
 
-std::vector<double> MainGetSkupAB(const std::vector<std::string>& records, int sortField, int method, double border)
+std::vector<double> SplitAndSortValues(const std::vector<std::string>& records, int sortField, int method, double border)
 {
     std::vector<double> a{0.0};
     std::vector<double> b{0.0};
@@ -173,14 +173,14 @@ void OrderForMap(int method, double border, SortLists& lists)
         lists.SortedValues = lists.ParamValues;
         QuickSortDbl(lists.SortedValues, 0, static_cast<int>(lists.SortedValues.size()) - 1);
         break;
-    case 2: lists.SortedValues = MainGetSkupAB(lists.TargetRecords, 1, method, border); break;
-    case 8: lists.SortedValues = MainGetSkupAB(lists.TargetRecords, 2, method, border); break;
+    case 2: lists.SortedValues = SplitAndSortValues(lists.TargetRecords, 1, method, border); break;
+    case 8: lists.SortedValues = SplitAndSortValues(lists.TargetRecords, 2, method, border); break;
     case 9:
     case 11:
     case 12:
     case 13:
-        MakeFieldUnique(lists.TargetRecords, 3);
-        lists.SortedValues = MainGetSkupAB(lists.TargetRecords, 3, method, border);
+        SeparateEqualValues(lists.TargetRecords, 3);
+        lists.SortedValues = SplitAndSortValues(lists.TargetRecords, 3, method, border);
         break;
     default: lists.SortedValues = lists.ParamValues; break;
     }

@@ -29,7 +29,7 @@ void ReverseList(std::vector<double>& list);
 
 // Makes equal numbers in field f distinct: the first occurrence stays, later ones in list order
 // become v + 1E-15, v + 2E-15, ... so that sorting by the field keeps their list order.
-void MakeFieldUnique(std::vector<std::string>& records, int field);
+void SeparateEqualValues(std::vector<std::string>& records, int field);
 
 struct SortLists {
     std::vector<double> ParamValues;
@@ -46,7 +46,7 @@ void BuildTargetRecords(const std::vector<ColorValue>& targetColors, int method,
 // Splits the records at the border by field 0 (below it: group A) and puts the numbers of field
 // sortField of each group, sorted for the method, into SortedValues: group A, the separator for
 // methods with halves, group B. Zero values are dropped.
-std::vector<double> MainGetSkupAB(const std::vector<std::string>& records, int sortField, int method, double border);
+std::vector<double> SplitAndSortValues(const std::vector<std::string>& records, int sortField, int method, double border);
 
 // Orders the records for the map: fills SortedValues (and uniquifies field 3 for the methods
 // ordered by L).

@@ -105,23 +105,23 @@ int BrightnessOffset(int slider) { return slider - 100; }
 
 std::string BrightnessLabel(int slider) { return std::to_string(BrightnessOffset(slider)) + " [R]"; }
 
-void PrepareDetectionPicture(const cDIBSection& source, const AutoDetectSettings& s, cDIBSection& display,
+void PrepareDetectionPicture(const PixelBuffer& source, const AutoDetectSettings& s, PixelBuffer& display,
                              ProgressSink* owner)
 {
     display.Create(source.Width(), source.Height());
-    cBrightnessContrast adjust;
+    BrightnessContrastFilter adjust;
     adjust.Contrast(ContrastFactor(s.contrastSlider));
     adjust.Brightness(BrightnessOffset(s.brightnessSlider));
-    adjust.ProcessBrCn(source, display);
+    adjust.Adjust(source, display);
     if (s.greyScale)
-        cColourReduceDIB::GrayScale(display);
+        PictureFilters::GrayScale(display);
     // Applied in the order the window applies remembered settings.
     const struct { bool on; int depth; int method; } reductions[] = {
         {s.reduce16, 1, 2}, {s.reduceBlackWhite, 0, 0}, {s.reduceHalftone, 2, 0}};
     for (const auto& r : reductions) {
         if (!r.on)
             continue;
-        cDIBSectionSave save;
+        PaletteReduction save;
         save.ColourDepth(r.depth);
         save.ReductionMethod(r.method);
         save.Convert(display, owner);

@@ -50,7 +50,7 @@ DetectionSettings DetectionSettingsOf(const AutoDetectSettings& s);
 
 // The display buffer from the source buffer: contrast and brightness, then grey scale, then the
 // reductions that are set, 16 colours before black and white before halftone.
-void PrepareDetectionPicture(const cDIBSection& source, const AutoDetectSettings& s, cDIBSection& display,
+void PrepareDetectionPicture(const PixelBuffer& source, const AutoDetectSettings& s, PixelBuffer& display,
                              ProgressSink* owner = nullptr);
 
 // Stores every setting under its key, as the window does while remembering; the Max colour is

@@ -7,14 +7,14 @@ namespace tintara {
 DetectionPoint MapResultPoint(const DetectionPoint& result, const TransferMapping& mapping)
 {
     double x = 0, y = 0;
-    if (mapping.typType == 1) {
+    if (mapping.areaKind == 1) {
         if (mapping.autoWidth == 0 || mapping.autoHeight == 0)
             return {};
         x = result.x * (mapping.mainWidth / mapping.autoWidth);
         y = result.y * (mapping.mainHeight / mapping.autoHeight);
-    } else if (mapping.typType == 2) {
-        x = result.x + static_cast<double>(mapping.koefWidth);
-        y = result.y + static_cast<double>(mapping.koefHeight);
+    } else if (mapping.areaKind == 2) {
+        x = result.x + static_cast<double>(mapping.areaLeft);
+        y = result.y + static_cast<double>(mapping.areaTop);
     }
     return {roundToInt(x), roundToInt(y)};
 }

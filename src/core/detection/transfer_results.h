@@ -8,13 +8,13 @@
 namespace tintara {
 
 struct TransferMapping {
-    int typType = 1;         // 1: the whole picture was examined, scaled; 2: a selected area, shifted
+    int areaKind = 1;         // 1: the whole picture was examined, scaled; 2: a selected area, shifted
     double mainWidth = 0;    // the main picture
     double mainHeight = 0;
     double autoWidth = 0;    // the scaled copy the detection window was given
     double autoHeight = 0;
-    float koefWidth = 0;     // the selected area's offsets
-    float koefHeight = 0;
+    float areaLeft = 0;     // the selected area's offsets
+    float areaTop = 0;
 };
 
 // The main-picture position of a result, rounded halves to even; (0, 0) for an unknown mapping

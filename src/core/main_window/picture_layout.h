@@ -34,7 +34,7 @@ struct PictureLayoutInput {
 struct PictureLayout {
     int toolStripTop = -4;
     int toolStripWidth = 0;
-    int viewWidth = 0; // picForm
+    int viewWidth = 0; // pictureFrame
     int viewHeight = 0;
     ScrollBarGeometry hScroll;
     ScrollBarGeometry vScroll;

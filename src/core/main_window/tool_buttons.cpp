@@ -29,35 +29,35 @@ const ToolButtonInfo& ToolButton(int index)
     return kToolButtonTable.back();
 }
 
-AkceAction AkceCommandFor(int index)
+ToolCommand ToolCommandFor(int index)
 {
     switch (index) {
     case 0:
-        return {AkceKind::FindMode, {}, false};
+        return {ToolCommandKind::FindMode, {}, false};
     case 4:
-        return {AkceKind::LoadWindows, {"objColor", "objPnt"}, false};
+        return {ToolCommandKind::LoadWindows, {"objColor", "objPnt"}, false};
     case 5:
-        return {AkceKind::LoadWindows, {"frmViewHTML"}, true};
+        return {ToolCommandKind::LoadWindows, {"frmViewHTML"}, true};
     case 6:
-        return {AkceKind::WhiteBalance, {"frmWhiteBalance"}, true};
+        return {ToolCommandKind::WhiteBalance, {"frmWhiteBalance"}, true};
     case 7:
-        return {AkceKind::OpenPicture, {}, false};
+        return {ToolCommandKind::OpenPicture, {}, false};
     case 8:
-        return {AkceKind::LoadWindows, {"frmRandom"}, false};
+        return {ToolCommandKind::LoadWindows, {"frmRandom"}, false};
     case 9:
-        return {AkceKind::LoadWindows, {"frmDiametr"}, false};
+        return {ToolCommandKind::LoadWindows, {"frmDiametr"}, false};
     case 10:
-        return {AkceKind::LoadWindows, {"frmCalculate"}, false};
+        return {ToolCommandKind::LoadWindows, {"frmCalculate"}, false};
     case 11:
-        return {AkceKind::RandomTargets, {}, false};
+        return {ToolCommandKind::RandomTargets, {}, false};
     case 12:
-        return {AkceKind::ClearAllTargets, {}, false};
+        return {ToolCommandKind::ClearAllTargets, {}, false};
     case 13:
-        return {AkceKind::LoadWindows, {"frmZoom"}, false};
+        return {ToolCommandKind::LoadWindows, {"frmZoom"}, false};
     case 14:
-        return {AkceKind::AutoDetect, {}, false};
+        return {ToolCommandKind::AutoDetect, {}, false};
     case 15:
-        return {AkceKind::SelectArea, {}, false};
+        return {ToolCommandKind::SelectArea, {}, false};
     default:
         return {};
     }

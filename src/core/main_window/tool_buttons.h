@@ -19,8 +19,8 @@ struct ToolButtonInfo {
 extern const std::array<ToolButtonInfo, kToolButtons> kToolButtonTable;
 const ToolButtonInfo& ToolButton(int index);
 
-// What AkceCommand does for a button, beyond the mode change.
-enum class AkceKind {
+// What RunToolCommand does for a button, beyond the mode change.
+enum class ToolCommandKind {
     ModeOnly,        // 1, 2, 3
     FindMode,        // 0: check button 0
     LoadWindows,     // load the windows of the keys, then check button 2
@@ -32,13 +32,13 @@ enum class AkceKind {
     SelectArea,      // 15
 };
 
-struct AkceAction {
-    AkceKind kind = AkceKind::ModeOnly;
-    std::vector<std::string> windowKeys; // LoadForm in this order
+struct ToolCommand {
+    ToolCommandKind kind = ToolCommandKind::ModeOnly;
+    std::vector<std::string> windowKeys; // OpenToolWindow in this order
     bool removePointer = false;          // drop the custom pointer picture first
 };
 
-AkceAction AkceCommandFor(int index);
+ToolCommand ToolCommandFor(int index);
 
 inline constexpr const char* kClearAllQuestion = "Do you want clear all targets on picture?";
 // Asked before another picture takes the place of one with targets or results.
@@ -63,7 +63,7 @@ public:
     void setBusy(bool busy) { busy_ = busy; }
 
     // The click steps: returns false when busy (nothing happens); otherwise button i becomes the
-    // only checked one and the mode, and the caller runs AkceCommand(i).
+    // only checked one and the mode, and the caller runs RunToolCommand(i).
     bool click(int i);
     // Sets a check state without the click steps.
     void setQuietly(int i, int value) { value_[static_cast<size_t>(i)] = value; }

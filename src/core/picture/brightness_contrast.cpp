@@ -17,7 +17,7 @@ namespace {
 
 using ByteMap = std::array<uint8_t, 256>;
 
-bool fits(const cDIBSection& source, const cDIBSection& destination)
+bool fits(const PixelBuffer& source, const PixelBuffer& destination)
 {
     return !source.IsEmpty() && source.Width() == destination.Width() && source.Height() == destination.Height();
 }
@@ -39,7 +39,7 @@ ByteMap mapOf(double contrast, int32_t brightness)
 
 // Whole groups of three bytes along the stride: padding of three bytes is treated like a pixel,
 // which nobody sees.
-int groupBytes(const cDIBSection& source) { return source.BytesPerScanLine() / 3 * 3; }
+int groupBytes(const PixelBuffer& source) { return source.BytesPerScanLine() / 3 * 3; }
 
 // Eight bytes are read and written as one word: the table look-ups then are the only memory
 // accesses per byte.
@@ -84,7 +84,7 @@ __attribute__((target("avx2"))) int mapBytesAvx2(const ByteMap& map, const uint8
 
 } // namespace
 
-void cBrightnessContrast::ProcessBrCnPlain(const cDIBSection& source, cDIBSection& destination) const
+void BrightnessContrastFilter::AdjustPlain(const PixelBuffer& source, PixelBuffer& destination) const
 {
     if (!fits(source, destination))
         return;
@@ -98,7 +98,7 @@ void cBrightnessContrast::ProcessBrCnPlain(const cDIBSection& source, cDIBSectio
     }
 }
 
-void cBrightnessContrast::ProcessBrCn(const cDIBSection& source, cDIBSection& destination) const
+void BrightnessContrastFilter::Adjust(const PixelBuffer& source, PixelBuffer& destination) const
 {
     if (!fits(source, destination))
         return;

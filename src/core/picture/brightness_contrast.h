@@ -4,9 +4,9 @@
 
 namespace tintara {
 
-class cDIBSection;
+class PixelBuffer;
 
-class cBrightnessContrast {
+class BrightnessContrastFilter {
 public:
     double Contrast() const { return contrast_; }
     void Contrast(double value) { contrast_ = value; }
@@ -15,9 +15,9 @@ public:
 
     // Every channel v becomes (v - 128) * Contrast + 128 + Brightness, clamped and rounded.
     // Buffers of different sizes are left alone.
-    void ProcessBrCn(const cDIBSection& source, cDIBSection& destination) const;
-    // The same one byte at a time: the reference ProcessBrCn must match.
-    void ProcessBrCnPlain(const cDIBSection& source, cDIBSection& destination) const;
+    void Adjust(const PixelBuffer& source, PixelBuffer& destination) const;
+    // The same one byte at a time: the reference Adjust must match.
+    void AdjustPlain(const PixelBuffer& source, PixelBuffer& destination) const;
 
 private:
     double contrast_ = 1.0;

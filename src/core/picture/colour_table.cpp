@@ -4,12 +4,12 @@
 
 namespace tintara {
 
-void cPalette::Add(int red, int green, int blue)
+void ColourTable::Add(int red, int green, int blue)
 {
     entries_.push_back({static_cast<uint8_t>(red), static_cast<uint8_t>(green), static_cast<uint8_t>(blue), 0});
 }
 
-void cPalette::Create16Colour()
+void ColourTable::Create16Colour()
 {
     static constexpr uint8_t kColours[16][3] = {
         {0, 0, 0},     {128, 0, 0},   {0, 128, 0},   {128, 128, 0}, {0, 0, 128},   {128, 0, 128},
@@ -20,7 +20,7 @@ void cPalette::Create16Colour()
         Add(c[0], c[1], c[2]);
 }
 
-void cPalette::CreateHalfTone()
+void ColourTable::CreateHalfTone()
 {
     int levels[5];
     for (int i = 0; i < 5; ++i)
@@ -34,7 +34,7 @@ void cPalette::CreateHalfTone()
         Add(0, 0, 0);
 }
 
-int cPalette::ClosestIndex(int red, int green, int blue) const
+int ColourTable::ClosestIndex(int red, int green, int blue) const
 {
     int best = 255 + 255 + 255;
     int bestIndex = 0;

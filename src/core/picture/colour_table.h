@@ -7,7 +7,7 @@
 
 namespace tintara {
 
-class cPalette {
+class ColourTable {
 public:
     // The 16 standard colours.
     void Create16Colour();

@@ -11,7 +11,7 @@ int nearestTo(int value, int lo, int hi) { return value < lo ? lo - value : valu
 int farthestFrom(int value, int lo, int hi) { return std::max(std::abs(value - lo), std::abs(value - hi)); }
 } // namespace
 
-PaletteLookup::PaletteLookup(const cPalette& palette)
+PaletteLookup::PaletteLookup(const ColourTable& palette)
 {
     const int count = palette.Count();
     const int cellSize = 1 << kShift;
@@ -44,7 +44,7 @@ PaletteLookup::PaletteLookup(const cPalette& palette)
     cellStart_.push_back(static_cast<uint32_t>(candidates_.size()));
 }
 
-SmallPaletteLookup::SmallPaletteLookup(const cPalette& palette)
+SmallPaletteLookup::SmallPaletteLookup(const ColourTable& palette)
 {
     // An unused place gets a third of a key above every real one in each channel.
     constexpr int16_t kUnused = (kFar + 48) / 3;

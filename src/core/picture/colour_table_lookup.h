@@ -16,7 +16,7 @@ namespace tintara {
 
 class PaletteLookup {
 public:
-    explicit PaletteLookup(const cPalette& palette);
+    explicit PaletteLookup(const ColourTable& palette);
 
     int ClosestIndex(int red, int green, int blue) const
     {
@@ -57,7 +57,7 @@ class SmallPaletteLookup {
 public:
     static constexpr int kMaxEntries = 16;
     // palette.Count() must be at most kMaxEntries.
-    explicit SmallPaletteLookup(const cPalette& palette);
+    explicit SmallPaletteLookup(const ColourTable& palette);
 
     int ClosestIndex(int red, int green, int blue) const
     {

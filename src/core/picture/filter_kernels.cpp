@@ -6,7 +6,7 @@
 
 namespace tintara::filters {
 
-void ConvolveColumnsPlain(const cDIBSection& image, cDIBSection& work, const ConvolutionKernel& kernel, int x0, int x1)
+void ConvolveColumnsPlain(const PixelBuffer& image, PixelBuffer& work, const ConvolutionKernel& kernel, int x0, int x1)
 {
     const int r = kernel.r;
     for (int x = x0; x < x1; ++x)
@@ -84,7 +84,7 @@ bool allOnes(const ConvolutionKernel& kernel)
 }
 
 // All-ones kernels are sums over a square: add the rows first, then along the row.
-void boxColumns(const cDIBSection& image, cDIBSection& work, int r, const ResultTable& table, int x0, int x1, int y0,
+void boxColumns(const PixelBuffer& image, PixelBuffer& work, int r, const ResultTable& table, int x0, int x1, int y0,
                 int y1)
 {
     const int b0 = 3 * x0, b1 = 3 * x1;
@@ -237,7 +237,7 @@ TINTARA_WIDE_VECTORS void tapRow2Whole(const uint8_t* const* rows, const int16_t
 }
 
 // Kernels of half size 1 or 2 whose sums fit 16 bits.
-bool shortRows(const cDIBSection& image, cDIBSection& work, const ConvolutionKernel& kernel, const ShortSums& divide,
+bool shortRows(const PixelBuffer& image, PixelBuffer& work, const ConvolutionKernel& kernel, const ShortSums& divide,
                int x0, int x1, int y0, int y1)
 {
     const int r = kernel.r;
@@ -271,7 +271,7 @@ bool shortRows(const cDIBSection& image, cDIBSection& work, const ConvolutionKer
 
 } // namespace
 
-void ConvolveRows(const cDIBSection& image, cDIBSection& work, const ConvolutionKernel& kernel, int x0, int x1, int y0,
+void ConvolveRows(const PixelBuffer& image, PixelBuffer& work, const ConvolutionKernel& kernel, int x0, int x1, int y0,
                   int y1)
 {
     const int r = kernel.r;
@@ -303,12 +303,12 @@ void ConvolveRows(const cDIBSection& image, cDIBSection& work, const Convolution
     }
 }
 
-void ConvolveColumns(const cDIBSection& image, cDIBSection& work, const ConvolutionKernel& kernel, int x0, int x1)
+void ConvolveColumns(const PixelBuffer& image, PixelBuffer& work, const ConvolutionKernel& kernel, int x0, int x1)
 {
     ConvolveRows(image, work, kernel, x0, x1, kernel.r, image.Height() - kernel.r);
 }
 
-void RankColumnsPlain(const cDIBSection& image, cDIBSection& work, bool maximum, int x0, int x1)
+void RankColumnsPlain(const PixelBuffer& image, PixelBuffer& work, bool maximum, int x0, int x1)
 {
     for (int x = x0; x < x1; ++x)
         for (int y = 1; y < image.Height() - 1; ++y)
@@ -381,7 +381,7 @@ TINTARA_WIDE_VECTORS void maximumRowBoth(const uint8_t* below, const uint8_t* he
 
 } // namespace
 
-void RankIntoBoth(cDIBSection& image, cDIBSection& work, bool maximum)
+void RankIntoBoth(PixelBuffer& image, PixelBuffer& work, bool maximum)
 {
     const int w = image.Width(), h = image.Height();
     if (w < 3 || h < 3)
@@ -397,7 +397,7 @@ void RankIntoBoth(cDIBSection& image, cDIBSection& work, bool maximum)
     }
 }
 
-void RankRows(const cDIBSection& image, cDIBSection& work, bool maximum, int x0, int x1, int y0, int y1)
+void RankRows(const PixelBuffer& image, PixelBuffer& work, bool maximum, int x0, int x1, int y0, int y1)
 {
     y0 = std::max(y0, 1);
     y1 = std::min(y1, image.Height() - 1);
@@ -413,7 +413,7 @@ void RankRows(const cDIBSection& image, cDIBSection& work, bool maximum, int x0,
             b0, b1);
 }
 
-void RankColumns(const cDIBSection& image, cDIBSection& work, bool maximum, int x0, int x1)
+void RankColumns(const PixelBuffer& image, PixelBuffer& work, bool maximum, int x0, int x1)
 {
     RankRows(image, work, maximum, x0, x1, 1, image.Height() - 1);
 }

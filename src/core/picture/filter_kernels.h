@@ -17,20 +17,20 @@ struct ConvolutionKernel {
 };
 
 // Output columns x0 <= x < x1 and storage rows r .. height - r - 1, from image into work.
-void ConvolveColumnsPlain(const cDIBSection& image, cDIBSection& work, const ConvolutionKernel& kernel, int x0, int x1);
-void ConvolveColumns(const cDIBSection& image, cDIBSection& work, const ConvolutionKernel& kernel, int x0, int x1);
+void ConvolveColumnsPlain(const PixelBuffer& image, PixelBuffer& work, const ConvolutionKernel& kernel, int x0, int x1);
+void ConvolveColumns(const PixelBuffer& image, PixelBuffer& work, const ConvolutionKernel& kernel, int x0, int x1);
 // The fast loop for the storage rows y0 <= y < y1 only (kept within r .. height - r - 1).
-void ConvolveRows(const cDIBSection& image, cDIBSection& work, const ConvolutionKernel& kernel, int x0, int x1, int y0,
+void ConvolveRows(const PixelBuffer& image, PixelBuffer& work, const ConvolutionKernel& kernel, int x0, int x1, int y0,
                   int y1);
 
 // 3 x 3 minimum (or maximum) of each channel, output columns x0 <= x < x1, storage rows
 // 1 .. height - 2.
-void RankColumnsPlain(const cDIBSection& image, cDIBSection& work, bool maximum, int x0, int x1);
-void RankColumns(const cDIBSection& image, cDIBSection& work, bool maximum, int x0, int x1);
+void RankColumnsPlain(const PixelBuffer& image, PixelBuffer& work, bool maximum, int x0, int x1);
+void RankColumns(const PixelBuffer& image, PixelBuffer& work, bool maximum, int x0, int x1);
 // The fast loop for the storage rows y0 <= y < y1 only (kept within 1 .. height - 2).
-void RankRows(const cDIBSection& image, cDIBSection& work, bool maximum, int x0, int x1, int y0, int y1);
+void RankRows(const PixelBuffer& image, PixelBuffer& work, bool maximum, int x0, int x1, int y0, int y1);
 // The 3 x 3 rank filter of every inner pixel written into both image and work at once (the rest
 // of work must already hold image's bytes): no second pass copies the result over.
-void RankIntoBoth(cDIBSection& image, cDIBSection& work, bool maximum);
+void RankIntoBoth(PixelBuffer& image, PixelBuffer& work, bool maximum);
 
 } // namespace tintara::filters

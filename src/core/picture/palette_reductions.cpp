@@ -33,16 +33,16 @@ std::array<uint8_t, 256> nearestLevel(const std::array<int, 5>& levels)
 
 } // namespace
 
-void cDIBSectionSave::Convert(cDIBSection& buffer, ProgressSink* owner)
+void PaletteReduction::Convert(PixelBuffer& buffer, ProgressSink* owner)
 {
     reduced_.reset();
     if (buffer.IsEmpty())
         return;
     if (reductionMethod_ == 2 && colourDepth_ == 1) {
-        palette_ = std::make_unique<cPalette>();
+        palette_ = std::make_unique<ColourTable>();
         palette_->Create16Colour();
         // ApplyPalette into a temporary buffer and back, without the temporary buffer.
-        cColourReduceDIB::ReducePalette(buffer, *palette_, true, owner);
+        PictureFilters::ReducePalette(buffer, *palette_, true, owner);
         return;
     }
     if (reductionMethod_ != 0)
@@ -53,7 +53,7 @@ void cDIBSectionSave::Convert(cDIBSection& buffer, ProgressSink* owner)
         reduced->table = {rgbColor(0, 0, 0), rgbColor(255, 255, 255)};
     } else if (colourDepth_ == 2) {
         reduced->bitsPerPixel = 8;
-        palette_ = std::make_unique<cPalette>();
+        palette_ = std::make_unique<ColourTable>();
         palette_->CreateHalfTone();
         for (int i = 1; i <= palette_->Count(); ++i) {
             const int red = palette_->Red(i) > 28 ? palette_->Red(i) - 28 : 0;
@@ -65,7 +65,7 @@ void cDIBSectionSave::Convert(cDIBSection& buffer, ProgressSink* owner)
     reduceToNearest(buffer, std::move(reduced));
 }
 
-void cDIBSectionSave::reduceToNearest(cDIBSection& buffer, std::unique_ptr<ReducedBitmap> reduced)
+void PaletteReduction::reduceToNearest(PixelBuffer& buffer, std::unique_ptr<ReducedBitmap> reduced)
 {
     const int width = buffer.Width(), height = buffer.Height();
     reduced->indices.resize(static_cast<size_t>(width) * static_cast<size_t>(height));

@@ -12,7 +12,7 @@
 
 namespace tintara {
 
-class cDIBSectionSave {
+class PaletteReduction {
 public:
     // 0 = 1 bit per pixel, 1 = 4 bits, 2 = 8 bits.
     int32_t ColourDepth() const { return colourDepth_; }
@@ -21,7 +21,7 @@ public:
     int32_t ReductionMethod() const { return reductionMethod_; }
     void ReductionMethod(int32_t value) { reductionMethod_ = value; }
     // The table of the last reduction, or none.
-    const cPalette* Palette() const { return palette_.get(); }
+    const ColourTable* Palette() const { return palette_.get(); }
 
     // The reduced picture of the last nearest-colour reduction: its colour table and one table
     // index per pixel, rows top to bottom.
@@ -35,14 +35,14 @@ public:
     // Reduces the colours of buffer in place: (0, 0) black and white, (1, 2) 16 colours
     // diffused, (2, 0) the halftone table with lowered red levels. Other combinations only
     // release the previous reduced picture.
-    void Convert(cDIBSection& buffer, ProgressSink* owner = nullptr);
+    void Convert(PixelBuffer& buffer, ProgressSink* owner = nullptr);
 
 private:
-    void reduceToNearest(cDIBSection& buffer, std::unique_ptr<ReducedBitmap> reduced);
+    void reduceToNearest(PixelBuffer& buffer, std::unique_ptr<ReducedBitmap> reduced);
 
     int32_t colourDepth_ = 0;
     int32_t reductionMethod_ = 0;
-    std::unique_ptr<cPalette> palette_;
+    std::unique_ptr<ColourTable> palette_;
     std::unique_ptr<ReducedBitmap> reduced_;
 };
 

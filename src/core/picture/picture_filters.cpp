@@ -15,7 +15,7 @@
 
 namespace tintara {
 
-const std::string cColourReduceDIB::kErrorSource = "tintara.cImageProcess";
+const std::string PictureFilters::kErrorSource = "tintara.cImageProcess";
 
 namespace {
 
@@ -23,14 +23,14 @@ namespace {
 // of a strip are walked in memory order.
 constexpr int kStripColumns = 128;
 
-bool sameSize(const cDIBSection& a, const cDIBSection& b)
+bool sameSize(const PixelBuffer& a, const PixelBuffer& b)
 {
     return !a.IsEmpty() && a.Width() == b.Width() && a.Height() == b.Height();
 }
 
-void copyBytes(const cDIBSection& from, cDIBSection& to)
+void copyBytes(const PixelBuffer& from, PixelBuffer& to)
 {
-    std::memcpy(to.DIBSectionBitsPtr(), from.DIBSectionBitsPtr(),
+    std::memcpy(to.Bits(), from.Bits(),
                 static_cast<size_t>(from.BytesPerScanLine()) * static_cast<size_t>(from.Height()));
 }
 
@@ -54,7 +54,7 @@ void finishFilter(ProgressSink* owner)
 
 // Copies every byte of from into to except the rectangle of columns x0 <= x < x1 of rows
 // y0 <= y < y1, which the filter writes.
-void copyAround(const cDIBSection& from, cDIBSection& to, int x0, int x1, int y0, int y1)
+void copyAround(const PixelBuffer& from, PixelBuffer& to, int x0, int x1, int y0, int y1)
 {
     if (x1 <= x0 || y1 <= y0) {
         copyBytes(from, to);
@@ -90,9 +90,9 @@ void byColumns(int first, int last, ProgressSink* owner, Filter filterColumns, V
 
 } // namespace
 
-cColourReduceDIB::cColourReduceDIB() = default;
+PictureFilters::PictureFilters() = default;
 
-void cColourReduceDIB::FilterType(int32_t type)
+void PictureFilters::FilterType(int32_t type)
 {
     if (type < 1 || type > 17)
         throw ImagingError(kErrInvalidType, "Invalid filter types.", kErrorSource);
@@ -100,7 +100,7 @@ void cColourReduceDIB::FilterType(int32_t type)
     BuildFilterKernel();
 }
 
-void cColourReduceDIB::FilterArraySize(int32_t size)
+void PictureFilters::FilterArraySize(int32_t size)
 {
     if (size % 2 == 0)
         throw ImagingError(kErrEvenSize, "Size must be an odd number", kErrorSource);
@@ -110,7 +110,7 @@ void cColourReduceDIB::FilterArraySize(int32_t size)
     kernel_.assign(static_cast<size_t>(size) * static_cast<size_t>(size), 0);
 }
 
-int32_t cColourReduceDIB::Kernel(int dx, int dy) const
+int32_t PictureFilters::Kernel(int dx, int dy) const
 {
     const int r = half();
     if (dx < -r || dx > r || dy < -r || dy > r || kernel_.empty())
@@ -118,7 +118,7 @@ int32_t cColourReduceDIB::Kernel(int dx, int dy) const
     return kernel_[static_cast<size_t>((dy + r) * size_ + dx + r)];
 }
 
-void cColourReduceDIB::BuildFilterKernel()
+void PictureFilters::BuildFilterKernel()
 {
     weight_ = 0;
     switch (filterType_) {
@@ -150,7 +150,7 @@ void cColourReduceDIB::BuildFilterKernel()
     weight_ = std::accumulate(kernel_.begin(), kernel_.end(), 0);
 }
 
-void cColourReduceDIB::ProcessImage(cDIBSection& image, cDIBSection& work, ProgressSink* owner)
+void PictureFilters::ProcessImage(PixelBuffer& image, PixelBuffer& work, ProgressSink* owner)
 {
     const bool convolution = filterType_ == kBlur || filterType_ == kBlurMore || filterType_ == kSharpen ||
                              filterType_ == kSharpenMore;
@@ -193,7 +193,7 @@ void cColourReduceDIB::ProcessImage(cDIBSection& image, cDIBSection& work, Progr
     }
 }
 
-void cColourReduceDIB::ConvolveImage(const cDIBSection& image, cDIBSection& work, ProgressSink* owner) const
+void PictureFilters::ConvolveImage(const PixelBuffer& image, PixelBuffer& work, ProgressSink* owner) const
 {
     if (!sameSize(image, work))
         return;
@@ -208,7 +208,7 @@ void cColourReduceDIB::ConvolveImage(const cDIBSection& image, cDIBSection& work
         });
 }
 
-void cColourReduceDIB::RankFilterImage(const cDIBSection& image, cDIBSection& work, ProgressSink* owner) const
+void PictureFilters::RankFilterImage(const PixelBuffer& image, PixelBuffer& work, ProgressSink* owner) const
 {
     if (!sameSize(image, work))
         return;
@@ -219,7 +219,7 @@ void cColourReduceDIB::RankFilterImage(const cDIBSection& image, cDIBSection& wo
         [&](int x) { return (3.0 * x * 100) / (3 * w - 6); });
 }
 
-void cColourReduceDIB::GrayScalePlain(cDIBSection& buffer)
+void PictureFilters::GrayScalePlain(PixelBuffer& buffer)
 {
     for (int row = 0; row < buffer.Height(); ++row) {
         uint8_t* p = buffer.StorageRow(row);
@@ -338,7 +338,7 @@ __attribute__((target("avx2"))) int greyPixelsAvx2(uint8_t* p, int w)
 
 } // namespace
 
-void cColourReduceDIB::GrayScale(cDIBSection& buffer)
+void PictureFilters::GrayScale(PixelBuffer& buffer)
 {
 #ifdef TINTARA_GREY_AVX2
     static const bool avx2 = __builtin_cpu_supports("avx2");
@@ -355,7 +355,7 @@ void cColourReduceDIB::GrayScale(cDIBSection& buffer)
     }
 }
 
-void cColourReduceDIB::pbMyFilter(cDIBSection& buffer, int channel)
+void PictureFilters::SpreadChannel(PixelBuffer& buffer, int channel)
 {
     for (int row = 0; row < buffer.Height(); ++row) {
         uint8_t* p = buffer.StorageRow(row);

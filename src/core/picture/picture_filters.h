@@ -12,7 +12,7 @@
 
 namespace tintara {
 
-class cColourReduceDIB {
+class PictureFilters {
 public:
     enum FilterTypes : int32_t {
         kBlur = 1,
@@ -26,7 +26,7 @@ public:
     static constexpr long kErrEvenSize = -2147220199;     // 0x80040519
     static const std::string kErrorSource;
 
-    cColourReduceDIB();
+    PictureFilters();
 
     int32_t FilterType() const { return filterType_; }
     // 1..17; rebuilds the kernel and its weight. Throws ImagingError otherwise, keeping the old type.
@@ -40,27 +40,27 @@ public:
 
     // Runs the current convolution (types 1, 2, 5, 6) or rank filter (10, 11); afterwards both
     // buffers hold the result. Other types do nothing.
-    void ProcessImage(cDIBSection& image, cDIBSection& work, ProgressSink* owner = nullptr);
+    void ProcessImage(PixelBuffer& image, PixelBuffer& work, ProgressSink* owner = nullptr);
     // From image into work, for the pixels at least r away from every edge.
-    void ConvolveImage(const cDIBSection& image, cDIBSection& work, ProgressSink* owner = nullptr) const;
-    void RankFilterImage(const cDIBSection& image, cDIBSection& work, ProgressSink* owner = nullptr) const;
+    void ConvolveImage(const PixelBuffer& image, PixelBuffer& work, ProgressSink* owner = nullptr) const;
+    void RankFilterImage(const PixelBuffer& image, PixelBuffer& work, ProgressSink* owner = nullptr) const;
 
-    static void GrayScale(cDIBSection& buffer);
+    static void GrayScale(PixelBuffer& buffer);
     // The same pixel by pixel as the rule is written: the reference GrayScale must match.
-    static void GrayScalePlain(cDIBSection& buffer);
+    static void GrayScalePlain(PixelBuffer& buffer);
     // Channel 1 red, 2 green, 3 blue into all three bytes of every pixel.
-    static void pbMyFilter(cDIBSection& buffer, int channel);
+    static void SpreadChannel(PixelBuffer& buffer, int channel);
 
     // Writes the nearest palette colour of every source pixel into destination, diffusing the
     // error into the source when asked, then copies destination back into source.
-    static void ApplyPalette(cDIBSection& source, cDIBSection& destination, const cPalette& palette, bool diffuse,
+    static void ApplyPalette(PixelBuffer& source, PixelBuffer& destination, const ColourTable& palette, bool diffuse,
                              ProgressSink* owner = nullptr);
     // ApplyPalette into a new buffer of the same size, without one: afterwards buffer holds the
     // table colours and its row padding is zero, as that new buffer's is.
-    static void ReducePalette(cDIBSection& buffer, const cPalette& palette, bool diffuse, ProgressSink* owner = nullptr);
+    static void ReducePalette(PixelBuffer& buffer, const ColourTable& palette, bool diffuse, ProgressSink* owner = nullptr);
     // The same column by column as the rule is written, the shares added straight into the
     // source: ApplyPalette must give the same bytes.
-    static void ApplyPalettePlain(cDIBSection& source, cDIBSection& destination, const cPalette& palette,
+    static void ApplyPalettePlain(PixelBuffer& source, PixelBuffer& destination, const ColourTable& palette,
                                   bool diffuse, ProgressSink* owner = nullptr);
 
 private:

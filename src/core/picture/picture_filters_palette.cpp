@@ -36,7 +36,7 @@ struct TableColour {
 
 inline int clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 
-bool fits(const cDIBSection& source, const cDIBSection& destination)
+bool fits(const PixelBuffer& source, const PixelBuffer& destination)
 {
     return !source.IsEmpty() && source.Width() == destination.Width() && source.Height() == destination.Height();
 }
@@ -62,7 +62,7 @@ void reportEnd(ProgressSink* owner)
 
 // The colour of every table index, blue, green, red; index 0 (no nearest entry) is black, as the
 // table's components outside it are.
-std::vector<TableColour> coloursOf(const cPalette& palette)
+std::vector<TableColour> coloursOf(const ColourTable& palette)
 {
     std::vector<TableColour> colours(static_cast<size_t>(palette.Count()) + 1);
     for (int k = 0; k <= palette.Count(); ++k) {
@@ -220,7 +220,7 @@ void nearestStrip(const Lookup& lookup, const TableColour* colours, const uint8_
 
 // Writes the table colours into dst (which may be src); the caller sees to the padding.
 template <typename Lookup>
-void applyWith(const Lookup& lookup, const cPalette& palette, const uint8_t* src, uint8_t* dst, int width, int height,
+void applyWith(const Lookup& lookup, const ColourTable& palette, const uint8_t* src, uint8_t* dst, int width, int height,
                int stride, bool diffuse, ProgressSink* owner)
 {
     const auto colours = coloursOf(palette);
@@ -240,7 +240,7 @@ void applyWith(const Lookup& lookup, const cPalette& palette, const uint8_t* src
     reportEnd(owner);
 }
 
-void applyPalette(const cPalette& palette, const uint8_t* src, uint8_t* dst, int width, int height, int stride,
+void applyPalette(const ColourTable& palette, const uint8_t* src, uint8_t* dst, int width, int height, int stride,
                   bool diffuse, ProgressSink* owner)
 {
     if (palette.Count() <= SmallPaletteLookup::kMaxEntries) {
@@ -254,31 +254,31 @@ void applyPalette(const cPalette& palette, const uint8_t* src, uint8_t* dst, int
 
 } // namespace
 
-void cColourReduceDIB::ApplyPalette(cDIBSection& source, cDIBSection& destination, const cPalette& palette,
+void PictureFilters::ApplyPalette(PixelBuffer& source, PixelBuffer& destination, const ColourTable& palette,
                                     bool diffuse, ProgressSink* owner)
 {
     if (!fits(source, destination))
         return;
     const int stride = source.BytesPerScanLine();
-    applyPalette(palette, source.DIBSectionBitsPtr(), destination.DIBSectionBitsPtr(), source.Width(),
+    applyPalette(palette, source.Bits(), destination.Bits(), source.Width(),
                  source.Height(), stride, diffuse, owner);
-    std::memcpy(source.DIBSectionBitsPtr(), destination.DIBSectionBitsPtr(),
+    std::memcpy(source.Bits(), destination.Bits(),
                 static_cast<size_t>(stride) * static_cast<size_t>(source.Height()));
 }
 
-void cColourReduceDIB::ReducePalette(cDIBSection& buffer, const cPalette& palette, bool diffuse, ProgressSink* owner)
+void PictureFilters::ReducePalette(PixelBuffer& buffer, const ColourTable& palette, bool diffuse, ProgressSink* owner)
 {
     if (buffer.IsEmpty())
         return;
     const int width = buffer.Width(), height = buffer.Height(), stride = buffer.BytesPerScanLine();
-    applyPalette(palette, buffer.DIBSectionBitsPtr(), buffer.DIBSectionBitsPtr(), width, height, stride, diffuse,
+    applyPalette(palette, buffer.Bits(), buffer.Bits(), width, height, stride, diffuse,
                  owner);
     // The padding a new buffer would have brought along.
     for (int y = 0; y < height; ++y)
         std::memset(buffer.StorageRow(y) + 3 * width, 0, static_cast<size_t>(stride - 3 * width));
 }
 
-void cColourReduceDIB::ApplyPalettePlain(cDIBSection& source, cDIBSection& destination, const cPalette& palette,
+void PictureFilters::ApplyPalettePlain(PixelBuffer& source, PixelBuffer& destination, const ColourTable& palette,
                                          bool diffuse, ProgressSink* owner)
 {
     if (!fits(source, destination))
@@ -322,7 +322,7 @@ void cColourReduceDIB::ApplyPalettePlain(cDIBSection& source, cDIBSection& desti
         reportColumns(owner, x, x + 1, n);
     }
     reportEnd(owner);
-    std::memcpy(source.DIBSectionBitsPtr(), destination.DIBSectionBitsPtr(),
+    std::memcpy(source.Bits(), destination.Bits(),
                 static_cast<size_t>(stride) * static_cast<size_t>(height));
 }
 

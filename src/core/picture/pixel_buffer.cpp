@@ -12,13 +12,13 @@ namespace {
 constexpr int64_t kMaxImageBytes = std::numeric_limits<int32_t>::max();
 } // namespace
 
-bool cDIBSection::Create(int32_t width, int32_t height) { return allocate(width, height, true); }
+bool PixelBuffer::Create(int32_t width, int32_t height) { return allocate(width, height, true); }
 
-bool cDIBSection::CreateUnfilled(int32_t width, int32_t height) { return allocate(width, height, false); }
+bool PixelBuffer::CreateUnfilled(int32_t width, int32_t height) { return allocate(width, height, false); }
 
-bool cDIBSection::allocate(int32_t width, int32_t height, bool filled)
+bool PixelBuffer::allocate(int32_t width, int32_t height, bool filled)
 {
-    ClearUp();
+    Release();
     if (width <= 0 || height <= 0)
         return false;
     const int64_t stride = StrideFor(width);
@@ -30,7 +30,7 @@ bool cDIBSection::allocate(int32_t width, int32_t height, bool filled)
         else
             bits_.resize(static_cast<size_t>(stride * height));
     } catch (const std::bad_alloc&) {
-        ClearUp();
+        Release();
         return false;
     }
     if (!filled && stride > int64_t{width} * 3)
@@ -42,13 +42,13 @@ bool cDIBSection::allocate(int32_t width, int32_t height, bool filled)
     return true;
 }
 
-void cDIBSection::ClearUp()
+void PixelBuffer::Release()
 {
     decltype(bits_)().swap(bits_);
     width_ = height_ = stride_ = 0;
 }
 
-ColorValue cDIBSection::GetPixel(int x, int y) const
+ColorValue PixelBuffer::GetPixel(int x, int y) const
 {
     if (x < 0 || y < 0 || x >= width_ || y >= height_)
         return kOutsidePicture;
@@ -56,7 +56,7 @@ ColorValue cDIBSection::GetPixel(int x, int y) const
     return rgbColor(p[2], p[1], p[0]);
 }
 
-void cDIBSection::SetPixel(int x, int y, ColorValue colour)
+void PixelBuffer::SetPixel(int x, int y, ColorValue colour)
 {
     if (x < 0 || y < 0 || x >= width_ || y >= height_)
         return;
@@ -66,7 +66,7 @@ void cDIBSection::SetPixel(int x, int y, ColorValue colour)
     p[2] = static_cast<uint8_t>(redOf(colour));
 }
 
-void cDIBSection::fillRect(int left, int top, int right, int bottom, ColorValue colour)
+void PixelBuffer::fillRect(int left, int top, int right, int bottom, ColorValue colour)
 {
     left = std::max(left, 0);
     top = std::max(top, 0);
@@ -77,7 +77,7 @@ void cDIBSection::fillRect(int left, int top, int right, int bottom, ColorValue 
             SetPixel(x, y, colour);
 }
 
-void cDIBSection::LoadPictureBlt(const cDIBSection& source, int left, int top, int width, int height)
+void PixelBuffer::CopyFrom(const PixelBuffer& source, int left, int top, int width, int height)
 {
     if (width < 0)
         width = width_;
@@ -86,7 +86,7 @@ void cDIBSection::LoadPictureBlt(const cDIBSection& source, int left, int top, i
     CopyPixelRect(source, left, top, *this, 0, 0, width, height);
 }
 
-void cDIBSection::PaintPicture(cDIBSection& destination, int left, int top, int width, int height,
+void PixelBuffer::PaintPicture(PixelBuffer& destination, int left, int top, int width, int height,
                                int sourceLeft, int sourceTop) const
 {
     if (width < 0)
@@ -96,7 +96,7 @@ void cDIBSection::PaintPicture(cDIBSection& destination, int left, int top, int 
     CopyPixelRect(*this, sourceLeft, sourceTop, destination, left, top, width, height);
 }
 
-void CopyPixelRect(const cDIBSection& source, int sx, int sy, cDIBSection& destination, int dx, int dy,
+void CopyPixelRect(const PixelBuffer& source, int sx, int sy, PixelBuffer& destination, int dx, int dy,
                    int width, int height)
 {
     if (source.IsEmpty() || destination.IsEmpty() || width <= 0 || height <= 0)
@@ -113,7 +113,7 @@ void CopyPixelRect(const cDIBSection& source, int sx, int sy, cDIBSection& desti
     if (width <= 0 || height <= 0)
         return;
     if (&source == &destination) {
-        const cDIBSection copy = source;
+        const PixelBuffer copy = source;
         CopyPixelRect(copy, sx, sy, destination, dx, dy, width, height);
         return;
     }

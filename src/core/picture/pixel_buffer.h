@@ -35,7 +35,7 @@ struct DefaultInitAllocator : std::allocator<T> {
     }
 };
 
-class cDIBSection : public PixelSource, public PaintSurface {
+class PixelBuffer : public PixelSource, public PaintSurface {
 public:
     // The row stride of a buffer of the given width: width * 3 rounded up to a multiple of 4.
     static int64_t StrideFor(int64_t width) { return (width * 3 + 3) & ~int64_t{3}; }
@@ -46,14 +46,14 @@ public:
     // The same, but the pixels are not set (only the row padding is, to zero): for a caller that
     // writes every pixel at once, so a large picture is not first filled with zeros.
     bool CreateUnfilled(int32_t width, int32_t height);
-    void ClearUp();
+    void Release();
     bool IsEmpty() const { return bits_.empty(); }
 
     int32_t Width() const { return width_; }
     int32_t Height() const { return height_; }
     int32_t BytesPerScanLine() const { return stride_; }
-    uint8_t* DIBSectionBitsPtr() { return bits_.data(); }
-    const uint8_t* DIBSectionBitsPtr() const { return bits_.data(); }
+    uint8_t* Bits() { return bits_.data(); }
+    const uint8_t* Bits() const { return bits_.data(); }
     // The bytes of one storage row (0 = bottom row of the picture).
     uint8_t* StorageRow(int row) { return bits_.data() + static_cast<size_t>(row) * stride_; }
     const uint8_t* StorageRow(int row) const { return bits_.data() + static_cast<size_t>(row) * stride_; }
@@ -66,10 +66,10 @@ public:
     // Copies the rectangle (left, top, width, height) of source into this buffer at (0, 0),
     // without stretching; a negative width or height means this buffer's own. Whatever falls
     // outside either buffer is not copied.
-    void LoadPictureBlt(const cDIBSection& source, int left = 0, int top = 0, int width = -1, int height = -1);
+    void CopyFrom(const PixelBuffer& source, int left = 0, int top = 0, int width = -1, int height = -1);
     // Copies the rectangle (sourceLeft, sourceTop, width, height) of this buffer into
     // destination at (left, top); a negative width or height means this buffer's own.
-    void PaintPicture(cDIBSection& destination, int left, int top, int width = -1, int height = -1,
+    void PaintPicture(PixelBuffer& destination, int left, int top, int width = -1, int height = -1,
                       int sourceLeft = 0, int sourceTop = 0) const;
 
     // PixelSource
@@ -91,7 +91,7 @@ private:
 
 // Copies a rectangle of width x height pixels from (sx, sy) of source to (dx, dy) of
 // destination, both in picture coordinates, clipped to both buffers.
-void CopyPixelRect(const cDIBSection& source, int sx, int sy, cDIBSection& destination, int dx, int dy,
+void CopyPixelRect(const PixelBuffer& source, int sx, int sy, PixelBuffer& destination, int dx, int dy,
                    int width, int height);
 
 } // namespace tintara

@@ -4,14 +4,14 @@
 
 namespace tintara {
 
-void CSplitter::Init(const CRect& rect, double fraction, int type)
+void PaneSplit::Init(const PreviewRectangle& rect, double fraction, int type)
 {
     fraction_ = fraction;
     type_ = type;
     Resize(rect);
 }
 
-void CSplitter::Resize(const CRect& rect)
+void PaneSplit::Resize(const PreviewRectangle& rect)
 {
     rect_.Copy(rect);
     if (type_ == 1)
@@ -22,7 +22,7 @@ void CSplitter::Resize(const CRect& rect)
         SplitRect(fraction_);
 }
 
-void CSplitter::GetRect(int which, CRect& pane) const
+void PaneSplit::GetRect(int which, PreviewRectangle& pane) const
 {
     if (type_ == 1) {
         if (which == 1)

@@ -7,20 +7,20 @@
 
 namespace tintara {
 
-class CSplitter {
+class PaneSplit {
 public:
-    void Init(const CRect& rect, double fraction, int type);
-    void Resize(const CRect& rect);
+    void Init(const PreviewRectangle& rect, double fraction, int type);
+    void Resize(const PreviewRectangle& rect);
     // Pane 1 (left or top) or 2 (right or bottom) into pane.
-    void GetRect(int which, CRect& pane) const;
+    void GetRect(int which, PreviewRectangle& pane) const;
 
-    const CRect& bar() const { return bar_; }
+    const PreviewRectangle& bar() const { return bar_; }
     // Raised after every layout with the fraction.
     std::function<void(double)> SplitRect;
 
 private:
-    CRect rect_;
-    CRect bar_;
+    PreviewRectangle rect_;
+    PreviewRectangle bar_;
     double fraction_ = 0.5;
     int type_ = 1;
 };

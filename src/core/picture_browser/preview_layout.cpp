@@ -7,24 +7,24 @@
 
 namespace tintara {
 
-CRect PreviewBox(int innerWidth, int innerHeight)
+PreviewRectangle PreviewBox(int innerWidth, int innerHeight)
 {
-    CRect window;
-    window.GetFormRect(0, 0, innerWidth, innerHeight);
-    CSplitter splitter;
+    PreviewRectangle window;
+    window.FitToWindow(0, 0, innerWidth, innerHeight);
+    PaneSplit splitter;
     splitter.Init(window, 0.5, 1);
-    CRect left;
+    PreviewRectangle left;
     splitter.GetRect(1, left);
-    CSplitter subSplitter;
-    subSplitter.Init(left, 0.5, 2);
-    CRect box;
-    subSplitter.GetRect(2, box);
+    PaneSplit lowerSplit;
+    lowerSplit.Init(left, 0.5, 2);
+    PreviewRectangle box;
+    lowerSplit.GetRect(2, box);
     return box;
 }
 
-CRect FitPreview(const CRect& box, int pictureWidth, int pictureHeight)
+PreviewRectangle FitPreview(const PreviewRectangle& box, int pictureWidth, int pictureHeight)
 {
-    CRect r;
+    PreviewRectangle r;
     r.SetRectWH(0, 0, pictureWidth, pictureHeight);
     if (r.Height() <= 0 || r.Width() <= 0)
         return r;
@@ -46,7 +46,7 @@ CRect FitPreview(const CRect& box, int pictureWidth, int pictureHeight)
     return r;
 }
 
-ControlRect PreviewControlRect(const CRect& box, int pictureWidth, int pictureHeight)
+ControlRect PreviewControlRect(const PreviewRectangle& box, int pictureWidth, int pictureHeight)
 {
     return FitPreview(box, pictureWidth, pictureHeight).SetControlRect();
 }

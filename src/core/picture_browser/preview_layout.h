@@ -6,11 +6,11 @@
 namespace tintara {
 
 // The preview box of a browser whose inner size is width × height (twips).
-CRect PreviewBox(int innerWidth, int innerHeight);
+PreviewRectangle PreviewBox(int innerWidth, int innerHeight);
 
 // The picture rectangle of a picture of w × h twips placed in box, and the preview control's
 // place for it.
-CRect FitPreview(const CRect& box, int pictureWidth, int pictureHeight);
-ControlRect PreviewControlRect(const CRect& box, int pictureWidth, int pictureHeight);
+PreviewRectangle FitPreview(const PreviewRectangle& box, int pictureWidth, int pictureHeight);
+ControlRect PreviewControlRect(const PreviewRectangle& box, int pictureWidth, int pictureHeight);
 
 } // namespace tintara

@@ -6,7 +6,7 @@
 
 namespace tintara {
 
-void CRect::SetRect(int32_t left, int32_t top, int32_t right, int32_t bottom)
+void PreviewRectangle::SetRect(int32_t left, int32_t top, int32_t right, int32_t bottom)
 {
     Left = left;
     Top = top;
@@ -14,25 +14,25 @@ void CRect::SetRect(int32_t left, int32_t top, int32_t right, int32_t bottom)
     Bottom = bottom;
 }
 
-void CRect::SetRectWH(int32_t left, int32_t top, int32_t width, int32_t height)
+void PreviewRectangle::SetRectWH(int32_t left, int32_t top, int32_t width, int32_t height)
 {
     SetRect(left, top + 100, left + width, top + height + 100);
 }
 
-void CRect::MoveTo(int32_t x, int32_t y)
+void PreviewRectangle::MoveTo(int32_t x, int32_t y)
 {
     const int32_t w = Width();
     const int32_t h = Height();
     SetRect(x, y, x + w, y + h);
 }
 
-void CRect::GetFormRect(double scaleLeft, double scaleTop, double scaleWidth, double scaleHeight)
+void PreviewRectangle::FitToWindow(double scaleLeft, double scaleTop, double scaleWidth, double scaleHeight)
 {
     SetRect(static_cast<int32_t>(roundHalfEven(scaleLeft)), static_cast<int32_t>(roundHalfEven(scaleTop)),
             static_cast<int32_t>(roundHalfEven(scaleWidth)), static_cast<int32_t>(roundHalfEven(scaleHeight)));
 }
 
-void CRect::Reposition(int position, const CRect& outer)
+void PreviewRectangle::Reposition(int position, const PreviewRectangle& outer)
 {
     switch (position) {
     case 1:
@@ -56,7 +56,7 @@ void CRect::Reposition(int position, const CRect& outer)
     }
 }
 
-ControlRect CRect::SetControlRect() const
+ControlRect PreviewRectangle::SetControlRect() const
 {
     return ControlRect{Left + 80, Top - 300, std::max(Width(), 0), std::max(Height(), 0)};
 }

@@ -10,7 +10,7 @@ struct ControlRect {
     int left = 0, top = 0, width = 0, height = 0;
 };
 
-class CRect {
+class PreviewRectangle {
 public:
     int32_t Left = 0;
     int32_t Top = 0;
@@ -25,12 +25,12 @@ public:
     void SetRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
     void SetRectWH(int32_t left, int32_t top, int32_t width, int32_t height);
     void MoveTo(int32_t x, int32_t y);
-    void Copy(const CRect& other) { *this = other; }
+    void Copy(const PreviewRectangle& other) { *this = other; }
     // The inner scale rectangle of a window (its scale left, top, width and height).
-    void GetFormRect(double scaleLeft, double scaleTop, double scaleWidth, double scaleHeight);
+    void FitToWindow(double scaleLeft, double scaleTop, double scaleWidth, double scaleHeight);
     // 1 top-left, 2 top-right, 3 bottom-left, 4 bottom-right corner of outer; 5 centred in outer
     // and 500 lower.
-    void Reposition(int position, const CRect& outer);
+    void Reposition(int position, const PreviewRectangle& outer);
     // Where a control goes for this rectangle: 80 right, 300 up, the read width and height
     // (negative ones as 0).
     ControlRect SetControlRect() const;

@@ -50,8 +50,8 @@ struct AppState {
     bool WritesWorkingFiles = true;
 
     // Reader items of every sort method: left and right border readers.
-    CColorGroupMin objGroupMin;
-    CColorGroupMax objGroupMax;
+    LeftReaders leftReaders;
+    RightReaders rightReaders;
 
     std::array<int32_t, 10> WhiteBalanceValues{};
     std::string PictureFilePattern;

@@ -6,11 +6,11 @@
 
 namespace tintara {
 
-struct CColorItem {
-    std::string TabTag;     // "ind" followed by the method number
-    int16_t GroupItem = 0;  // type 1..6
-    double ParamColor = 0;  // 0 while the reader is empty
-    int16_t TypTab = 1;     // half of the balance border: 1 or 2
+struct ReaderItem {
+    std::string methodTag;     // "ind" followed by the method number
+    int16_t typeNumber = 0;  // type 1..6
+    double readerValue = 0;  // 0 while the reader is empty
+    int16_t borderHalf = 1;     // half of the balance border: 1 or 2
 };
 
 } // namespace tintara

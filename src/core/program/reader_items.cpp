@@ -27,7 +27,7 @@ int ColourItemList::positionOf(const std::string& key) const
     return -1;
 }
 
-bool ColourItemList::Add(const CColorItem& item, const std::string& key)
+bool ColourItemList::Add(const ReaderItem& item, const std::string& key)
 {
     if (!key.empty() && positionOf(key) >= 0)
         return false;
@@ -36,19 +36,19 @@ bool ColourItemList::Add(const CColorItem& item, const std::string& key)
     return true;
 }
 
-CColorItem& ColourItemList::Item(int index)
+ReaderItem& ColourItemList::Item(int index)
 {
     if (!ItemExists(index))
         throw std::out_of_range("Subscript out of range");
     return items_[static_cast<size_t>(index - 1)];
 }
 
-const CColorItem& ColourItemList::Item(int index) const
+const ReaderItem& ColourItemList::Item(int index) const
 {
     return const_cast<ColourItemList*>(this)->Item(index);
 }
 
-CColorItem& ColourItemList::Item(const std::string& key)
+ReaderItem& ColourItemList::Item(const std::string& key)
 {
     const int pos = positionOf(key);
     if (pos < 0)
@@ -56,7 +56,7 @@ CColorItem& ColourItemList::Item(const std::string& key)
     return items_[static_cast<size_t>(pos)];
 }
 
-const CColorItem& ColourItemList::Item(const std::string& key) const
+const ReaderItem& ColourItemList::Item(const std::string& key) const
 {
     return const_cast<ColourItemList*>(this)->Item(key);
 }
@@ -67,7 +67,7 @@ void ColourItemList::Clear()
     keys_.clear();
 }
 
-bool ColourItemList::RemovItem(int index)
+bool ColourItemList::RemoveItem(int index)
 {
     if (!ItemExists(index))
         return false;
@@ -76,10 +76,10 @@ bool ColourItemList::RemovItem(int index)
     return true;
 }
 
-bool ColourItemList::RemovItem(const std::string& key)
+bool ColourItemList::RemoveItem(const std::string& key)
 {
     const int pos = positionOf(key);
-    return pos >= 0 && RemovItem(pos + 1);
+    return pos >= 0 && RemoveItem(pos + 1);
 }
 
 bool ColourItemList::ItemExists(int index) const { return index >= 1 && index <= Count(); }

@@ -1,9 +1,9 @@
 #pragma once
-// The two lists of reader items: left border readers (CColorGroupMin) and right border readers
-// (CColorGroupMax). They behave as a keyed collection: items are appended, optionally under a
+// The two lists of reader items: left border readers (LeftReaders) and right border readers
+// (RightReaders). They behave as a keyed collection: items are appended, optionally under a
 // key (keys compare without regard to case and must be unique), and reached by 1-based position
 // or by key. Items are held by value; Item() gives a reference that stays valid until the list
-// changes shape (Add, RemovItem, Clear).
+// changes shape (Add, RemoveItem, Clear).
 #include "core/program/reader_item.h"
 
 #include <stdexcept>
@@ -14,24 +14,24 @@ namespace tintara {
 
 class ColourItemList {
 public:
-    using iterator = std::vector<CColorItem>::iterator;
-    using const_iterator = std::vector<CColorItem>::const_iterator;
+    using iterator = std::vector<ReaderItem>::iterator;
+    using const_iterator = std::vector<ReaderItem>::const_iterator;
 
     // Appends the item, under key when it is not empty. A key already in use is refused: the
     // list is left unchanged and the result is false.
-    bool Add(const CColorItem& item, const std::string& key = {});
+    bool Add(const ReaderItem& item, const std::string& key = {});
 
     // Throws std::out_of_range when the position or key is not in the list.
-    CColorItem& Item(int index);
-    const CColorItem& Item(int index) const;
-    CColorItem& Item(const std::string& key);
-    const CColorItem& Item(const std::string& key) const;
+    ReaderItem& Item(int index);
+    const ReaderItem& Item(int index) const;
+    ReaderItem& Item(const std::string& key);
+    const ReaderItem& Item(const std::string& key) const;
 
     int Count() const { return static_cast<int>(items_.size()); }
     void Clear();
     // Returns false when there is nothing at that position or under that key.
-    bool RemovItem(int index);
-    bool RemovItem(const std::string& key);
+    bool RemoveItem(int index);
+    bool RemoveItem(const std::string& key);
     bool ItemExists(int index) const;
     bool ItemExists(const std::string& key) const;
 
@@ -43,11 +43,11 @@ public:
 private:
     int positionOf(const std::string& key) const; // 0-based, -1 when missing
 
-    std::vector<CColorItem> items_;
+    std::vector<ReaderItem> items_;
     std::vector<std::string> keys_; // parallel to items_, empty for items added without a key
 };
 
-class CColorGroupMin : public ColourItemList {};
-class CColorGroupMax : public ColourItemList {};
+class LeftReaders : public ColourItemList {};
+class RightReaders : public ColourItemList {};
 
 } // namespace tintara

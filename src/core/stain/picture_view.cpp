@@ -33,7 +33,7 @@ PictureView PictureView::part(const PixelRect& rect) const
     return view;
 }
 
-PictureView ViewOf(const cDIBSection& buffer)
+PictureView ViewOf(const PixelBuffer& buffer)
 {
     PictureView view;
     if (buffer.IsEmpty())
@@ -48,7 +48,7 @@ PictureView ViewOf(const cDIBSection& buffer)
     return view;
 }
 
-bool CopyToBuffer(const PixelSource& source, cDIBSection& buffer)
+bool CopyToBuffer(const PixelSource& source, PixelBuffer& buffer)
 {
     if (!buffer.CreateUnfilled(source.width(), source.height()))
         return false;

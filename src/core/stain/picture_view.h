@@ -26,13 +26,13 @@ struct PictureView {
     PictureView part(const PixelRect& rect) const;
 };
 
-PictureView ViewOf(const cDIBSection& buffer);
+PictureView ViewOf(const PixelBuffer& buffer);
 
 // rect clipped to a picture of width x height; its width or height is 0 when nothing is left.
 PixelRect ClipRect(const PixelRect& rect, int width, int height);
 
 // Copies any pixel source into a pixel buffer, for the measurement of pictures that are not held
 // in a buffer of their own. False when the buffer cannot be made.
-bool CopyToBuffer(const PixelSource& source, cDIBSection& buffer);
+bool CopyToBuffer(const PixelSource& source, PixelBuffer& buffer);
 
 } // namespace tintara

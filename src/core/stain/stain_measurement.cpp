@@ -103,7 +103,7 @@ NucleiMeasurement MeasureNuclei(const PictureView& picture, const StainSetup& se
     if (!prepare(setup, micronsPerPixel, m.matrix, pixels, m.error))
         return m;
     if (static_cast<long long>(picture.width) * picture.height > kMaxPixelsWhole) {
-        const FieldReader read = [&picture](const PixelRect& rect, cDIBSection& pixels, std::string& error) {
+        const FieldReader read = [&picture](const PixelRect& rect, PixelBuffer& pixels, std::string& error) {
             if (!pixels.CreateUnfilled(rect.width, rect.height)) {
                 error = "There is not enough memory for a field of the picture.";
                 return false;
@@ -168,7 +168,7 @@ NucleiMeasurement MeasureNucleiInFields(int width, int height, int fieldSize, co
             f.read = ClipRect({left - margin, top - margin, fieldSize + 2 * margin, fieldSize + 2 * margin}, width, height);
             fields.push_back(f);
         }
-    cDIBSection buffer;
+    PixelBuffer buffer;
     auto readField = [&](const PixelRect& rect, PictureView& view) {
         std::string error;
         if (!read(rect, buffer, error)) {

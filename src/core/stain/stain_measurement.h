@@ -58,7 +58,7 @@ struct NucleiMeasurement {
 NucleiMeasurement MeasureNuclei(const PictureView& picture, const StainSetup& setup, double micronsPerPixel = 0);
 
 // Reads the pixels of rect (inside the slide) into pixels; false with the reason when it cannot.
-using FieldReader = std::function<bool(const PixelRect& rect, cDIBSection& pixels, std::string& error)>;
+using FieldReader = std::function<bool(const PixelRect& rect, PixelBuffer& pixels, std::string& error)>;
 
 // The margin read around each field: wide enough for every step whose reach is bounded (the
 // background disk, the smoothing, a nucleus and its cell) to see what it would see in the whole

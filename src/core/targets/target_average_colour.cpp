@@ -59,7 +59,7 @@ void addPixel(const PixelSource& picture, int x, int y, Sums& sums, FailureHandl
 
 } // namespace
 
-ColorValue DetectRGBColor(const PixelSource& picture, int top, int left, int diameter,
+ColorValue AverageTargetColour(const PixelSource& picture, int top, int left, int diameter,
                           const DetectRGBHooks& hooks)
 {
     FailureHandler failures(hooks);
@@ -97,7 +97,7 @@ ColorValue DetectRGBColor(const PixelSource& picture, int top, int left, int dia
 ColorValue DetectRGBColorAt(const PixelSource& picture, double top, double left, int diameter,
                             const DetectRGBHooks& hooks)
 {
-    return DetectRGBColor(picture, roundToInt(top), roundToInt(left), diameter, hooks);
+    return AverageTargetColour(picture, roundToInt(top), roundToInt(left), diameter, hooks);
 }
 
 } // namespace tintara

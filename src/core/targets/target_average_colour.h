@@ -33,7 +33,7 @@ struct DetectRGBHooks {
     NoticeService* notices = nullptr;
 };
 
-ColorValue DetectRGBColor(const PixelSource& picture, int top, int left, int diameter,
+ColorValue AverageTargetColour(const PixelSource& picture, int top, int left, int diameter,
                           const DetectRGBHooks& hooks = {});
 
 // The same for a target at real coordinates: top and left are rounded half to even first.

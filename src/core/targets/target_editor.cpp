@@ -96,7 +96,7 @@ void TargetEditor::restore(const TargetSnapshot& s)
         if (const PixelSource* picture = links_->picture())
             ReadTargetColours(state_, table_, *picture);
     }
-    DelShapeRGBAll();
+    ClearAllResultMarks();
     targetsEdited();
     // The colours put back are the ones shown: the map is drawn from them, not sampled afresh.
     if (state_.SortMethod != 0)
@@ -135,29 +135,29 @@ void TargetEditor::storeTargetColour(int index, ColorValue colour, bool paint)
     SetTargetColor(state_, index, colour, paint ? 0 : -1, links_->colourMap(), links_->mapColours());
 }
 
-void TargetEditor::AddCalculate(double x, double y)
+void TargetEditor::AddTarget(double x, double y)
 {
     const int diameter = links_->methodDiameter();
     if (diameter >= 0)
         table_.setTemplateDiameter(diameter);
     const int slot = table_.add(x, y);
-    ViewlblCalculate(slot);
+    TargetsChanged(slot);
     targetsEdited();
 }
 
-void TargetEditor::ViewlblCalculate(int slot)
+void TargetEditor::TargetsChanged(int slot)
 {
     (void)slot; // numbers are the ordinals of the visible slots and are drawn from the table
     if (mode == kModeClear)
-        UndDrawLineSelect();
+        HideCrossHair();
     notify();
 }
 
-void TargetEditor::ClearSquare_Lbl_Recount(int slot)
+void TargetEditor::RemoveTarget(int slot)
 {
     table_.clear(slot);
     highlighted_.erase(slot);
-    ViewlblCalculate(slot);
+    TargetsChanged(slot);
 }
 
 void TargetEditor::ClearTargetAt(double x, double y)
@@ -167,7 +167,7 @@ void TargetEditor::ClearTargetAt(double x, double y)
         if (!table_.hits(slot, x, y))
             continue;
         activeTarget_ = slot;
-        ClearSquare_Lbl_Recount(slot);
+        RemoveTarget(slot);
         cleared = true;
     }
     if (!cleared)
@@ -178,29 +178,29 @@ void TargetEditor::ClearTargetAt(double x, double y)
     if (const PixelSource* picture = links_->picture())
         ReadTargetColours(state_, table_, *picture);
     links_->refreshSquare();
-    UndDrawLineSelect();
+    HideCrossHair();
     if (state_.SortMethod != 0)
         links_->reselectSortTab();
 }
 
-void TargetEditor::UnloadCaclulate()
+void TargetEditor::ClearTargets()
 {
     table_.clearAll();
     highlighted_.clear();
     dragTarget_ = false;
     movedEntry_ = 0;
-    UndDrawLineSelect();
+    HideCrossHair();
 }
 
-void TargetEditor::ClearColorSquareAll()
+void TargetEditor::RemoveAllTargets()
 {
     ResetTargetArrays(state_);
-    UnloadCaclulate();
+    ClearTargets();
     state_.SortMethod = 0;
-    links_->setUnsortCaptions();
+    links_->showUnsortedCaptions();
     activeTarget_ = 0;
     // Marks of targets that are gone make no sense, whichever windows are open.
-    DelShapeRGBAll();
+    ClearAllResultMarks();
     if (links_->sortWindowsOpen()) {
         links_->resetAfterClearAll();
         links_->reselectSortTab();
@@ -209,25 +209,25 @@ void TargetEditor::ClearColorSquareAll()
     notify();
 }
 
-void TargetEditor::DelShapeRGB(int typeIndex)
+void TargetEditor::ClearResultMarks(int typeIndex)
 {
     marks_.clear(typeIndex);
     notify();
 }
 
-void TargetEditor::DelShapeRGBAll()
+void TargetEditor::ClearAllResultMarks()
 {
     marks_.clearAll();
     notify();
 }
 
-void TargetEditor::DrawLineSelect(int slot)
+void TargetEditor::ShowCrossHair(int slot)
 {
     crossHair_ = table_.isSlot(slot) ? slot : 0;
     notify();
 }
 
-void TargetEditor::UndDrawLineSelect()
+void TargetEditor::HideCrossHair()
 {
     crossHair_ = 0;
     notify();
@@ -242,7 +242,7 @@ int TargetEditor::reportSquareOf(ColorValue colour) const
     return 0;
 }
 
-bool TargetEditor::FindTargetPnt(ColorValue colour)
+bool TargetEditor::ShowTargetOfColour(ColorValue colour)
 {
     const int square = reportSquareOf(colour);
     if (square == 0)
@@ -251,7 +251,7 @@ bool TargetEditor::FindTargetPnt(ColorValue colour)
     highlighted_.clear();
     if (table_.isSlot(activeTarget_)) {
         highlighted_.insert(activeTarget_);
-        DrawLineSelect(activeTarget_);
+        ShowCrossHair(activeTarget_);
     }
     notify();
     return true;
@@ -265,7 +265,7 @@ int TargetEditor::HighlightColour(ColorValue colour)
         if (!table_.isVisible(slot) || sampleSlot(slot) != colour)
             continue;
         highlighted_.insert(slot);
-        DrawLineSelect(slot);
+        ShowCrossHair(slot);
         number = table_.numberOf(slot);
     }
     notify();
@@ -301,13 +301,13 @@ void TargetEditor::StartTargetDrag(int slot, double x, double y)
         return;
     table_.pickUp(slot);
     highlighted_.erase(slot);
-    UndDrawLineSelect();
+    HideCrossHair();
     dragTarget_ = true;
     activeTarget_ = slot;
     notify();
 }
 
-ColorValue TargetEditor::GetPrumerRGB_WriteSquare(int slot, bool isNew)
+ColorValue TargetEditor::SampleTargetColour(int slot, bool isNew)
 {
     const PixelSource* picture = links_->picture();
     if (!picture)
@@ -325,16 +325,16 @@ ColorValue TargetEditor::GetPrumerRGB_WriteSquare(int slot, bool isNew)
     return sampled.colour;
 }
 
-void TargetEditor::LblRadiusValidate(int diameter)
+void TargetEditor::ChangeDiameter(int diameter)
 {
     links_->showMethodDiameter(diameter);
-    DelShapeRGBAll();
+    ClearAllResultMarks();
     state_.ParamValues.assign(1, 0.0);
     state_.TargetRecords.assign(1, std::string());
     table_.resizeAll(diameter);
     for (int slot = 1; slot <= table_.slotCount(); ++slot)
         if (table_.isVisible(slot))
-            GetPrumerRGB_WriteSquare(slot, false);
+            SampleTargetColour(slot, false);
     targetsEdited();
     notify();
 }
@@ -367,14 +367,14 @@ void TargetEditor::mousePress(int button, double x, double y)
     if (mode == kModeInsert && button == kLeftButton) {
         whiteCircle_ = false;
         if (table_.canInsert()) {
-            AddCalculate(x, y);
+            AddTarget(x, y);
             activeTarget_ = table_.slotCount();
-            DelShapeRGBAll();
-            GetPrumerRGB_WriteSquare(activeTarget_, true);
+            ClearAllResultMarks();
+            SampleTargetColour(activeTarget_, true);
             links_->targetInserted();
             state_.TargetAdded = true;
         } else {
-            DelShapeRGBAll();
+            ClearAllResultMarks();
         }
     }
 
@@ -392,7 +392,7 @@ void TargetEditor::mousePress(int button, double x, double y)
     }
 
     if (mode == kModeFind && table_.isVisible(activeTarget_))
-        FindTargetPnt(sampleSlot(activeTarget_));
+        ShowTargetOfColour(sampleSlot(activeTarget_));
 
     if (mode == kModeSelect) {
         selection_.press(x, y);
@@ -433,8 +433,8 @@ void TargetEditor::dropTarget(double x, double y)
 {
     const int slot = activeTarget_;
     table_.placeCentre(slot, x, y);
-    ViewlblCalculate(slot);
-    DrawLineSelect(slot);
+    TargetsChanged(slot);
+    ShowCrossHair(slot);
     const ColorValue colour = sampleSlot(slot);
     if (movedEntry_ != 0) {
         if (PaintSurface* map = links_->colourMap())

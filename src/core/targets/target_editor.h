@@ -42,13 +42,13 @@ public:
     virtual int methodDiameter() { return -1; }
     // "cdCheckSetting": how targets are drawn.
     virtual int markingOption() { return 0; }
-    // MainSelectMethod with "cdCheckSetting": the colour map rebuilds itself from the targets.
+    // RebuildColourModel with "cdCheckSetting": the colour map rebuilds itself from the targets.
     virtual void rebuildMap() {}
     // The colour map re-reads TargetColors from the targets (its own refresh).
     virtual void refreshSquare() {}
     // The Sort methods window selects its current tab again, which re-runs the classification.
     virtual void reselectSortTab() {}
-    virtual void setUnsortCaptions() {}
+    virtual void showUnsortedCaptions() {}
     // Both the Sort methods window and the colour map are open.
     virtual bool sortWindowsOpen() { return false; }
     // After all targets are cleared with both windows open: empty map, reader labels hidden,
@@ -138,22 +138,22 @@ public:
     int mode = kModeInsert;
 
     // The operations other windows call.
-    void AddCalculate(double x, double y);
-    void ViewlblCalculate(int slot);
-    void ClearSquare_Lbl_Recount(int slot);
+    void AddTarget(double x, double y);
+    void TargetsChanged(int slot);
+    void RemoveTarget(int slot);
     void ClearTargetAt(double x, double y);
-    void UnloadCaclulate();
-    void ClearColorSquareAll();
-    void DelShapeRGB(int typeIndex);
-    void DelShapeRGBAll();
-    void DrawLineSelect(int slot);
-    void UndDrawLineSelect();
-    bool FindTargetPnt(ColorValue colour);
+    void ClearTargets();
+    void RemoveAllTargets();
+    void ClearResultMarks(int typeIndex);
+    void ClearAllResultMarks();
+    void ShowCrossHair(int slot);
+    void HideCrossHair();
+    bool ShowTargetOfColour(ColorValue colour);
     void SetTargetMarkColours(int option);
     int ShowPointerReadout(double x, double y);
     void StartTargetDrag(int slot, double x, double y);
-    ColorValue GetPrumerRGB_WriteSquare(int slot, bool isNew);
-    void LblRadiusValidate(int diameter);
+    ColorValue SampleTargetColour(int slot, bool isNew);
+    void ChangeDiameter(int diameter);
     // Targets of this colour drawn thick with the cross-hair; the others thin. Returns the number
     // of the last matching target, 0 when none.
     int HighlightColour(ColorValue colour);

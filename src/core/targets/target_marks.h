@@ -59,7 +59,7 @@ public:
 
     // Mark n of type t centred on a target whose bounding square starts at (left, top).
     void add(int typeIndex, double targetLeft, double targetTop, double targetSize, ColorValue fill);
-    // DelShapeRGB: removes every mark of the type and sets the upper bound back to 0.
+    // ClearResultMarks: removes every mark of the type and sets the upper bound back to 0.
     void clear(int typeIndex);
     void clearAll();
 

@@ -13,7 +13,7 @@ const WhiteShifts& WhiteBalancePanel::chooseWhite(ColorValue white)
         sliders_ = {shifts_.R, shifts_.G, shifts_.B};
         for (size_t i = 0; i < 3; ++i)
             state_.WhiteBalanceValues[i] = sliders_[i];
-        m_booChangehsbRGB = false;
+        userMovesSliders = false;
     }
     return shifts_;
 }
@@ -21,7 +21,7 @@ const WhiteShifts& WhiteBalancePanel::chooseWhite(ColorValue white)
 void WhiteBalancePanel::slidersShown()
 {
     sliderChanged_ = false;
-    m_booChangehsbRGB = true;
+    userMovesSliders = true;
 }
 
 bool WhiteBalancePanel::sliderMoved(int index, int value)
@@ -30,7 +30,7 @@ bool WhiteBalancePanel::sliderMoved(int index, int value)
         return false;
     sliders_[static_cast<size_t>(index)] = value;
     sliderChanged_ = true;
-    if (!m_booChangehsbRGB)
+    if (!userMovesSliders)
         return false;
     state_.WhiteBalanceValues[static_cast<size_t>(index)] = value;
     return true;

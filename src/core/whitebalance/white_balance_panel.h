@@ -25,7 +25,7 @@ public:
 
     // Slider moves made by the program are not the user's: while this is false a move is only
     // noted for the delayed refresh.
-    bool m_booChangehsbRGB = false;
+    bool userMovesSliders = false;
 
     // A slider moved to value. Returns true when the move is the user's: its value label, the
     // remembered value and the setting then take the value.

@@ -52,10 +52,10 @@ std::string DetectTargetCentres(const QImage& picture, const BatchOptions& optio
         return "the working picture of the detection, " + std::to_string(workingWidth) + " x " +
                std::to_string(workingHeight) + " pixels, is too large to hold";
     const QImage working = StretchedPicture(picture, workingWidth, workingHeight);
-    cDIBSection source;
-    if (!DIBFromImage(working, source))
+    PixelBuffer source;
+    if (!BufferFromImage(working, source))
         return "not enough memory for the working picture";
-    cDIBSection display;
+    PixelBuffer display;
     PrepareDetectionPicture(source, s, display);
 
     DetectionHost host;
@@ -64,7 +64,7 @@ std::string DetectTargetCentres(const QImage& picture, const BatchOptions& optio
     detection.StartDetection();
 
     TransferMapping mapping;
-    mapping.typType = 1;
+    mapping.areaKind = 1;
     mapping.mainWidth = picture.width();
     mapping.mainHeight = picture.height();
     mapping.autoWidth = display.Width();

@@ -18,10 +18,10 @@ QImage StretchedPicture(const QImage& source, int width, int height)
     return out;
 }
 
-QImage AutoDetectWorkingPicture(const QImage& picMasc)
+QImage AutoDetectWorkingPicture(const QImage& original)
 {
-    const double factor = AutoDetectScale(picMasc.width());
-    return StretchedPicture(picMasc, ScaledSide(picMasc.width(), factor), ScaledSide(picMasc.height(), factor));
+    const double factor = AutoDetectScale(original.width());
+    return StretchedPicture(original, ScaledSide(original.width(), factor), ScaledSide(original.height(), factor));
 }
 
 } // namespace tintara

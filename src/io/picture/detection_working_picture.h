@@ -8,7 +8,7 @@ namespace tintara {
 // The picture drawn stretched to fit width x height, on white.
 QImage StretchedPicture(const QImage& source, int width, int height);
 
-// The working picture for the whole of picMasc.
-QImage AutoDetectWorkingPicture(const QImage& picMasc);
+// The working picture for the whole of original.
+QImage AutoDetectWorkingPicture(const QImage& original);
 
 } // namespace tintara

@@ -5,7 +5,7 @@
 
 namespace tintara {
 
-QImage ImageFromDIBPlain(const cDIBSection& dib)
+QImage ImageFromBufferPlain(const PixelBuffer& dib)
 {
     if (dib.IsEmpty())
         return {};
@@ -25,9 +25,9 @@ QImage ImageFromDIBPlain(const cDIBSection& dib)
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
-bool DIBFromImagePlain(const QImage& image, cDIBSection& dib)
+bool BufferFromImagePlain(const QImage& image, PixelBuffer& dib)
 {
-    dib.ClearUp();
+    dib.Release();
     if (image.isNull())
         return false;
     QImage rgb;
@@ -56,7 +56,7 @@ bool DIBFromImagePlain(const QImage& image, cDIBSection& dib)
     return true;
 }
 
-QImage ImageFromDIB(const cDIBSection& dib)
+QImage ImageFromBuffer(const PixelBuffer& dib)
 {
     if (dib.IsEmpty())
         return {};
@@ -73,12 +73,12 @@ QImage ImageFromDIB(const cDIBSection& dib)
     return image;
 }
 
-bool DIBFromImage(const QImage& image, cDIBSection& dib)
+bool BufferFromImage(const QImage& image, PixelBuffer& dib)
 {
     // Transparent pictures and other formats take the plain way, which lays them on white.
     if (image.format() != QImage::Format_RGB32)
-        return DIBFromImagePlain(image, dib);
-    dib.ClearUp();
+        return BufferFromImagePlain(image, dib);
+    dib.Release();
     if (!dib.CreateUnfilled(image.width(), image.height()))
         return false;
     const int w = image.width();

@@ -7,15 +7,15 @@
 namespace tintara {
 
 // The picture of the buffer (RGB32); a null image for an empty buffer.
-QImage ImageFromDIB(const cDIBSection& dib);
+QImage ImageFromBuffer(const PixelBuffer& dib);
 
 // Fills dib with the picture (transparent parts on white); false when there is no picture or no
 // memory for it, leaving dib empty.
-bool DIBFromImage(const QImage& image, cDIBSection& dib);
+bool BufferFromImage(const QImage& image, PixelBuffer& dib);
 
 // The plain conversions through a 24-bit image and a zero-filled buffer, which the ones above
 // must equal byte for byte; they go straight between the 32-bit picture and the buffer.
-QImage ImageFromDIBPlain(const cDIBSection& dib);
-bool DIBFromImagePlain(const QImage& image, cDIBSection& dib);
+QImage ImageFromBufferPlain(const PixelBuffer& dib);
+bool BufferFromImagePlain(const QImage& image, PixelBuffer& dib);
 
 } // namespace tintara

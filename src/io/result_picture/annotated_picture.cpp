@@ -137,7 +137,7 @@ QFont AnnotationFont()
     return font;
 }
 
-bool CopyShapeImg(QPainter& painter, const ResultMarks& marks, int typeIndex)
+bool DrawResultMarks(QPainter& painter, const ResultMarks& marks, int typeIndex)
 {
     if (typeIndex < 0 || typeIndex >= kTypeIndexCount)
         return false;
@@ -213,7 +213,7 @@ QImage ComposeAnnotatedPicture(QImage picture, const AnnotationSources& sources)
 
     if (sources.marks)
         for (int t = 0; t < kTypeIndexCount; ++t)
-            CopyShapeImg(p, *sources.marks, t);
+            DrawResultMarks(p, *sources.marks, t);
     if (sources.table)
         for (int slot = 1; slot <= sources.table->slotCount(); ++slot)
             PrintTargetNumber(p, *sources.table, slot, sources.colours.number);

@@ -50,7 +50,7 @@ AnnotationSources AnnotationSourcesFromState(const TargetTable& table, const Res
                                              const AppState& state = appState());
 
 // Draws the result marks of one type index (0..6); false for a type index outside the range.
-bool CopyShapeImg(QPainter& painter, const ResultMarks& marks, int typeIndex);
+bool DrawResultMarks(QPainter& painter, const ResultMarks& marks, int typeIndex);
 
 // Draws text in colour over a one-pixel outline in the halo colour (NumberHaloColour).
 void DrawOutlinedText(QPainter& painter, const QRectF& rect, int flags, const QString& text, ColorValue colour);

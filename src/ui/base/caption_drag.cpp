@@ -87,7 +87,7 @@ bool CaptionDrag::eventFilter(QObject* watched, QEvent* event)
         begin();
         offset_ = pointer - window->frameGeometry().topLeft();
         start_ = window->pos();
-        handedOver_ = handOverHook ? handOverHook(window) : DragFormByCaption(window);
+        handedOver_ = handOverHook ? handOverHook(window) : DragWindowByCaption(window);
         return true;
     case QEvent::MouseMove:
         if (!dragging_)

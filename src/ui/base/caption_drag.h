@@ -17,7 +17,7 @@ class CaptionDrag : public QObject {
 public:
     // Installs a drag on surface (owned by surface) that moves surface's window.
     static void install(QWidget* surface);
-    // Replaces the request that hands a window to the window system (DragFormByCaption) for
+    // Replaces the request that hands a window to the window system (DragWindowByCaption) for
     // every drag; nullptr restores it. Tests use it to stand in for window managers.
     using HandOver = bool (*)(QWidget* window);
     static void setHandOver(HandOver handOver);

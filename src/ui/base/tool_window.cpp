@@ -69,40 +69,40 @@ ToolWindow::ToolWindow(const std::string& key, const QString& title, QWidget* pa
     outer->setContentsMargins(1, 1, 1, 1);
     outer->setSpacing(0);
 
-    shape1_ = new QFrame(this);
-    shape1_->setObjectName("Shape1");
-    shape1_->setFixedHeight(TwipsToPixelsY(240));
-    shape1_->setAutoFillBackground(true);
-    QPalette strip = shape1_->palette();
+    titleStrip_ = new QFrame(this);
+    titleStrip_->setObjectName("Shape1");
+    titleStrip_->setFixedHeight(TwipsToPixelsY(240));
+    titleStrip_->setAutoFillBackground(true);
+    QPalette strip = titleStrip_->palette();
     strip.setColor(QPalette::Window, QColor(0, 0, 128));
     strip.setColor(QPalette::WindowText, Qt::white);
-    shape1_->setPalette(strip);
-    auto* stripLayout = new QHBoxLayout(shape1_);
+    titleStrip_->setPalette(strip);
+    auto* stripLayout = new QHBoxLayout(titleStrip_);
     stripLayout->setContentsMargins(4, 0, 2, 0);
     stripLayout->setSpacing(2);
-    lblMira_ = new QLabel(title, shape1_);
-    lblMira_->setObjectName("lblMira");
-    QFont font = lblMira_->font();
+    titleLabel_ = new QLabel(title, titleStrip_);
+    titleLabel_->setObjectName("lblMira");
+    QFont font = titleLabel_->font();
     font.setBold(true);
-    lblMira_->setFont(font);
-    stripLayout->addWidget(lblMira_);
+    titleLabel_->setFont(font);
+    stripLayout->addWidget(titleLabel_);
     stripLayout->addStretch(1);
-    cmdCancel_ = pictureButton(shape1_, Glyph::Minimize, "Minimize", "cmdCancel");
-    cmdQuit_ = pictureButton(shape1_, Glyph::Exit, "Exit", "cmdQuit");
-    stripLayout->addWidget(cmdCancel_);
-    stripLayout->addWidget(cmdQuit_);
-    outer->addWidget(shape1_);
-    MarkTitleStrip(this, shape1_);
+    minimiseButton_ = pictureButton(titleStrip_, Glyph::Minimize, "Minimize", "cmdCancel");
+    closeButton_ = pictureButton(titleStrip_, Glyph::Exit, "Exit", "cmdQuit");
+    stripLayout->addWidget(minimiseButton_);
+    stripLayout->addWidget(closeButton_);
+    outer->addWidget(titleStrip_);
+    MarkTitleStrip(this, titleStrip_);
 
     body_ = new QWidget(this);
     body_->setObjectName("body");
     outer->addWidget(body_, 1);
 
-    connect(cmdCancel_, &QToolButton::clicked, this, &ToolWindow::cmdCancel_Click);
-    connect(cmdQuit_, &QToolButton::clicked, this, &ToolWindow::cmdQuit_Click);
+    connect(minimiseButton_, &QToolButton::clicked, this, &ToolWindow::onMinimise);
+    connect(closeButton_, &QToolButton::clicked, this, &ToolWindow::onClose);
 
-    for (QWidget* surface : {static_cast<QWidget*>(this), static_cast<QWidget*>(shape1_),
-                             static_cast<QWidget*>(lblMira_), body_})
+    for (QWidget* surface : {static_cast<QWidget*>(this), static_cast<QWidget*>(titleStrip_),
+                             static_cast<QWidget*>(titleLabel_), body_})
         makeDraggable(surface);
 
     RegisterWindow(this);
@@ -148,13 +148,13 @@ void ToolWindow::unload()
     close();
 }
 
-void ToolWindow::cmdCancel_Click()
+void ToolWindow::onMinimise()
 {
     saveSettings();
     showMinimized();
 }
 
-void ToolWindow::cmdQuit_Click()
+void ToolWindow::onClose()
 {
     saveSettings();
     unload();
@@ -164,7 +164,7 @@ void ToolWindow::keyPressEvent(QKeyEvent* event)
 {
     // Esc anywhere in the window that no control wanted minimises it, as the Minimize button does.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        cmdCancel_Click();
+        onMinimise();
         return;
     }
     QWidget::keyPressEvent(event);

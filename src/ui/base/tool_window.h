@@ -23,9 +23,9 @@ public:
     const std::string& key() const { return key_; }
     // The area below the title strip where the window puts its controls.
     QWidget* body() const { return body_; }
-    QLabel* titleLabel() const { return lblMira_; }
-    QToolButton* cmdCancel() const { return cmdCancel_; }
-    QToolButton* cmdQuit() const { return cmdQuit_; }
+    QLabel* titleLabel() const { return titleLabel_; }
+    QToolButton* minimiseButton() const { return minimiseButton_; }
+    QToolButton* closeButton() const { return closeButton_; }
 
     // Places the window (its own rule, then the nearest free space on the screen), puts it into
     // the top-most layer and shows it above the others (not modal).
@@ -40,8 +40,8 @@ public:
     void makeDraggable(QWidget* surface);
 
 public slots:
-    void cmdCancel_Click();
-    void cmdQuit_Click();
+    void onMinimise();
+    void onClose();
 
 protected:
     // Writes the window's settings; runs before minimising and before unloading.
@@ -62,10 +62,10 @@ protected:
 
 private:
     std::string key_;
-    QFrame* shape1_ = nullptr;
-    QLabel* lblMira_ = nullptr;
-    QToolButton* cmdCancel_ = nullptr;
-    QToolButton* cmdQuit_ = nullptr;
+    QFrame* titleStrip_ = nullptr;
+    QLabel* titleLabel_ = nullptr;
+    QToolButton* minimiseButton_ = nullptr;
+    QToolButton* closeButton_ = nullptr;
     QWidget* body_ = nullptr;
     bool unloaded_ = false;
 };

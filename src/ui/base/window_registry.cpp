@@ -218,7 +218,7 @@ void SetTopMost(QWidget* window, bool topMost)
         window->show();
 }
 
-bool DragFormByCaption(QWidget* window)
+bool DragWindowByCaption(QWidget* window)
 {
     if (!window)
         return false;

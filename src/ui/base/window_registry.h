@@ -54,7 +54,7 @@ void SetTopMost(QWidget* window, bool topMost);
 
 // Hands the window to the window system to be moved with the mouse until the button is released.
 // False when the window system cannot do that; the caller then moves the window itself.
-bool DragFormByCaption(QWidget* window);
+bool DragWindowByCaption(QWidget* window);
 
 // Taken before a box or dialog of the program opens: remembers the window that was active, the one
 // whose action caused the box, or else the main window, and makes it active again when the box

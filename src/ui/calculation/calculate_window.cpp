@@ -47,9 +47,9 @@ QString shown(const std::string& fileText)
     return s;
 }
 
-constexpr int kTabResult = 1;
-constexpr int kTabRemark = 2;
-constexpr int kTabScore = 3;
+constexpr int kResultPane = 1;
+constexpr int kRemarkPane = 2;
+constexpr int kScorePane = 3;
 constexpr int kTabStain = 4;
 
 } // namespace
@@ -88,55 +88,55 @@ void SignBox::paintEvent(QPaintEvent*)
 
 void SignBox::mouseDoubleClickEvent(QMouseEvent*) { emit doubleClicked(); }
 
-frmCalculate* CalculateWindow() { return qobject_cast<frmCalculate*>(FindWindowByKey("frmCalculate")); }
+CalculateWindow* FindCalculateWindow() { return qobject_cast<CalculateWindow*>(FindWindowByKey("frmCalculate")); }
 
-frmCalculate::frmCalculate(AnalysisSession& owner, QWidget* parent)
+CalculateWindow::CalculateWindow(AnalysisSession& owner, QWidget* parent)
     : ToolWindow("frmCalculate", "Calculate", parent), session_(owner)
 {
     auto* layout = new QVBoxLayout(body());
     layout->setContentsMargins(4, 2, 4, 4);
     layout->setSpacing(4);
 
-    lblMethod = new QLabel("None", body());
-    lblMethod->setObjectName("lblMethod");
-    QFont bold = lblMethod->font();
+    methodLabel = new QLabel("None", body());
+    methodLabel->setObjectName("lblMethod");
+    QFont bold = methodLabel->font();
     bold.setBold(true);
-    lblMethod->setFont(bold);
-    makeDraggable(lblMethod);
-    layout->addWidget(lblMethod);
+    methodLabel->setFont(bold);
+    makeDraggable(methodLabel);
+    layout->addWidget(methodLabel);
 
     buildTypes(body());
     buildPanes(body());
 
     auto* buttons = new QGridLayout;
-    cmdSave = new QPushButton("Save result file", body());
-    cmdClear = new QPushButton("Clear result calculate", body());
-    cmdOkRGB = new QPushButton("Calculate by course of selected method", body());
-    cmdExit = new QPushButton("Exit", body());
-    cmdSave->setObjectName("cmdSave");
-    cmdClear->setObjectName("cmdClear");
-    cmdOkRGB->setObjectName("cmdOkRGB");
-    cmdExit->setObjectName("cmdExit");
-    cmdOkRGB->setDefault(true);
-    buttons->addWidget(cmdOkRGB, 0, 0, 1, 2);
-    buttons->addWidget(cmdSave, 1, 0);
-    buttons->addWidget(cmdClear, 1, 1);
-    buttons->addWidget(cmdExit, 2, 1);
+    saveButton = new QPushButton("Save result file", body());
+    clearButton = new QPushButton("Clear result calculate", body());
+    calculateButton = new QPushButton("Calculate by course of selected method", body());
+    exitButton = new QPushButton("Exit", body());
+    saveButton->setObjectName("cmdSave");
+    clearButton->setObjectName("cmdClear");
+    calculateButton->setObjectName("cmdOkRGB");
+    exitButton->setObjectName("cmdExit");
+    calculateButton->setDefault(true);
+    buttons->addWidget(calculateButton, 0, 0, 1, 2);
+    buttons->addWidget(saveButton, 1, 0);
+    buttons->addWidget(clearButton, 1, 1);
+    buttons->addWidget(exitButton, 2, 1);
     layout->addLayout(buttons);
 
-    connect(cmdOkRGB, &QPushButton::clicked, this, &frmCalculate::cmdOkRGB_Click);
-    connect(cmdClear, &QPushButton::clicked, this, &frmCalculate::cmdClear_Click);
-    connect(cmdSave, &QPushButton::clicked, this, &frmCalculate::cmdSave_Click);
-    connect(cmdExit, &QPushButton::clicked, this, &frmCalculate::cmdQuit_Click);
-    connect(cmdCancel(), &QToolButton::clicked, this, [this] {
-        booFormMax = false;
+    connect(calculateButton, &QPushButton::clicked, this, &CalculateWindow::onCalculate);
+    connect(clearButton, &QPushButton::clicked, this, &CalculateWindow::onClear);
+    connect(saveButton, &QPushButton::clicked, this, &CalculateWindow::onSave);
+    connect(exitButton, &QPushButton::clicked, this, &CalculateWindow::onClose);
+    connect(minimiseButton(), &QToolButton::clicked, this, [this] {
+        expanded = false;
         sessionSignals().requestFindTargets();
     });
 
     // Counts belong to the targets they were made for; a newly chosen method brings its caption
     // and score, and is counted at once while the window is in view and the method has readers.
     SessionSignals& session = sessionSignals();
-    connect(&session, &SessionSignals::targetsChangedSignal, this, &frmCalculate::targetsChanged);
+    connect(&session, &SessionSignals::targetsChangedSignal, this, &CalculateWindow::targetsChanged);
     // A calculation of the session: the pointer is busy while it runs, the result file of the
     // program's folder goes when it begins, and its counts and marks are shown when it is done.
     connect(&session, &SessionSignals::calculationStartedSignal, this, [this] {
@@ -152,34 +152,34 @@ frmCalculate::frmCalculate(AnalysisSession& owner, QWidget* parent)
         clearShownResults();
         sessionSignals().showMarksChanged();
     });
-    connect(&session, &SessionSignals::calculatedSignal, this, &frmCalculate::calculated);
+    connect(&session, &SessionSignals::calculatedSignal, this, &CalculateWindow::calculated);
     connect(&session, &SessionSignals::methodChosenSignal, this, [this](int method) {
         setMethodCaption(sortMethodInfo(method).caption);
-        BuldScore();
+        BuildScore();
         if (method == 0 || !isVisible() || isMinimized())
             return;
-        if (!NoReadersDefined(notices(), false, method, session_.readers(), analysis().objGroupMin))
-            cmdOkRGB_Click();
+        if (!NoReadersDefined(notices(), false, method, session_.readers(), analysis().leftReaders))
+            onCalculate();
     });
 
     // Load: the remark starts empty each time, the score box option as stored, the result pane.
     SettingsStore& store = settings();
     showAllTargets(analysis().LiveTargets);
     store.setDia("cdRichTextBoxSetting", "");
-    Check1->setChecked(leadingInteger(store.dia("cdCheckSaveHistoskore")) == 1);
-    showPane(kTabResult);
+    saveScoreBox->setChecked(leadingInteger(store.dia("cdCheckSaveHistoskore")) == 1);
+    showPane(kResultPane);
     const int method = analysis().SortMethod;
     setMethodCaption(method == 0 ? std::string("Unsort")
                                  : (sortMethodInfo(analysis().SortMethod).caption));
-    TextS1->setText(" ");
-    TextS3->setText(" ");
-    BuldScore();
+    remarkPane->setText(" ");
+    scorePane->setText(" ");
+    BuildScore();
     loading_ = false;
 }
 
-frmCalculate::~frmCalculate() { showBusy(false); }
+CalculateWindow::~CalculateWindow() { showBusy(false); }
 
-void frmCalculate::showBusy(bool busy)
+void CalculateWindow::showBusy(bool busy)
 {
     if (busy && !busy_)
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -188,96 +188,96 @@ void frmCalculate::showBusy(bool busy)
     busy_ = busy;
 }
 
-void frmCalculate::removeResultFile()
+void CalculateWindow::removeResultFile()
 {
     const AppState& state = analysis();
     if (!state.paths.ProgramPath.empty())
         QFile::remove(QString::fromStdString(state.paths.ProgramPath + "/" + kResultsFileName));
 }
 
-void frmCalculate::buildTypes(QWidget* parent)
+void CalculateWindow::buildTypes(QWidget* parent)
 {
-    auto* Frame5 = new QGroupBox("Identification of colour targets", parent);
-    Frame5->setObjectName("Frame5");
-    makeDraggable(Frame5);
-    auto* grid = new QGridLayout(Frame5);
+    auto* typesFrame = new QGroupBox("Identification of colour targets", parent);
+    typesFrame->setObjectName("Frame5");
+    makeDraggable(typesFrame);
+    auto* grid = new QGridLayout(typesFrame);
     grid->setContentsMargins(6, 4, 6, 4);
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(2);
-    auto* heading = new QLabel("Type                    Visible   Count", Frame5);
+    auto* heading = new QLabel("Type                    Visible   Count", typesFrame);
     heading->setObjectName("lblMira0");
     makeDraggable(heading);
     grid->addWidget(heading, 0, 0, 1, 4);
 
-    auto* Frame8 = new QGroupBox("UnCalculate, [count]", parent);
-    Frame8->setObjectName("Frame8");
-    auto* grid8 = new QGridLayout(Frame8);
+    auto* unclassifiedFrame = new QGroupBox("UnCalculate, [count]", parent);
+    unclassifiedFrame->setObjectName("Frame8");
+    auto* grid8 = new QGridLayout(unclassifiedFrame);
     grid8->setContentsMargins(6, 4, 6, 4);
     grid8->setHorizontalSpacing(10);
 
     for (int i = 0; i < 7; ++i) {
-        QWidget* owner = i < 6 ? static_cast<QWidget*>(Frame5) : static_cast<QWidget*>(Frame8);
+        QWidget* owner = i < 6 ? static_cast<QWidget*>(typesFrame) : static_cast<QWidget*>(unclassifiedFrame);
         QGridLayout* g = i < 6 ? grid : grid8;
         const int row = i < 6 ? i + 1 : 0;
         const size_t k = static_cast<size_t>(i);
-        lblNom[k] = new QLabel(QString("%1.").arg(i + 1), owner);
-        lblNom[k]->setObjectName(QString("lblNom%1").arg(i));
-        ShapeEt[k] = new QFrame(owner);
-        ShapeEt[k]->setObjectName(QString("ShapeEt%1").arg(i));
-        ShapeEt[k]->setFixedSize(28, 14);
-        ShapeEt[k]->setFrameShape(QFrame::Box);
-        ShapeEt[k]->setAutoFillBackground(true);
-        QPalette pal = ShapeEt[k]->palette();
+        typeNumberLabels[k] = new QLabel(QString("%1.").arg(i + 1), owner);
+        typeNumberLabels[k]->setObjectName(QString("lblNom%1").arg(i));
+        typeSwatches[k] = new QFrame(owner);
+        typeSwatches[k]->setObjectName(QString("ShapeEt%1").arg(i));
+        typeSwatches[k]->setFixedSize(28, 14);
+        typeSwatches[k]->setFrameShape(QFrame::Box);
+        typeSwatches[k]->setAutoFillBackground(true);
+        QPalette pal = typeSwatches[k]->palette();
         pal.setColor(QPalette::Window, qColour(kTypeFillColours[k]));
-        ShapeEt[k]->setPalette(pal);
-        chkVisible[k] = new QCheckBox(owner);
-        chkVisible[k]->setObjectName(QString("chkVisible%1").arg(i));
-        chkVisible[k]->setChecked(true);
-        lblKs[k] = new QLabel("0", owner);
-        lblKs[k]->setObjectName(QString("lblKs%1").arg(i));
-        lblKs[k]->setMinimumWidth(60);
-        lblKs[k]->installEventFilter(this);
-        g->addWidget(lblNom[k], row, 0);
-        g->addWidget(ShapeEt[k], row, 1);
-        g->addWidget(chkVisible[k], row, 2);
-        g->addWidget(lblKs[k], row, 3);
-        connect(chkVisible[k], &QCheckBox::clicked, this, [this, i] { chkVisible_Click(i); });
+        typeSwatches[k]->setPalette(pal);
+        visibleBoxes[k] = new QCheckBox(owner);
+        visibleBoxes[k]->setObjectName(QString("chkVisible%1").arg(i));
+        visibleBoxes[k]->setChecked(true);
+        countLabels[k] = new QLabel("0", owner);
+        countLabels[k]->setObjectName(QString("lblKs%1").arg(i));
+        countLabels[k]->setMinimumWidth(60);
+        countLabels[k]->installEventFilter(this);
+        g->addWidget(typeNumberLabels[k], row, 0);
+        g->addWidget(typeSwatches[k], row, 1);
+        g->addWidget(visibleBoxes[k], row, 2);
+        g->addWidget(countLabels[k], row, 3);
+        connect(visibleBoxes[k], &QCheckBox::clicked, this, [this, i] { onVisibleToggled(i); });
     }
-    ShowTypeLooks(lblNom, ShapeEt);
+    ShowTypeLooks(typeNumberLabels, typeSwatches);
 
-    auto* Frame1 = new QGroupBox("Calculate, [count]", parent);
-    Frame1->setObjectName("Frame1");
-    makeDraggable(Frame1);
-    auto* totals = new QGridLayout(Frame1);
+    auto* totalsFrame = new QGroupBox("Calculate, [count]", parent);
+    totalsFrame->setObjectName("Frame1");
+    makeDraggable(totalsFrame);
+    auto* totals = new QGridLayout(totalsFrame);
     totals->setContentsMargins(6, 4, 6, 4);
-    totals->addWidget(new QLabel("Targets:", Frame1), 0, 0);
-    lblSumColorAll = new QLabel("0", Frame1);
-    lblSumColorAll->setObjectName("lblSumColorAll");
-    totals->addWidget(lblSumColorAll, 0, 1);
-    totals->addWidget(new QLabel("All:", Frame1), 1, 0);
-    lblAllTarget = new QLabel("0", Frame1);
-    lblAllTarget->setObjectName("lblAllTarget");
-    totals->addWidget(lblAllTarget, 1, 1);
+    totals->addWidget(new QLabel("Targets:", totalsFrame), 0, 0);
+    countedTargetsLabel = new QLabel("0", totalsFrame);
+    countedTargetsLabel->setObjectName("lblSumColorAll");
+    totals->addWidget(countedTargetsLabel, 0, 1);
+    totals->addWidget(new QLabel("All:", totalsFrame), 1, 0);
+    allTargetsLabel = new QLabel("0", totalsFrame);
+    allTargetsLabel->setObjectName("lblAllTarget");
+    totals->addWidget(allTargetsLabel, 1, 1);
 
     auto* row = new QHBoxLayout;
-    row->addWidget(Frame5, 3);
+    row->addWidget(typesFrame, 3);
     auto* right = new QVBoxLayout;
-    right->addWidget(Frame8);
-    right->addWidget(Frame1);
+    right->addWidget(unclassifiedFrame);
+    right->addWidget(totalsFrame);
     right->addStretch(1);
     row->addLayout(right, 2);
     static_cast<QVBoxLayout*>(parent->layout())->addLayout(row);
 }
 
-void frmCalculate::buildPanes(QWidget* parent)
+void CalculateWindow::buildPanes(QWidget* parent)
 {
-    TabStrip1 = new QTabBar(parent);
-    TabStrip1->setObjectName("TabStrip1");
-    TabStrip1->setDrawBase(false);
-    const std::array<std::pair<const char*, int>, 3> tabs = {{{" Result  ", kTabResult}, {" Score ", kTabScore}, {"  Remark  ", kTabRemark}}};
+    paneTabs = new QTabBar(parent);
+    paneTabs->setObjectName("TabStrip1");
+    paneTabs->setDrawBase(false);
+    const std::array<std::pair<const char*, int>, 3> tabs = {{{" Result  ", kResultPane}, {" Score ", kScorePane}, {"  Remark  ", kRemarkPane}}};
     for (const auto& [caption, tag] : tabs) {
-        const int index = TabStrip1->addTab(caption);
-        TabStrip1->setTabData(index, tag);
+        const int index = paneTabs->addTab(caption);
+        paneTabs->setTabData(index, tag);
     }
     panes_ = new QStackedWidget(parent);
     panes_->setFrameShape(QFrame::StyledPanel);
@@ -286,83 +286,83 @@ void frmCalculate::buildPanes(QWidget* parent)
     mono.setStyleHint(QFont::TypeWriter);
     mono.setPointSize(9);
 
-    auto* Frame2 = new QWidget(panes_);
-    Frame2->setObjectName("Frame2");
-    auto* l2 = new QVBoxLayout(Frame2);
+    auto* resultFrame = new QWidget(panes_);
+    resultFrame->setObjectName("Frame2");
+    auto* l2 = new QVBoxLayout(resultFrame);
     l2->setContentsMargins(2, 2, 2, 2);
-    TextS2 = new TextPane({150, QColor(Qt::white), mono}, Frame2);
-    TextS2->setObjectName("TextS2");
-    l2->addWidget(TextS2);
+    resultPane = new TextPane({150, QColor(Qt::white), mono}, resultFrame);
+    resultPane->setObjectName("TextS2");
+    l2->addWidget(resultPane);
 
-    auto* Frame3 = new QWidget(panes_);
-    Frame3->setObjectName("Frame3");
-    auto* l3 = new QVBoxLayout(Frame3);
+    auto* remarkFrame = new QWidget(panes_);
+    remarkFrame->setObjectName("Frame3");
+    auto* l3 = new QVBoxLayout(remarkFrame);
     l3->setContentsMargins(2, 2, 2, 2);
     QFont remarkFont = font();
     remarkFont.setPointSize(11);
-    TextS1 = new TextPane({150, QColor(255, 255, 192), remarkFont}, Frame3);
-    TextS1->setObjectName("TextS1");
-    l3->addWidget(TextS1);
+    remarkPane = new TextPane({150, QColor(255, 255, 192), remarkFont}, remarkFrame);
+    remarkPane->setObjectName("TextS1");
+    l3->addWidget(remarkPane);
 
-    auto* Frame6 = new QWidget(panes_);
-    Frame6->setObjectName("Frame6");
-    auto* l6 = new QGridLayout(Frame6);
+    auto* scoreFrame = new QWidget(panes_);
+    scoreFrame->setObjectName("Frame6");
+    auto* l6 = new QGridLayout(scoreFrame);
     l6->setContentsMargins(4, 2, 4, 2);
     l6->setHorizontalSpacing(4);
     for (int i = 0; i < 6; ++i) {
         const size_t k = static_cast<size_t>(i);
-        l6->addWidget(new QLabel(QString("Type %1").arg(i + 1), Frame6), 0, 2 * i, 1, 2, Qt::AlignCenter);
-        lblTypePlus[k] = new SignBox(Frame6);
-        lblTypePlus[k]->setObjectName(QString("lblTypePlus%1").arg(i));
-        lblTypePlus[k]->setFixedSize(20, 20);
-        lblTypeNom[k] = new QLineEdit("0", Frame6);
-        lblTypeNom[k]->setObjectName(QString("lblTypeNom%1").arg(i));
-        lblTypeNom[k]->setFixedWidth(30);
-        lblTypeNom[k]->installEventFilter(this);
-        l6->addWidget(lblTypePlus[k], 1, 2 * i);
-        l6->addWidget(lblTypeNom[k], 1, 2 * i + 1);
-        connect(lblTypePlus[k], &SignBox::doubleClicked, this, [this, i] { lblTypePlus_DblClick(i); });
+        l6->addWidget(new QLabel(QString("Type %1").arg(i + 1), scoreFrame), 0, 2 * i, 1, 2, Qt::AlignCenter);
+        scoreSigns[k] = new SignBox(scoreFrame);
+        scoreSigns[k]->setObjectName(QString("lblTypePlus%1").arg(i));
+        scoreSigns[k]->setFixedSize(20, 20);
+        scoreWeights[k] = new QLineEdit("0", scoreFrame);
+        scoreWeights[k]->setObjectName(QString("lblTypeNom%1").arg(i));
+        scoreWeights[k]->setFixedWidth(30);
+        scoreWeights[k]->installEventFilter(this);
+        l6->addWidget(scoreSigns[k], 1, 2 * i);
+        l6->addWidget(scoreWeights[k], 1, 2 * i + 1);
+        connect(scoreSigns[k], &SignBox::doubleClicked, this, [this, i] { onSignDoubleClick(i); });
         InstallScoreSignMenu(
-            lblTypePlus[k], [box = lblTypePlus[k]] { return box->text().toStdString(); },
+            scoreSigns[k], [box = scoreSigns[k]] { return box->text().toStdString(); },
             [this, i](const std::string& sign) {
-                if (lblTypePlus[static_cast<size_t>(i)]->text().toStdString() != sign)
-                    lblTypePlus_DblClick(i);
+                if (scoreSigns[static_cast<size_t>(i)]->text().toStdString() != sign)
+                    onSignDoubleClick(i);
             });
-        connect(lblTypeNom[k], &QLineEdit::editingFinished, this, [this, i] { lblTypeNom_Validate(i); });
+        connect(scoreWeights[k], &QLineEdit::editingFinished, this, [this, i] { onWeightEdited(i); });
     }
-    TextS3 = new TextPane({150, QColor(Qt::white), mono}, Frame6);
-    TextS3->setObjectName("TextS3");
-    l6->addWidget(TextS3, 2, 0, 1, 12);
-    Check1 = new QCheckBox("Save score result", Frame6);
-    Check1->setObjectName("Check1");
-    Check1->setChecked(true);
-    l6->addWidget(Check1, 3, 0, 1, 12);
+    scorePane = new TextPane({150, QColor(Qt::white), mono}, scoreFrame);
+    scorePane->setObjectName("TextS3");
+    l6->addWidget(scorePane, 2, 0, 1, 12);
+    saveScoreBox = new QCheckBox("Save score result", scoreFrame);
+    saveScoreBox->setObjectName("Check1");
+    saveScoreBox->setChecked(true);
+    l6->addWidget(saveScoreBox, 3, 0, 1, 12);
     l6->setRowStretch(2, 1);
 
-    panes_->addWidget(Frame2);
-    panes_->addWidget(Frame3);
-    panes_->addWidget(Frame6);
+    panes_->addWidget(resultFrame);
+    panes_->addWidget(remarkFrame);
+    panes_->addWidget(scoreFrame);
     stainTab = new StainTab(panes_);
     panes_->addWidget(stainTab);
-    TabStrip1->setTabData(TabStrip1->addTab(" Stain "), kTabStain);
+    paneTabs->setTabData(paneTabs->addTab(" Stain "), kTabStain);
     panes_->setMinimumHeight(130);
 
     auto* layout = static_cast<QVBoxLayout*>(parent->layout());
-    layout->addWidget(TabStrip1);
+    layout->addWidget(paneTabs);
     layout->addWidget(panes_, 1);
 
-    connect(TabStrip1, &QTabBar::tabBarClicked, this, [this](int index) {
+    connect(paneTabs, &QTabBar::tabBarClicked, this, [this](int index) {
         if (index >= 0)
-            showPane(TabStrip1->tabData(index).toInt());
+            showPane(paneTabs->tabData(index).toInt());
     });
-    connect(Check1, &QCheckBox::clicked, this,
-            [this] { settings().setDia("cdCheckSaveHistoskore", Check1->isChecked() ? "1" : "0"); });
-    connect(TextS1, &TextPane::validate, this, [this] { saveRemark(true); });
-    connect(TextS2, &TextPane::validate, this, &frmCalculate::SaveScoreSetting);
-    connect(TextS3, &TextPane::validate, this, &frmCalculate::SaveScoreSetting);
+    connect(saveScoreBox, &QCheckBox::clicked, this,
+            [this] { settings().setDia("cdCheckSaveHistoskore", saveScoreBox->isChecked() ? "1" : "0"); });
+    connect(remarkPane, &TextPane::validate, this, [this] { saveRemark(true); });
+    connect(resultPane, &TextPane::validate, this, &CalculateWindow::SaveScoreSetting);
+    connect(scorePane, &TextPane::validate, this, &CalculateWindow::SaveScoreSetting);
 }
 
-void frmCalculate::placeWindow()
+void CalculateWindow::placeWindow()
 {
     adjustSize();
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -382,83 +382,83 @@ void frmCalculate::placeWindow()
         move(area.right() + 1 - width() - sortWidth - gap, TwipsToPixelsY(230));
 }
 
-void frmCalculate::showPane(int tag)
+void CalculateWindow::showPane(int tag)
 {
-    for (int i = 0; i < TabStrip1->count(); ++i)
-        if (TabStrip1->tabData(i).toInt() == tag)
-            TabStrip1->setCurrentIndex(i);
-    if (tag == kTabResult) {
+    for (int i = 0; i < paneTabs->count(); ++i)
+        if (paneTabs->tabData(i).toInt() == tag)
+            paneTabs->setCurrentIndex(i);
+    if (tag == kResultPane) {
         panes_->setCurrentIndex(0);
-    } else if (tag == kTabRemark) {
+    } else if (tag == kRemarkPane) {
         panes_->setCurrentIndex(1);
-        if (QWidget* w = TextS1->editor())
+        if (QWidget* w = remarkPane->editor())
             w->setFocus();
-    } else if (tag == kTabScore) {
+    } else if (tag == kScorePane) {
         panes_->setCurrentIndex(2);
-        if (QWidget* w = TextS3->editor())
+        if (QWidget* w = scorePane->editor())
             w->setFocus();
     } else if (tag == kTabStain) {
         panes_->setCurrentIndex(3);
     }
 }
 
-int frmCalculate::paneShown() const
+int CalculateWindow::paneShown() const
 {
     switch (panes_->currentIndex()) {
-    case 1: return kTabRemark;
-    case 2: return kTabScore;
+    case 1: return kRemarkPane;
+    case 2: return kScorePane;
     case 3: return kTabStain;
-    default: return kTabResult;
+    default: return kResultPane;
     }
 }
 
-void frmCalculate::setMethodCaption(const std::string& caption) { lblMethod->setText(QString::fromStdString(caption)); }
+void CalculateWindow::setMethodCaption(const std::string& caption) { methodLabel->setText(QString::fromStdString(caption)); }
 
-void frmCalculate::showClassified(int count)
+void CalculateWindow::showClassified(int count)
 {
     classifiedShown_ = count;
-    lblSumColorAll->setText(QString::number(count));
+    countedTargetsLabel->setText(QString::number(count));
 }
 
-void frmCalculate::showAllTargets(int count)
+void CalculateWindow::showAllTargets(int count)
 {
     allTargetsShown_ = count;
-    lblAllTarget->setText(QString::number(count));
+    allTargetsLabel->setText(QString::number(count));
 }
 
-void frmCalculate::cmdOkRGB_Click()
+void CalculateWindow::onCalculate()
 {
     std::array<bool, 7> visible{};
     for (size_t i = 0; i < 7; ++i)
-        visible[i] = chkVisible[i]->isChecked();
+        visible[i] = visibleBoxes[i]->isChecked();
     session_.calculate(session_.editor().links().picture(), session_.readers(), visible,
                                [] { QCoreApplication::processEvents(); });
     showBusy(false);
 }
 
-void frmCalculate::calculated(const CalculationResult& result)
+void CalculateWindow::calculated(const CalculationResult& result)
 {
     if (!result.started)
         return; // refused before it began: nothing was cleared
-    mbooCalculate = true;
+    resultsShown = true;
     setMethodCaption(sortMethodInfo(analysis().SortMethod).caption);
     showCalculation(result);
     if (result.completed)
-        BuildResult();
+        ShowResultTexts();
     if (isVisible())
         activateWindow();
 }
 
-void frmCalculate::showCalculation(const CalculationResult& result)
+void CalculateWindow::showCalculation(const CalculationResult& result)
 {
     TargetEditor& editor = session_.editor();
-    ShowTypeLooks(lblNom, ShapeEt);
+    ShowTypeLooks(typeNumberLabels, typeSwatches);
     for (const CalcMark& mark : result.marks)
         editor.marks().add(mark.typeIndex, mark.left, mark.top, mark.diameter, ResultMarkFill(mark.typeIndex));
     const std::array<std::string, 7> captions = CountCaptions(result.counts, result.difference);
     for (size_t i = 0; i < 7; ++i) {
-        lblKs[i]->setText(QString::fromStdString(captions[i]));
-        if (!chkVisible[i]->isChecked())
+        countLabels[i]->setText(QString::fromStdString(captions[i]));
+        if (!visibleBoxes[i]->isChecked())
             editor.marks().setShown(static_cast<int>(i), false);
     }
     showClassified(result.total);
@@ -466,27 +466,27 @@ void frmCalculate::showCalculation(const CalculationResult& result)
     sessionSignals().showMarksChanged();
 }
 
-void frmCalculate::cmdClear_Click()
+void CalculateWindow::onClear()
 {
     session_.clearResults();
     removeResultFile();
 }
 
-void frmCalculate::clearShownResults()
+void CalculateWindow::clearShownResults()
 {
-    for (QLabel* count : lblKs)
+    for (QLabel* count : countLabels)
         count->setText("0");
     showClassified(0);
-    TextS2->setText(QString());
+    resultPane->setText(QString());
     // The positive share and score were made from the same counts: they go with them.
-    TextS3->setText(" ");
-    mbooCalculate = false;
+    scorePane->setText(" ");
+    resultsShown = false;
 }
 
-void frmCalculate::targetsChanged()
+void CalculateWindow::targetsChanged()
 {
     const AppState& state = analysis();
-    bool counted = mbooCalculate || classifiedShown_ != 0 || state.CountDifference != 0;
+    bool counted = resultsShown || classifiedShown_ != 0 || state.CountDifference != 0;
     for (const int count : state.TypeCounts)
         counted = counted || count != 0;
     // Only the results go; the clear button's deleting of a file in the program's folder is
@@ -496,10 +496,10 @@ void frmCalculate::targetsChanged()
     showAllTargets(state.LiveTargets);
 }
 
-void frmCalculate::chkVisible_Click(int type)
+void CalculateWindow::onVisibleToggled(int type)
 {
     const size_t k = static_cast<size_t>(type);
-    const bool on = chkVisible[k]->isChecked();
+    const bool on = visibleBoxes[k]->isChecked();
     // The total counts the six colour types only; the unclassified box just shows or hides marks.
     if (type < kUnclassifiedIndex) {
         const int count = analysis().TypeCounts[k];
@@ -509,7 +509,7 @@ void frmCalculate::chkVisible_Click(int type)
     sessionSignals().showMarksChanged();
 }
 
-void frmCalculate::BuildResult()
+void CalculateWindow::ShowResultTexts()
 {
     const AppState& state = analysis();
     ResultInput in;
@@ -523,40 +523,40 @@ void frmCalculate::BuildResult()
     in.signs = score.signs;
     in.weights = score.weights;
     const ResultTexts out = session_.buildResult(in);
-    TextS2->setText(shown(out.results));
-    TextS3->setText(shown(out.histoscore));
+    resultPane->setText(shown(out.results));
+    scorePane->setText(shown(out.histoscore));
 }
 
-ScoreSetting frmCalculate::scoreSetting() const
+ScoreSetting CalculateWindow::scoreSetting() const
 {
     ScoreSetting s;
     for (size_t i = 0; i < 6; ++i) {
-        s.signs[i] = lblTypePlus[i]->text().toStdString();
-        s.weights[i] = lblTypeNom[i]->text().toStdString();
+        s.signs[i] = scoreSigns[i]->text().toStdString();
+        s.weights[i] = scoreWeights[i]->text().toStdString();
     }
     return s;
 }
 
-void frmCalculate::setSign(int type, const std::string& sign)
+void CalculateWindow::setSign(int type, const std::string& sign)
 {
-    SignBox* box = lblTypePlus[static_cast<size_t>(type)];
+    SignBox* box = scoreSigns[static_cast<size_t>(type)];
     box->setText(QString::fromStdString(sign));
     const ColorValue colour = SignColour(sign);
     if (colour >= 0)
         box->setBack(colour);
 }
 
-void frmCalculate::BuldScore()
+void CalculateWindow::BuildScore()
 {
     const int method = analysis().SortMethod;
     const ScoreSetting s = ScoreSettingOfLabel(session_.methodScore(method));
     for (size_t i = 0; i < 6; ++i) {
         setSign(static_cast<int>(i), s.signs[i]);
-        lblTypeNom[i]->setText(QString::fromStdString(s.weights[i]));
+        scoreWeights[i]->setText(QString::fromStdString(s.weights[i]));
     }
 }
 
-void frmCalculate::SaveScoreSetting()
+void CalculateWindow::SaveScoreSetting()
 {
     const ScoreSetting s = scoreSetting();
     StoreScoreSetting(s, settings());
@@ -565,53 +565,53 @@ void frmCalculate::SaveScoreSetting()
         session_.keepMethodScore(method, ScoreLabelText(s));
 }
 
-void frmCalculate::lblTypePlus_DblClick(int type)
+void CalculateWindow::onSignDoubleClick(int type)
 {
-    setSign(type, ToggledSign(lblTypePlus[static_cast<size_t>(type)]->text().toStdString()));
+    setSign(type, ToggledSign(scoreSigns[static_cast<size_t>(type)]->text().toStdString()));
     SaveScoreSetting();
-    BuildResult();
+    ShowResultTexts();
 }
 
-void frmCalculate::lblTypeNom_Validate(int type)
+void CalculateWindow::onWeightEdited(int type)
 {
-    QLineEdit* box = lblTypeNom[static_cast<size_t>(type)];
+    QLineEdit* box = scoreWeights[static_cast<size_t>(type)];
     const QString kept = QString::fromStdString(ValidatedWeight(box->text().toStdString()));
     if (kept != box->text())
         box->setText(kept);
     SaveScoreSetting();
-    BuildResult();
+    ShowResultTexts();
 }
 
-void frmCalculate::saveRemark(bool trimmed)
+void CalculateWindow::saveRemark(bool trimmed)
 {
-    QString remark = TextS1->text();
+    QString remark = remarkPane->text();
     if (trimmed)
         remark = remark.trimmed();
     settings().setDia("cdRichTextBoxSetting", remark.toStdString());
 }
 
-void frmCalculate::cmdSave_Click()
+void CalculateWindow::onSave()
 {
     saveRemark(true);
     sessionSignals().requestWorkFile(1);
 }
 
-void frmCalculate::minimise()
+void CalculateWindow::minimise()
 {
-    booFormMax = false;
+    expanded = false;
     sessionSignals().requestFindTargets();
-    cmdCancel_Click();
+    onMinimise();
 }
 
-void frmCalculate::saveSettings() { SaveScoreSetting(); }
+void CalculateWindow::saveSettings() { SaveScoreSetting(); }
 
-void frmCalculate::formUnload()
+void CalculateWindow::formUnload()
 {
     saveRemark(false);
     SaveScoreSetting();
 }
 
-void frmCalculate::keyPressEvent(QKeyEvent* event)
+void CalculateWindow::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         minimise();
@@ -620,33 +620,33 @@ void frmCalculate::keyPressEvent(QKeyEvent* event)
     ToolWindow::keyPressEvent(event);
 }
 
-void frmCalculate::showEvent(QShowEvent* event)
+void CalculateWindow::showEvent(QShowEvent* event)
 {
     ToolWindow::showEvent(event);
     // Opening the window calculates at once.
     if (firstShow_) {
         firstShow_ = false;
-        cmdOkRGB_Click();
+        onCalculate();
     }
 }
 
-void frmCalculate::changeEvent(QEvent* event)
+void CalculateWindow::changeEvent(QEvent* event)
 {
     ToolWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && !loading_) {
         try {
-            BuldScore();
-            BuildResult();
+            BuildScore();
+            ShowResultTexts();
         } catch (const std::exception&) {
         }
     }
     if (event->type() == QEvent::WindowStateChange && !isMinimized())
-        booFormMax = true;
+        expanded = true;
 }
 
-bool frmCalculate::eventFilter(QObject* watched, QEvent* event)
+bool CalculateWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    for (QLineEdit* box : lblTypeNom) {
+    for (QLineEdit* box : scoreWeights) {
         if (watched != box)
             continue;
         if (event->type() == QEvent::FocusIn)
@@ -654,10 +654,10 @@ bool frmCalculate::eventFilter(QObject* watched, QEvent* event)
         else if (event->type() == QEvent::FocusOut)
             SaveScoreSetting();
     }
-    for (QLabel* label : lblKs) {
+    for (QLabel* label : countLabels) {
         if (watched == label && event->type() == QEvent::MouseMove &&
             (static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton)) {
-            DragFormByCaption(this);
+            DragWindowByCaption(this);
             return true;
         }
     }

@@ -45,57 +45,57 @@ private:
     QColor back_ = Qt::white;
 };
 
-class frmCalculate : public ToolWindow {
+class CalculateWindow : public ToolWindow {
     Q_OBJECT
 public:
     // Shows and runs the calculations of session, which outlives the window.
-    explicit frmCalculate(AnalysisSession& session, QWidget* parent = nullptr);
-    ~frmCalculate() override;
+    explicit CalculateWindow(AnalysisSession& session, QWidget* parent = nullptr);
+    ~CalculateWindow() override;
 
-    bool mbooCalculate = false;
-    bool booFormMax = true;
+    bool resultsShown = false;
+    bool expanded = true;
 
     // The buttons and the steps other windows run.
-    void cmdOkRGB_Click();
-    void cmdClear_Click();
+    void onCalculate();
+    void onClear();
     // The targets on the picture changed: an earlier result no longer describes them.
     void targetsChanged();
-    void cmdSave_Click();
-    void chkVisible_Click(int type);
-    void BuildResult();
-    void BuldScore();
+    void onSave();
+    void onVisibleToggled(int type);
+    void ShowResultTexts();
+    void BuildScore();
     void setMethodCaption(const std::string& caption);
     void minimise();
 
     // Score setting.
     ScoreSetting scoreSetting() const;
     void SaveScoreSetting();
-    void lblTypePlus_DblClick(int type);
-    void lblTypeNom_Validate(int type);
+    void onSignDoubleClick(int type);
+    void onWeightEdited(int type);
 
     // Tabs: tag 1 result, 2 remark, 3 score, 4 stain.
     void showPane(int tag);
     int paneShown() const;
 
-    QLabel* lblMethod = nullptr;
-    std::array<QLabel*, 7> lblNom{};
-    std::array<QFrame*, 7> ShapeEt{};
-    std::array<QCheckBox*, 7> chkVisible{};
-    std::array<QLabel*, 7> lblKs{};
-    QLabel* lblSumColorAll = nullptr;
-    QLabel* lblAllTarget = nullptr;
-    QTabBar* TabStrip1 = nullptr;
-    TextPane* TextS1 = nullptr; // remark
-    TextPane* TextS2 = nullptr; // result
-    TextPane* TextS3 = nullptr; // score
+    QLabel* methodLabel = nullptr;
+    std::array<QLabel*, 7> typeNumberLabels{};
+    std::array<QFrame*, 7> typeSwatches{};
+    std::array<QCheckBox*, 7> visibleBoxes{};
+    std::array<QLabel*, 7> countLabels{};
+    QLabel* countedTargetsLabel = nullptr;
+    QLabel* allTargetsLabel = nullptr;
+    QTabBar* paneTabs = nullptr;
+    TextPane* remarkPane = nullptr; // remark
+    TextPane* resultPane = nullptr; // result
+    TextPane* scorePane = nullptr; // score
     StainTab* stainTab = nullptr;
-    std::array<SignBox*, 6> lblTypePlus{};
-    std::array<QLineEdit*, 6> lblTypeNom{};
-    QCheckBox* Check1 = nullptr;
-    QPushButton* cmdSave = nullptr;
-    QPushButton* cmdClear = nullptr;
-    QPushButton* cmdOkRGB = nullptr;
-    QPushButton* cmdExit = nullptr;
+    std::array<SignBox*, 6> scoreSigns{};
+    std::array<QLineEdit*, 6> scoreWeights{};
+    QCheckBox* saveScoreBox = nullptr;
+    QPushButton* saveButton = nullptr;
+    QPushButton* clearButton = nullptr;
+    QPushButton* calculateButton = nullptr;
+    QPushButton* exitButton = nullptr;
 
 protected:
     void placeWindow() override;
@@ -137,6 +137,6 @@ private:
 };
 
 // The open Calculate window, nullptr when none.
-frmCalculate* CalculateWindow();
+CalculateWindow* FindCalculateWindow();
 
 } // namespace tintara

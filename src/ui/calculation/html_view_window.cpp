@@ -54,167 +54,167 @@ QString storedBorder()
 
 } // namespace
 
-frmViewHTML* HtmlViewWindow() { return qobject_cast<frmViewHTML*>(FindWindowByKey("frmViewHTML")); }
+HtmlViewWindow* FindHtmlViewWindow() { return qobject_cast<HtmlViewWindow*>(FindWindowByKey("frmViewHTML")); }
 
-frmViewHTML::frmViewHTML(QWidget* parent) : ToolWindow("frmViewHTML", "View HTML", parent)
+HtmlViewWindow::HtmlViewWindow(QWidget* parent) : ToolWindow("frmViewHTML", "View HTML", parent)
 {
     auto* layout = new QVBoxLayout(body());
     layout->setContentsMargins(4, 2, 4, 4);
     layout->setSpacing(4);
 
     auto* top = new QHBoxLayout;
-    lblMethod = new QLabel("None", body());
-    lblMethod->setObjectName("lblMethod");
-    QFont bold = lblMethod->font();
+    methodLabel = new QLabel("None", body());
+    methodLabel->setObjectName("lblMethod");
+    QFont bold = methodLabel->font();
     bold.setBold(true);
-    lblMethod->setFont(bold);
-    makeDraggable(lblMethod);
-    top->addWidget(lblMethod, 1);
-    cmdMaximize = new QToolButton(body());
-    cmdMaximize->setObjectName("cmdMaximize");
-    cmdMaximize->setText(QString::fromUtf8("\u25b2"));
-    cmdMaximize->setToolTip("Maximize");
-    cmdMinimize = new QToolButton(body());
-    cmdMinimize->setObjectName("cmdMinimize");
-    cmdMinimize->setText(QString::fromUtf8("\u25bc"));
-    cmdMinimize->setToolTip("Maximize");
-    top->addWidget(cmdMaximize);
-    top->addWidget(cmdMinimize);
+    methodLabel->setFont(bold);
+    makeDraggable(methodLabel);
+    top->addWidget(methodLabel, 1);
+    growButton = new QToolButton(body());
+    growButton->setObjectName("cmdMaximize");
+    growButton->setText(QString::fromUtf8("\u25b2"));
+    growButton->setToolTip("Maximize");
+    shrinkButton = new QToolButton(body());
+    shrinkButton->setObjectName("cmdMinimize");
+    shrinkButton->setText(QString::fromUtf8("\u25bc"));
+    shrinkButton->setToolTip("Maximize");
+    top->addWidget(growButton);
+    top->addWidget(shrinkButton);
     layout->addLayout(top);
 
-    TabStrip2 = new QTabBar(body());
-    TabStrip2->setObjectName("TabStrip2");
-    TabStrip2->addTab(" HTML view of sorted targets ");
-    TabStrip2->addTab("    G r a p h     ");
-    layout->addWidget(TabStrip2);
+    pageTabs = new QTabBar(body());
+    pageTabs->setObjectName("TabStrip2");
+    pageTabs->addTab(" HTML view of sorted targets ");
+    pageTabs->addTab("    G r a p h     ");
+    layout->addWidget(pageTabs);
 
-    Frame1 = new QFrame(body());
-    Frame1->setObjectName("Frame1");
-    auto* l1 = new QVBoxLayout(Frame1);
+    reportFrame = new QFrame(body());
+    reportFrame->setObjectName("Frame1");
+    auto* l1 = new QVBoxLayout(reportFrame);
     l1->setContentsMargins(0, 0, 0, 0);
-    DHTMLEdit1 = new QTextBrowser(Frame1);
-    DHTMLEdit1->setObjectName("DHTMLEdit1");
-    DHTMLEdit1->setReadOnly(true);
-    DHTMLEdit1->setOpenLinks(false);
-    l1->addWidget(DHTMLEdit1);
-    layout->addWidget(Frame1, 1);
+    reportView = new QTextBrowser(reportFrame);
+    reportView->setObjectName("DHTMLEdit1");
+    reportView->setReadOnly(true);
+    reportView->setOpenLinks(false);
+    l1->addWidget(reportView);
+    layout->addWidget(reportFrame, 1);
 
-    Frame2 = new QFrame(body());
-    Frame2->setObjectName("Frame2");
-    auto* l2 = new QGridLayout(Frame2);
+    graphFrame = new QFrame(body());
+    graphFrame->setObjectName("Frame2");
+    auto* l2 = new QGridLayout(graphFrame);
     l2->setContentsMargins(0, 0, 0, 0);
-    Text1 = new QLabel("H \n(HSL)", Frame2);
-    Text1->setObjectName("Text1");
-    Text1->setAlignment(Qt::AlignCenter);
-    MSChart1 = new GraphView(Frame2);
-    MSChart1->setObjectName("MSChart1");
-    Text2 = new QLabel("Target (ID)", Frame2);
-    Text2->setObjectName("Text2");
-    Text2->setAlignment(Qt::AlignCenter);
-    l2->addWidget(Text1, 0, 0);
-    l2->addWidget(MSChart1, 0, 1);
-    l2->addWidget(Text2, 1, 1);
+    graphValueCaption = new QLabel("H \n(HSL)", graphFrame);
+    graphValueCaption->setObjectName("Text1");
+    graphValueCaption->setAlignment(Qt::AlignCenter);
+    chartView = new GraphView(graphFrame);
+    chartView->setObjectName("MSChart1");
+    graphTargetCaption = new QLabel("Target (ID)", graphFrame);
+    graphTargetCaption->setObjectName("Text2");
+    graphTargetCaption->setAlignment(Qt::AlignCenter);
+    l2->addWidget(graphValueCaption, 0, 0);
+    l2->addWidget(chartView, 0, 1);
+    l2->addWidget(graphTargetCaption, 1, 1);
     l2->setColumnStretch(1, 1);
-    Frame2->hide();
-    layout->addWidget(Frame2, 1);
+    graphFrame->hide();
+    layout->addWidget(graphFrame, 1);
 
-    Frame3 = new QFrame(body());
-    Frame3->setObjectName("Frame3");
-    auto* l3 = new QHBoxLayout(Frame3);
+    borderFrame = new QFrame(body());
+    borderFrame->setObjectName("Frame3");
+    auto* l3 = new QHBoxLayout(borderFrame);
     l3->setContentsMargins(0, 0, 0, 0);
-    lblBorderCaption = new QLabel("Balance border  H", Frame3);
-    lblBorderCaption->setObjectName("lblMira1");
-    txtBorder = new QLineEdit("0.0", Frame3);
-    txtBorder->setObjectName("txtBorder");
-    txtBorder->setAlignment(Qt::AlignRight);
-    txtBorder->setFixedWidth(70);
-    QPalette yellow = txtBorder->palette();
+    borderCaptionLabel = new QLabel("Balance border  H", borderFrame);
+    borderCaptionLabel->setObjectName("lblMira1");
+    borderField = new QLineEdit("0.0", borderFrame);
+    borderField->setObjectName("txtBorder");
+    borderField->setAlignment(Qt::AlignRight);
+    borderField->setFixedWidth(70);
+    QPalette yellow = borderField->palette();
     yellow.setColor(QPalette::Base, QColor(255, 255, 192));
-    txtBorder->setPalette(yellow);
-    txtBorder->installEventFilter(this);
-    Check1 = new QCheckBox("Visible ", Frame3);
-    Check1->setObjectName("Check1");
-    cmdTyp = new QPushButton("&Type", Frame3);
-    cmdTyp->setObjectName("cmdTyp");
-    cmdTyp->hide();
-    l3->addWidget(lblBorderCaption);
-    l3->addWidget(txtBorder);
-    l3->addWidget(Check1);
+    borderField->setPalette(yellow);
+    borderField->installEventFilter(this);
+    visibleBox = new QCheckBox("Visible ", borderFrame);
+    visibleBox->setObjectName("Check1");
+    chartTypeButton = new QPushButton("&Type", borderFrame);
+    chartTypeButton->setObjectName("cmdTyp");
+    chartTypeButton->hide();
+    l3->addWidget(borderCaptionLabel);
+    l3->addWidget(borderField);
+    l3->addWidget(visibleBox);
     l3->addStretch(1);
-    l3->addWidget(cmdTyp);
-    layout->addWidget(Frame3);
+    l3->addWidget(chartTypeButton);
+    layout->addWidget(borderFrame);
 
-    lblWarn = new QLabel(kWarnText, body());
-    lblWarn->setObjectName("lblWarn0");
-    lblWarn->setWordWrap(true);
-    QPalette red = lblWarn->palette();
+    warningLabel = new QLabel(kWarnText, body());
+    warningLabel->setObjectName("lblWarn0");
+    warningLabel->setWordWrap(true);
+    QPalette red = warningLabel->palette();
     red.setColor(QPalette::WindowText, Qt::red);
-    lblWarn->setPalette(red);
-    makeDraggable(lblWarn);
-    layout->addWidget(lblWarn);
+    warningLabel->setPalette(red);
+    makeDraggable(warningLabel);
+    layout->addWidget(warningLabel);
 
     auto* buttons = new QHBoxLayout;
-    cmdSave = new QPushButton("Save", body());
-    cmdSave->setObjectName("cmdSave");
-    cmdSave->setToolTip("Save result file");
-    cmdRefresh = new QPushButton("Refresh", body());
-    cmdRefresh->setObjectName("cmdRefresh");
-    cmdRefresh->installEventFilter(this);
-    cmdExit = new QPushButton("Exit", body());
-    cmdExit->setObjectName("cmdExit");
-    cmdExit->setToolTip("Exit");
-    buttons->addWidget(cmdSave);
+    saveButton = new QPushButton("Save", body());
+    saveButton->setObjectName("cmdSave");
+    saveButton->setToolTip("Save result file");
+    refreshButton = new QPushButton("Refresh", body());
+    refreshButton->setObjectName("cmdRefresh");
+    refreshButton->installEventFilter(this);
+    exitButton = new QPushButton("Exit", body());
+    exitButton->setObjectName("cmdExit");
+    exitButton->setToolTip("Exit");
+    buttons->addWidget(saveButton);
     buttons->addStretch(1);
-    buttons->addWidget(cmdRefresh);
-    buttons->addWidget(cmdExit);
+    buttons->addWidget(refreshButton);
+    buttons->addWidget(exitButton);
     layout->addLayout(buttons);
 
-    connect(TabStrip2, &QTabBar::tabBarClicked, this, &frmViewHTML::TabStrip2_Click);
-    connect(cmdTyp, &QPushButton::clicked, this, &frmViewHTML::ToggleChartType);
-    connect(cmdSave, &QPushButton::clicked, this, &frmViewHTML::SaveResultFile);
-    connect(cmdRefresh, &QPushButton::clicked, this, &frmViewHTML::cmdRefresh_Click);
-    connect(cmdExit, &QPushButton::clicked, this, &frmViewHTML::cmdQuit_Click);
-    connect(cmdMaximize, &QToolButton::clicked, this, &frmViewHTML::cmdMaximize_Click);
-    connect(cmdMinimize, &QToolButton::clicked, this, &frmViewHTML::cmdMinimize_Click);
+    connect(pageTabs, &QTabBar::tabBarClicked, this, &HtmlViewWindow::onPageTab);
+    connect(chartTypeButton, &QPushButton::clicked, this, &HtmlViewWindow::ToggleChartType);
+    connect(saveButton, &QPushButton::clicked, this, &HtmlViewWindow::SaveResultFile);
+    connect(refreshButton, &QPushButton::clicked, this, &HtmlViewWindow::onRefresh);
+    connect(exitButton, &QPushButton::clicked, this, &HtmlViewWindow::onClose);
+    connect(growButton, &QToolButton::clicked, this, &HtmlViewWindow::onGrow);
+    connect(shrinkButton, &QToolButton::clicked, this, &HtmlViewWindow::onShrink);
     // A rebuilt report is shown while the view is.
     const auto showRebuilt = [this] {
-        if (ShowForm)
+        if (reportShown)
             reportRebuilt();
     };
     connect(&sessionSignals(), &SessionSignals::colourModelRebuiltSignal, this, showRebuilt);
     connect(&sessionSignals(), &SessionSignals::readersChangedSignal, this, showRebuilt);
-    connect(Check1, &QCheckBox::clicked, this, &frmViewHTML::Check1_Click);
-    connect(txtBorder, &QLineEdit::returnPressed, this, &frmViewHTML::txtBorder_Enter);
+    connect(visibleBox, &QCheckBox::clicked, this, &HtmlViewWindow::onVisibleToggled);
+    connect(borderField, &QLineEdit::returnPressed, this, &HtmlViewWindow::onBorderEntered);
 
     // Load.
-    TabStrip2->setCurrentIndex(0);
+    pageTabs->setCurrentIndex(0);
     fillBorderAndCheck();
-    SetLblBorder();
-    ShowForm = true;
+    ShowBorderValue();
+    reportShown = true;
     loadReport();
 }
 
-frmViewHTML::~frmViewHTML() = default;
+HtmlViewWindow::~HtmlViewWindow() = default;
 
-std::string frmViewHTML::tabCaption() const
+std::string HtmlViewWindow::tabCaption() const
 {
     return sortMethodInfo(programSession().state().SortMethod).caption;
 }
 
-void frmViewHTML::placeWindow()
+void HtmlViewWindow::placeWindow()
 {
     resize(TwipsToPixelsX(kHtmlViewDesignWidth), TwipsToPixelsY(kHtmlViewDesignHeight));
     move(0, 0);
-    cmdMinimize_Click();
+    onShrink();
 }
 
-void frmViewHTML::fillBorderAndCheck()
+void HtmlViewWindow::fillBorderAndCheck()
 {
-    txtBorder->setText(storedBorder());
-    Check1->setChecked(leadingInteger(settings().dia("cdCheckSetting")) == 1);
+    borderField->setText(storedBorder());
+    visibleBox->setChecked(leadingInteger(settings().dia("cdCheckSetting")) == 1);
 }
 
-void frmViewHTML::loadReport()
+void HtmlViewWindow::loadReport()
 {
     QFile file(QString::fromStdString(ReportFilePath(analysis())));
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
@@ -222,39 +222,39 @@ void frmViewHTML::loadReport()
     const QString html = QString::fromUtf8(file.readAll());
     if (html.trimmed().isEmpty())
         return;
-    DHTMLEdit1->setHtml(QString::fromStdString(ReportForView(html.toStdString())));
+    reportView->setHtml(QString::fromStdString(ReportForView(html.toStdString())));
 }
 
-void frmViewHTML::SetLblBorder()
+void HtmlViewWindow::ShowBorderValue()
 {
     const BorderLabelState s = BorderLabelFor(analysis().SortMethod);
     if (s.caption)
-        lblBorderCaption->setText(QString::fromStdString(*s.caption));
-    TabStrip2->setEnabled(s.tabsEnabled);
-    txtBorder->setEnabled(s.borderEnabled);
+        borderCaptionLabel->setText(QString::fromStdString(*s.caption));
+    pageTabs->setEnabled(s.tabsEnabled);
+    borderField->setEnabled(s.borderEnabled);
     if (!s.borderEnabled)
-        txtBorder->setText(kBorderFieldEmpty);
+        borderField->setText(kBorderFieldEmpty);
     if (s.warnEnabled)
-        lblWarn->setEnabled(*s.warnEnabled);
-    lblMethod->setText(QString::fromStdString(tabCaption()));
+        warningLabel->setEnabled(*s.warnEnabled);
+    methodLabel->setText(QString::fromStdString(tabCaption()));
 }
 
-void frmViewHTML::BuildGraf()
+void HtmlViewWindow::BuildGraph()
 {
     const AppState& state = analysis();
     const std::vector<double> values = GraphValues(state.TargetRecords, state.SortMethod);
     if (values.empty()) {
-        MSChart1->setValues({});
-        Text1->hide();
-        Text2->hide();
+        chartView->setValues({});
+        graphValueCaption->hide();
+        graphTargetCaption->hide();
         return;
     }
-    Text1->show();
-    Text2->show();
-    Text1->setText(QString::fromStdString(GraphSpecFor(state.SortMethod).axisCaption));
+    graphValueCaption->show();
+    graphTargetCaption->show();
+    graphValueCaption->setText(QString::fromStdString(GraphSpecFor(state.SortMethod).axisCaption));
     // After a count each bar takes the mark colour of the type that counted its target.
-    const frmCalculate* calculate = CalculateWindow();
-    MSChart1->setBarTypes(calculate && calculate->mbooCalculate
+    const CalculateWindow* calculate = FindCalculateWindow();
+    chartView->setBarTypes(calculate && calculate->resultsShown
                               ? GraphBarTypes(state.TargetRecords, programSession().lastMarks())
                               : std::vector<int>{});
     // The readers' limits of each type on the value drawn.
@@ -262,95 +262,95 @@ void frmViewHTML::BuildGraf()
     try {
         if (calculateLinks().readers)
             limits = GraphLimits(state.SortMethod, ComputeTypeRanges(state.SortMethod, calculateLinks().readers(),
-                                                                     state.objGroupMin, state.objGroupMax));
+                                                                     state.leftReaders, state.rightReaders));
     } catch (const ColourMathError&) {
         limits.clear(); // a type without a test has no limits to draw
     }
-    MSChart1->setLimits(limits);
-    MSChart1->setValues(values);
+    chartView->setLimits(limits);
+    chartView->setValues(values);
 }
 
-void frmViewHTML::ToggleChartType()
+void HtmlViewWindow::ToggleChartType()
 {
     if (chartState_ == 1) {
-        MSChart1->setChartType(1);
-        cmdTyp->setText("Ligne 3D");
+        chartView->setChartType(1);
+        chartTypeButton->setText("Ligne 3D");
         chartState_ = 2;
     } else {
-        MSChart1->setChartType(4);
-        cmdTyp->setText("Ligne 2D");
+        chartView->setChartType(4);
+        chartTypeButton->setText("Ligne 2D");
         chartState_ = 1;
     }
 }
 
-void frmViewHTML::TabStrip2_Click(int index)
+void HtmlViewWindow::onPageTab(int index)
 {
     if (index < 0)
         return;
     BusyCursor busy;
     if (index == 0) {
-        Frame1->show();
-        Frame2->hide();
-        cmdTyp->hide();
+        reportFrame->show();
+        graphFrame->hide();
+        chartTypeButton->hide();
         chartState_ = 1;
         ToggleChartType();
-        Check1->show();
+        visibleBox->show();
     } else if (analysis().SortMethod != 0) {
-        Frame1->hide();
-        Frame2->show();
-        cmdTyp->show();
-        BuildGraf();
-        Check1->hide();
+        reportFrame->hide();
+        graphFrame->show();
+        chartTypeButton->show();
+        BuildGraph();
+        visibleBox->hide();
     }
 }
 
-void frmViewHTML::cmdRefresh_Click()
+void HtmlViewWindow::onRefresh()
 {
-    SetLblBorder();
-    const int flag = Check1->isChecked() ? 1 : 0;
+    ShowBorderValue();
+    const int flag = visibleBox->isChecked() ? 1 : 0;
     RebuildReport();
     loadReport();
-    if (TabStrip2->currentIndex() == 1)
-        BuildGraf();
+    if (pageTabs->currentIndex() == 1)
+        BuildGraph();
     calculationTargets().SetTargetMarkColours(flag);
     sessionSignals().showMarksChanged();
-    lblMethod->setText(QString::fromStdString(tabCaption()));
+    methodLabel->setText(QString::fromStdString(tabCaption()));
     fillBorderAndCheck();
 }
 
-void frmViewHTML::reportRebuilt()
+void HtmlViewWindow::reportRebuilt()
 {
     loadReport();
     fillBorderAndCheck();
-    SetLblBorder();
+    ShowBorderValue();
 }
 
-void frmViewHTML::txtBorder_Validate()
+void HtmlViewWindow::onBorderEdited()
 {
-    const std::string text = BorderFieldText(txtBorder->text().toStdString());
-    txtBorder->setText(QString::fromStdString(text));
+    const std::string text = BorderFieldText(borderField->text().toStdString());
+    borderField->setText(QString::fromStdString(text));
     const std::string key = balanceBorderKey(analysis().SortMethod);
     settings().setDia(key, text);
     const std::string stored = settings().dia(key);
     sessionSignals().chooseBalanceBorder(QString::fromStdString(stored.empty() ? std::string(kBorderFieldEmpty) : stored));
 }
 
-void frmViewHTML::txtBorder_Enter()
+void HtmlViewWindow::onBorderEntered()
 {
-    txtBorder_Validate();
-    cmdRefresh_Click();
-    txtBorder->setFocus();
+    onBorderEdited();
+    onRefresh();
+    borderField->setFocus();
 }
 
-void frmViewHTML::Check1_Click()
+void HtmlViewWindow::onVisibleToggled()
 {
-    settings().setDia("cdCheckSetting", Check1->isChecked() ? "1" : "0");
-    cmdRefresh_Click();
+    settings().setDia("cdCheckSetting", visibleBox->isChecked() ? "1" : "0");
+    onRefresh();
     if (isVisible())
         setFocus();
 }
 
-void frmViewHTML::SaveResultFile()
+void HtmlViewWindow::SaveResultFile()
 {
     SettingsStore& store = settings();
     std::string path = store.dia("cdSaveAsDirResCSV");
@@ -377,51 +377,51 @@ void frmViewHTML::SaveResultFile()
     writeFileAtomic(answer.path, ResultFileText(analysis().ReportRows), nullptr);
 }
 
-void frmViewHTML::cmdMaximize_Click()
+void HtmlViewWindow::onGrow()
 {
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         resize(width(), screen->geometry().height() - TwipsToPixelsY(800));
-    cmdMinimize->show();
-    cmdMaximize->hide();
+    shrinkButton->show();
+    growButton->hide();
     LayoutWindow();
 }
 
-void frmViewHTML::cmdMinimize_Click()
+void HtmlViewWindow::onShrink()
 {
     resize(width(), TwipsToPixelsY(kHtmlViewDesignHeight));
-    cmdMaximize->show();
-    cmdMinimize->hide();
+    growButton->show();
+    shrinkButton->hide();
     LayoutWindow();
 }
 
 // The page follows the window's height; the window's own layout places the rest, so the view may
 // shrink below its share rather than push the window beyond the height asked for.
-void frmViewHTML::LayoutWindow()
+void HtmlViewWindow::LayoutWindow()
 {
     const HtmlViewLayout l = LayoutHtmlView(height(), height() * TwipsPerPixelY());
     const int view = std::max(60, TwipsToPixelsY(l.viewHeight));
-    DHTMLEdit1->setMinimumHeight(60);
-    DHTMLEdit1->setMaximumHeight(view);
-    MSChart1->setMinimumHeight(60);
-    MSChart1->setMaximumHeight(view);
+    reportView->setMinimumHeight(60);
+    reportView->setMaximumHeight(view);
+    chartView->setMinimumHeight(60);
+    chartView->setMaximumHeight(view);
 }
 
-void frmViewHTML::formUnload()
+void HtmlViewWindow::formUnload()
 {
-    ShowForm = false;
+    reportShown = false;
     sessionSignals().leaveColourWindows();
 }
 
-bool frmViewHTML::eventFilter(QObject* watched, QEvent* event)
+bool HtmlViewWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == txtBorder) {
+    if (watched == borderField) {
         if (event->type() == QEvent::FocusIn)
-            txtBorder->selectAll();
+            borderField->selectAll();
         else if (event->type() == QEvent::FocusOut)
-            txtBorder_Validate();
-    } else if (watched == cmdRefresh && event->type() == QEvent::KeyPress &&
+            onBorderEdited();
+    } else if (watched == refreshButton && event->type() == QEvent::KeyPress &&
                static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        cmdQuit_Click();
+        onClose();
         return true;
     }
     return ToolWindow::eventFilter(watched, event);

@@ -17,49 +17,49 @@ namespace tintara {
 
 class GraphView;
 
-class frmViewHTML : public ToolWindow {
+class HtmlViewWindow : public ToolWindow {
     Q_OBJECT
 public:
-    explicit frmViewHTML(QWidget* parent = nullptr);
-    ~frmViewHTML() override;
+    explicit HtmlViewWindow(QWidget* parent = nullptr);
+    ~HtmlViewWindow() override;
 
-    bool ShowForm = false;
+    bool reportShown = false;
 
-    void SetLblBorder();
-    void BuildGraf();
-    void cmdRefresh_Click();
+    void ShowBorderValue();
+    void BuildGraph();
+    void onRefresh();
     void ToggleChartType();
     void SaveResultFile();
-    void txtBorder_Validate();
-    void txtBorder_Enter();
-    void Check1_Click();
-    void TabStrip2_Click(int index);
-    void cmdMaximize_Click();
-    void cmdMinimize_Click();
+    void onBorderEdited();
+    void onBorderEntered();
+    void onVisibleToggled();
+    void onPageTab(int index);
+    void onGrow();
+    void onShrink();
     void LayoutWindow();
     // The report was rebuilt elsewhere while the window is open: reload the page and the fields.
     void reportRebuilt();
     int chartTypeState() const { return chartState_; }
 
-    QLabel* lblMethod = nullptr;
-    QLabel* lblBorderCaption = nullptr; // lblMira(1)
-    QToolButton* cmdMaximize = nullptr;
-    QToolButton* cmdMinimize = nullptr;
-    QTabBar* TabStrip2 = nullptr;
-    QFrame* Frame1 = nullptr;
-    QFrame* Frame2 = nullptr;
-    QFrame* Frame3 = nullptr;
-    QTextBrowser* DHTMLEdit1 = nullptr;
-    GraphView* MSChart1 = nullptr;
-    QLabel* Text1 = nullptr;
-    QLabel* Text2 = nullptr;
-    QLineEdit* txtBorder = nullptr;
-    QCheckBox* Check1 = nullptr;
-    QLabel* lblWarn = nullptr;
-    QPushButton* cmdTyp = nullptr;
-    QPushButton* cmdSave = nullptr;
-    QPushButton* cmdRefresh = nullptr;
-    QPushButton* cmdExit = nullptr;
+    QLabel* methodLabel = nullptr;
+    QLabel* borderCaptionLabel = nullptr; // borderCaptionLabel(1)
+    QToolButton* growButton = nullptr;
+    QToolButton* shrinkButton = nullptr;
+    QTabBar* pageTabs = nullptr;
+    QFrame* reportFrame = nullptr;
+    QFrame* graphFrame = nullptr;
+    QFrame* borderFrame = nullptr;
+    QTextBrowser* reportView = nullptr;
+    GraphView* chartView = nullptr;
+    QLabel* graphValueCaption = nullptr;
+    QLabel* graphTargetCaption = nullptr;
+    QLineEdit* borderField = nullptr;
+    QCheckBox* visibleBox = nullptr;
+    QLabel* warningLabel = nullptr;
+    QPushButton* chartTypeButton = nullptr;
+    QPushButton* saveButton = nullptr;
+    QPushButton* refreshButton = nullptr;
+    QPushButton* exitButton = nullptr;
 
 protected:
     void placeWindow() override;
@@ -75,6 +75,6 @@ private:
 };
 
 // The open HTML view window, nullptr when none.
-frmViewHTML* HtmlViewWindow();
+HtmlViewWindow* FindHtmlViewWindow();
 
 } // namespace tintara

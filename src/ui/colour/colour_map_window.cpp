@@ -116,154 +116,154 @@ void MapPicture::keyPressEvent(QKeyEvent* event)
     emit keyPressed(event->key(), static_cast<int>(event->modifiers()));
 }
 
-frmPnt::frmPnt(QWidget* parent) : ToolWindow("objPnt", "Targets colour", parent)
+ColourMapWindow::ColourMapWindow(QWidget* parent) : ToolWindow("objPnt", "Targets colour", parent)
 {
     AppState& state = appState();
     ResetTargetArrays(state);
-    if (state.objGroupMin.Count() == 0)
-        InitColorItems(state.objGroupMin, state.objGroupMax);
+    if (state.leftReaders.Count() == 0)
+        InitReaderItems(state.leftReaders, state.rightReaders);
 
-    cmdQuit()->setEnabled(false);
-    lblMethod = valueLabel("None", titleLabel()->parentWidget(), "lblMethod");
-    lblMethod->setStyleSheet("color: white;");
-    static_cast<QHBoxLayout*>(titleLabel()->parentWidget()->layout())->insertWidget(1, lblMethod);
-    makeDraggable(lblMethod);
+    closeButton()->setEnabled(false);
+    methodLabel = valueLabel("None", titleLabel()->parentWidget(), "lblMethod");
+    methodLabel->setStyleSheet("color: white;");
+    static_cast<QHBoxLayout*>(titleLabel()->parentWidget()->layout())->insertWidget(1, methodLabel);
+    makeDraggable(methodLabel);
 
-    picPal2 = new MapPicture(body());
-    Frame1 = new QGroupBox("Colour value, target - ", body());
-    Frame1->setObjectName("Frame1");
-    lblPalIDL = valueLabel("0", Frame1, "lblPalIDL");
-    lblHue = valueLabel("0", Frame1, "lblHue");
-    lblRGB = valueLabel("0", Frame1, "lblRGB");
-    lblHLab = valueLabel("H(border) =", Frame1, "lblHLab");
-    lblH = valueLabel("0", Frame1, "lblH");
-    cmdRefresh = new QPushButton("Refresh", Frame1);
-    cmdRefresh->setObjectName("cmdRefresh");
-    cmdUnsort = new QPushButton("Unsort", Frame1);
-    cmdUnsort->setObjectName("cmdUnsort");
-    cmdUnsort->setToolTip("Unsort method");
-    for (QLabel* l : {lblHue, lblRGB, lblH}) {
+    mapPicture = new MapPicture(body());
+    valuesFrame = new QGroupBox("Colour value, target - ", body());
+    valuesFrame->setObjectName("Frame1");
+    squareLabel = valueLabel("0", valuesFrame, "lblPalIDL");
+    brightnessLabel = valueLabel("0", valuesFrame, "lblHue");
+    colourValueLabel = valueLabel("0", valuesFrame, "lblRGB");
+    borderCaptionLabel = valueLabel("H(border) =", valuesFrame, "lblHLab");
+    borderValueLabel = valueLabel("0", valuesFrame, "lblH");
+    refreshButton = new QPushButton("Refresh", valuesFrame);
+    refreshButton->setObjectName("cmdRefresh");
+    unsortButton = new QPushButton("Unsort", valuesFrame);
+    unsortButton->setObjectName("cmdUnsort");
+    unsortButton->setToolTip("Unsort method");
+    for (QLabel* l : {brightnessLabel, colourValueLabel, borderValueLabel}) {
         l->setFrameShape(QFrame::Box);
         l->setMinimumWidth(72);
     }
     // Two rows keep the window no wider than the Sort methods window it sits under.
-    auto* rows = new QVBoxLayout(Frame1);
+    auto* rows = new QVBoxLayout(valuesFrame);
     rows->setContentsMargins(4, 2, 4, 2);
     rows->setSpacing(2);
     auto* values = new QHBoxLayout;
-    values->addWidget(new QLabel("ID", Frame1));
-    values->addWidget(lblPalIDL);
+    values->addWidget(new QLabel("ID", valuesFrame));
+    values->addWidget(squareLabel);
     values->addSpacing(6);
-    values->addWidget(new QLabel("Illumination", Frame1));
-    values->addWidget(lblHue);
-    values->addWidget(new QLabel("[lum]", Frame1));
+    values->addWidget(new QLabel("Illumination", valuesFrame));
+    values->addWidget(brightnessLabel);
+    values->addWidget(new QLabel("[lum]", valuesFrame));
     values->addSpacing(6);
-    values->addWidget(new QLabel("RGB", Frame1));
-    values->addWidget(lblRGB);
-    values->addWidget(new QLabel("[dec]", Frame1));
+    values->addWidget(new QLabel("RGB", valuesFrame));
+    values->addWidget(colourValueLabel);
+    values->addWidget(new QLabel("[dec]", valuesFrame));
     values->addStretch(1);
     auto* commands = new QHBoxLayout;
-    commands->addWidget(lblHLab);
-    commands->addWidget(lblH);
+    commands->addWidget(borderCaptionLabel);
+    commands->addWidget(borderValueLabel);
     commands->addStretch(1);
-    commands->addWidget(cmdRefresh);
-    commands->addWidget(cmdUnsort);
+    commands->addWidget(refreshButton);
+    commands->addWidget(unsortButton);
     rows->addLayout(values);
     rows->addLayout(commands);
     auto* layout = new QVBoxLayout(body());
     layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(picPal2, 0, Qt::AlignHCenter);
-    layout->addWidget(Frame1);
-    for (QWidget* w : {static_cast<QWidget*>(Frame1), static_cast<QWidget*>(lblH), static_cast<QWidget*>(lblHLab)})
+    layout->addWidget(mapPicture, 0, Qt::AlignHCenter);
+    layout->addWidget(valuesFrame);
+    for (QWidget* w : {static_cast<QWidget*>(valuesFrame), static_cast<QWidget*>(borderValueLabel), static_cast<QWidget*>(borderCaptionLabel)})
         makeDraggable(w);
 
-    reportMap_ = std::make_unique<PaintedReportMap>(picPal2, state.MapColors, squareColours());
+    reportMap_ = std::make_unique<PaintedReportMap>(mapPicture, state.MapColors, squareColours());
     reportMap_->showNumberLabel = [this](int label) { showNumberLabel(label, true); };
-    reportMap_->setLineBorder = [this](int square) { SetLineBorder(square); };
+    reportMap_->setLineBorder = [this](int square) { MoveBorderLine(square); };
 
-    connect(picPal2, &MapPicture::pressed, this, &frmPnt::PicMouseDown);
-    connect(picPal2, &MapPicture::keyPressed, this, &frmPnt::mapKey);
-    connect(cmdRefresh, &QPushButton::clicked, this, &frmPnt::cmdRefresh_Click);
-    connect(cmdUnsort, &QPushButton::clicked, this, &frmPnt::cmdUnsort_Click);
-    connect(cmdCancel(), &QToolButton::clicked, this, [] { ReturnToInsertAndMove(); });
+    connect(mapPicture, &MapPicture::pressed, this, &ColourMapWindow::onMapMousePress);
+    connect(mapPicture, &MapPicture::keyPressed, this, &ColourMapWindow::mapKey);
+    connect(refreshButton, &QPushButton::clicked, this, &ColourMapWindow::onRefresh);
+    connect(unsortButton, &QPushButton::clicked, this, &ColourMapWindow::onUnsort);
+    connect(minimiseButton(), &QToolButton::clicked, this, [] { ReturnToInsertAndMove(); });
 
     // Result marks belong to the targets they were made for; the captions follow the method.
     SessionSignals& session = sessionSignals();
     connect(&session, &SessionSignals::targetsChangedSignal, this, [this] {
-        if (!picPal2->typeMarks.empty()) {
-            picPal2->typeMarks.clear();
-            picPal2->update();
+        if (!mapPicture->typeMarks.empty()) {
+            mapPicture->typeMarks.clear();
+            mapPicture->update();
         }
     });
-    connect(&session, &SessionSignals::methodChosenSignal, this, &frmPnt::methodChosen);
+    connect(&session, &SessionSignals::methodChosenSignal, this, &ColourMapWindow::methodChosen);
     // The session paints the map while it rebuilds its colour model; the cursor then steps to the
     // first square and the map is drawn.
     programSession().setColourMap(reportMap());
     connect(&session, &SessionSignals::colourModelRebuiltSignal, this, [this] {
-        PicKeyDown(Qt::Key_Left);
-        picPal2->update();
+        onMapKeyPress(Qt::Key_Left);
+        mapPicture->update();
     });
     // A calculation reads every target's colour again: the squares wait for them.
-    connect(&session, &SessionSignals::calculationStartedSignal, this, &frmPnt::showColoursBeingRead);
+    connect(&session, &SessionSignals::calculationStartedSignal, this, &ColourMapWindow::showColoursBeingRead);
     // New readers (a sort-method setup loaded): the first square is chosen again.
-    connect(&session, &SessionSignals::readersChangedSignal, this, [this] { PicMouseDown(kLeftButton, 1, 1); });
+    connect(&session, &SessionSignals::readersChangedSignal, this, [this] { onMapMousePress(kLeftButton, 1, 1); });
     connect(&session, &SessionSignals::resultsClearedSignal, this, [this] {
-        picPal2->typeMarks.clear();
-        picPal2->update();
+        mapPicture->typeMarks.clear();
+        mapPicture->update();
     });
     // A finished count marks each square with its type.
     connect(&session, &SessionSignals::calculatedSignal, this, [this](const CalculationResult& result) {
         if (!result.completed)
             return;
-        picPal2->typeMarks.clear();
+        mapPicture->typeMarks.clear();
         for (const CalcMark& mark : result.marks)
             if (mark.square > 0)
-                picPal2->typeMarks.push_back({mark.square, ResultMarkFill(mark.typeIndex),
+                mapPicture->typeMarks.push_back({mark.square, ResultMarkFill(mark.typeIndex),
                                               ResultMarkBorder(mark.typeIndex)});
-        picPal2->update();
+        mapPicture->update();
     });
-    connect(&session, &SessionSignals::balanceBorderChosen, this, [this](const QString& text) { lblH->setText(text); });
+    connect(&session, &SessionSignals::balanceBorderChosen, this, [this](const QString& text) { borderValueLabel->setText(text); });
     // The first target sampled shows its colour here; the current type and border of the Sort
     // methods window show in the cursor and the border line.
     connect(&session, &SessionSignals::firstTargetShown, this, [this](ColorValue colour, bool onlyTarget) {
         if (onlyTarget)
-            lblPalIDL->setText("1");
-        lblRGB->setText(QString::number(colour == kUnsetColor - 1 ? kUnsetColor : colour));
+            squareLabel->setText("1");
+        colourValueLabel->setText(QString::number(colour == kUnsetColor - 1 ? kUnsetColor : colour));
         const ResolvedColor rgb = ColorToRGB(colour);
-        lblHue->setText(QString::number(Illumination(rgb.R, rgb.G, rgb.B)));
+        brightnessLabel->setText(QString::number(Illumination(rgb.R, rgb.G, rgb.B)));
     });
-    connect(&session, &SessionSignals::currentTypeShown, this, &frmPnt::setCursorColour);
-    connect(&session, &SessionSignals::balanceBorderShown, this, &frmPnt::showBorder);
+    connect(&session, &SessionSignals::currentTypeShown, this, &ColourMapWindow::setCursorColour);
+    connect(&session, &SessionSignals::balanceBorderShown, this, &ColourMapWindow::showBorder);
     connect(&session, &SessionSignals::readerTakenSignal, this, [this] {
         if (isVisible())
-            picPal2->setFocus();
+            mapPicture->setFocus();
     });
-    connect(&session, &SessionSignals::unsortedShown, this, [this] { lblMethod->setText("Unsort"); });
+    connect(&session, &SessionSignals::unsortedShown, this, [this] { methodLabel->setText("Unsort"); });
     connect(&session, &SessionSignals::allClearedShown, this, [this] {
         hideNumberLabels();
-        SetPalToPics();
+        PaintMap();
     });
 
-    SetPalToPics();
+    PaintMap();
     const ColorValue first = state.TargetColors.empty() ? 0 : state.TargetColors.front();
-    lblRGB->setText(QString::number(first == kUnsetColor - 1 ? kUnsetColor : first));
+    colourValueLabel->setText(QString::number(first == kUnsetColor - 1 ? kUnsetColor : first));
     const ColorValue numbers = TargetMarkingColours(MarkingOption()).mapNumber;
     for (int b = 1; b <= kMapNumberLabels; ++b)
-        picPal2->numberColour[static_cast<size_t>(b)] = numbers;
-    lblH->hide();
-    lblHLab->hide();
+        mapPicture->numberColour[static_cast<size_t>(b)] = numbers;
+    borderValueLabel->hide();
+    borderCaptionLabel->hide();
     state.MapColors.clear();
-    SetLblBorder();
-    picPal2->cursorColour = ResultMarkFill(state.CurrentType);
+    ShowBorderValue();
+    mapPicture->cursorColour = ResultMarkFill(state.CurrentType);
 }
 
-frmPnt::~frmPnt()
+ColourMapWindow::~ColourMapWindow()
 {
     if (programSession().colourMap() == reportMap())
         programSession().setColourMap(nullptr);
 }
 
-void frmPnt::showColoursBeingRead()
+void ColourMapWindow::showColoursBeingRead()
 {
     const AppState& state = appState();
     if (state.TargetSlots == 0)
@@ -271,7 +271,7 @@ void frmPnt::showColoursBeingRead()
     showNumberLabel(state.LiveTargets + 1, false);
     // Only the square is painted: the session's list of the map's colours is made anew.
     std::vector<ColorValue> painted;
-    PaintMapSquare(*picPal2, state.LiveTargets, kUnsetColor, false, painted, squareColours());
+    PaintMapSquare(*mapPicture, state.LiveTargets, kUnsetColor, false, painted, squareColours());
     TargetEditor& editor = targetEditor();
     if (!editor.links().picture())
         return;
@@ -281,37 +281,37 @@ void frmPnt::showColoursBeingRead()
             if (editor.table().isVisible(slot))
                 showNumberLabel(++count, true);
     }
-    picPal2->update();
+    mapPicture->update();
 }
 
-void frmPnt::placeWindow()
+void ColourMapWindow::placeWindow()
 {
     adjustSize();
-    if (const frmColor* colour = objColor())
+    if (const SortMethodsWindow* colour = sortMethodsWindow())
         move(colour->x(), colour->y() + colour->frameGeometry().height());
     else
         ToolWindow::placeWindow();
 }
 
-MapSquareColours frmPnt::squareColours() const
+MapSquareColours ColourMapWindow::squareColours() const
 {
     const QColor text = QApplication::palette().color(QPalette::WindowText);
     return {rgbColor(text.red(), text.green(), text.blue()), kUnsetColor};
 }
 
-void frmPnt::SetPalToPics()
+void ColourMapWindow::PaintMap()
 {
-    picPal2->clearPicture();
+    mapPicture->clearPicture();
     const MapSquareColours colours = squareColours();
     for (int k = 0; k < kMapSquares; ++k) {
         const MapPoint at = MapSquareOrigin(k);
-        DrawSquareRect(*picPal2, 0, at.x, at.y, at.x + kMapSquareSize, at.y + kMapSquareSize, colours.outline,
+        DrawSquareRect(*mapPicture, 0, at.x, at.y, at.x + kMapSquareSize, at.y + kMapSquareSize, colours.outline,
                        colours.unset);
     }
-    picPal2->update();
+    mapPicture->update();
 }
 
-void frmPnt::RefreshSquare()
+void ColourMapWindow::RepaintSquares()
 {
     AppState& state = appState();
     if (state.TargetSlots == 0)
@@ -319,7 +319,7 @@ void frmPnt::RefreshSquare()
     state.TargetColors.clear();
     state.MapColors.clear();
     showNumberLabel(state.LiveTargets + 1, false);
-    PaintMapSquare(*picPal2, state.LiveTargets, kUnsetColor, false, state.MapColors, squareColours());
+    PaintMapSquare(*mapPicture, state.LiveTargets, kUnsetColor, false, state.MapColors, squareColours());
     TargetEditor& editor = targetEditor();
     const PixelSource* picture = editor.links().picture();
     if (!picture)
@@ -330,48 +330,48 @@ void frmPnt::RefreshSquare()
     if (state.SortMethod != 0)
         for (int b = 1; b <= count; ++b)
             showNumberLabel(b, true);
-    picPal2->update();
+    mapPicture->update();
 }
 
-void frmPnt::SetLineBorder(int square)
+void ColourMapWindow::MoveBorderLine(int square)
 {
-    NomBorder = square;
-    picPal2->borderPlace = MapBorderLinePlace(square);
-    picPal2->update();
+    borderSquare = square;
+    mapPicture->borderPlace = MapBorderLinePlace(square);
+    mapPicture->update();
 }
 
-void frmPnt::SetLblBorder()
+void ColourMapWindow::ShowBorderValue()
 {
     const std::string caption = BorderCaption(appState().SortMethod);
     if (!caption.empty())
-        lblHLab->setText(QString::fromStdString(caption));
+        borderCaptionLabel->setText(QString::fromStdString(caption));
 }
 
-void frmPnt::showBorder(bool shown)
+void ColourMapWindow::showBorder(bool shown)
 {
-    lblH->setVisible(shown);
-    lblHLab->setVisible(shown);
-    picPal2->borderShown = shown;
-    picPal2->update();
+    borderValueLabel->setVisible(shown);
+    borderCaptionLabel->setVisible(shown);
+    mapPicture->borderShown = shown;
+    mapPicture->update();
 }
 
-void frmPnt::ShowSquare(ColorValue colour, int square)
+void ColourMapWindow::ShowChosenSquare(ColorValue colour, int square)
 {
     const ResolvedColor rgb = ColorToRGB(colour);
-    lblHue->setText(QString::number(Illumination(rgb.R, rgb.G, rgb.B)));
-    lblRGB->setText(QString::number(colour));
+    brightnessLabel->setText(QString::number(Illumination(rgb.R, rgb.G, rgb.B)));
+    colourValueLabel->setText(QString::number(colour));
     int number = 0;
     if (square < appState().LiveTargets) {
         number = targetEditor().HighlightColour(colour);
         if (number > 0)
-            lblPalIDL->setText(QString::number(number));
+            squareLabel->setText(QString::number(number));
         else
             number = 0;
     }
     sessionSignals().chooseMapSquare(colour, square + 1, number);
 }
 
-void frmPnt::PicMouseDown(int button, double x, double y)
+void ColourMapWindow::onMapMousePress(int button, double x, double y)
 {
     const int square = MapSquareAt(x, y);
     if (square < 0)
@@ -381,11 +381,11 @@ void frmPnt::PicMouseDown(int button, double x, double y)
     const auto& colours = appState().MapColors;
     const ColorValue colour =
         static_cast<size_t>(square) < colours.size() ? colours[static_cast<size_t>(square)] : kUnsetColor;
-    ShowSquare(colour, square);
-    picPal2->setFocus();
+    ShowChosenSquare(colour, square);
+    mapPicture->setFocus();
 }
 
-void frmPnt::PicKeyDown(int key)
+void ColourMapWindow::onMapKeyPress(int key)
 {
     MapKey move = MapKey::Other;
     switch (key) {
@@ -395,16 +395,16 @@ void frmPnt::PicKeyDown(int key)
     case Qt::Key_Down: move = MapKey::Down; break;
     default: break;
     }
-    moveCursorTo(MapCursorMove(picPal2->cursor, move));
-    const int square = MapSquareOfCursor(picPal2->cursor);
+    moveCursorTo(MapCursorMove(mapPicture->cursor, move));
+    const int square = MapSquareOfCursor(mapPicture->cursor);
     const auto& colours = appState().MapColors;
     if (static_cast<size_t>(square) >= colours.size())
         return;
     const ColorValue colour = colours[static_cast<size_t>(square)];
-    ShowSquare(colour, square);
+    ShowChosenSquare(colour, square);
 }
 
-void frmPnt::mapKey(int key, int modifiers)
+void ColourMapWindow::mapKey(int key, int modifiers)
 {
     const bool alt = (modifiers & Qt::AltModifier) != 0;
     using Command = SessionSignals::ReaderCommand;
@@ -420,70 +420,70 @@ void frmPnt::mapKey(int key, int modifiers)
     else if (key == Qt::Key_C)
         session.commandReaders(Command::Clear);
     else
-        PicKeyDown(key);
+        onMapKeyPress(key);
 }
 
-void frmPnt::showNumberLabel(int label, bool shown)
+void ColourMapWindow::showNumberLabel(int label, bool shown)
 {
     if (label < 1 || label > kMapNumberLabels)
         return;
-    picPal2->numberShown[static_cast<size_t>(label)] = shown;
-    picPal2->update();
+    mapPicture->numberShown[static_cast<size_t>(label)] = shown;
+    mapPicture->update();
 }
 
-void frmPnt::setNumberColour(int label, ColorValue colour)
+void ColourMapWindow::setNumberColour(int label, ColorValue colour)
 {
     if (label < 1 || label > kMapNumberLabels)
         return;
-    picPal2->numberColour[static_cast<size_t>(label)] = colour;
-    picPal2->update();
+    mapPicture->numberColour[static_cast<size_t>(label)] = colour;
+    mapPicture->update();
 }
 
-void frmPnt::hideNumberLabels()
+void ColourMapWindow::hideNumberLabels()
 {
-    picPal2->numberShown.fill(false);
-    picPal2->update();
+    mapPicture->numberShown.fill(false);
+    mapPicture->update();
 }
 
-void frmPnt::setCursorColour(ColorValue colour)
+void ColourMapWindow::setCursorColour(ColorValue colour)
 {
-    picPal2->cursorColour = colour;
-    picPal2->update();
+    mapPicture->cursorColour = colour;
+    mapPicture->update();
 }
 
-void frmPnt::moveCursorTo(MapPoint place)
+void ColourMapWindow::moveCursorTo(MapPoint place)
 {
-    picPal2->cursor = place;
-    picPal2->update();
+    mapPicture->cursor = place;
+    mapPicture->update();
 }
 
-void frmPnt::cmdRefresh_Click()
+void ColourMapWindow::onRefresh()
 {
-    targetEditor().DelShapeRGBAll();
-    RefreshSquare();
+    targetEditor().ClearAllResultMarks();
+    RepaintSquares();
     if (appState().SortMethod != 0)
         RebuildColourMap();
 }
 
-void frmPnt::cmdUnsort_Click() { programSession().requestUnsort(true); }
+void ColourMapWindow::onUnsort() { programSession().requestUnsort(true); }
 
-void frmPnt::methodChosen(int method)
+void ColourMapWindow::methodChosen(int method)
 {
-    NomBorder = 0;
+    borderSquare = 0;
     if (method != 0) {
         if (methodHasHalves(method)) {
             const std::string border = BalanceBorderText(method, settings());
-            lblH->setText(QString::fromStdString(border.empty() ? "0.0" : border));
+            borderValueLabel->setText(QString::fromStdString(border.empty() ? "0.0" : border));
         }
-        lblMethod->setText(QString::fromStdString(sortMethodInfo(method).caption));
+        methodLabel->setText(QString::fromStdString(sortMethodInfo(method).caption));
     }
-    SetLblBorder();
+    ShowBorderValue();
 }
 
-void frmPnt::keyPressEvent(QKeyEvent* event)
+void ColourMapWindow::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        cmdCancel_Click();
+        onMinimise();
         ReturnToInsertAndMove();
         return;
     }

@@ -59,39 +59,39 @@ private:
     QImage image_;
 };
 
-class frmPnt : public ToolWindow {
+class ColourMapWindow : public ToolWindow {
     Q_OBJECT
 public:
-    explicit frmPnt(QWidget* parent = nullptr);
-    ~frmPnt() override;
+    explicit ColourMapWindow(QWidget* parent = nullptr);
+    ~ColourMapWindow() override;
 
     // The index of the last square before the border line; 0 after a method change.
-    int NomBorder = 0;
+    int borderSquare = 0;
 
-    MapPicture* picPal2 = nullptr;
-    QLabel* lblMethod = nullptr;
-    QGroupBox* Frame1 = nullptr;
-    QLabel* lblPalIDL = nullptr;
-    QLabel* lblHue = nullptr;
-    QLabel* lblRGB = nullptr;
-    QLabel* lblHLab = nullptr;
-    QLabel* lblH = nullptr;
-    QPushButton* cmdRefresh = nullptr;
-    QPushButton* cmdUnsort = nullptr;
+    MapPicture* mapPicture = nullptr;
+    QLabel* methodLabel = nullptr;
+    QGroupBox* valuesFrame = nullptr;
+    QLabel* squareLabel = nullptr;
+    QLabel* brightnessLabel = nullptr;
+    QLabel* colourValueLabel = nullptr;
+    QLabel* borderCaptionLabel = nullptr;
+    QLabel* borderValueLabel = nullptr;
+    QPushButton* refreshButton = nullptr;
+    QPushButton* unsortButton = nullptr;
 
     MapSquareColours squareColours() const;
     // The map as the HTML report paints it.
     ReportMap* reportMap() { return reportMap_.get(); }
 
-    void SetPalToPics();
-    void RefreshSquare();
-    void SetLineBorder(int square);
-    void SetLblBorder();
+    void PaintMap();
+    void RepaintSquares();
+    void MoveBorderLine(int square);
+    void ShowBorderValue();
     // Border labels and line follow what the Sort methods window allows.
     void showBorder(bool shown);
-    void ShowSquare(ColorValue colour, int square);
-    void PicMouseDown(int button, double x, double y);
-    void PicKeyDown(int key);
+    void ShowChosenSquare(ColorValue colour, int square);
+    void onMapMousePress(int button, double x, double y);
+    void onMapKeyPress(int key);
     // The keys of the map before the arrow handling (Alt+L, Alt+R, Alt+arrows, C).
     void mapKey(int key, int modifiers);
 
@@ -104,8 +104,8 @@ public:
     // A calculation begins: the square after the last target is blank and the numbers of the
     // targets whose colours are read again are shown.
     void showColoursBeingRead();
-    void cmdRefresh_Click();
-    void cmdUnsort_Click();
+    void onRefresh();
+    void onUnsort();
     // The method became current: its captions and border label.
     void methodChosen(int method);
 

@@ -15,9 +15,9 @@
 
 namespace tintara {
 
-frmColor* objColor() { return qobject_cast<frmColor*>(FindWindowByKey("objColor")); }
+SortMethodsWindow* sortMethodsWindow() { return qobject_cast<SortMethodsWindow*>(FindWindowByKey("objColor")); }
 
-frmPnt* objPnt() { return qobject_cast<frmPnt*>(FindWindowByKey("objPnt")); }
+ColourMapWindow* colourMapWindow() { return qobject_cast<ColourMapWindow*>(FindWindowByKey("objPnt")); }
 
 void ReturnToInsertAndMove() { sessionSignals().leaveColourWindows(); }
 
@@ -25,7 +25,7 @@ int MarkingOption() { return leadingInteger(settings().dia("cdCheckSetting")) ==
 
 bool RebuildColourMap() { return programSession().rebuildColourModel(); }
 
-void SetUnsortCaptions()
+void ShowUnsortedCaptions()
 {
     appState().SortMethod = 0;
     sessionSignals().allowCalculation(false);
@@ -34,35 +34,35 @@ void SetUnsortCaptions()
 
 PaintSurface* SortWindowLinks::colourMap()
 {
-    frmPnt* map = objPnt();
-    return map ? map->picPal2 : nullptr;
+    ColourMapWindow* map = colourMapWindow();
+    return map ? map->mapPicture : nullptr;
 }
 
 MapSquareColours SortWindowLinks::mapColours()
 {
-    frmPnt* map = objPnt();
+    ColourMapWindow* map = colourMapWindow();
     return map ? map->squareColours() : MapSquareColours{};
 }
 
 int SortWindowLinks::methodDiameter()
 {
-    frmColor* sort = objColor();
+    SortMethodsWindow* sort = sortMethodsWindow();
     return sort ? sort->methodDiameter() : -1;
 }
 
 void SortWindowLinks::refreshSquare()
 {
-    if (frmPnt* map = objPnt())
-        map->RefreshSquare();
+    if (ColourMapWindow* map = colourMapWindow())
+        map->RepaintSquares();
 }
 
 void SortWindowLinks::reselectSortTab()
 {
-    if (frmColor* sort = objColor())
+    if (SortMethodsWindow* sort = sortMethodsWindow())
         sort->reselectCurrentTab();
 }
 
-bool SortWindowLinks::sortWindowsOpen() { return objColor() && objPnt(); }
+bool SortWindowLinks::sortWindowsOpen() { return sortMethodsWindow() && colourMapWindow(); }
 
 void SortWindowLinks::resetAfterClearAll()
 {
@@ -72,7 +72,7 @@ void SortWindowLinks::resetAfterClearAll()
 
 void SortWindowLinks::showMapNumber(int label, ColorValue colour)
 {
-    if (frmPnt* map = objPnt()) {
+    if (ColourMapWindow* map = colourMapWindow()) {
         map->setNumberColour(label, colour);
         map->showNumberLabel(label, true);
     }
@@ -80,7 +80,7 @@ void SortWindowLinks::showMapNumber(int label, ColorValue colour)
 
 void SortWindowLinks::showTargetsOnMap(ColorValue numberColour)
 {
-    frmPnt* map = objPnt();
+    ColourMapWindow* map = colourMapWindow();
     PaintSurface* surface = colourMap();
     if (!map || !surface)
         return;
@@ -95,7 +95,7 @@ void SortWindowLinks::showTargetsOnMap(ColorValue numberColour)
     state.MapColors.resize(static_cast<size_t>(live));
     for (int number = 1; number <= live; ++number)
         showMapNumber(number, numberColour);
-    map->picPal2->update();
+    map->mapPicture->update();
 }
 
 void SortWindowLinks::showFirstTarget(ColorValue colour, bool onlySlot)
@@ -105,13 +105,13 @@ void SortWindowLinks::showFirstTarget(ColorValue colour, bool onlySlot)
 
 void SortWindowLinks::showMethodDiameter(int diameter)
 {
-    if (frmColor* sort = objColor())
+    if (SortMethodsWindow* sort = sortMethodsWindow())
         sort->setMethodDiameter(diameter);
 }
 
 void SortWindowLinks::showMapSquare(int square)
 {
-    if (frmPnt* map = objPnt())
+    if (ColourMapWindow* map = colourMapWindow())
         map->moveCursorTo(MapCursorOfNumber(square));
 }
 

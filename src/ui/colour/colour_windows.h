@@ -1,6 +1,6 @@
 #pragma once
-// The shared instances of the Sort methods window (objColor) and the Targets colour window
-// (objPnt) as the other windows reach them, the places where windows of other parts join in,
+// The shared instances of the Sort methods window (sortMethodsWindow) and the Targets colour window
+// (colourMapWindow) as the other windows reach them, the places where windows of other parts join in,
 // and the targets' links to these two windows.
 #include "core/targets/target_editor.h"
 
@@ -9,12 +9,12 @@
 
 namespace tintara {
 
-class frmColor;
-class frmPnt;
+class SortMethodsWindow;
+class ColourMapWindow;
 
 // The open windows, nullptr when not open.
-frmColor* objColor();
-frmPnt* objPnt();
+SortMethodsWindow* sortMethodsWindow();
+ColourMapWindow* colourMapWindow();
 
 // Leaving either window puts the main window back into insert-and-move mode.
 void ReturnToInsertAndMove();
@@ -27,7 +27,7 @@ int MarkingOption();
 bool RebuildColourMap();
 
 // SortMethod = 0 and the captions of both windows read "Unsort".
-void SetUnsortCaptions();
+void ShowUnsortedCaptions();
 
 // The targets' links to the Sort methods window and the colour map. The main window derives its
 // own links from this and adds the picture and its buttons.
@@ -40,7 +40,7 @@ public:
     void rebuildMap() override { RebuildColourMap(); }
     void refreshSquare() override;
     void reselectSortTab() override;
-    void setUnsortCaptions() override { SetUnsortCaptions(); }
+    void showUnsortedCaptions() override { ShowUnsortedCaptions(); }
     bool sortWindowsOpen() override;
     void resetAfterClearAll() override;
     void showMapNumber(int label, ColorValue colour) override;

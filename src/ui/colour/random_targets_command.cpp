@@ -20,23 +20,23 @@ bool RandomTargets(TargetEditor& editor, int width, int height)
         return false;
     // The grid replaces the targets as one change, undone as one.
     TargetEditor::Step step(editor);
-    editor.ClearColorSquareAll();
+    editor.RemoveAllTargets();
     const std::string stored = settings().dia("cdRandomSetting");
     if (leadingInteger(stored) == 0)
         settings().setDia("cdRandomSetting", "100");
     const int count = RandomTargetCount(stored);
     for (const GridPoint& p : RandomTargetPositions(width, height, count, state.LiveTargets)) {
-        editor.AddCalculate(p.x, p.y);
+        editor.AddTarget(p.x, p.y);
         const int slot = editor.table().slotCount();
         editor.setActiveTarget(slot);
-        editor.GetPrumerRGB_WriteSquare(slot, true);
+        editor.SampleTargetColour(slot, true);
     }
     TargetEditorLinks& links = editor.links();
     if (state.SortMethod != 0) {
         links.reselectSortTab();
         sessionSignals().allowCalculation(true);
     } else {
-        SetUnsortCaptions();
+        ShowUnsortedCaptions();
     }
     links.targetInserted();
     links.reselectSortTab();

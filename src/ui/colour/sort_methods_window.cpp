@@ -43,8 +43,8 @@ namespace {
 QColor qcolour(ColorValue c) { return QColor(redOf(c), greenOf(c), blueOf(c)); }
 
 // The tabs in their order on the strip; the unsorted view is the last one.
-constexpr int kTabMethods[] = {1, 2, 3, 4, 5, 8, 9, 11, 12, 13, 0};
-constexpr int kTabCount = static_cast<int>(std::size(kTabMethods));
+constexpr int kMethodTabs[] = {1, 2, 3, 4, 5, 8, 9, 11, 12, 13, 0};
+constexpr int kTabCount = static_cast<int>(std::size(kMethodTabs));
 
 QString qtext(const std::string& s) { return QString::fromStdString(s); }
 
@@ -93,7 +93,7 @@ void setBack(QLabel* label, ColorValue colour)
 // diameter hear of it from the session).
 void diameterFollowsMethod()
 {
-    if (frmColor* sort = objColor())
+    if (SortMethodsWindow* sort = sortMethodsWindow())
         programSession().setDiameter(sort->methodDiameter());
 }
 
@@ -132,132 +132,132 @@ void ReaderPicture::paintEvent(QPaintEvent*)
 
 void ReaderPicture::mousePressEvent(QMouseEvent*) { emit clicked(); }
 
-frmColor::frmColor(QWidget* parent) : ToolWindow("objColor", "Sort methods", parent)
+SortMethodsWindow::SortMethodsWindow(QWidget* parent) : ToolWindow("objColor", "Sort methods", parent)
 {
     AppState& state = appState();
-    if (state.objGroupMin.Count() == 0)
-        InitColorItems(state.objGroupMin, state.objGroupMax);
+    if (state.leftReaders.Count() == 0)
+        InitReaderItems(state.leftReaders, state.rightReaders);
     // The unsorted view's diameter is the one the targets have now (12 before any is set).
     model_.diameterLabel(0) = intText(TemplateDiameter(static_cast<int>(targetEditor().table().templateDiameter())));
 
-    cmdQuit()->setEnabled(false);
-    lblMethod = new QLabel("None", titleLabel()->parentWidget());
-    lblMethod->setObjectName("lblMethod");
-    lblMethod->setStyleSheet("color: white;");
-    static_cast<QHBoxLayout*>(titleLabel()->parentWidget()->layout())->insertWidget(1, lblMethod);
-    makeDraggable(lblMethod);
+    closeButton()->setEnabled(false);
+    methodLabel = new QLabel("None", titleLabel()->parentWidget());
+    methodLabel->setObjectName("lblMethod");
+    methodLabel->setStyleSheet("color: white;");
+    static_cast<QHBoxLayout*>(titleLabel()->parentWidget()->layout())->insertWidget(1, methodLabel);
+    makeDraggable(methodLabel);
 
-    TabStrip1 = new QTabBar(body());
-    TabStrip1->setObjectName("TabStrip1");
-    TabStrip1->blockSignals(true);
-    for (int method : kTabMethods)
-        TabStrip1->addTab(qtext(sortMethodInfo(method).caption));
-    TabStrip1->blockSignals(false);
-    TabStrip1->setExpanding(false);
-    TabStrip1->setFocusPolicy(Qt::NoFocus);
-    makeCompact(TabStrip1);
-    connect(TabStrip1, &QTabBar::currentChanged, this, &frmColor::tabChanged);
+    methodTabs = new QTabBar(body());
+    methodTabs->setObjectName("TabStrip1");
+    methodTabs->blockSignals(true);
+    for (int method : kMethodTabs)
+        methodTabs->addTab(qtext(sortMethodInfo(method).caption));
+    methodTabs->blockSignals(false);
+    methodTabs->setExpanding(false);
+    methodTabs->setFocusPolicy(Qt::NoFocus);
+    makeCompact(methodTabs);
+    connect(methodTabs, &QTabBar::currentChanged, this, &SortMethodsWindow::tabChanged);
 
-    Frame2 = new QGroupBox(" Change colour group", body());
-    Frame2->setObjectName("Frame2");
-    buildReaders(Frame2);
-    Frame3 = new QGroupBox(body());
-    Frame3->setObjectName("Frame3");
-    auto* label4 = new QLabel("Please select sort method", Frame3);
+    readersFrame = new QGroupBox(" Change colour group", body());
+    readersFrame->setObjectName("Frame2");
+    buildReaders(readersFrame);
+    noMethodFrame = new QGroupBox(body());
+    noMethodFrame->setObjectName("Frame3");
+    auto* label4 = new QLabel("Please select sort method", noMethodFrame);
     label4->setAlignment(Qt::AlignCenter);
-    (new QVBoxLayout(Frame3))->addWidget(label4);
+    (new QVBoxLayout(noMethodFrame))->addWidget(label4);
 
-    cmdLeft = button("<<", "Steps follow readers right", body(), "cmdLeft");
-    cmdMin = button("Min", "Left border reader", body(), "cmdMin");
-    cmdUndo = button("Undo", "Undo colour", body(), "cmdUndo");
-    cmdMax = button("Max", "Right border reader", body(), "cmdMax");
-    cmdRight = button(">>", "Steps follow readers left", body(), "cmdRight");
-    cmdUndo->setEnabled(false);
+    previousTypeButton = button("<<", "Steps follow readers right", body(), "cmdLeft");
+    leftReaderButton = button("Min", "Left border reader", body(), "cmdMin");
+    undoButton = button("Undo", "Undo colour", body(), "cmdUndo");
+    rightReaderButton = button("Max", "Right border reader", body(), "cmdMax");
+    nextTypeButton = button(">>", "Steps follow readers left", body(), "cmdRight");
+    undoButton->setEnabled(false);
 
-    Frame5 = new QGroupBox("Average colour of target -          ID -        ", body());
-    Frame5->setObjectName("Frame5");
-    picTarg = new QLabel(Frame5);
-    picTarg->setObjectName("picTarg");
-    picTarg->setFixedSize(TwipsToPixelsX(600), TwipsToPixelsY(400));
-    picTarg->setFrameShape(QFrame::Box);
-    setBack(picTarg, kUnsetColor);
-    lblTarg = new QLabel("0", Frame5);
-    lblTarg->setObjectName("lblTarg");
-    lblID = new QLabel("0", Frame5);
-    lblID->setObjectName("lblID");
-    lblHColor = new QLabel(Frame5);
-    lblHColor->setObjectName("lblHColor");
-    lblSColor = new QLabel(Frame5);
-    lblSColor->setObjectName("lblSColor");
-    lblLColor = new QLabel(Frame5);
-    lblLColor->setObjectName("lblLColor");
-    auto* chosen = new QGridLayout(Frame5);
+    chosenFrame = new QGroupBox("Average colour of target -          ID -        ", body());
+    chosenFrame->setObjectName("Frame5");
+    chosenColourBox = new QLabel(chosenFrame);
+    chosenColourBox->setObjectName("picTarg");
+    chosenColourBox->setFixedSize(TwipsToPixelsX(600), TwipsToPixelsY(400));
+    chosenColourBox->setFrameShape(QFrame::Box);
+    setBack(chosenColourBox, kUnsetColor);
+    chosenNumberLabel = new QLabel("0", chosenFrame);
+    chosenNumberLabel->setObjectName("lblTarg");
+    chosenSquareLabel = new QLabel("0", chosenFrame);
+    chosenSquareLabel->setObjectName("lblID");
+    chosenHueLabel = new QLabel(chosenFrame);
+    chosenHueLabel->setObjectName("lblHColor");
+    chosenSaturationLabel = new QLabel(chosenFrame);
+    chosenSaturationLabel->setObjectName("lblSColor");
+    chosenLightnessLabel = new QLabel(chosenFrame);
+    chosenLightnessLabel->setObjectName("lblLColor");
+    auto* chosen = new QGridLayout(chosenFrame);
     chosen->setContentsMargins(4, 2, 4, 2);
-    chosen->addWidget(picTarg, 0, 0, 3, 1);
-    chosen->addWidget(new QLabel("Target", Frame5), 0, 1);
-    chosen->addWidget(lblTarg, 0, 2);
-    chosen->addWidget(new QLabel("ID", Frame5), 0, 3);
-    chosen->addWidget(lblID, 0, 4);
-    chosen->addWidget(new QLabel("Convert RGB to HSL", Frame5), 1, 1, 1, 4);
+    chosen->addWidget(chosenColourBox, 0, 0, 3, 1);
+    chosen->addWidget(new QLabel("Target", chosenFrame), 0, 1);
+    chosen->addWidget(chosenNumberLabel, 0, 2);
+    chosen->addWidget(new QLabel("ID", chosenFrame), 0, 3);
+    chosen->addWidget(chosenSquareLabel, 0, 4);
+    chosen->addWidget(new QLabel("Convert RGB to HSL", chosenFrame), 1, 1, 1, 4);
     auto* hsl = new QHBoxLayout;
-    for (auto [caption, value] : {std::pair{"H-", lblHColor}, {"S-", lblSColor}, {"L-", lblLColor}}) {
-        hsl->addWidget(new QLabel(caption, Frame5));
+    for (auto [caption, value] : {std::pair{"H-", chosenHueLabel}, {"S-", chosenSaturationLabel}, {"L-", chosenLightnessLabel}}) {
+        hsl->addWidget(new QLabel(caption, chosenFrame));
         value->setMinimumWidth(54);
         hsl->addWidget(value);
     }
     chosen->addLayout(hsl, 2, 1, 1, 4);
-    makeDraggable(Frame5);
+    makeDraggable(chosenFrame);
 
-    lblDiam = new QLabel("0", body());
-    lblDiam->setObjectName("lblDiam");
-    lblDiam->setFrameShape(QFrame::Box);
-    lblDiam->setMinimumWidth(28);
-    cmdClearRGB = button("Clear", "Clear reader", body(), "cmdClearRGB");
-    cmdLoad = button("Load", "Load setup all readers", body(), "cmdLoad");
-    cmdSave = button("Save", "Save setup all readers", body(), "cmdSave");
-    cmdRefresh = button("Refresh", QString(), body(), "cmdRefresh");
+    diameterValueLabel = new QLabel("0", body());
+    diameterValueLabel->setObjectName("lblDiam");
+    diameterValueLabel->setFrameShape(QFrame::Box);
+    diameterValueLabel->setMinimumWidth(28);
+    clearTypeButton = button("Clear", "Clear reader", body(), "cmdClearRGB");
+    loadButton = button("Load", "Load setup all readers", body(), "cmdLoad");
+    saveButton = button("Save", "Save setup all readers", body(), "cmdSave");
+    refreshButton = button("Refresh", QString(), body(), "cmdRefresh");
     QPushButton* typeLooks = button("Types", "Names and mark colours of the types, saved with the setup", body(), "cmdTypeLooks");
     connect(typeLooks, &QPushButton::clicked, this, [this] { EditTypeLooks(this); });
 
     auto* steps = new QHBoxLayout;
-    for (QPushButton* b : {cmdLeft, cmdMin, cmdUndo, cmdMax, cmdRight})
+    for (QPushButton* b : {previousTypeButton, leftReaderButton, undoButton, rightReaderButton, nextTypeButton})
         steps->addWidget(b);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(new QLabel("Diameter - ", body()));
-    bottom->addWidget(lblDiam);
+    bottom->addWidget(diameterValueLabel);
     bottom->addStretch(1);
-    for (QPushButton* b : {typeLooks, cmdClearRGB, cmdLoad, cmdSave, cmdRefresh})
+    for (QPushButton* b : {typeLooks, clearTypeButton, loadButton, saveButton, refreshButton})
         bottom->addWidget(b);
     auto* layout = new QVBoxLayout(body());
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(3);
-    layout->addWidget(TabStrip1);
+    layout->addWidget(methodTabs);
     layout->addWidget(new QLabel("Left and Right border for colour group", body()));
-    layout->addWidget(Frame2);
-    layout->addWidget(Frame3);
+    layout->addWidget(readersFrame);
+    layout->addWidget(noMethodFrame);
     layout->addLayout(steps);
-    layout->addWidget(Frame5);
+    layout->addWidget(chosenFrame);
     layout->addLayout(bottom);
-    makeDraggable(Frame2);
+    makeDraggable(readersFrame);
 
-    connect(cmdLeft, &QPushButton::clicked, this, &frmColor::cmdLeft_Click);
-    connect(cmdRight, &QPushButton::clicked, this, &frmColor::cmdRight_Click);
-    connect(cmdMin, &QPushButton::clicked, this, [this] { SetLBLParam(kLeftReader); });
-    connect(cmdMax, &QPushButton::clicked, this, [this] { SetLBLParam(kRightReader); });
-    connect(cmdUndo, &QPushButton::clicked, this, &frmColor::cmdUndo_Click);
-    connect(cmdClearRGB, &QPushButton::clicked, this, &frmColor::cmdClearRGB_Click);
-    connect(cmdRefresh, &QPushButton::clicked, this, &frmColor::cmdRefresh_Click);
-    connect(cmdSave, &QPushButton::clicked, this, &frmColor::cmdSave_Click);
-    connect(cmdLoad, &QPushButton::clicked, this, [] { LoadEtalon(); });
-    connect(cmdCancel(), &QToolButton::clicked, this, [] { ReturnToInsertAndMove(); });
+    connect(previousTypeButton, &QPushButton::clicked, this, &SortMethodsWindow::onPreviousType);
+    connect(nextTypeButton, &QPushButton::clicked, this, &SortMethodsWindow::onNextType);
+    connect(leftReaderButton, &QPushButton::clicked, this, [this] { TakeChosenAsReader(kLeftReader); });
+    connect(rightReaderButton, &QPushButton::clicked, this, [this] { TakeChosenAsReader(kRightReader); });
+    connect(undoButton, &QPushButton::clicked, this, &SortMethodsWindow::onUndo);
+    connect(clearTypeButton, &QPushButton::clicked, this, &SortMethodsWindow::onClearType);
+    connect(refreshButton, &QPushButton::clicked, this, &SortMethodsWindow::onRefresh);
+    connect(saveButton, &QPushButton::clicked, this, &SortMethodsWindow::onSave);
+    connect(loadButton, &QPushButton::clicked, this, [] { LoadReaders(); });
+    connect(minimiseButton(), &QToolButton::clicked, this, [] { ReturnToInsertAndMove(); });
 
     SetupFileRoutes& routes = setupFileRoutes();
     routes.writeSortMethod = [](const std::string& path) {
-        if (frmColor* sort = objColor())
+        if (SortMethodsWindow* sort = sortMethodsWindow())
             sort->writeSetupFile(path);
     };
     routes.readSortMethod = [](const std::string& path) {
-        frmColor* sort = objColor();
+        SortMethodsWindow* sort = sortMethodsWindow();
         return sort ? sort->readSetupFile(path) : false;
     };
 
@@ -267,14 +267,14 @@ frmColor::frmColor(QWidget* parent) : ToolWindow("objColor", "Sort methods", par
     connect(&session, &SessionSignals::balanceBorderPlacedSignal, this, [this](int type) { SetBorder(type); });
     connect(&session, &SessionSignals::unsortRequestedSignal, this, [this](bool keepShownReaders) {
         if (keepShownReaders)
-            ChangeTrip(true);
+            readersEdited(true);
         selectMethod(0);
     });
     connect(&session, &SessionSignals::pictureReplacedSignal, this, [this] {
         // The unsorted tab is shown once, as after a new picture, and the method stays what it was.
         AppState& state = appState();
         const int kept = state.SortMethod;
-        ChangeTrip(true);
+        readersEdited(true);
         selectMethod(0);
         state.SortMethod = kept;
     });
@@ -297,14 +297,14 @@ frmColor::frmColor(QWidget* parent) : ToolWindow("objColor", "Sort methods", par
     connect(&session, &SessionSignals::readersCommanded, this, [this](SessionSignals::ReaderCommand command) {
         using Command = SessionSignals::ReaderCommand;
         switch (command) {
-        case Command::TakeLeft: SetLBLParam(kLeftReader); break;
-        case Command::TakeRight: SetLBLParam(kRightReader); break;
-        case Command::PriorType: MoveUkazatel(model_.priorType()); break;
-        case Command::NextType: MoveUkazatel(model_.nextType()); break;
-        case Command::Clear: cmdClearRGB_Click(); break;
+        case Command::TakeLeft: TakeChosenAsReader(kLeftReader); break;
+        case Command::TakeRight: TakeChosenAsReader(kRightReader); break;
+        case Command::PriorType: SelectType(model_.priorType()); break;
+        case Command::NextType: SelectType(model_.nextType()); break;
+        case Command::Clear: onClearType(); break;
         }
     });
-    connect(&session, &SessionSignals::unsortedShown, this, &frmColor::unsortCaptions);
+    connect(&session, &SessionSignals::unsortedShown, this, &SortMethodsWindow::unsortCaptions);
     connect(&session, &SessionSignals::allClearedShown, this, [this] {
         hideReaderLabels();
         keepReadersOnView();
@@ -316,16 +316,16 @@ frmColor::frmColor(QWidget* parent) : ToolWindow("objColor", "Sort methods", par
     programSession().methodScores().clear();
     model_.keepScoresIn(programSession().methodScores());
     // Opening: the readers of every tab start empty in this run, then the unsorted view.
-    SetUnsortCaptions();
-    for (int method : kTabMethods)
+    ShowUnsortedCaptions();
+    for (int method : kMethodTabs)
         model_.SaveSetupColor(methodTag(method), true);
-    ChangeTrip(true);
+    readersEdited(true);
     selectMethod(0);
     ShowReaderControls(false);
     ShowDiameterLabel(0);
 }
 
-frmColor::~frmColor()
+SortMethodsWindow::~SortMethodsWindow()
 {
     formUnload();
     // Without the window no readers or score labels are kept for a calculation.
@@ -333,14 +333,14 @@ frmColor::~frmColor()
     programSession().methodScores().clear();
 }
 
-void frmColor::formUnload()
+void SortMethodsWindow::formUnload()
 {
     SetupFileRoutes& routes = setupFileRoutes();
     routes.writeSortMethod = nullptr;
     routes.readSortMethod = nullptr;
 }
 
-void frmColor::buildReaders(QWidget* parent)
+void SortMethodsWindow::buildReaders(QWidget* parent)
 {
     auto* grid = new QGridLayout(parent);
     grid->setContentsMargins(4, 2, 4, 2);
@@ -348,31 +348,31 @@ void frmColor::buildReaders(QWidget* parent)
     for (int i = 0; i < 6; ++i) {
         auto* frame = new QFrame(parent);
         frame->setObjectName(QString("shpRGB%1").arg(i));
-        shpRGB[static_cast<size_t>(i)] = frame;
+        typeFrames[static_cast<size_t>(i)] = frame;
         auto* pair = new QHBoxLayout(frame);
         pair->setContentsMargins(3, 3, 3, 3);
         pair->setSpacing(2);
         const size_t k = static_cast<size_t>(i);
-        picMin[k] = new ReaderPicture(frame);
-        picMin[k]->setObjectName(QString("picMin%1").arg(i));
-        picMin[k]->side = &model_.readers[k].min;
-        picMax[k] = new ReaderPicture(frame);
-        picMax[k]->setObjectName(QString("picMax%1").arg(i));
-        picMax[k]->side = &model_.readers[k].max;
-        pair->addWidget(picMin[k]);
-        pair->addWidget(picMax[k]);
-        for (ReaderPicture* pic : {picMin[k], picMax[k]})
-            connect(pic, &ReaderPicture::clicked, this, [this, i] { MoveUkazatel(i); });
+        leftReaderPictures[k] = new ReaderPicture(frame);
+        leftReaderPictures[k]->setObjectName(QString("picMin%1").arg(i));
+        leftReaderPictures[k]->side = &model_.readers[k].min;
+        rightReaderPictures[k] = new ReaderPicture(frame);
+        rightReaderPictures[k]->setObjectName(QString("picMax%1").arg(i));
+        rightReaderPictures[k]->side = &model_.readers[k].max;
+        pair->addWidget(leftReaderPictures[k]);
+        pair->addWidget(rightReaderPictures[k]);
+        for (ReaderPicture* pic : {leftReaderPictures[k], rightReaderPictures[k]})
+            connect(pic, &ReaderPicture::clicked, this, [this, i] { SelectType(i); });
         grid->addWidget(frame, i / 2, i % 2);
     }
 }
 
-void frmColor::resizeEvent(QResizeEvent* event)
+void SortMethodsWindow::resizeEvent(QResizeEvent* event)
 {
     // The readers of a sort method make the window taller than the unsorted view; the colour map
     // placed under it moves along so that it never covers them. A map the user moved elsewhere
     // stays where it is.
-    frmPnt* map = objPnt();
+    ColourMapWindow* map = colourMapWindow();
     const int oldHeight = event->oldSize().height();
     const bool under = map && oldHeight >= 0 && map->x() == x() &&
                        map->y() == y() + frameGeometry().height() - height() + oldHeight;
@@ -388,14 +388,14 @@ void frmColor::resizeEvent(QResizeEvent* event)
         MoveToFreeSpace(map);
 }
 
-QList<QWidget*> frmColor::movingAlong() const
+QList<QWidget*> SortMethodsWindow::movingAlong() const
 {
     if (mapAlong_)
         return {mapAlong_.data()};
     return {};
 }
 
-void frmColor::placeWindow()
+void SortMethodsWindow::placeWindow()
 {
     adjustSize();
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -403,33 +403,33 @@ void frmColor::placeWindow()
     move(area.right() + 1 - TwipsToPixelsX(150) - frameGeometry().width(), area.top() + TwipsToPixelsY(230));
 }
 
-int frmColor::tabOfMethod(int method) const
+int SortMethodsWindow::tabOfMethod(int method) const
 {
     for (int i = 0; i < kTabCount; ++i)
-        if (kTabMethods[i] == method)
+        if (kMethodTabs[i] == method)
             return i;
     return -1;
 }
 
-std::string frmColor::tabCaption() const
+std::string SortMethodsWindow::tabCaption() const
 {
-    const int index = TabStrip1->currentIndex();
-    return index < 0 ? std::string() : sortMethodInfo(kTabMethods[index]).caption;
+    const int index = methodTabs->currentIndex();
+    return index < 0 ? std::string() : sortMethodInfo(kMethodTabs[index]).caption;
 }
 
-void frmColor::selectMethod(int method)
+void SortMethodsWindow::selectMethod(int method)
 {
     const int index = tabOfMethod(method);
     if (index < 0)
         return;
-    if (index == TabStrip1->currentIndex() && tabIndex_ == index) {
+    if (index == methodTabs->currentIndex() && tabIndex_ == index) {
         reselectCurrentTab();
         return;
     }
-    TabStrip1->setCurrentIndex(index);
+    methodTabs->setCurrentIndex(index);
 }
 
-void frmColor::reselectCurrentTab()
+void SortMethodsWindow::reselectCurrentTab()
 {
     if (tabIndex_ < 0)
         return;
@@ -437,7 +437,7 @@ void frmColor::reselectCurrentTab()
     chooseTab(tabIndex_);
 }
 
-void frmColor::tabChanged(int index)
+void SortMethodsWindow::tabChanged(int index)
 {
     if (switching_ || index < 0)
         return;
@@ -445,27 +445,27 @@ void frmColor::tabChanged(int index)
     chooseTab(index);
 }
 
-void frmColor::leaveTab(int index)
+void SortMethodsWindow::leaveTab(int index)
 {
     if (index < 0 || appState().SortMethod == 0)
         return;
-    model_.SaveSetupColor(methodTag(kTabMethods[index]), false);
+    model_.SaveSetupColor(methodTag(kMethodTabs[index]), false);
 }
 
-void frmColor::chooseTab(int index)
+void SortMethodsWindow::chooseTab(int index)
 {
     AppState& state = appState();
-    const int method = kTabMethods[index];
+    const int method = kMethodTabs[index];
     const std::string tag = methodTag(method);
     const std::string caption = sortMethodInfo(method).caption;
     tabIndex_ = index;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    MoveUkazatel(0);
+    SelectType(0);
     model_.undoEnabled = false;
-    cmdUndo->setEnabled(false);
-    if (model_.ChangeTrip) {
+    undoButton->setEnabled(false);
+    if (model_.readersEdited) {
         model_.SaveSetupColor(tag, false);
-        model_.ChangeTrip = false;
+        model_.readersEdited = false;
     } else {
         model_.LoadSetupColor(tag);
     }
@@ -473,47 +473,47 @@ void frmColor::chooseTab(int index)
     ShowReaderControls(method != 0);
 
     TargetEditor& editor = targetEditor();
-    editor.DelShapeRGBAll();
+    editor.ClearAllResultMarks();
     model_.zoomLabel(method);
     model_.scoreLabel(method);
 
     const int diameter = static_cast<int>(leadingInteger(model_.diameterLabel(method)));
-    editor.LblRadiusValidate(diameter);
+    editor.ChangeDiameter(diameter);
     editor.SetTargetMarkColours(MarkingOption());
     if (state.LiveTargets > 0)
         RebuildColourMap();
 
     if (method == 0) {
-        SetUnsortCaptions();
+        ShowUnsortedCaptions();
         ShowReaderControls(false);
     } else {
         if (methodHasHalves(method))
             typeBorder(false);
         ShowReaderControls(true);
-        lblMethod->setText(qtext(caption));
+        methodLabel->setText(qtext(caption));
     }
     // The colour map, the diameter, Calculate and main windows follow the method themselves.
     programSession().setReaders(model_.readerColours());
     programSession().chooseMethod(method, diameter);
     if (index != kTabCount - 1)
-        model_.PreViewSortParamsEtalons();
+        model_.ShowReaderPreviews();
     refreshReaders();
     QApplication::restoreOverrideCursor();
-    if (TabStrip1->currentIndex() != index) {
+    if (methodTabs->currentIndex() != index) {
         switching_ = true;
-        TabStrip1->setCurrentIndex(index);
+        methodTabs->setCurrentIndex(index);
         switching_ = false;
     }
 }
 
-bool frmColor::typeBorder(bool noMessages)
+bool SortMethodsWindow::typeBorder(bool noMessages)
 {
     const int method = appState().SortMethod;
     TypeBorderHooks hooks;
     hooks.placeBorderMarker = [this](int k) { SetBorder(k); };
     try {
-        SetTypTypeBorder(notices(), noMessages, method, model_.readerColours(), BalanceBorder(method, settings()), appState().objGroupMin,
-                         appState().objGroupMax, hooks);
+        AssignTypeHalves(notices(), noMessages, method, model_.readerColours(), BalanceBorder(method, settings()), appState().leftReaders,
+                         appState().rightReaders, hooks);
     } catch (const ColourMathError& e) {
         ReportError("frmColor", "SetTypTypeBorder", e.number(), e.what());
         return false;
@@ -521,20 +521,20 @@ bool frmColor::typeBorder(bool noMessages)
     return true;
 }
 
-void frmColor::setChosen(ColorValue colour, int square)
+void SortMethodsWindow::setChosen(ColorValue colour, int square)
 {
     model_.chosen.colour = colour;
     model_.chosen.square = intText(square);
     refreshChosen();
 }
 
-void frmColor::setChosenNumber(const QString& number)
+void SortMethodsWindow::setChosenNumber(const QString& number)
 {
     model_.chosen.number = number.toStdString();
     refreshChosen();
 }
 
-void frmColor::showChosenValues(ColorValue colour)
+void SortMethodsWindow::showChosenValues(ColorValue colour)
 {
     const ColorValue kept = model_.chosen.colour;
     model_.showColour(colour);
@@ -542,7 +542,7 @@ void frmColor::showChosenValues(ColorValue colour)
     refreshChosen();
 }
 
-void frmColor::resetChosen(const QString& number)
+void SortMethodsWindow::resetChosen(const QString& number)
 {
     model_.chosen.colour = kUnsetColor;
     model_.chosen.number = number.toStdString();
@@ -550,19 +550,19 @@ void frmColor::resetChosen(const QString& number)
     refreshChosen();
 }
 
-void frmColor::refreshChosen()
+void SortMethodsWindow::refreshChosen()
 {
     const ChosenTarget& c = model_.chosen;
-    setBack(picTarg, c.colour);
-    lblTarg->setText(qtext(c.number));
-    lblID->setText(qtext(c.square));
-    lblHColor->setText(qtext(formatSingle(c.H)));
-    lblSColor->setText(qtext(formatSingle(c.S)));
-    lblLColor->setText(qtext(formatSingle(c.L)));
-    Frame5->setTitle(QString("Average colour of target - %1   ID - %2").arg(qtext(c.number), qtext(c.square)));
+    setBack(chosenColourBox, c.colour);
+    chosenNumberLabel->setText(qtext(c.number));
+    chosenSquareLabel->setText(qtext(c.square));
+    chosenHueLabel->setText(qtext(formatSingle(c.H)));
+    chosenSaturationLabel->setText(qtext(formatSingle(c.S)));
+    chosenLightnessLabel->setText(qtext(formatSingle(c.L)));
+    chosenFrame->setTitle(QString("Average colour of target - %1   ID - %2").arg(qtext(c.number), qtext(c.square)));
 }
 
-void frmColor::refreshReaders()
+void SortMethodsWindow::refreshReaders()
 {
     programSession().setReaders(model_.readerColours());
     const int current = appState().CurrentType;
@@ -570,62 +570,62 @@ void frmColor::refreshReaders()
         const size_t k = static_cast<size_t>(i);
         const QColor frame = qcolour(typeFrameColour(i));
         const int width = i == current ? 3 : 1;
-        shpRGB[k]->setStyleSheet(QString("QFrame#shpRGB%1 { border: %2px solid rgb(%3,%4,%5); }")
+        typeFrames[k]->setStyleSheet(QString("QFrame#shpRGB%1 { border: %2px solid rgb(%3,%4,%5); }")
                                      .arg(i)
                                      .arg(width)
                                      .arg(frame.red())
                                      .arg(frame.green())
                                      .arg(frame.blue()));
-        picMin[k]->setToolTip(qtext(model_.readers[k].min.toolTip));
-        picMax[k]->setToolTip(qtext(model_.readers[k].max.toolTip));
-        picMax[k]->borderMark = borderIndex_ == i && picMax[k]->borderMark;
-        picMin[k]->update();
-        picMax[k]->update();
+        leftReaderPictures[k]->setToolTip(qtext(model_.readers[k].min.toolTip));
+        rightReaderPictures[k]->setToolTip(qtext(model_.readers[k].max.toolTip));
+        rightReaderPictures[k]->borderMark = borderIndex_ == i && rightReaderPictures[k]->borderMark;
+        leftReaderPictures[k]->update();
+        rightReaderPictures[k]->update();
     }
     sessionSignals().showCurrentType(typeFrameColour(current));
 }
 
-ColorValue frmColor::typeFrameColour(int type) const { return ResultMarkFill(type); }
+ColorValue SortMethodsWindow::typeFrameColour(int type) const { return ResultMarkFill(type); }
 
-void frmColor::SetLBLParam(int side)
+void SortMethodsWindow::TakeChosenAsReader(int side)
 {
-    model_.SetLBLParam(side);
-    cmdUndo->setEnabled(model_.undoEnabled);
+    model_.TakeChosenAsReader(side);
+    undoButton->setEnabled(model_.undoEnabled);
     refreshChosen();
     refreshReaders();
     sessionSignals().readerTaken();
 }
 
-void frmColor::MoveUkazatel(int type)
+void SortMethodsWindow::SelectType(int type)
 {
-    model_.MoveUkazatel(type);
+    model_.SelectType(type);
     refreshReaders();
 }
 
-void frmColor::cmdLeft_Click() { MoveUkazatel(model_.priorType()); }
+void SortMethodsWindow::onPreviousType() { SelectType(model_.priorType()); }
 
-void frmColor::cmdRight_Click() { MoveUkazatel(model_.nextType()); }
+void SortMethodsWindow::onNextType() { SelectType(model_.nextType()); }
 
-void frmColor::cmdUndo_Click()
+void SortMethodsWindow::onUndo()
 {
     model_.Undo();
-    cmdUndo->setEnabled(false);
+    undoButton->setEnabled(false);
     refreshReaders();
 }
 
-void frmColor::cmdClearRGB_Click()
+void SortMethodsWindow::onClearType()
 {
     const int t = appState().CurrentType;
-    model_.ClearRGB(t);
-    targetEditor().DelShapeRGB(t);
-    model_.MoveUkazatel(model_.nextType());
+    model_.ClearTypeColours(t);
+    targetEditor().ClearResultMarks(t);
+    model_.SelectType(model_.nextType());
     typeBorder(true);
     model_.undoEnabled = false;
-    cmdUndo->setEnabled(false);
+    undoButton->setEnabled(false);
     refreshReaders();
 }
 
-void frmColor::cmdRefresh_Click()
+void SortMethodsWindow::onRefresh()
 {
     if (appState().SortMethod == 0) {
         ShowNotice("Please select sort method and repeat action.", kMsgInformation, 4000);
@@ -636,14 +636,14 @@ void frmColor::cmdRefresh_Click()
     RebuildColourMap();
 }
 
-void frmColor::SetBorder(int type, bool get)
+void SortMethodsWindow::SetBorder(int type, bool get)
 {
     if (get)
         return;
     for (size_t k = 0; k < 6; ++k)
-        picMax[k]->borderMark = false;
+        rightReaderPictures[k]->borderMark = false;
     if (type >= 0) {
-        picMax[static_cast<size_t>(type)]->borderMark = true;
+        rightReaderPictures[static_cast<size_t>(type)]->borderMark = true;
         borderIndex_ = type;
         ShowReaderControls(true);
     } else {
@@ -653,35 +653,35 @@ void frmColor::SetBorder(int type, bool get)
     refreshReaders();
 }
 
-void frmColor::ShowReaderControls(bool visible)
+void SortMethodsWindow::ShowReaderControls(bool visible)
 {
-    for (QWidget* w : {static_cast<QWidget*>(Frame2), static_cast<QWidget*>(cmdRefresh),
-                       static_cast<QWidget*>(cmdClearRGB), static_cast<QWidget*>(cmdLeft),
-                       static_cast<QWidget*>(cmdRight)})
+    for (QWidget* w : {static_cast<QWidget*>(readersFrame), static_cast<QWidget*>(refreshButton),
+                       static_cast<QWidget*>(clearTypeButton), static_cast<QWidget*>(previousTypeButton),
+                       static_cast<QWidget*>(nextTypeButton)})
         w->setVisible(visible);
-    Frame3->setVisible(!visible);
-    cmdMin->setEnabled(visible);
-    cmdMax->setEnabled(visible);
+    noMethodFrame->setVisible(!visible);
+    leftReaderButton->setEnabled(visible);
+    rightReaderButton->setEnabled(visible);
     const int method = appState().SortMethod;
     const bool border = visible && !NoReadersDefined(false) && methodHasHalves(method);
     for (size_t k = 0; k < 6; ++k)
-        picMax[k]->borderMark = border && static_cast<int>(k) == borderIndex_;
+        rightReaderPictures[k]->borderMark = border && static_cast<int>(k) == borderIndex_;
     sessionSignals().showBalanceBorder(border);
 }
 
-bool frmColor::NoReadersDefined(bool showMessage)
+bool SortMethodsWindow::NoReadersDefined(bool showMessage)
 {
     const AppState& state = appState();
-    return tintara::NoReadersDefined(notices(), showMessage, state.SortMethod, model_.readerColours(), state.objGroupMin);
+    return tintara::NoReadersDefined(notices(), showMessage, state.SortMethod, model_.readerColours(), state.leftReaders);
 }
 
-void frmColor::PreViewSortParamsEtalons()
+void SortMethodsWindow::ShowReaderPreviews()
 {
-    model_.PreViewSortParamsEtalons();
+    model_.ShowReaderPreviews();
     refreshReaders();
 }
 
-void frmColor::hideReaderLabels()
+void SortMethodsWindow::hideReaderLabels()
 {
     for (ReaderPair& pair : model_.readers) {
         pair.min.squareShown = false;
@@ -690,40 +690,40 @@ void frmColor::hideReaderLabels()
     refreshReaders();
 }
 
-void frmColor::keepReadersOnView()
+void SortMethodsWindow::keepReadersOnView()
 {
-    if (tabIndex_ < 0 || kTabMethods[tabIndex_] == 0)
+    if (tabIndex_ < 0 || kMethodTabs[tabIndex_] == 0)
         return;
-    model_.SaveSetupColor(methodTag(kTabMethods[tabIndex_]), false);
+    model_.SaveSetupColor(methodTag(kMethodTabs[tabIndex_]), false);
 }
 
-void frmColor::ShowDiameterLabel(int method)
+void SortMethodsWindow::ShowDiameterLabel(int method)
 {
     diameterMethod_ = method;
-    lblDiam->setText(qtext(model_.diameterLabel(method)));
-    lblDiam->raise();
+    diameterValueLabel->setText(qtext(model_.diameterLabel(method)));
+    diameterValueLabel->raise();
 }
 
-int frmColor::methodDiameter()
+int SortMethodsWindow::methodDiameter()
 {
     return static_cast<int>(leadingInteger(model_.diameterLabel(appState().SortMethod)));
 }
 
-void frmColor::setMethodDiameter(int diameter)
+void SortMethodsWindow::setMethodDiameter(int diameter)
 {
     const int method = appState().SortMethod;
     ShowDiameterLabel(method);
     model_.diameterLabel(method) = intText(diameter);
-    lblDiam->setText(QString::number(diameter));
+    diameterValueLabel->setText(QString::number(diameter));
 }
 
-void frmColor::unsortCaptions()
+void SortMethodsWindow::unsortCaptions()
 {
-    lblMethod->setText("Unsort");
+    methodLabel->setText("Unsort");
     ShowReaderControls(false);
 }
 
-void frmColor::writeSetupFile(const std::string& path)
+void SortMethodsWindow::writeSetupFile(const std::string& path)
 {
     std::string error;
     SortSetup setup = model_.setupOfReaders();
@@ -732,7 +732,7 @@ void frmColor::writeSetupFile(const std::string& path)
         ReportError("frmColor", "cmdSave_Click", kErrPathNotFound, error);
 }
 
-bool frmColor::readSetupFile(const std::string& path)
+bool SortMethodsWindow::readSetupFile(const std::string& path)
 {
     const std::optional<SortSetup> setup = ReadSortSetupFile(path);
     if (!setup) {
@@ -745,7 +745,7 @@ bool frmColor::readSetupFile(const std::string& path)
     leaveTab(tabIndex_);
     const int method = isSortMethod(setup->method) ? setup->method : 0;
     state.SortMethod = method;
-    ApplySortSetup(*setup, state.objGroupMin, state.objGroupMax, settings());
+    ApplySortSetup(*setup, state.leftReaders, state.rightReaders, settings());
     // The file's diameter goes with its readers: the same file on the same picture must count
     // the same after a restart.
     if (const std::optional<int> diameter = SortSetupDiameter(*setup))
@@ -755,14 +755,14 @@ bool frmColor::readSetupFile(const std::string& path)
     sessionSignals().showMethodZoom(QString::fromStdString(zoom));
     // The Calculate window takes the file's score when the method is chosen below.
     model_.showSetup(*setup);
-    ChangeTrip(true);
+    readersEdited(true);
     const int index = tabOfMethod(method);
     tabIndex_ = -1;
-    if (index == TabStrip1->currentIndex()) {
+    if (index == methodTabs->currentIndex()) {
         chooseTab(index);
     } else {
         switching_ = true;
-        TabStrip1->setCurrentIndex(index);
+        methodTabs->setCurrentIndex(index);
         switching_ = false;
         chooseTab(index);
     }
@@ -776,7 +776,7 @@ bool frmColor::readSetupFile(const std::string& path)
     return true;
 }
 
-void frmColor::cmdSave_Click()
+void SortMethodsWindow::onSave()
 {
     if (appState().SortMethod == 0) {
         ShowNotice("Please selection sort method and repeat action.", kMsgInformation, 4000);
@@ -790,26 +790,26 @@ void frmColor::cmdSave_Click()
         ReportError("frmColor", "cmdSave_Click", kErrPathNotFound, "Path not found: " + folder);
         return;
     }
-    frmDlgSave dialog(this);
-    dialog.TypeF = kSaveSortMethod;
-    dialog.PathSetup = folder;
+    SetupFileDialog dialog(this);
+    dialog.dialogMode = kSaveSortMethod;
+    dialog.setupPath = folder;
     dialog.afterRun = diameterFollowsMethod;
     runModal(dialog);
 }
 
-void frmColor::keyPressEvent(QKeyEvent* event)
+void SortMethodsWindow::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        cmdCancel_Click();
+        onMinimise();
         ReturnToInsertAndMove();
         return;
     }
     ToolWindow::keyPressEvent(event);
 }
 
-void LoadEtalon()
+void LoadReaders()
 {
-    frmColor* sort = objColor();
+    SortMethodsWindow* sort = sortMethodsWindow();
     const int method = appState().SortMethod;
     const std::string folder = SetupStartFolder(appState().paths.ProgramPath, kOpenSortMethod,
                                                 sort ? sort->tabCaption() : std::string(), method != 0);
@@ -817,12 +817,12 @@ void LoadEtalon()
         ReportError("MobGLB", "LoadEtalon", kErrPathNotFound, "Path not found: " + folder);
         return;
     }
-    frmDlgSave dialog(sort);
-    dialog.TypeF = kOpenSortMethod;
-    dialog.PathSetup = folder;
+    SetupFileDialog dialog(sort);
+    dialog.dialogMode = kOpenSortMethod;
+    dialog.setupPath = folder;
     dialog.afterRun = diameterFollowsMethod;
     runModal(dialog);
-    if (dialog.ActCancel)
+    if (dialog.cancelledByUser)
         return;
     programSession().readersChanged(appState().SortMethod);
 }

@@ -32,16 +32,16 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 };
 
-class frmColor : public ToolWindow {
+class SortMethodsWindow : public ToolWindow {
     Q_OBJECT
 public:
-    explicit frmColor(QWidget* parent = nullptr);
-    ~frmColor() override;
+    explicit SortMethodsWindow(QWidget* parent = nullptr);
+    ~SortMethodsWindow() override;
 
     SortWindowModel& model() { return model_; }
 
-    bool ChangeTrip() const { return model_.ChangeTrip; }
-    void ChangeTrip(bool on) { model_.ChangeTrip = on; }
+    bool readersEdited() const { return model_.readersEdited; }
+    void readersEdited(bool on) { model_.readersEdited = on; }
 
     // Tabs: index of a method's tab, its caption, and choosing it (the before- and after-change
     // steps run even when the tab is current already: that re-runs the classification).
@@ -56,13 +56,13 @@ public:
     void showChosenValues(ColorValue colour);
     void resetChosen(const QString& number);
 
-    void SetLBLParam(int side);
-    void MoveUkazatel(int type);
+    void TakeChosenAsReader(int side);
+    void SelectType(int type);
     void SetBorder(int type, bool get = false);
     int lastBorder() const { return borderIndex_; }
     void ShowReaderControls(bool visible);
     bool NoReadersDefined(bool showMessage);
-    void PreViewSortParamsEtalons();
+    void ShowReaderPreviews();
     void hideReaderLabels();
     // Stores the readers on view under their tab, so that selecting the tab again (as clearing
     // all targets does) shows the readers that classify, not older ones.
@@ -80,37 +80,37 @@ public:
     void writeSetupFile(const std::string& path);
     bool readSetupFile(const std::string& path);
 
-    void cmdLeft_Click();
-    void cmdRight_Click();
-    void cmdUndo_Click();
-    void cmdClearRGB_Click();
-    void cmdRefresh_Click();
-    void cmdSave_Click();
+    void onPreviousType();
+    void onNextType();
+    void onUndo();
+    void onClearType();
+    void onRefresh();
+    void onSave();
 
-    QTabBar* TabStrip1 = nullptr;
-    QLabel* lblMethod = nullptr;
-    QGroupBox* Frame2 = nullptr;
-    QGroupBox* Frame3 = nullptr;
-    std::array<ReaderPicture*, 6> picMin{};
-    std::array<ReaderPicture*, 6> picMax{};
-    std::array<QWidget*, 6> shpRGB{};
-    QPushButton* cmdLeft = nullptr;
-    QPushButton* cmdMin = nullptr;
-    QPushButton* cmdUndo = nullptr;
-    QPushButton* cmdMax = nullptr;
-    QPushButton* cmdRight = nullptr;
-    QGroupBox* Frame5 = nullptr;
-    QLabel* picTarg = nullptr;
-    QLabel* lblTarg = nullptr;
-    QLabel* lblID = nullptr;
-    QLabel* lblHColor = nullptr;
-    QLabel* lblSColor = nullptr;
-    QLabel* lblLColor = nullptr;
-    QLabel* lblDiam = nullptr;
-    QPushButton* cmdClearRGB = nullptr;
-    QPushButton* cmdLoad = nullptr;
-    QPushButton* cmdSave = nullptr;
-    QPushButton* cmdRefresh = nullptr;
+    QTabBar* methodTabs = nullptr;
+    QLabel* methodLabel = nullptr;
+    QGroupBox* readersFrame = nullptr;
+    QGroupBox* noMethodFrame = nullptr;
+    std::array<ReaderPicture*, 6> leftReaderPictures{};
+    std::array<ReaderPicture*, 6> rightReaderPictures{};
+    std::array<QWidget*, 6> typeFrames{};
+    QPushButton* previousTypeButton = nullptr;
+    QPushButton* leftReaderButton = nullptr;
+    QPushButton* undoButton = nullptr;
+    QPushButton* rightReaderButton = nullptr;
+    QPushButton* nextTypeButton = nullptr;
+    QGroupBox* chosenFrame = nullptr;
+    QLabel* chosenColourBox = nullptr;
+    QLabel* chosenNumberLabel = nullptr;
+    QLabel* chosenSquareLabel = nullptr;
+    QLabel* chosenHueLabel = nullptr;
+    QLabel* chosenSaturationLabel = nullptr;
+    QLabel* chosenLightnessLabel = nullptr;
+    QLabel* diameterValueLabel = nullptr;
+    QPushButton* clearTypeButton = nullptr;
+    QPushButton* loadButton = nullptr;
+    QPushButton* saveButton = nullptr;
+    QPushButton* refreshButton = nullptr;
 
 protected:
     void placeWindow() override;
@@ -137,6 +137,6 @@ private:
 };
 
 // The sort-method setup file chosen through the setup-file dialog (the Load button).
-void LoadEtalon();
+void LoadReaders();
 
 } // namespace tintara

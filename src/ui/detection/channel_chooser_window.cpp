@@ -24,8 +24,8 @@ const ChannelInfo kChannels[4] = {{"None", QColor(), "RGB channel"},
                                   {"", QColor(0, 0, 255), "BLUE channel"}};
 } // namespace
 
-frmAutoShColor::frmAutoShColor(frmAutoDetect* myForm, QWidget* parent)
-    : ToolWindow("frmAutoShColor", "Shift Colour", parent), MyForm(myForm)
+ChannelChooserWindow::ChannelChooserWindow(DetectionWindow* myForm, QWidget* parent)
+    : ToolWindow("frmAutoShColor", "Shift Colour", parent), detectionWindow(myForm)
 {
     auto* grid = new QGridLayout(body());
     grid->setContentsMargins(6, 4, 6, 4);
@@ -43,76 +43,76 @@ frmAutoShColor::frmAutoShColor(frmAutoDetect* myForm, QWidget* parent)
         label->installEventFilter(this);
         grid->addWidget(option, i, 0);
         grid->addWidget(label, i, 1);
-        opbTypColor[static_cast<size_t>(i)] = option;
-        lblR[static_cast<size_t>(i)] = label;
+        channelOptions[static_cast<size_t>(i)] = option;
+        channelLabels[static_cast<size_t>(i)] = label;
         connect(option, &QRadioButton::clicked, this, [this, i] { selectOption(i); });
     }
-    opbTypColor[0]->setChecked(true);
+    channelOptions[0]->setChecked(true);
 
     auto* buttons = new QHBoxLayout;
-    cmdOK = new QToolButton(body());
-    cmdOK->setObjectName("cmdOK");
-    cmdOK->setText("OK");
-    cmdOK->setToolTip("Select Channel");
-    cmdExit = new QToolButton(body());
-    cmdExit->setObjectName("cmdExit");
-    cmdExit->setText("Exit");
-    cmdExit->setToolTip("Exit");
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdExit);
+    okButton = new QToolButton(body());
+    okButton->setObjectName("cmdOK");
+    okButton->setText("OK");
+    okButton->setToolTip("Select Channel");
+    exitButton = new QToolButton(body());
+    exitButton->setObjectName("cmdExit");
+    exitButton->setText("Exit");
+    exitButton->setToolTip("Exit");
+    buttons->addWidget(okButton);
+    buttons->addWidget(exitButton);
     grid->addLayout(buttons, 4, 0, 1, 2);
-    connect(cmdOK, &QToolButton::clicked, this, &frmAutoShColor::cmdOK_Click);
-    connect(cmdExit, &QToolButton::clicked, this, &frmAutoShColor::cmdExit_Click);
-    connect(cmdQuit(), &QToolButton::clicked, this, [this] { TypAkceSelect = 0; });
+    connect(okButton, &QToolButton::clicked, this, &ChannelChooserWindow::onOk);
+    connect(exitButton, &QToolButton::clicked, this, &ChannelChooserWindow::onExit);
+    connect(closeButton(), &QToolButton::clicked, this, [this] { chosenChannel = 0; });
 }
 
-void frmAutoShColor::placeWindow()
+void ChannelChooserWindow::placeWindow()
 {
     adjustSize();
-    if (!MyForm)
+    if (!detectionWindow)
         return ToolWindow::placeWindow();
-    const QRect owner = MyForm->frameGeometry();
+    const QRect owner = detectionWindow->frameGeometry();
     move(owner.left() + owner.width() - width() + TwipsToPixelsX(100), owner.top() + TwipsToPixelsY(450));
 }
 
-void frmAutoShColor::selectOption(int i)
+void ChannelChooserWindow::selectOption(int i)
 {
     if (selecting_)
         return;
     selecting_ = true;
     for (int k = 0; k < 4; ++k)
-        opbTypColor[static_cast<size_t>(k)]->setChecked(k == i);
+        channelOptions[static_cast<size_t>(k)]->setChecked(k == i);
     selecting_ = false;
-    TypAkceSelect = i;
+    chosenChannel = i;
 }
 
-void frmAutoShColor::cmdOK_Click()
+void ChannelChooserWindow::onOk()
 {
     int selected = 0;
     for (int k = 3; k >= 0; --k)
-        if (opbTypColor[static_cast<size_t>(k)]->isChecked())
+        if (channelOptions[static_cast<size_t>(k)]->isChecked())
             selected = k;
-    if (MyForm)
-        MyForm->BuildShiftColor(selected);
+    if (detectionWindow)
+        detectionWindow->ShowOneChannel(selected);
 }
 
-void frmAutoShColor::cmdExit_Click()
+void ChannelChooserWindow::onExit()
 {
-    TypAkceSelect = 0;
+    chosenChannel = 0;
     unload();
 }
 
-bool frmAutoShColor::eventFilter(QObject* watched, QEvent* event)
+bool ChannelChooserWindow::eventFilter(QObject* watched, QEvent* event)
 {
     for (int i = 0; i < 4; ++i) {
         const size_t k = static_cast<size_t>(i);
-        if (watched == lblR[k] &&
+        if (watched == channelLabels[k] &&
             (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
             selectOption(i);
             return true;
         }
-        if (watched == opbTypColor[k] && event->type() == QEvent::MouseButtonDblClick) {
-            TypAkceSelect = i;
+        if (watched == channelOptions[k] && event->type() == QEvent::MouseButtonDblClick) {
+            chosenChannel = i;
             unload();
             return true;
         }

@@ -12,24 +12,24 @@ class QToolButton;
 
 namespace tintara {
 
-class frmAutoDetect;
+class DetectionWindow;
 
-class frmAutoShColor : public ToolWindow {
+class ChannelChooserWindow : public ToolWindow {
     Q_OBJECT
 public:
-    explicit frmAutoShColor(frmAutoDetect* myForm, QWidget* parent = nullptr);
+    explicit ChannelChooserWindow(DetectionWindow* myForm, QWidget* parent = nullptr);
 
-    QPointer<frmAutoDetect> MyForm;
-    int TypAkceSelect = 0;
+    QPointer<DetectionWindow> detectionWindow;
+    int chosenChannel = 0;
 
     void selectOption(int i);
-    void cmdOK_Click();
-    void cmdExit_Click();
+    void onOk();
+    void onExit();
 
-    std::array<QRadioButton*, 4> opbTypColor{};
-    std::array<QLabel*, 4> lblR{};
-    QToolButton* cmdOK = nullptr;
-    QToolButton* cmdExit = nullptr;
+    std::array<QRadioButton*, 4> channelOptions{};
+    std::array<QLabel*, 4> channelLabels{};
+    QToolButton* okButton = nullptr;
+    QToolButton* exitButton = nullptr;
 
 protected:
     void placeWindow() override;

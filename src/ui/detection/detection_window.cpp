@@ -96,9 +96,9 @@ int openDetectionWindows = 0;
 
 } // namespace
 
-int frmAutoDetect::loadedCount() { return openDetectionWindows; }
+int DetectionWindow::loadedCount() { return openDetectionWindows; }
 
-frmAutoDetect::frmAutoDetect(const AnalysisSession& session, frmLumiview* main, QWidget* parent)
+DetectionWindow::DetectionWindow(const AnalysisSession& session, MainWindow* main, QWidget* parent)
     : QWidget(parent, Qt::Window), session_(session), main_(main), host_(std::make_unique<Host>(*this))
 {
     setObjectName(kAutoDetectName);
@@ -114,36 +114,36 @@ frmAutoDetect::frmAutoDetect(const AnalysisSession& session, frmLumiview* main, 
     RegisterWindow(this);
 }
 
-frmAutoDetect::~frmAutoDetect()
+DetectionWindow::~DetectionWindow()
 {
     formUnload();
     UnregisterWindow(this);
 }
 
-void frmAutoDetect::buildControls()
+void DetectionWindow::buildControls()
 {
-    picForm = new QFrame(this);
-    picForm->setObjectName("picForm");
-    picForm->setAutoFillBackground(true);
-    QPalette grey = picForm->palette();
+    pictureFrame = new QFrame(this);
+    pictureFrame->setObjectName("picForm");
+    pictureFrame->setAutoFillBackground(true);
+    QPalette grey = pictureFrame->palette();
     grey.setColor(QPalette::Window, QColor(128, 128, 128));
-    picForm->setPalette(grey);
-    picForm->setFrameShape(QFrame::StyledPanel);
-    picTest = new DetectionCanvas(picForm);
-    picTest->setObjectName("picTest");
-    connect(picTest, &DetectionCanvas::mousePressed, this, &frmAutoDetect::picMouseDown);
-    connect(picTest, &DetectionCanvas::mouseMoved, this, &frmAutoDetect::picMouseMove);
-    connect(picTest, &DetectionCanvas::mouseReleased, this, &frmAutoDetect::picMouseUp);
-    connect(picTest, &DetectionCanvas::keyPressed, this, &frmAutoDetect::picKeyDown);
+    pictureFrame->setPalette(grey);
+    pictureFrame->setFrameShape(QFrame::StyledPanel);
+    canvas = new DetectionCanvas(pictureFrame);
+    canvas->setObjectName("picTest");
+    connect(canvas, &DetectionCanvas::mousePressed, this, &DetectionWindow::onPictureMousePress);
+    connect(canvas, &DetectionCanvas::mouseMoved, this, &DetectionWindow::onPictureMouseMove);
+    connect(canvas, &DetectionCanvas::mouseReleased, this, &DetectionWindow::onPictureMouseRelease);
+    connect(canvas, &DetectionCanvas::keyPressed, this, &DetectionWindow::onPictureKeyPress);
 
-    HScroll1 = new QScrollBar(Qt::Horizontal, this);
-    HScroll1->setObjectName("HScroll1");
-    VScroll1 = new QScrollBar(Qt::Vertical, this);
-    VScroll1->setObjectName("VScroll1");
-    connect(HScroll1, &QScrollBar::valueChanged, this, [this](int v) { picTest->move(-v, picTest->y()); });
-    connect(VScroll1, &QScrollBar::valueChanged, this, [this](int v) { picTest->move(picTest->x(), -v); });
+    horizontalScroll = new QScrollBar(Qt::Horizontal, this);
+    horizontalScroll->setObjectName("HScroll1");
+    verticalScroll = new QScrollBar(Qt::Vertical, this);
+    verticalScroll->setObjectName("VScroll1");
+    connect(horizontalScroll, &QScrollBar::valueChanged, this, [this](int v) { canvas->move(-v, canvas->y()); });
+    connect(verticalScroll, &QScrollBar::valueChanged, this, [this](int v) { canvas->move(canvas->x(), -v); });
 
-    Frame1 = buildPanel();
+    settingsPanel = buildPanel();
 
     statusBar_ = new QWidget(this);
     statusBar_->setObjectName("StatusBar1");
@@ -160,14 +160,14 @@ void frmAutoDetect::buildControls()
     }
     panels_[2]->hide();
 
-    ProgressBar = new QProgressBar(this);
-    ProgressBar->setObjectName("ProgressBar");
-    ProgressBar->setRange(0, 100);
-    ProgressBar->setValue(0);
-    ProgressBar->setTextVisible(false);
+    progressBar = new QProgressBar(this);
+    progressBar->setObjectName("ProgressBar");
+    progressBar->setRange(0, 100);
+    progressBar->setValue(0);
+    progressBar->setTextVisible(false);
 }
 
-QWidget* frmAutoDetect::buildPanel()
+QWidget* DetectionWindow::buildPanel()
 {
     auto* panel = new QWidget(this);
     panel->setObjectName("Frame1");
@@ -179,40 +179,40 @@ QWidget* frmAutoDetect::buildPanel()
     column->addWidget(buildSizeFrame());
     column->addWidget(buildEtalonFrame());
     column->addWidget(buildFilterFrame());
-    hematoxylinPanel = new HematoxylinPanel(main_, picTest, panel);
+    hematoxylinPanel = new HematoxylinPanel(main_, canvas, panel);
     hematoxylinPanel->region = [this] {
-        return TypType == 2 ? QRect(static_cast<int>(KoefWidth), static_cast<int>(KoefHeight), picTest->picture().width(),
-                                    picTest->picture().height())
+        return areaKind == 2 ? QRect(static_cast<int>(areaLeft), static_cast<int>(areaTop), canvas->picture().width(),
+                                    canvas->picture().height())
                             : QRect();
     };
     column->addWidget(hematoxylinPanel);
 
-    Check2 = new QCheckBox("Remember last setting", panel);
-    Check2->setObjectName("Check2");
-    connect(Check2, &QCheckBox::stateChanged, this, [this] { Check2_Click(); });
-    column->addWidget(Check2);
+    rememberBox = new QCheckBox("Remember last setting", panel);
+    rememberBox->setObjectName("Check2");
+    connect(rememberBox, &QCheckBox::stateChanged, this, [this] { onRememberToggled(); });
+    column->addWidget(rememberBox);
 
     auto* buttons = new QHBoxLayout;
-    cmdLoad = new QPushButton("Load setup ", panel);
-    cmdLoad->setObjectName("cmdLoad");
-    cmdSave = new QPushButton("Save setup", panel);
-    cmdSave->setObjectName("cmdSave");
-    cmdExit = new QPushButton("Exit", panel);
-    cmdExit->setObjectName("cmdExit");
-    cmdExit->setDefault(true);
-    for (QPushButton* b : {cmdLoad, cmdSave, cmdExit})
+    loadButton = new QPushButton("Load setup ", panel);
+    loadButton->setObjectName("cmdLoad");
+    saveButton = new QPushButton("Save setup", panel);
+    saveButton->setObjectName("cmdSave");
+    exitButton = new QPushButton("Exit", panel);
+    exitButton->setObjectName("cmdExit");
+    exitButton->setDefault(true);
+    for (QPushButton* b : {loadButton, saveButton, exitButton})
         buttons->addWidget(b);
-    connect(cmdLoad, &QPushButton::clicked, this, &frmAutoDetect::cmdLoad_Click);
-    connect(cmdSave, &QPushButton::clicked, this, &frmAutoDetect::cmdSave_Click);
-    connect(cmdExit, &QPushButton::clicked, this, &frmAutoDetect::cmdExit_Click);
+    connect(loadButton, &QPushButton::clicked, this, &DetectionWindow::onLoad);
+    connect(saveButton, &QPushButton::clicked, this, &DetectionWindow::onSave);
+    connect(exitButton, &QPushButton::clicked, this, &DetectionWindow::onExit);
     column->addLayout(buttons);
     column->addStretch(1);
     return panel;
 }
 
-QGroupBox* frmAutoDetect::buildAdjustFrame()
+QGroupBox* DetectionWindow::buildAdjustFrame()
 {
-    auto* box = new QGroupBox(Frame1);
+    auto* box = new QGroupBox(settingsPanel);
     auto* grid = new QGridLayout(box);
     grid->setContentsMargins(3, 2, 3, 2);
     grid->setVerticalSpacing(0);
@@ -237,88 +237,88 @@ QGroupBox* frmAutoDetect::buildAdjustFrame()
     };
 
     grid->addWidget(smallLabel("Contrast", box), 0, 0);
-    lblContrastAmount = amount("[100x1]", "lblContrastAmount");
-    grid->addWidget(lblContrastAmount, 0, 1, Qt::AlignRight);
-    hscContrast = slider(Qt::Horizontal, 0, 50, 25, box, "hscContrast");
-    hscContrast->setSingleStep(5);
-    hscContrast->setPageStep(5);
-    grid->addWidget(hscContrast, 1, 0, 1, 2);
+    contrastAmountLabel = amount("[100x1]", "lblContrastAmount");
+    grid->addWidget(contrastAmountLabel, 0, 1, Qt::AlignRight);
+    contrastBar = slider(Qt::Horizontal, 0, 50, 25, box, "hscContrast");
+    contrastBar->setSingleStep(5);
+    contrastBar->setPageStep(5);
+    grid->addWidget(contrastBar, 1, 0, 1, 2);
     scale(2, {"50", "60", "100", "160", "200"});
 
     grid->addWidget(smallLabel("Brightness", box), 3, 0);
-    lblBrightnessAmount = amount("0  [R]", "lblBrightnessAmount");
-    grid->addWidget(lblBrightnessAmount, 3, 1, Qt::AlignRight);
-    hscBrightness = slider(Qt::Horizontal, 0, 200, 100, box, "hscBrightness");
-    grid->addWidget(hscBrightness, 4, 0, 1, 2);
+    brightnessAmountLabel = amount("0  [R]", "lblBrightnessAmount");
+    grid->addWidget(brightnessAmountLabel, 3, 1, Qt::AlignRight);
+    brightnessBar = slider(Qt::Horizontal, 0, 200, 100, box, "hscBrightness");
+    grid->addWidget(brightnessBar, 4, 0, 1, 2);
     scale(5, {"-100", "0", "100"});
 
-    connect(hscContrast, &QSlider::valueChanged, this, [this] { contrastChanged(); });
-    connect(hscBrightness, &QSlider::valueChanged, this, [this] { brightnessChanged(); });
+    connect(contrastBar, &QSlider::valueChanged, this, [this] { contrastChanged(); });
+    connect(brightnessBar, &QSlider::valueChanged, this, [this] { brightnessChanged(); });
     return box;
 }
 
-QGroupBox* frmAutoDetect::buildSizeFrame()
+QGroupBox* DetectionWindow::buildSizeFrame()
 {
-    auto* box = frame("Foret's diameter", Frame1);
+    auto* box = frame("Foret's diameter", settingsPanel);
     auto* grid = new QGridLayout(box);
     grid->setContentsMargins(3, 2, 3, 2);
     grid->setVerticalSpacing(1);
     grid->addWidget(makeCommand(2, box), 0, 0, 2, 1);
     for (int i = 0; i < 2; ++i) {
-        VScroll3[static_cast<size_t>(i)] = slider(Qt::Horizontal, 2, 20, 2, box, i == 0 ? "VScroll3_0" : "VScroll3_1");
-        lblSize[static_cast<size_t>(i)] = new QLineEdit("0", box);
-        lblSize[static_cast<size_t>(i)]->setObjectName(i == 0 ? "lblSize_0" : "lblSize_1");
-        lblSize[static_cast<size_t>(i)]->setFixedWidth(30);
-        grid->addWidget(VScroll3[static_cast<size_t>(i)], i, 1);
-        grid->addWidget(lblSize[static_cast<size_t>(i)], i, 2);
-        connect(VScroll3[static_cast<size_t>(i)], &QSlider::valueChanged, this, [this, i](int v) {
-            lblSize[static_cast<size_t>(i)]->setText(QString::number(v));
-            ComputePixelCounts(VScroll2->value(), i);
+        diameterSliders[static_cast<size_t>(i)] = slider(Qt::Horizontal, 2, 20, 2, box, i == 0 ? "VScroll3_0" : "VScroll3_1");
+        radiusBoxes[static_cast<size_t>(i)] = new QLineEdit("0", box);
+        radiusBoxes[static_cast<size_t>(i)]->setObjectName(i == 0 ? "lblSize_0" : "lblSize_1");
+        radiusBoxes[static_cast<size_t>(i)]->setFixedWidth(30);
+        grid->addWidget(diameterSliders[static_cast<size_t>(i)], i, 1);
+        grid->addWidget(radiusBoxes[static_cast<size_t>(i)], i, 2);
+        connect(diameterSliders[static_cast<size_t>(i)], &QSlider::valueChanged, this, [this, i](int v) {
+            radiusBoxes[static_cast<size_t>(i)]->setText(QString::number(v));
+            ComputePixelCounts(stepSlider->value(), i);
         });
-        connect(lblSize[static_cast<size_t>(i)], &QLineEdit::editingFinished, this, [this, i] { lblSizeValidate(i); });
+        connect(radiusBoxes[static_cast<size_t>(i)], &QLineEdit::editingFinished, this, [this, i] { onRadiusEdited(i); });
     }
-    lblSize[1]->setReadOnly(true);
+    radiusBoxes[1]->setReadOnly(true);
     grid->addWidget(smallLabel("[pix/2]", box, "Label2"), 0, 3, 2, 1);
 
     auto* counts = new QWidget(box);
     auto* countRow = new QHBoxLayout(counts);
     countRow->setContentsMargins(0, 0, 0, 0);
-    Label7 = smallLabel("Min", counts, "Label7");
-    Label8 = smallLabel("Max", counts, "Label8");
+    minCountCaption = smallLabel("Min", counts, "Label7");
+    maxCountCaption = smallLabel("Max", counts, "Label8");
     for (int i = 0; i < 2; ++i) {
         auto* label = smallLabel("0", counts, i == 0 ? "lblSizeMain_0" : "lblSizeMain_1");
         label->setToolTip("Mouse DblClick for select object");
         label->setFixedWidth(28);
         label->setAlignment(Qt::AlignCenter);
         label->installEventFilter(this);
-        lblSizeMain[static_cast<size_t>(i)] = label;
+        pixelCountLabels[static_cast<size_t>(i)] = label;
     }
-    countRow->addWidget(Label7);
-    countRow->addWidget(lblSizeMain[0]);
-    countRow->addWidget(Label8);
-    countRow->addWidget(lblSizeMain[1]);
+    countRow->addWidget(minCountCaption);
+    countRow->addWidget(pixelCountLabels[0]);
+    countRow->addWidget(maxCountCaption);
+    countRow->addWidget(pixelCountLabels[1]);
     countRow->addWidget(smallLabel("[count]", counts, "Label1"));
     grid->addWidget(smallLabel("Count pixels in nucleus:", box), 2, 0, 1, 4);
     grid->addWidget(counts, 3, 0, 1, 4);
 
     grid->addWidget(smallLabel("Distance/Step:", box, "Label3"), 4, 0, 1, 2);
-    VScroll2 = slider(Qt::Horizontal, 1, 5, 3, box, "VScroll2");
-    lblStep = smallLabel("3", box, "lblStep");
+    stepSlider = slider(Qt::Horizontal, 1, 5, 3, box, "VScroll2");
+    stepLabel = smallLabel("3", box, "lblStep");
     auto* stepRow = new QHBoxLayout;
-    stepRow->addWidget(VScroll2, 1);
-    stepRow->addWidget(lblStep);
+    stepRow->addWidget(stepSlider, 1);
+    stepRow->addWidget(stepLabel);
     stepRow->addWidget(smallLabel("[pix]", box, "Label4"));
     grid->addLayout(stepRow, 5, 0, 1, 4);
-    connect(VScroll2, &QSlider::valueChanged, this, [this](int v) {
-        lblStep->setText(QString::number(v));
+    connect(stepSlider, &QSlider::valueChanged, this, [this](int v) {
+        stepLabel->setText(QString::number(v));
         storeIfRemembering("cdStepObject", std::to_string(v));
     });
     return box;
 }
 
-QGroupBox* frmAutoDetect::buildEtalonFrame()
+QGroupBox* DetectionWindow::buildEtalonFrame()
 {
-    auto* box = frame("Edges Locations", Frame1);
+    auto* box = frame("Edges Locations", settingsPanel);
     auto* grid = new QGridLayout(box);
     grid->setContentsMargins(3, 2, 3, 2);
     grid->setVerticalSpacing(1);
@@ -327,35 +327,35 @@ QGroupBox* frmAutoDetect::buildEtalonFrame()
     for (int i = 0; i < 2; ++i) {
         auto* swatch = smallLabel("", box, i == 0 ? "ShapeEt_0" : "ShapeEt_1");
         swatch->setFixedSize(22, 18);
-        ShapeEt[static_cast<size_t>(i)] = swatch;
-        lblMin[static_cast<size_t>(i)] = smallLabel(i == 0 ? "Max:" : "Min:", box, i == 0 ? "lblMin_0" : "lblMin_1");
-        lblColor[static_cast<size_t>(i)] = smallLabel("0", box, i == 0 ? "lblColor_0" : "lblColor_1");
-        lblColor[static_cast<size_t>(i)]->setAutoFillBackground(true);
-        lblMin[static_cast<size_t>(i)]->setAutoFillBackground(true);
-        for (QWidget* w : {static_cast<QWidget*>(swatch), static_cast<QWidget*>(lblMin[static_cast<size_t>(i)]),
-                           static_cast<QWidget*>(lblColor[static_cast<size_t>(i)])})
+        etalonSwatches[static_cast<size_t>(i)] = swatch;
+        etalonCaptions[static_cast<size_t>(i)] = smallLabel(i == 0 ? "Max:" : "Min:", box, i == 0 ? "lblMin_0" : "lblMin_1");
+        colourNumberLabel[static_cast<size_t>(i)] = smallLabel("0", box, i == 0 ? "lblColor_0" : "lblColor_1");
+        colourNumberLabel[static_cast<size_t>(i)]->setAutoFillBackground(true);
+        etalonCaptions[static_cast<size_t>(i)]->setAutoFillBackground(true);
+        for (QWidget* w : {static_cast<QWidget*>(swatch), static_cast<QWidget*>(etalonCaptions[static_cast<size_t>(i)]),
+                           static_cast<QWidget*>(colourNumberLabel[static_cast<size_t>(i)])})
             w->installEventFilter(this);
         grid->addWidget(swatch, i, 1);
-        grid->addWidget(lblMin[static_cast<size_t>(i)], i, 2);
-        grid->addWidget(lblColor[static_cast<size_t>(i)], i, 3);
+        grid->addWidget(etalonCaptions[static_cast<size_t>(i)], i, 2);
+        grid->addWidget(colourNumberLabel[static_cast<size_t>(i)], i, 3);
     }
 
-    Check1 = new QCheckBox("Debugging", box);
-    Check1->setObjectName("Check1");
-    grid->addWidget(Check1, 2, 0, 1, 4);
+    debugBox = new QCheckBox("Debugging", box);
+    debugBox->setObjectName("Check1");
+    grid->addWidget(debugBox, 2, 0, 1, 4);
     grid->addWidget(makeCommand(11, box), 3, 0, 1, 4);
     grid->addWidget(makeCommand(12, box), 4, 0, 1, 4);
     auto* row = new QHBoxLayout;
     row->addWidget(makeCommand(1, box));
     row->addWidget(makeCommand(10, box));
     grid->addLayout(row, 5, 0, 1, 4);
-    chkCommand[1]->setEnabled(false);
+    commandButtons[1]->setEnabled(false);
     return box;
 }
 
-QGroupBox* frmAutoDetect::buildFilterFrame()
+QGroupBox* DetectionWindow::buildFilterFrame()
 {
-    auto* box = frame("Special filters and commands", Frame1);
+    auto* box = frame("Special filters and commands", settingsPanel);
     auto* grid = new QGridLayout(box);
     grid->setContentsMargins(3, 2, 3, 2);
     grid->setSpacing(1);
@@ -366,13 +366,13 @@ QGroupBox* frmAutoDetect::buildFilterFrame()
             b->setFixedSize(30, 24);
             grid->addWidget(b, r, c);
         }
-    chkCommand[6]->setEnabled(false);
-    chkCommand[0]->setEnabled(false);
-    chkCommand[13]->setEnabled(false);
+    commandButtons[6]->setEnabled(false);
+    commandButtons[0]->setEnabled(false);
+    commandButtons[13]->setEnabled(false);
     return box;
 }
 
-QToolButton* frmAutoDetect::makeCommand(int index, QWidget* parent)
+QToolButton* DetectionWindow::makeCommand(int index, QWidget* parent)
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(QString("chkCommand_%1").arg(index));
@@ -383,12 +383,12 @@ QToolButton* frmAutoDetect::makeCommand(int index, QWidget* parent)
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     else if (index == 2 || index == 9 || index == 4)
         b->setFixedSize(30, 24);
-    connect(b, &QToolButton::clicked, this, [this, index] { chkCommandClick(index); });
-    chkCommand[static_cast<size_t>(index)] = b;
+    connect(b, &QToolButton::clicked, this, [this, index] { onCommandClicked(index); });
+    commandButtons[static_cast<size_t>(index)] = b;
     return b;
 }
 
-void frmAutoDetect::load()
+void DetectionWindow::load()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -403,74 +403,74 @@ void frmAutoDetect::load()
     // their layer, so that it opens above them and each comes to the front when clicked.
     SetTopMost(this, true);
     ++openDetectionWindows;
-    picTest->setCursor(Qt::ArrowCursor);
+    canvas->setCursor(Qt::ArrowCursor);
     setProgress(0, IdleProgressText());
     panels_[3]->setText(QString::fromStdString(MousePositionText(0, 0)));
-    panels_[0]->setText(QString::fromStdString(PictureSizeText(PicWidth, PicHeight)));
-    SetAllCommand();
+    panels_[0]->setText(QString::fromStdString(PictureSizeText(pictureWidth, pictureHeight)));
+    ApplyStoredSettings();
     QApplication::restoreOverrideCursor();
 }
 
-QString frmAutoDetect::statusPanel(int panel) const
+QString DetectionWindow::statusPanel(int panel) const
 {
     return panel >= 1 && panel <= 4 ? panels_[static_cast<size_t>(panel - 1)]->text() : QString();
 }
 
-void frmAutoDetect::setProgress(double value, const std::string& text)
+void DetectionWindow::setProgress(double value, const std::string& text)
 {
-    ProgressBar->setValue(static_cast<int>(value));
+    progressBar->setValue(static_cast<int>(value));
     panels_[1]->setText(QString::fromStdString(text));
 }
 
-void frmAutoDetect::setMainCaption(const std::string& caption)
+void DetectionWindow::setMainCaption(const std::string& caption)
 {
     if (main_ && main_->windowTitle() != QString::fromStdString(caption))
         main_->setWindowTitle(QString::fromStdString(caption));
 }
 
-void frmAutoDetect::RedrawForm()
+void DetectionWindow::LayOutPicture()
 {
-    if (isMinimized() || !picForm)
+    if (isMinimized() || !pictureFrame)
         return;
     try {
         const int w = width(), h = height();
-        const int hBar = HScroll1->sizeHint().height(), vBar = VScroll1->sizeHint().width();
+        const int hBar = horizontalScroll->sizeHint().height(), vBar = verticalScroll->sizeHint().width();
         statusBar_->setGeometry(0, h - 17, w, 17);
         const int frameHeight = std::max(h, 127) - 17 - 6 - hBar;
-        const int frameWidth = std::max(w, 32) - Frame1->width() - 4 - vBar;
-        picForm->setGeometry(0, 0, frameWidth, frameHeight);
-        Frame1->setGeometry(w - Frame1->width(), 0, Frame1->width(), h - 17 - 6);
-        ProgressBar->setGeometry(0, h - 17 - 6, w - Frame1->width(), 5);
-        const QRect inner = picForm->contentsRect();
-        VScroll1->setGeometry(picForm->x() + picForm->width(), picForm->y(), vBar, picForm->height());
-        HScroll1->setGeometry(picForm->x(), picForm->y() + picForm->height(), picForm->width(), hBar);
+        const int frameWidth = std::max(w, 32) - settingsPanel->width() - 4 - vBar;
+        pictureFrame->setGeometry(0, 0, frameWidth, frameHeight);
+        settingsPanel->setGeometry(w - settingsPanel->width(), 0, settingsPanel->width(), h - 17 - 6);
+        progressBar->setGeometry(0, h - 17 - 6, w - settingsPanel->width(), 5);
+        const QRect inner = pictureFrame->contentsRect();
+        verticalScroll->setGeometry(pictureFrame->x() + pictureFrame->width(), pictureFrame->y(), vBar, pictureFrame->height());
+        horizontalScroll->setGeometry(pictureFrame->x(), pictureFrame->y() + pictureFrame->height(), pictureFrame->width(), hBar);
 
         const int tpp = TwipsPerPixelX();
-        const ScrollRange hr = AutoDetectScrollRange(static_cast<int>(PicWidth), inner.width(), tpp);
-        const ScrollRange vr = AutoDetectScrollRange(static_cast<int>(PicHeight), inner.height(), tpp);
-        HScroll1->setRange(0, hr.maximum);
-        HScroll1->setPageStep(hr.largeStep);
-        HScroll1->setSingleStep(hr.smallStep);
-        VScroll1->setRange(0, vr.maximum);
-        VScroll1->setPageStep(vr.largeStep);
-        VScroll1->setSingleStep(vr.smallStep);
-        HScroll1->setVisible(hr.visible);
-        VScroll1->setVisible(vr.visible);
-        picTest->move(inner.left() - HScroll1->value(), inner.top() - VScroll1->value());
+        const ScrollRange hr = AutoDetectScrollRange(static_cast<int>(pictureWidth), inner.width(), tpp);
+        const ScrollRange vr = AutoDetectScrollRange(static_cast<int>(pictureHeight), inner.height(), tpp);
+        horizontalScroll->setRange(0, hr.maximum);
+        horizontalScroll->setPageStep(hr.largeStep);
+        horizontalScroll->setSingleStep(hr.smallStep);
+        verticalScroll->setRange(0, vr.maximum);
+        verticalScroll->setPageStep(vr.largeStep);
+        verticalScroll->setSingleStep(vr.smallStep);
+        horizontalScroll->setVisible(hr.visible);
+        verticalScroll->setVisible(vr.visible);
+        canvas->move(inner.left() - horizontalScroll->value(), inner.top() - verticalScroll->value());
         // The clipboard is the user's: laying out this window leaves it alone.
     } catch (const std::exception& e) {
         ReportError(kAutoDetectName, "RedrawForm", kErrInvalidProcedureCall, e.what());
     }
 }
 
-void frmAutoDetect::resizeEvent(QResizeEvent* event)
+void DetectionWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     setMainCaption(main_ ? main_->mainCaption().toStdString() : WindowCaption("objLumiview"));
-    RedrawForm();
+    LayOutPicture();
 }
 
-void frmAutoDetect::changeEvent(QEvent* event)
+void DetectionWindow::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
@@ -481,10 +481,10 @@ void frmAutoDetect::changeEvent(QEvent* event)
     // where they were, when it is restored or minimised.
     for (const char* key : {"objPnt", "objColor"})
         ShowWindowByKey(key, isMaximized() ? kSwHide : kSwShow);
-    RedrawForm();
+    LayOutPicture();
 }
 
-void frmAutoDetect::keyPressEvent(QKeyEvent* event)
+void DetectionWindow::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
         detector_->RequestEsc();
@@ -495,7 +495,7 @@ void frmAutoDetect::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-void frmAutoDetect::closeEvent(QCloseEvent* event)
+void DetectionWindow::closeEvent(QCloseEvent* event)
 {
     if (running_) {
         // The run is still on the stack: it ends at its next check, then the window closes.
@@ -509,7 +509,7 @@ void frmAutoDetect::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void frmAutoDetect::formUnload()
+void DetectionWindow::formUnload()
 {
     if (unloaded_)
         return;
@@ -525,7 +525,7 @@ void frmAutoDetect::formUnload()
         ShowToolWindows(kSwNormal);
     unloadChannelChooser();
     if (main_)
-        for (QPointer<QWidget>& place : main_->frmAuto)
+        for (QPointer<QWidget>& place : main_->detectionWindows)
             if (place == this)
                 place = nullptr;
 }

@@ -32,54 +32,54 @@ namespace tintara {
 class AnalysisSession;
 class DetectionCanvas;
 class HematoxylinPanel;
-class frmAutoShColor;
-class frmLumiview;
+class ChannelChooserWindow;
+class MainWindow;
 
-class frmAutoDetect : public QWidget {
+class DetectionWindow : public QWidget {
     Q_OBJECT
 public:
     // The window reads the session (the sort method last chosen names the folder of its setups)
     // and places its results on the main window's picture.
-    explicit frmAutoDetect(const AnalysisSession& session, frmLumiview* main = nullptr, QWidget* parent = nullptr);
-    ~frmAutoDetect() override;
+    explicit DetectionWindow(const AnalysisSession& session, MainWindow* main = nullptr, QWidget* parent = nullptr);
+    ~DetectionWindow() override;
 
     // Lets pending events run during a long operation (unset: the application's events run).
     std::function<void()> pumpEvents;
 
     // Set before load().
-    std::string MyFormName;
-    int TypType = 1;
-    double PicWidth = 0;
-    double PicHeight = 0;
-    float KoefWidth = 0;
-    float KoefHeight = 0;
-    std::string SoursFileName;
+    std::string windowKey;
+    int areaKind = 1;
+    double pictureWidth = 0;
+    double pictureHeight = 0;
+    float areaLeft = 0;
+    float areaTop = 0;
+    std::string sourceFile;
 
     // Places the window, applies the stored settings and loads the picture (not shown).
     void load();
 
     // The procedures the rest of the program and the channel chooser call.
-    void SetAllCommand();
+    void ApplyStoredSettings();
     void ReloadPicture(bool restoreSliders);
     void ApplyAdjustments();
     void SaveAllSettings();
     void StartDetection();
     void ClearDetection();
-    void ChooseGreyEtalon();
-    void BuildShiftColor(int channel);
+    void ChooseGreyReference();
+    void ShowOneChannel(int channel);
     void TransferResults();
-    void RedrawForm();
-    void chkCommandClick(int index);
-    void cmdSave_Click();
-    void cmdLoad_Click();
-    void cmdExit_Click();
-    void Check2_Click();
+    void LayOutPicture();
+    void onCommandClicked(int index);
+    void onSave();
+    void onLoad();
+    void onExit();
+    void onRememberToggled();
 
     // Picture box events, positions in picture pixels.
-    void picMouseDown(int button, double x, double y);
-    void picMouseMove(int buttons, double x, double y);
-    void picMouseUp(int button, double x, double y);
-    void picKeyDown(int key);
+    void onPictureMousePress(int button, double x, double y);
+    void onPictureMouseMove(int buttons, double x, double y);
+    void onPictureMouseRelease(int button, double x, double y);
+    void onPictureKeyPress(int key);
 
     // How many detection windows are loaded (placed, not yet unloaded).
     static int loadedCount();
@@ -89,8 +89,8 @@ public:
     bool busy() const { return detector_->Busy(); }
     bool running() const { return running_; }
     int mouseMode() const { return mouseMode_; }
-    const cDIBSection& sourceBuffer() const { return source_; }
-    const cDIBSection& displayBuffer() const { return display_; }
+    const PixelBuffer& sourceBuffer() const { return source_; }
+    const PixelBuffer& displayBuffer() const { return display_; }
     const std::vector<DetectionPoint>& Results() const { return detector_->Results(); }
     bool groupListEmpty() const { return detector_->GroupListEmpty(); }
     AutoDetectSettings currentSettings() const;
@@ -105,38 +105,38 @@ public:
     int selectedCount() const { return selectedCount_; }
     void selectCount(int i);
     // Validates radius box i as leaving it does.
-    void lblSizeValidate(int i);
+    void onRadiusEdited(int i);
     void ComputePixelCounts(int step, int selected);
-    frmAutoShColor* channelChooser() const;
+    ChannelChooserWindow* channelChooser() const;
     QString statusPanel(int panel) const;
 
     // Controls.
-    DetectionCanvas* picTest = nullptr;
-    QFrame* picForm = nullptr;
-    QScrollBar* HScroll1 = nullptr;
-    QScrollBar* VScroll1 = nullptr;
-    QWidget* Frame1 = nullptr;
-    QProgressBar* ProgressBar = nullptr;
-    QSlider* hscContrast = nullptr;
-    QSlider* hscBrightness = nullptr;
-    QLabel* lblContrastAmount = nullptr;
-    QLabel* lblBrightnessAmount = nullptr;
-    std::array<QSlider*, 2> VScroll3{};
-    std::array<QLineEdit*, 2> lblSize{};
-    std::array<QLabel*, 2> lblSizeMain{};
-    QLabel* Label7 = nullptr;
-    QLabel* Label8 = nullptr;
-    QSlider* VScroll2 = nullptr;
-    QLabel* lblStep = nullptr;
-    std::array<QLabel*, 2> ShapeEt{};
-    std::array<QLabel*, 2> lblMin{};
-    std::array<QLabel*, 2> lblColor{};
-    QCheckBox* Check1 = nullptr;
-    QCheckBox* Check2 = nullptr;
-    std::array<QToolButton*, kDetectionCommands> chkCommand{};
-    QPushButton* cmdLoad = nullptr;
-    QPushButton* cmdSave = nullptr;
-    QPushButton* cmdExit = nullptr;
+    DetectionCanvas* canvas = nullptr;
+    QFrame* pictureFrame = nullptr;
+    QScrollBar* horizontalScroll = nullptr;
+    QScrollBar* verticalScroll = nullptr;
+    QWidget* settingsPanel = nullptr;
+    QProgressBar* progressBar = nullptr;
+    QSlider* contrastBar = nullptr;
+    QSlider* brightnessBar = nullptr;
+    QLabel* contrastAmountLabel = nullptr;
+    QLabel* brightnessAmountLabel = nullptr;
+    std::array<QSlider*, 2> diameterSliders{};
+    std::array<QLineEdit*, 2> radiusBoxes{};
+    std::array<QLabel*, 2> pixelCountLabels{};
+    QLabel* minCountCaption = nullptr;
+    QLabel* maxCountCaption = nullptr;
+    QSlider* stepSlider = nullptr;
+    QLabel* stepLabel = nullptr;
+    std::array<QLabel*, 2> etalonSwatches{};
+    std::array<QLabel*, 2> etalonCaptions{};
+    std::array<QLabel*, 2> colourNumberLabel{};
+    QCheckBox* debugBox = nullptr;
+    QCheckBox* rememberBox = nullptr;
+    std::array<QToolButton*, kDetectionCommands> commandButtons{};
+    QPushButton* loadButton = nullptr;
+    QPushButton* saveButton = nullptr;
+    QPushButton* exitButton = nullptr;
     // The hematoxylin method: nuclei found by colour deconvolution, outlined, transferred.
     HematoxylinPanel* hematoxylinPanel = nullptr;
 
@@ -178,13 +178,13 @@ private:
     void brightnessChanged();
 
     const AnalysisSession& session_;
-    QPointer<frmLumiview> main_;
+    QPointer<MainWindow> main_;
     std::unique_ptr<Host> host_;
-    cDIBSection source_;
-    cDIBSection display_;
-    cColourReduceDIB engine_;
+    PixelBuffer source_;
+    PixelBuffer display_;
+    PictureFilters engine_;
     std::unique_ptr<GridGroupDetection> detector_;
-    QPointer<frmAutoShColor> shColor_;
+    QPointer<ChannelChooserWindow> shColor_;
     QWidget* statusBar_ = nullptr;
     std::array<QLabel*, 4> panels_{};
 
@@ -210,6 +210,6 @@ private:
 
 // Makes a detection window for the request of the main window.
 struct AutoDetectRequest;
-frmAutoDetect* MakeAutoDetectWindow(frmLumiview* main, const AutoDetectRequest& request);
+DetectionWindow* MakeAutoDetectWindow(MainWindow* main, const AutoDetectRequest& request);
 
 } // namespace tintara

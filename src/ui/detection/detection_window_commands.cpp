@@ -34,26 +34,26 @@ namespace {
 QString colourCss(ColorValue c) { return QString("rgb(%1,%2,%3)").arg(redOf(c)).arg(greenOf(c)).arg(blueOf(c)); }
 
 // The diameter the main window samples its targets with.
-int samplingDiameter(const frmLumiview* main) { return main ? main->diameter() : 12; }
+int samplingDiameter(const MainWindow* main) { return main ? main->diameter() : 12; }
 
 } // namespace
 
-void frmAutoDetect::chkCommandClick(int index)
+void DetectionWindow::onCommandClicked(int index)
 {
     if (commandBusy_)
         return;
     // During a run only the stop button is heard; anything else would pull the lists and the
     // picture from under the run.
     if (running_ && index != 1) {
-        chkCommand[static_cast<size_t>(index)]->setChecked(false);
+        commandButtons[static_cast<size_t>(index)]->setChecked(false);
         return;
     }
     commandBusy_ = true;
     releaseOtherCommands(index);
-    chkCommand[static_cast<size_t>(index)]->setChecked(true);
-    picTest->setCursor(Qt::ArrowCursor);
+    commandButtons[static_cast<size_t>(index)]->setChecked(true);
+    canvas->setCursor(Qt::ArrowCursor);
     mouseMode_ = index;
-    picTest->hideEtalonMarker();
+    canvas->hideEtalonMarker();
     commandBusy_ = false;
 
     try {
@@ -67,29 +67,29 @@ void frmAutoDetect::chkCommandClick(int index)
         case 1:
             detector_->RequestStop();
             stopAsked_ = true;
-            chkCommand[11]->setEnabled(true);
+            commandButtons[11]->setEnabled(true);
             break;
         case 2:
         case 9: {
             int& clicks = clickCount_[index == 2 ? 0 : 1];
             ++clicks;
             if (clicks % 2 == 0) {
-                chkCommand[static_cast<size_t>(index)]->setChecked(false);
-                picTest->setCursor(Qt::ArrowCursor);
+                commandButtons[static_cast<size_t>(index)]->setChecked(false);
+                canvas->setCursor(Qt::ArrowCursor);
             } else {
-                picTest->setCursor(index == 2 ? Qt::CrossCursor : Qt::PointingHandCursor);
+                canvas->setCursor(index == 2 ? Qt::CrossCursor : Qt::PointingHandCursor);
             }
             break;
         }
         case 3:
-            cColourReduceDIB::GrayScale(display_);
+            PictureFilters::GrayScale(display_);
             showDisplay();
             setReductionFlags(false, false, false);
             grey_ = true;
             SaveAllSettings();
             break;
         case 4:
-            ChooseGreyEtalon();
+            ChooseGreyReference();
             break;
         case 5:
             grey_ = false;
@@ -102,21 +102,21 @@ void frmAutoDetect::chkCommandClick(int index)
             SaveAllSettings();
             break;
         case 7:
-            runFilter(cColourReduceDIB::kSharpen);
+            runFilter(PictureFilters::kSharpen);
             break;
         case 8:
-            runFilter(cColourReduceDIB::kSharpenMore);
+            runFilter(PictureFilters::kSharpenMore);
             break;
         case 10:
-            chkCommand[10]->setEnabled(false);
+            commandButtons[10]->setEnabled(false);
             detector_->EmptyGroupList();
             ClearDetection();
             break;
         case 11:
             detector_->EmptyGroupList();
             ClearDetection();
-            chkCommand[1]->setEnabled(true);
-            chkCommand[11]->setChecked(false);
+            commandButtons[1]->setEnabled(true);
+            commandButtons[11]->setChecked(false);
             StartDetection();
             setMainCaption(main_ ? main_->mainCaption().toStdString() : WindowCaption("objLumiview"));
             break;
@@ -132,20 +132,20 @@ void frmAutoDetect::chkCommandClick(int index)
             SaveAllSettings();
             break;
         case 14:
-            runFilter(cColourReduceDIB::kMinimum);
+            runFilter(PictureFilters::kMinimum);
             break;
         case 15:
-            runFilter(cColourReduceDIB::kMaximum);
+            runFilter(PictureFilters::kMaximum);
             break;
         case 16:
-            runFilter(cColourReduceDIB::kBlur);
+            runFilter(PictureFilters::kBlur);
             break;
         case 17:
-            runFilter(cColourReduceDIB::kBlurMore);
+            runFilter(PictureFilters::kBlurMore);
             break;
         case 18:
             openChannelChooser();
-            picTest->update();
+            canvas->update();
             break;
         default:
             break;
@@ -153,45 +153,45 @@ void frmAutoDetect::chkCommandClick(int index)
     } catch (const std::exception& e) {
         ReportError(kAutoDetectName, "chkCommand_Click", kErrInvalidProcedureCall, e.what());
     }
-    if (index != 2 && index != 9 && chkCommand[static_cast<size_t>(index)])
-        chkCommand[static_cast<size_t>(index)]->setChecked(false);
-    picTest->hideLine();
+    if (index != 2 && index != 9 && commandButtons[static_cast<size_t>(index)])
+        commandButtons[static_cast<size_t>(index)]->setChecked(false);
+    canvas->hideLine();
 }
 
-void frmAutoDetect::releaseOtherCommands(int index)
+void DetectionWindow::releaseOtherCommands(int index)
 {
     for (int i = 0; i < kDetectionCommands; ++i)
         if (i != index)
-            chkCommand[static_cast<size_t>(i)]->setChecked(false);
+            commandButtons[static_cast<size_t>(i)]->setChecked(false);
 }
 
-void frmAutoDetect::setReductionFlags(bool r16, bool bw, bool halftone)
+void DetectionWindow::setReductionFlags(bool r16, bool bw, bool halftone)
 {
     reduce16_ = r16;
     reduceBW_ = bw;
     reduceHalftone_ = halftone;
 }
 
-void frmAutoDetect::showDisplay() { picTest->setPicture(ImageFromDIB(display_)); }
+void DetectionWindow::showDisplay() { canvas->setPicture(ImageFromBuffer(display_)); }
 
-void frmAutoDetect::runFilter(int filterType)
+void DetectionWindow::runFilter(int filterType)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     engine_.FilterType(filterType);
     engine_.ProcessImage(source_, display_, host_.get());
     if (grey_)
-        cColourReduceDIB::GrayScale(display_);
+        PictureFilters::GrayScale(display_);
     ApplyAdjustments();
     showDisplay();
     QApplication::restoreOverrideCursor();
 }
 
-void frmAutoDetect::ReducePalette(int depth, int method)
+void DetectionWindow::ReducePalette(int depth, int method)
 {
     if (detector_->Busy())
         return;
     detector_->SetBusy(true);
-    cDIBSectionSave save;
+    PaletteReduction save;
     save.ColourDepth(depth);
     save.ReductionMethod(method);
     save.Convert(display_, host_.get());
@@ -200,19 +200,19 @@ void frmAutoDetect::ReducePalette(int depth, int method)
     detector_->SetBusy(false);
 }
 
-void frmAutoDetect::ComputePixelCounts(int step, int selected)
+void DetectionWindow::ComputePixelCounts(int step, int selected)
 {
     const auto captions =
-        CountCaptions(static_cast<int>(leadingInteger(lblSizeMain[0]->text().toStdString())),
-                      static_cast<int>(leadingInteger(lblSizeMain[1]->text().toStdString())));
-    Label7->setText(QString::fromStdString(captions.first));
-    Label8->setText(QString::fromStdString(captions.second));
+        CountCaptions(static_cast<int>(leadingInteger(pixelCountLabels[0]->text().toStdString())),
+                      static_cast<int>(leadingInteger(pixelCountLabels[1]->text().toStdString())));
+    minCountCaption->setText(QString::fromStdString(captions.first));
+    maxCountCaption->setText(QString::fromStdString(captions.second));
     selectCount(selected);
     for (int i = 0; i < 2; ++i) {
-        const int radius = static_cast<int>(leadingInteger(lblSize[static_cast<size_t>(i)]->text().toStdString()));
-        lblSizeMain[static_cast<size_t>(i)]->setText(QString::number(PixelCount(radius, step)));
+        const int radius = static_cast<int>(leadingInteger(radiusBoxes[static_cast<size_t>(i)]->text().toStdString()));
+        pixelCountLabels[static_cast<size_t>(i)]->setText(QString::number(PixelCount(radius, step)));
         storeIfRemembering(i == 0 ? "cdSizeObject_Min" : "cdSizeObject", std::to_string(radius));
-        QSlider* s = VScroll3[static_cast<size_t>(i)];
+        QSlider* s = diameterSliders[static_cast<size_t>(i)];
         if (radius >= s->minimum() && radius <= s->maximum()) {
             // Moving the slider must not select its count for measuring.
             const QSignalBlocker quiet(s);
@@ -221,143 +221,143 @@ void frmAutoDetect::ComputePixelCounts(int step, int selected)
     }
 }
 
-void frmAutoDetect::selectCount(int i)
+void DetectionWindow::selectCount(int i)
 {
     selectedCount_ = i;
     for (int k = 0; k < 2; ++k)
-        lblSizeMain[static_cast<size_t>(k)]->setStyleSheet(k == i ? "border: 1px solid magenta;" : "");
+        pixelCountLabels[static_cast<size_t>(k)]->setStyleSheet(k == i ? "border: 1px solid magenta;" : "");
 }
 
-void frmAutoDetect::lblSizeValidate(int i)
+void DetectionWindow::onRadiusEdited(int i)
 {
-    QLineEdit* box = lblSize[static_cast<size_t>(i)];
+    QLineEdit* box = radiusBoxes[static_cast<size_t>(i)];
     const RadiusCheck check = ValidateRadiusText(box->text().toStdString());
     if (check.clamped) {
         box->setText(QString::number(check.value));
         ShowNotice(kRadiusNotice, kMsgInformation, 4000);
     }
-    ComputePixelCounts(VScroll2->value(), i);
+    ComputePixelCounts(stepSlider->value(), i);
 }
 
-void frmAutoDetect::setEtalon(int i, ColorValue colour)
+void DetectionWindow::setEtalon(int i, ColorValue colour)
 {
     etalon_[static_cast<size_t>(i)] = colour;
     showEtalon(i);
     storeIfRemembering(i == 0 ? "cdColorMinObject" : "cdColorMaxObject", std::to_string(colour));
 }
 
-void frmAutoDetect::showEtalon(int i)
+void DetectionWindow::showEtalon(int i)
 {
     const ColorValue colour = etalon_[static_cast<size_t>(i)];
     const QString text = colourCss(ContrastTextColor(colour));
     const QString back = colourCss(colour);
-    lblColor[static_cast<size_t>(i)]->setText(QString::number(colour));
-    for (QLabel* label : {lblColor[static_cast<size_t>(i)], lblMin[static_cast<size_t>(i)]})
+    colourNumberLabel[static_cast<size_t>(i)]->setText(QString::number(colour));
+    for (QLabel* label : {colourNumberLabel[static_cast<size_t>(i)], etalonCaptions[static_cast<size_t>(i)]})
         label->setStyleSheet(QString("color: %1; background-color: %2;").arg(text, back));
-    ShapeEt[static_cast<size_t>(i)]->setStyleSheet(
+    etalonSwatches[static_cast<size_t>(i)]->setStyleSheet(
         QString("background-color: %1; border: %2;")
             .arg(back, i == selectedEtalon_ ? "2px solid red" : "1px solid black"));
 }
 
-void frmAutoDetect::selectEtalon(int i)
+void DetectionWindow::selectEtalon(int i)
 {
     selectedEtalon_ = i;
     showEtalon(0);
     showEtalon(1);
 }
 
-void frmAutoDetect::ChooseGreyEtalon()
+void DetectionWindow::ChooseGreyReference()
 {
     const int i = selectedEtalon_;
-    frmAutoPalett picker(this);
-    picker.SelColor = etalon_[static_cast<size_t>(i)];
+    GreyPickerWindow picker(this);
+    picker.chosenColour = etalon_[static_cast<size_t>(i)];
     picker.prepare();
     runModal(picker);
-    if (picker.TypAkce == 1)
-        setEtalon(i, picker.SelColor);
+    if (picker.accepted == 1)
+        setEtalon(i, picker.chosenColour);
     const auto captions = EtalonCaptions(etalon_[0], etalon_[1]);
-    lblMin[0]->setText(QString::fromStdString(captions.first));
-    lblMin[1]->setText(QString::fromStdString(captions.second));
+    etalonCaptions[0]->setText(QString::fromStdString(captions.first));
+    etalonCaptions[1]->setText(QString::fromStdString(captions.second));
     storeIfRemembering("cdColorMinObject", std::to_string(etalon_[0]));
     storeIfRemembering("cdColorMaxObject", std::to_string(etalon_[1]));
     activateWindow();
 }
 
-void frmAutoDetect::BuildShiftColor(int channel)
+void DetectionWindow::ShowOneChannel(int channel)
 {
-    const PictureReadResult r = ReadPictureFile(QString::fromStdString(SoursFileName));
+    const PictureReadResult r = ReadPictureFile(QString::fromStdString(sourceFile));
     if (!r.ok()) {
         ReportError(kAutoDetectName, "BuildShiftColor", r.errorNumber ? r.errorNumber : kErrFileNotFound,
                     r.error.toStdString());
         return;
     }
     // Every pixel of the display is copied from the source at once: not zero-filled first.
-    if (!DIBFromImage(r.image, source_) || !display_.CreateUnfilled(source_.Width(), source_.Height()))
+    if (!BufferFromImage(r.image, source_) || !display_.CreateUnfilled(source_.Width(), source_.Height()))
         return;
-    display_.LoadPictureBlt(source_);
+    display_.CopyFrom(source_);
     if (channel >= 1 && channel <= 3)
-        cColourReduceDIB::pbMyFilter(display_, channel);
+        PictureFilters::SpreadChannel(display_, channel);
     showDisplay();
 }
 
-frmAutoShColor* frmAutoDetect::channelChooser() const { return shColor_.data(); }
+ChannelChooserWindow* DetectionWindow::channelChooser() const { return shColor_.data(); }
 
-void frmAutoDetect::openChannelChooser()
+void DetectionWindow::openChannelChooser()
 {
     unloadChannelChooser();
-    shColor_ = new frmAutoShColor(this);
+    shColor_ = new ChannelChooserWindow(this);
     shColor_->load();
 }
 
-void frmAutoDetect::unloadChannelChooser()
+void DetectionWindow::unloadChannelChooser()
 {
     if (shColor_)
         shColor_->close();
     shColor_ = nullptr;
 }
 
-void frmAutoDetect::picMouseDown(int, double, double)
+void DetectionWindow::onPictureMousePress(int, double, double)
 {
     if (mouseMode_ == 2)
-        picTest->startLine(mouseX_, mouseY_);
+        canvas->startLine(mouseX_, mouseY_);
 }
 
-void frmAutoDetect::picMouseMove(int buttons, double x, double y)
+void DetectionWindow::onPictureMouseMove(int buttons, double x, double y)
 {
     panels_[3]->setText(QString::fromStdString(MousePositionText(x, y)));
     mouseX_ = x;
     mouseY_ = y;
     if (mouseMode_ == 2 && buttons != 0) {
-        const QPointF start = picTest->lineStartPoint();
-        picTest->moveLineEnd(x, y);
+        const QPointF start = canvas->lineStartPoint();
+        canvas->moveLineEnd(x, y);
         setSelectedRadius(MeasuredRadius(x - start.x(), y - start.y()));
     }
 }
 
-void frmAutoDetect::setSelectedRadius(int radius)
+void DetectionWindow::setSelectedRadius(int radius)
 {
-    lblSize[static_cast<size_t>(selectedCount_)]->setText(QString::number(radius));
-    ComputePixelCounts(VScroll2->value(), selectedCount_);
+    radiusBoxes[static_cast<size_t>(selectedCount_)]->setText(QString::number(radius));
+    ComputePixelCounts(stepSlider->value(), selectedCount_);
 }
 
-void frmAutoDetect::picMouseUp(int button, double x, double y)
+void DetectionWindow::onPictureMouseRelease(int button, double x, double y)
 {
     if (mouseMode_ == 9 && button == 1) {
-        picTest->showEtalonMarker(static_cast<int>(x), static_cast<int>(y));
+        canvas->showEtalonMarker(static_cast<int>(x), static_cast<int>(y));
         const int diameter = samplingDiameter(main_);
-        const ColorValue colour = DetectRGBColor(display_, static_cast<int>(y), static_cast<int>(x), diameter);
+        const ColorValue colour = AverageTargetColour(display_, static_cast<int>(y), static_cast<int>(x), diameter);
         setEtalon(selectedEtalon_, colour);
         // The average is taken below and right of the point, not around the marker: say so.
         const QString averaged =
             QString::fromStdString(EtalonPickText(static_cast<int>(x), static_cast<int>(y), diameter));
         panels_[1]->setText(averaged);
-        ShapeEt[static_cast<size_t>(selectedEtalon_)]->setToolTip(averaged);
+        etalonSwatches[static_cast<size_t>(selectedEtalon_)]->setToolTip(averaged);
     } else if (mouseMode_ != 2) {
-        picTest->hideLine();
+        canvas->hideLine();
     }
 }
 
-void frmAutoDetect::picKeyDown(int key)
+void DetectionWindow::onPictureKeyPress(int key)
 {
     switch (key) {
     case Qt::Key_Escape:
@@ -366,39 +366,39 @@ void frmAutoDetect::picKeyDown(int key)
         close();
         break;
     case Qt::Key_Left:
-        HScroll1->setValue(ScrolledBy(HScroll1->value(), -10, HScroll1->maximum()));
+        horizontalScroll->setValue(ScrolledBy(horizontalScroll->value(), -10, horizontalScroll->maximum()));
         break;
     case Qt::Key_Up:
-        VScroll1->setValue(ScrolledBy(VScroll1->value(), -10, VScroll1->maximum()));
+        verticalScroll->setValue(ScrolledBy(verticalScroll->value(), -10, verticalScroll->maximum()));
         break;
     case Qt::Key_Right:
-        if (HScroll1->isEnabled())
-            HScroll1->setValue(ScrolledBy(HScroll1->value(), 10, HScroll1->maximum()));
+        if (horizontalScroll->isEnabled())
+            horizontalScroll->setValue(ScrolledBy(horizontalScroll->value(), 10, horizontalScroll->maximum()));
         break;
     case Qt::Key_Down:
-        if (VScroll1->isEnabled())
-            VScroll1->setValue(ScrolledBy(VScroll1->value(), 10, VScroll1->maximum()));
+        if (verticalScroll->isEnabled())
+            verticalScroll->setValue(ScrolledBy(verticalScroll->value(), 10, verticalScroll->maximum()));
         break;
     default:
         break;
     }
 }
 
-bool frmAutoDetect::eventFilter(QObject* watched, QEvent* event)
+bool DetectionWindow::eventFilter(QObject* watched, QEvent* event)
 {
     const bool click = event->type() == QEvent::MouseButtonPress;
     const bool doubleClick = event->type() == QEvent::MouseButtonDblClick;
     if (click || doubleClick) {
         for (int i = 0; i < 2; ++i) {
             const size_t k = static_cast<size_t>(i);
-            if (watched == lblSizeMain[k]) {
-                ComputePixelCounts(VScroll2->value(), i);
+            if (watched == pixelCountLabels[k]) {
+                ComputePixelCounts(stepSlider->value(), i);
                 return true;
             }
-            if (watched == ShapeEt[k] || watched == lblColor[k] || watched == lblMin[k]) {
+            if (watched == etalonSwatches[k] || watched == colourNumberLabel[k] || watched == etalonCaptions[k]) {
                 selectEtalon(i);
                 if (doubleClick)
-                    ChooseGreyEtalon();
+                    ChooseGreyReference();
                 return true;
             }
         }

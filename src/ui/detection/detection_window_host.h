@@ -6,9 +6,9 @@
 
 namespace tintara {
 
-class frmAutoDetect::Host : public DetectionHost {
+class DetectionWindow::Host : public DetectionHost {
 public:
-    explicit Host(frmAutoDetect& window) : window_(window) {}
+    explicit Host(DetectionWindow& window) : window_(window) {}
 
     void processEvents() override;
     void setMainCaption(const std::string& caption) override { window_.setMainCaption(caption); }
@@ -26,7 +26,7 @@ public:
     void setProgressText(const std::string& text) override;
 
 private:
-    frmAutoDetect& window_;
+    DetectionWindow& window_;
 };
 
 } // namespace tintara

@@ -20,7 +20,7 @@
 
 namespace tintara {
 
-void frmAutoDetect::Host::processEvents()
+void DetectionWindow::Host::processEvents()
 {
     if (window_.pumpEvents)
         window_.pumpEvents();
@@ -28,9 +28,9 @@ void frmAutoDetect::Host::processEvents()
         QCoreApplication::processEvents();
 }
 
-bool frmAutoDetect::Host::mainWindowMinimised() const { return window_.main_ && window_.main_->isMinimized(); }
+bool DetectionWindow::Host::mainWindowMinimised() const { return window_.main_ && window_.main_->isMinimized(); }
 
-void frmAutoDetect::Host::setBusyPointer(bool busy)
+void DetectionWindow::Host::setBusyPointer(bool busy)
 {
     if (busy)
         window_.setCursor(Qt::WaitCursor);
@@ -38,62 +38,62 @@ void frmAutoDetect::Host::setBusyPointer(bool busy)
         window_.unsetCursor();
 }
 
-void frmAutoDetect::Host::refreshPicture() { window_.picTest->clearDots(); }
+void DetectionWindow::Host::refreshPicture() { window_.canvas->clearDots(); }
 
-void frmAutoDetect::Host::enableStopButton() { window_.chkCommand[1]->setEnabled(true); }
+void DetectionWindow::Host::enableStopButton() { window_.commandButtons[1]->setEnabled(true); }
 
-void frmAutoDetect::Host::drawDot(int x, int y, ColorValue colour) { window_.picTest->addDot(x, y, colour); }
+void DetectionWindow::Host::drawDot(int x, int y, ColorValue colour) { window_.canvas->addDot(x, y, colour); }
 
-void frmAutoDetect::Host::placeMarker(int number, int x, int y) { window_.picTest->addMarker(number, x, y); }
+void DetectionWindow::Host::placeMarker(int number, int x, int y) { window_.canvas->addMarker(number, x, y); }
 
-void frmAutoDetect::Host::removeMarkers() { window_.picTest->clearMarkers(); }
+void DetectionWindow::Host::removeMarkers() { window_.canvas->clearMarkers(); }
 
-void frmAutoDetect::Host::showNotice(const std::string& prompt) { ShowNotice(prompt, kMsgInformation, 4000); }
+void DetectionWindow::Host::showNotice(const std::string& prompt) { ShowNotice(prompt, kMsgInformation, 4000); }
 
-void frmAutoDetect::Host::setProgressValue(double value) { window_.ProgressBar->setValue(static_cast<int>(value)); }
+void DetectionWindow::Host::setProgressValue(double value) { window_.progressBar->setValue(static_cast<int>(value)); }
 
-void frmAutoDetect::Host::setProgressText(const std::string& text)
+void DetectionWindow::Host::setProgressText(const std::string& text)
 {
     window_.panels_[1]->setText(QString::fromStdString(text));
 }
 
-void frmAutoDetect::setCommandEnabling(DetectionMoment moment)
+void DetectionWindow::setCommandEnabling(DetectionMoment moment)
 {
     const CommandEnabling e = CommandEnablingAt(moment);
     for (int i : e.enabled)
-        chkCommand[static_cast<size_t>(i)]->setEnabled(true);
+        commandButtons[static_cast<size_t>(i)]->setEnabled(true);
     for (int i : e.disabled)
-        chkCommand[static_cast<size_t>(i)]->setEnabled(false);
+        commandButtons[static_cast<size_t>(i)]->setEnabled(false);
     if (e.slidersChanged) {
-        hscContrast->setEnabled(e.slidersEnabled);
-        hscBrightness->setEnabled(e.slidersEnabled);
+        contrastBar->setEnabled(e.slidersEnabled);
+        brightnessBar->setEnabled(e.slidersEnabled);
     }
 }
 
-void frmAutoDetect::detectionEnded()
+void DetectionWindow::detectionEnded()
 {
     setCommandEnabling(DetectionMoment::AfterRun);
     if (!Results().empty())
         return;
-    chkCommand[12]->setEnabled(false);
+    commandButtons[12]->setEnabled(false);
     if (!stopAsked_)
         ShowNotice(kNothingDetected, kMsgInformation, 4000);
 }
 
-void frmAutoDetect::StartDetection()
+void DetectionWindow::StartDetection()
 {
     if (detector_->Busy())
         return;
     DetectionSettings& s = detector_->settings;
     s.etalon0 = etalon_[0];
     s.etalon1 = etalon_[1];
-    s.step = VScroll2->value();
-    s.radius0 = static_cast<int>(leadingInteger(lblSize[0]->text().toStdString()));
-    s.radius1 = static_cast<int>(leadingInteger(lblSize[1]->text().toStdString()));
-    s.count0 = static_cast<int>(leadingInteger(lblSizeMain[0]->text().toStdString()));
-    s.count1 = static_cast<int>(leadingInteger(lblSizeMain[1]->text().toStdString()));
+    s.step = stepSlider->value();
+    s.radius0 = static_cast<int>(leadingInteger(radiusBoxes[0]->text().toStdString()));
+    s.radius1 = static_cast<int>(leadingInteger(radiusBoxes[1]->text().toStdString()));
+    s.count0 = static_cast<int>(leadingInteger(pixelCountLabels[0]->text().toStdString()));
+    s.count1 = static_cast<int>(leadingInteger(pixelCountLabels[1]->text().toStdString()));
     s.reduction = reduce16_ || reduceBW_ || reduceHalftone_;
-    s.debugging = Check1->isChecked();
+    s.debugging = debugBox->isChecked();
     running_ = true;
     stopAsked_ = false;
     detector_->StartDetection();
@@ -102,22 +102,22 @@ void frmAutoDetect::StartDetection()
         close();
 }
 
-void frmAutoDetect::ClearDetection() { detector_->ClearDetection(); }
+void DetectionWindow::ClearDetection() { detector_->ClearDetection(); }
 
-void frmAutoDetect::TransferResults()
+void DetectionWindow::TransferResults()
 {
     if (!main_)
         return;
     TransferMapping mapping;
-    mapping.typType = TypType;
+    mapping.areaKind = areaKind;
     // Targets stand on the picture at full size, whatever zoom shows it.
     mapping.mainWidth = main_->analysedPicture().width();
     mapping.mainHeight = main_->analysedPicture().height();
-    mapping.autoWidth = main_->picAutoSize().width();
-    mapping.autoHeight = main_->picAutoSize().height();
-    mapping.koefWidth = KoefWidth;
-    mapping.koefHeight = KoefHeight;
-    QPointer<frmLumiview> main = main_;
+    mapping.autoWidth = main_->detectionPictureSize().width();
+    mapping.autoHeight = main_->detectionPictureSize().height();
+    mapping.areaLeft = areaLeft;
+    mapping.areaTop = areaTop;
+    QPointer<MainWindow> main = main_;
     // Every target transferred is one change of the targets, undone as one.
     TargetEditor::Step step(main_->targets());
     tintara::TransferResults(Results(), mapping, [main](int x, int y) {

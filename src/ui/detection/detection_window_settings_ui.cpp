@@ -53,38 +53,38 @@ private:
 
 } // namespace
 
-bool frmAutoDetect::remembering() const { return Check2->isChecked(); }
+bool DetectionWindow::remembering() const { return rememberBox->isChecked(); }
 
-void frmAutoDetect::storeIfRemembering(const char* key, const std::string& value)
+void DetectionWindow::storeIfRemembering(const char* key, const std::string& value)
 {
     if (remembering())
         settings().setDia(key, value);
 }
 
-void frmAutoDetect::Check2_Click() { settings().setDia("cdSaveAutoSetting", Check2->isChecked() ? "1" : "0"); }
+void DetectionWindow::onRememberToggled() { settings().setDia("cdSaveAutoSetting", rememberBox->isChecked() ? "1" : "0"); }
 
-AutoDetectSettings frmAutoDetect::currentSettings() const
+AutoDetectSettings DetectionWindow::currentSettings() const
 {
     AutoDetectSettings s;
     s.remembering = remembering();
-    s.contrastSlider = hscContrast->value();
-    s.brightnessSlider = hscBrightness->value();
+    s.contrastSlider = contrastBar->value();
+    s.brightnessSlider = brightnessBar->value();
     s.greyScale = grey_;
     s.reduce16 = reduce16_;
     s.reduceBlackWhite = reduceBW_;
     s.reduceHalftone = reduceHalftone_;
-    s.step = VScroll2->value();
-    s.radiusMin = static_cast<int>(leadingInteger(lblSize[0]->text().toStdString()));
-    s.radiusMax = static_cast<int>(leadingInteger(lblSize[1]->text().toStdString()));
+    s.step = stepSlider->value();
+    s.radiusMin = static_cast<int>(leadingInteger(radiusBoxes[0]->text().toStdString()));
+    s.radiusMax = static_cast<int>(leadingInteger(radiusBoxes[1]->text().toStdString()));
     s.etalon0 = etalon_[0];
     s.etalon1 = etalon_[1];
     return s;
 }
 
-void frmAutoDetect::SetAllCommand()
+void DetectionWindow::ApplyStoredSettings()
 {
     try {
-        Check2->setChecked(ReadRememberFlag(settings()));
+        rememberBox->setChecked(ReadRememberFlag(settings()));
         ReloadPicture(remembering());
         const AutoDetectSettings s = ResolveAutoDetectSettings(settings(), remembering());
         grey_ = s.greyScale;
@@ -101,15 +101,15 @@ void frmAutoDetect::SetAllCommand()
             if (value < slider->minimum() || value > slider->maximum())
                 throw std::out_of_range(std::string("Invalid property value: ") + what + " " + std::to_string(value));
         };
-        fits(VScroll2, s.step, "step");
-        VScroll2->setValue(s.step);
-        lblStep->setText(QString::number(s.step));
-        lblSize[1]->setText(QString::number(s.radiusMax));
-        lblSize[0]->setText(QString::number(s.radiusMin));
-        fits(VScroll3[1], s.radiusMax, "Max radius");
-        VScroll3[1]->setValue(s.radiusMax);
-        fits(VScroll3[0], s.radiusMin, "Min radius");
-        VScroll3[0]->setValue(s.radiusMin);
+        fits(stepSlider, s.step, "step");
+        stepSlider->setValue(s.step);
+        stepLabel->setText(QString::number(s.step));
+        radiusBoxes[1]->setText(QString::number(s.radiusMax));
+        radiusBoxes[0]->setText(QString::number(s.radiusMin));
+        fits(diameterSliders[1], s.radiusMax, "Max radius");
+        diameterSliders[1]->setValue(s.radiusMax);
+        fits(diameterSliders[0], s.radiusMin, "Min radius");
+        diameterSliders[0]->setValue(s.radiusMin);
         if (s.radiusMax < s.radiusMin)
             throw std::out_of_range("Invalid property value: Max radius " + std::to_string(s.radiusMax) +
                                     " below Min radius " + std::to_string(s.radiusMin));
@@ -124,30 +124,30 @@ void frmAutoDetect::SetAllCommand()
     }
 }
 
-void frmAutoDetect::ReloadPicture(bool restoreSliders)
+void DetectionWindow::ReloadPicture(bool restoreSliders)
 {
     if (detector_->Busy())
         return;
     detector_->SetBusy(true);
     setReductionFlags(false, false, false);
     setCursor(Qt::WaitCursor);
-    const PictureReadResult r = ReadPictureFile(QString::fromStdString(SoursFileName));
+    const PictureReadResult r = ReadPictureFile(QString::fromStdString(sourceFile));
     // Every pixel of the display is copied from the source at once: not zero-filled first.
-    if (!r.ok() || !DIBFromImage(r.image, source_) || !display_.CreateUnfilled(source_.Width(), source_.Height())) {
+    if (!r.ok() || !BufferFromImage(r.image, source_) || !display_.CreateUnfilled(source_.Width(), source_.Height())) {
         detector_->SetBusy(false);
         unsetCursor();
         ReportError(kAutoDetectName, "ReloadPicture", r.ok() ? kErrOutOfMemory : r.errorNumber ? r.errorNumber : kErrFileNotFound,
                     r.ok() ? "Not enough memory for the picture." : r.error.toStdString());
         return;
     }
-    display_.LoadPictureBlt(source_);
-    PicWidth = source_.Width();
-    PicHeight = source_.Height();
+    display_.CopyFrom(source_);
+    pictureWidth = source_.Width();
+    pictureHeight = source_.Height();
 
     const AutoDetectSettings stored = ResolveAutoDetectSettings(settings(), restoreSliders);
     restoring_ = true;
-    hscContrast->setValue(stored.contrastSlider);
-    hscBrightness->setValue(stored.brightnessSlider);
+    contrastBar->setValue(stored.contrastSlider);
+    brightnessBar->setValue(stored.brightnessSlider);
     restoring_ = false;
     contrastMarked_ = true;
     brightnessMarked_ = true;
@@ -155,22 +155,22 @@ void frmAutoDetect::ReloadPicture(bool restoreSliders)
 
     detector_->SetBusy(false);
     showDisplay();
-    RedrawForm();
+    LayOutPicture();
     ClearDetection();
     detector_->EmptyGroupList();
     unsetCursor();
 }
 
-void frmAutoDetect::ApplyAdjustments()
+void DetectionWindow::ApplyAdjustments()
 {
     setCursor(Qt::WaitCursor);
     if (contrastMarked_) {
-        lblContrastAmount->setText(QString::fromStdString(ContrastLabel(hscContrast->value())));
-        storeIfRemembering("cdContrastObject", std::to_string(hscContrast->value()));
+        contrastAmountLabel->setText(QString::fromStdString(ContrastLabel(contrastBar->value())));
+        storeIfRemembering("cdContrastObject", std::to_string(contrastBar->value()));
     }
     if (brightnessMarked_) {
-        lblBrightnessAmount->setText(QString::fromStdString(BrightnessLabel(hscBrightness->value())));
-        storeIfRemembering("cdBrightnessObject", std::to_string(hscBrightness->value()));
+        brightnessAmountLabel->setText(QString::fromStdString(BrightnessLabel(brightnessBar->value())));
+        storeIfRemembering("cdBrightnessObject", std::to_string(brightnessBar->value()));
     }
     AutoDetectSettings s = currentSettings();
     if (detector_->Busy()) {
@@ -183,7 +183,7 @@ void frmAutoDetect::ApplyAdjustments()
     unsetCursor();
 }
 
-void frmAutoDetect::contrastChanged()
+void DetectionWindow::contrastChanged()
 {
     if (restoring_)
         return;
@@ -192,7 +192,7 @@ void frmAutoDetect::contrastChanged()
     ApplyAdjustments();
 }
 
-void frmAutoDetect::brightnessChanged()
+void DetectionWindow::brightnessChanged()
 {
     if (restoring_)
         return;
@@ -201,25 +201,25 @@ void frmAutoDetect::brightnessChanged()
     ApplyAdjustments();
 }
 
-void frmAutoDetect::SaveAllSettings()
+void DetectionWindow::SaveAllSettings()
 {
     if (remembering())
         StoreAutoDetectSettings(settings(), currentSettings());
 }
 
-void frmAutoDetect::cmdSave_Click()
+void DetectionWindow::onSave()
 {
     try {
         {
-            RememberForAMoment remember(Check2);
+            RememberForAMoment remember(rememberBox);
             SaveAllSettings();
         }
         const std::string folder = AutoDetectSetupFolder(session_.state().paths.ProgramPath, chosenMethodCaption(session_));
         if (!EnsureFolder(folder))
             throw std::runtime_error("The folder " + folder + " cannot be created.");
-        frmDlgSave dialog(this);
-        dialog.TypeF = kSaveAutoDetect;
-        dialog.PathSetup = folder;
+        SetupFileDialog dialog(this);
+        dialog.dialogMode = kSaveAutoDetect;
+        dialog.setupPath = folder;
         dialog.prepare();
         runModal(dialog);
         activateWindow();
@@ -228,7 +228,7 @@ void frmAutoDetect::cmdSave_Click()
     }
 }
 
-void frmAutoDetect::cmdLoad_Click()
+void DetectionWindow::onLoad()
 {
     try {
         const std::string folder = AutoDetectSetupFolder(session_.state().paths.ProgramPath, chosenMethodCaption(session_));
@@ -236,18 +236,18 @@ void frmAutoDetect::cmdLoad_Click()
             throw std::runtime_error("The folder " + folder + " cannot be created.");
         bool cancelled = true;
         {
-            frmDlgSave dialog(this);
-            dialog.TypeF = kOpenAutoDetect;
-            dialog.PathSetup = folder;
+            SetupFileDialog dialog(this);
+            dialog.dialogMode = kOpenAutoDetect;
+            dialog.setupPath = folder;
             dialog.prepare();
             runModal(dialog);
-            cancelled = dialog.ActCancel;
+            cancelled = dialog.cancelledByUser;
         }
         if (cancelled)
             return;
         {
-            RememberForAMoment remember(Check2);
-            SetAllCommand();
+            RememberForAMoment remember(rememberBox);
+            ApplyStoredSettings();
         }
         activateWindow();
     } catch (const std::exception& e) {
@@ -255,9 +255,9 @@ void frmAutoDetect::cmdLoad_Click()
     }
 }
 
-void frmAutoDetect::cmdExit_Click()
+void DetectionWindow::onExit()
 {
-    if (!running_ && ProgressBar->value() == 0) {
+    if (!running_ && progressBar->value() == 0) {
         unloadChannelChooser();
         close();
         return;

@@ -37,7 +37,7 @@ QToolButton* button(QWidget* parent, const char* name, const QString& text, cons
 
 } // namespace
 
-frmAutoPalett::frmAutoPalett(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::FramelessWindowHint)
+GreyPickerWindow::GreyPickerWindow(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::FramelessWindowHint)
 {
     setObjectName("frmAutoPalett");
     setWindowTitle(QString::fromStdString(WindowCaption("frmAutoPalett")));
@@ -59,11 +59,11 @@ frmAutoPalett::frmAutoPalett(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::F
     title->setObjectName("lblMira");
     stripRow->addWidget(title);
     stripRow->addStretch(1);
-    cmdMin = button(strip, "cmdMin", "_", "Minimize");
-    cmdQuit = button(strip, "cmdQuit", "x", "Exit");
-    cmdQuit->setEnabled(false);
-    stripRow->addWidget(cmdMin);
-    stripRow->addWidget(cmdQuit);
+    minimiseButton = button(strip, "cmdMin", "_", "Minimize");
+    closeButton = button(strip, "cmdQuit", "x", "Exit");
+    closeButton->setEnabled(false);
+    stripRow->addWidget(minimiseButton);
+    stripRow->addWidget(closeButton);
     outer->addWidget(strip);
     CaptionDrag::install(strip);
     CaptionDrag::install(title);
@@ -76,7 +76,7 @@ frmAutoPalett::frmAutoPalett(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::F
         cell->setObjectName(QString("lblEtal_%1").arg(n));
         cell->setFixedSize(20, 20);
         cell->installEventFilter(this);
-        lblEtal[static_cast<size_t>(n)] = cell;
+        greyCells[static_cast<size_t>(n)] = cell;
         cells->addWidget(cell, 0, n);
         auto* value = new QLabel(QString::number(16 * n), this);
         QFont small = value->font();
@@ -87,36 +87,36 @@ frmAutoPalett::frmAutoPalett(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::F
     }
     outer->addLayout(cells);
 
-    hsbDiameter = new QSlider(Qt::Horizontal, this);
-    hsbDiameter->setObjectName("hsbDiameter");
-    hsbDiameter->setRange(0, 256);
-    hsbDiameter->setSingleStep(16);
-    hsbDiameter->setPageStep(16);
-    hsbDiameter->setTickInterval(16);
-    hsbDiameter->setTickPosition(QSlider::TicksBelow);
-    outer->addWidget(hsbDiameter);
-    connect(hsbDiameter, &QSlider::valueChanged, this, &frmAutoPalett::sliderMoved);
+    greySlider = new QSlider(Qt::Horizontal, this);
+    greySlider->setObjectName("hsbDiameter");
+    greySlider->setRange(0, 256);
+    greySlider->setSingleStep(16);
+    greySlider->setPageStep(16);
+    greySlider->setTickInterval(16);
+    greySlider->setTickPosition(QSlider::TicksBelow);
+    outer->addWidget(greySlider);
+    connect(greySlider, &QSlider::valueChanged, this, &GreyPickerWindow::sliderMoved);
 
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(new QLabel("Color at Enter:", this));
-    lblColor = new QLabel("0", this);
-    lblColor->setObjectName("lblColor");
-    bottom->addWidget(lblColor);
+    colourNumberLabel = new QLabel("0", this);
+    colourNumberLabel->setObjectName("lblColor");
+    bottom->addWidget(colourNumberLabel);
     bottom->addStretch(1);
-    cmdOK = button(this, "cmdOK", "OK", "Select Colour");
-    cmdExit = button(this, "cmdExit", "Exit", "Exit");
-    bottom->addWidget(cmdOK);
-    bottom->addWidget(cmdExit);
+    okButton = button(this, "cmdOK", "OK", "Select Colour");
+    exitButton = button(this, "cmdExit", "Exit", "Exit");
+    bottom->addWidget(okButton);
+    bottom->addWidget(exitButton);
     outer->addLayout(bottom);
 
-    connect(cmdOK, &QToolButton::clicked, this, &frmAutoPalett::cmdOK_Click);
-    connect(cmdExit, &QToolButton::clicked, this, &frmAutoPalett::cmdExit_Click);
-    connect(cmdQuit, &QToolButton::clicked, this, &frmAutoPalett::cmdExit_Click);
-    connect(cmdMin, &QToolButton::clicked, this, &QWidget::showMinimized);
+    connect(okButton, &QToolButton::clicked, this, &GreyPickerWindow::onOk);
+    connect(exitButton, &QToolButton::clicked, this, &GreyPickerWindow::onExit);
+    connect(closeButton, &QToolButton::clicked, this, &GreyPickerWindow::onExit);
+    connect(minimiseButton, &QToolButton::clicked, this, &QWidget::showMinimized);
     RegisterWindow(this);
 }
 
-void frmAutoPalett::prepare()
+void GreyPickerWindow::prepare()
 {
     prepared_ = true;
     adjustSize();
@@ -125,76 +125,76 @@ void frmAutoPalett::prepare()
     MoveToFreeSpace(this);
     SetTopMost(this, true);
     frameCell(-1);
-    lblColor->setText(QString::number(SelColor));
-    setSliderQuietly(ColorToRGB(SelColor).R);
+    colourNumberLabel->setText(QString::number(chosenColour));
+    setSliderQuietly(ColorToRGB(chosenColour).R);
     for (int n = kGreyCells - 1; n >= 0; --n) {
-        if (GreyCellColour(n) == SelColor)
+        if (GreyCellColour(n) == chosenColour)
             framed_ = n;
     }
     frameCell(framed_);
 }
 
-void frmAutoPalett::showEvent(QShowEvent* event)
+void GreyPickerWindow::showEvent(QShowEvent* event)
 {
     if (!prepared_)
         prepare();
     QDialog::showEvent(event);
 }
 
-void frmAutoPalett::frameCell(int cell)
+void GreyPickerWindow::frameCell(int cell)
 {
     framed_ = cell;
     for (int n = 0; n < kGreyCells; ++n) {
         const QString border = n == cell ? "2px solid red" : "1px solid gray";
-        lblEtal[static_cast<size_t>(n)]->setStyleSheet(
+        greyCells[static_cast<size_t>(n)]->setStyleSheet(
             QString("background-color: %1; border: %2;").arg(css(GreyCellColour(n)), border));
     }
 }
 
-void frmAutoPalett::setSliderQuietly(int value)
+void GreyPickerWindow::setSliderQuietly(int value)
 {
-    const QSignalBlocker quiet(hsbDiameter);
-    hsbDiameter->setValue(value);
+    const QSignalBlocker quiet(greySlider);
+    greySlider->setValue(value);
 }
 
-void frmAutoPalett::cellClick(int cell)
+void GreyPickerWindow::cellClick(int cell)
 {
     frameCell(cell);
     const ColorValue colour = GreyCellColour(cell);
-    lblColor->setText(QString::number(colour));
+    colourNumberLabel->setText(QString::number(colour));
     setSliderQuietly(redOf(colour));
 }
 
-void frmAutoPalett::cellDoubleClick(int cell)
+void GreyPickerWindow::cellDoubleClick(int cell)
 {
     cellClick(cell);
-    cmdOK_Click();
+    onOk();
 }
 
-void frmAutoPalett::sliderMoved(int value)
+void GreyPickerWindow::sliderMoved(int value)
 {
     const ColorValue colour = GreySliderColour(value);
-    lblColor->setText(QString::number(colour));
+    colourNumberLabel->setText(QString::number(colour));
     frameCell(GreyCellOf(colour));
 }
 
-void frmAutoPalett::cmdOK_Click()
+void GreyPickerWindow::onOk()
 {
-    SelColor = static_cast<ColorValue>(leadingInteger(lblColor->text().toStdString()));
-    TypAkce = 1;
+    chosenColour = static_cast<ColorValue>(leadingInteger(colourNumberLabel->text().toStdString()));
+    accepted = 1;
     accept();
 }
 
-void frmAutoPalett::cmdExit_Click()
+void GreyPickerWindow::onExit()
 {
-    TypAkce = 0;
+    accepted = 0;
     reject();
 }
 
-bool frmAutoPalett::eventFilter(QObject* watched, QEvent* event)
+bool GreyPickerWindow::eventFilter(QObject* watched, QEvent* event)
 {
     for (int n = 0; n < kGreyCells; ++n) {
-        if (watched != lblEtal[static_cast<size_t>(n)])
+        if (watched != greyCells[static_cast<size_t>(n)])
             continue;
         if (event->type() == QEvent::MouseButtonPress) {
             cellClick(n);

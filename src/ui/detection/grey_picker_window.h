@@ -1,6 +1,6 @@
 #pragma once
 // The grey picker of the detection window: seventeen grey cells and a slider. Shown modally; a
-// choice leaves TypAkce 1 and the colour in SelColor, the exit buttons TypAkce 0.
+// choice leaves accepted 1 and the colour in chosenColour, the exit buttons accepted 0.
 #include "core/base/numbers.h"
 
 #include <QDialog>
@@ -12,32 +12,32 @@ class QToolButton;
 
 namespace tintara {
 
-class frmAutoPalett : public QDialog {
+class GreyPickerWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit frmAutoPalett(QWidget* parent = nullptr);
+    explicit GreyPickerWindow(QWidget* parent = nullptr);
 
-    ColorValue SelColor = 0;
-    int TypAkce = 0;
+    ColorValue chosenColour = 0;
+    int accepted = 0;
 
-    // Places the window and shows SelColor; showing the window does it as well.
+    // Places the window and shows chosenColour; showing the window does it as well.
     void prepare();
 
     void cellClick(int cell);
     void cellDoubleClick(int cell);
     void sliderMoved(int value);
-    void cmdOK_Click();
-    void cmdExit_Click();
+    void onOk();
+    void onExit();
     // The cell the frame stands on, -1 when hidden.
     int framedCell() const { return framed_; }
 
-    std::array<QLabel*, 17> lblEtal{};
-    QSlider* hsbDiameter = nullptr;
-    QLabel* lblColor = nullptr;
-    QToolButton* cmdOK = nullptr;
-    QToolButton* cmdExit = nullptr;
-    QToolButton* cmdMin = nullptr;
-    QToolButton* cmdQuit = nullptr;
+    std::array<QLabel*, 17> greyCells{};
+    QSlider* greySlider = nullptr;
+    QLabel* colourNumberLabel = nullptr;
+    QToolButton* okButton = nullptr;
+    QToolButton* exitButton = nullptr;
+    QToolButton* minimiseButton = nullptr;
+    QToolButton* closeButton = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;

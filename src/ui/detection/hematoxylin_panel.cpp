@@ -71,7 +71,7 @@ private:
     HematoxylinPanel& panel_;
 };
 
-HematoxylinPanel::HematoxylinPanel(frmLumiview* main, QWidget* canvas, QWidget* parent)
+HematoxylinPanel::HematoxylinPanel(MainWindow* main, QWidget* canvas, QWidget* parent)
     : QGroupBox("Nuclei on hematoxylin", parent), main_(main)
 {
     setObjectName("hematoxylinPanel");

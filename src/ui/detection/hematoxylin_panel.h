@@ -20,14 +20,14 @@ class QToolButton;
 
 namespace tintara {
 
-class frmLumiview;
+class MainWindow;
 
 class HematoxylinPanel : public QGroupBox {
     Q_OBJECT
 public:
     // canvas: the detection picture the outlines are drawn over, which shows `region` scaled to
     // its own size.
-    HematoxylinPanel(frmLumiview* main, QWidget* canvas, QWidget* parent = nullptr);
+    HematoxylinPanel(MainWindow* main, QWidget* canvas, QWidget* parent = nullptr);
     ~HematoxylinPanel() override;
 
     // The part of the main picture (full-size pixels) the detection window examines; the whole
@@ -57,7 +57,7 @@ private:
     class Overlay;
     void tell(const QString& text, bool refused);
 
-    QPointer<frmLumiview> main_;
+    QPointer<MainWindow> main_;
     std::shared_ptr<NucleiMeasurement> measurement_;
     QImage outlines_; // region-sized, the nuclei's edges opaque, the rest clear
     Overlay* overlay_ = nullptr;

@@ -73,7 +73,7 @@ SettingKeys keysFor(int typeLoad, bool loadResult)
 
 } // namespace
 
-frmFileDir::frmFileDir(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+PictureBrowser::PictureBrowser(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName("frmFileDir");
     setWindowTitle(QString::fromStdString(WindowCaption("frmFileDir")));
@@ -83,71 +83,71 @@ frmFileDir::frmFileDir(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowT
     const int w = width();
     const int h = height() - kPathRow;
     const int half = w / 2;
-    Disk = new QComboBox(this);
-    Disk->setObjectName("Disk");
-    Disk->setGeometry(4, 4, half - 8, 22);
-    dirFolders = new QListWidget(this);
-    dirFolders->setObjectName("dirFolders");
-    dirFolders->setGeometry(4, 30, half - 8, h / 2 - 36);
-    Ext = new QLabel(this);
-    Ext->setObjectName("Ext");
-    Ext->setGeometry(half + 2, 4, w - half - 6, 22);
-    flbFiles = new QListWidget(this);
-    flbFiles->setObjectName("flbFiles");
-    flbFiles->setGeometry(half + 2, 30, w - half - 6, h - 30 - 44);
-    Picture1 = new QWidget(this);
-    Picture1->setObjectName("Picture1");
-    Picture1->setGeometry(4, h / 2, half - 8, h / 2 - 4);
-    lblSize = new QLabel("Size picture -", Picture1);
-    lblSize->setObjectName("lblSize");
-    QPalette blue = lblSize->palette();
+    driveList_ = new QComboBox(this);
+    driveList_->setObjectName("Disk");
+    driveList_->setGeometry(4, 4, half - 8, 22);
+    folderList_ = new QListWidget(this);
+    folderList_->setObjectName("dirFolders");
+    folderList_->setGeometry(4, 30, half - 8, h / 2 - 36);
+    patternLabel = new QLabel(this);
+    patternLabel->setObjectName("Ext");
+    patternLabel->setGeometry(half + 2, 4, w - half - 6, 22);
+    fileList_ = new QListWidget(this);
+    fileList_->setObjectName("flbFiles");
+    fileList_->setGeometry(half + 2, 30, w - half - 6, h - 30 - 44);
+    previewFrame = new QWidget(this);
+    previewFrame->setObjectName("Picture1");
+    previewFrame->setGeometry(4, h / 2, half - 8, h / 2 - 4);
+    sizeLabel_ = new QLabel("Size picture -", previewFrame);
+    sizeLabel_->setObjectName("lblSize");
+    QPalette blue = sizeLabel_->palette();
     blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
-    lblSize->setPalette(blue);
-    lblSize->setGeometry(2, 0, half - 12, 18);
-    imgSmall = new QLabel(this);
-    imgSmall->setObjectName("imgSmall");
-    imgSmall->setFrameShape(QFrame::Box);
-    imgSmall->setScaledContents(true);
-    imgSmall->hide();
-    cmdSelect = new QPushButton(this);
-    cmdSelect->setObjectName("cmdSelect");
-    cmdSelect->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
-    cmdSelect->setToolTip("Open");
-    cmdSelect->setDefault(true);
-    cmdSelect->setGeometry(half + 2, h - 38, 60, 30);
-    cmdCancel = new QPushButton("&Cancel", this);
-    cmdCancel->setObjectName("cmdCancel");
-    cmdCancel->setGeometry(w - 84, h - 38, 80, 30);
+    sizeLabel_->setPalette(blue);
+    sizeLabel_->setGeometry(2, 0, half - 12, 18);
+    preview_ = new QLabel(this);
+    preview_->setObjectName("imgSmall");
+    preview_->setFrameShape(QFrame::Box);
+    preview_->setScaledContents(true);
+    preview_->hide();
+    selectButton = new QPushButton(this);
+    selectButton->setObjectName("cmdSelect");
+    selectButton->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+    selectButton->setToolTip("Open");
+    selectButton->setDefault(true);
+    selectButton->setGeometry(half + 2, h - 38, 60, 30);
+    cancelButton = new QPushButton("&Cancel", this);
+    cancelButton->setObjectName("cmdCancel");
+    cancelButton->setGeometry(w - 84, h - 38, 80, 30);
 
-    txtPath = new QLineEdit(this);
-    txtPath->setObjectName("txtPath");
-    txtPath->setPlaceholderText("Type the path of a picture or a folder and press Enter");
-    txtPath->setToolTip("Path of a picture or a folder");
-    txtPath->setGeometry(4, h + 2, w - 8, kPathRow - 6);
+    pathField_ = new QLineEdit(this);
+    pathField_->setObjectName("txtPath");
+    pathField_->setPlaceholderText("Type the path of a picture or a folder and press Enter");
+    pathField_->setToolTip("Path of a picture or a folder");
+    pathField_->setGeometry(4, h + 2, w - 8, kPathRow - 6);
 
-    connect(txtPath, &QLineEdit::returnPressed, this, [this] { choosePath(txtPath->text()); });
-    connect(cmdSelect, &QPushButton::clicked, this, [this] {
-        if (!txtPath->text().trimmed().isEmpty() && txtPath->hasFocus())
-            choosePath(txtPath->text());
+    connect(pathField_, &QLineEdit::returnPressed, this, [this] { choosePath(pathField_->text()); });
+    connect(selectButton, &QPushButton::clicked, this, [this] {
+        if (!pathField_->text().trimmed().isEmpty() && pathField_->hasFocus())
+            choosePath(pathField_->text());
         else
             choose();
     });
-    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(flbFiles, &QListWidget::itemClicked, this, [this] { previewSelected(); });
-    connect(flbFiles, &QListWidget::currentRowChanged, this, [this] { previewSelected(); });
-    connect(flbFiles, &QListWidget::itemDoubleClicked, this, [this] { choose(); });
-    connect(dirFolders, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(fileList_, &QListWidget::itemClicked, this, [this] { previewSelected(); });
+    connect(fileList_, &QListWidget::currentRowChanged, this, [this] { previewSelected(); });
+    connect(fileList_, &QListWidget::itemDoubleClicked, this, [this] { choose(); });
+    connect(folderList_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
         setFolder(item->data(Qt::UserRole).toString());
     });
-    connect(Disk, &QComboBox::currentIndexChanged, this, &frmFileDir::driveChanged);
+    connect(driveList_, &QComboBox::currentIndexChanged, this, &PictureBrowser::driveChanged);
     RegisterWindow(this);
 }
 
-frmFileDir::~frmFileDir() { UnregisterWindow(this); }
+PictureBrowser::~PictureBrowser() { UnregisterWindow(this); }
 
-QString frmFileDir::pattern() const { return QString::fromStdString(pattern_); }
+QString PictureBrowser::pattern() const { return QString::fromStdString(pattern_); }
 
-void frmFileDir::formLoad()
+void PictureBrowser::formLoad()
 {
     if (loaded_)
         return;
@@ -155,42 +155,42 @@ void frmFileDir::formLoad()
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     SetTopMost(this, true);
-    pattern_ = TypeLoad != 0 ? kWorkPattern : kOpenPattern;
+    pattern_ = loadKind != 0 ? kWorkPattern : kOpenPattern;
 
     const SettingsStore& s = settings();
-    const SettingKeys keys = keysFor(TypeLoad, TypeLoad != 0 || LoadResult);
+    const SettingKeys keys = keysFor(loadKind, loadKind != 0 || withResults);
     QString path = QString::fromStdString(s.dia(keys.folder)).trimmed();
-    FileDrive = s.dia(keys.drive);
+    chosenDrive = s.dia(keys.drive);
     if (path.isEmpty()) {
         path = programFolder();
-        FileDrive = driveOf(path).toStdString();
-    } else if (TypeLoad == 0 && !path.endsWith('/')) {
+        chosenDrive = driveOf(path).toStdString();
+    } else if (loadKind == 0 && !path.endsWith('/')) {
         path += '/';
     }
-    FilePath = path.toStdString();
+    folderPath = path.toStdString();
 
     settingDrive_ = true;
-    Disk->clear();
-    Disk->addItems(mountedRoots());
-    const int driveIndex = Disk->findText(QString::fromStdString(FileDrive));
+    driveList_->clear();
+    driveList_->addItems(mountedRoots());
+    const int driveIndex = driveList_->findText(QString::fromStdString(chosenDrive));
     if (driveIndex >= 0)
-        Disk->setCurrentIndex(driveIndex);
+        driveList_->setCurrentIndex(driveIndex);
     settingDrive_ = false;
     if (!setFolder(path))
         setFolder(programFolder());
-    Ext->setText(pattern());
+    patternLabel->setText(pattern());
 }
 
-bool frmFileDir::setFolder(const QString& path)
+bool PictureBrowser::setFolder(const QString& path)
 {
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isDir())
         return false;
     folder_ = QDir::cleanPath(info.absoluteFilePath());
     settingDrive_ = true;
-    const int driveIndex = Disk->findText(driveOf(folder_));
+    const int driveIndex = driveList_->findText(driveOf(folder_));
     if (driveIndex >= 0)
-        Disk->setCurrentIndex(driveIndex);
+        driveList_->setCurrentIndex(driveIndex);
     settingDrive_ = false;
     refreshFolders();
     refreshFiles();
@@ -198,22 +198,22 @@ bool frmFileDir::setFolder(const QString& path)
     return true;
 }
 
-bool frmFileDir::setDrive(const QString& root)
+bool PictureBrowser::setDrive(const QString& root)
 {
-    int index = Disk->findText(root);
+    int index = driveList_->findText(root);
     if (index < 0) {
-        Disk->addItem(root);
-        index = Disk->count() - 1;
+        driveList_->addItem(root);
+        index = driveList_->count() - 1;
     }
-    Disk->setCurrentIndex(index);
+    driveList_->setCurrentIndex(index);
     return folder_ == QDir::cleanPath(root) || folder_.startsWith(QDir::cleanPath(root));
 }
 
-void frmFileDir::driveChanged(int index)
+void PictureBrowser::driveChanged(int index)
 {
     if (settingDrive_ || index < 0)
         return;
-    const QString root = Disk->itemText(index);
+    const QString root = driveList_->itemText(index);
     if (QFileInfo(root).isDir() && QDir(root).isReadable()) {
         setFolder(root);
         return;
@@ -223,15 +223,15 @@ void frmFileDir::driveChanged(int index)
     notices().standardPosition(left, top);
     MsgBoxPos("Drive Not Ready", kMsgExclamation, title, left, top, 0);
     settingDrive_ = true;
-    const int back = Disk->findText(driveOf(folder_));
+    const int back = driveList_->findText(driveOf(folder_));
     if (back >= 0)
-        Disk->setCurrentIndex(back);
+        driveList_->setCurrentIndex(back);
     settingDrive_ = false;
 }
 
-void frmFileDir::refreshFolders()
+void PictureBrowser::refreshFolders()
 {
-    dirFolders->clear();
+    folderList_->clear();
     QStringList chain;
     for (QDir dir(folder_);; ) {
         chain.prepend(dir.absolutePath());
@@ -242,57 +242,57 @@ void frmFileDir::refreshFolders()
     for (const QString& path : chain) {
         const QString name = path == "/" ? QString("/") : QFileInfo(path).fileName();
         auto* item = new QListWidgetItem(style()->standardIcon(QStyle::SP_DirOpenIcon),
-                                         QString(depth * 2, ' ') + name, dirFolders);
+                                         QString(depth * 2, ' ') + name, folderList_);
         item->setData(Qt::UserRole, path);
         ++depth;
     }
-    dirFolders->setCurrentRow(dirFolders->count() - 1);
+    folderList_->setCurrentRow(folderList_->count() - 1);
     const QFileInfoList children =
         QDir(folder_).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo& child : children) {
         auto* item = new QListWidgetItem(style()->standardIcon(QStyle::SP_DirClosedIcon),
-                                         QString(depth * 2, ' ') + child.fileName(), dirFolders);
+                                         QString(depth * 2, ' ') + child.fileName(), folderList_);
         item->setData(Qt::UserRole, child.absoluteFilePath());
     }
 }
 
-void frmFileDir::refreshFiles()
+void PictureBrowser::refreshFiles()
 {
-    flbFiles->clear();
+    fileList_->clear();
     QDir dir(folder_);
     dir.setNameFilters(pattern().split(';', Qt::SkipEmptyParts));
     dir.setFilter(QDir::Files);
     dir.setSorting(QDir::Name | QDir::IgnoreCase);
-    flbFiles->addItems(dir.entryList());
-    if (flbFiles->count() > 0)
-        flbFiles->setCurrentRow(0);
+    fileList_->addItems(dir.entryList());
+    if (fileList_->count() > 0)
+        fileList_->setCurrentRow(0);
 }
 
-QStringList frmFileDir::files() const
+QStringList PictureBrowser::files() const
 {
     QStringList names;
-    for (int i = 0; i < flbFiles->count(); ++i)
-        names.append(flbFiles->item(i)->text());
+    for (int i = 0; i < fileList_->count(); ++i)
+        names.append(fileList_->item(i)->text());
     return names;
 }
 
-void frmFileDir::clearPreview()
+void PictureBrowser::clearPreview()
 {
-    imgSmall->clear();
-    imgSmall->hide();
+    preview_->clear();
+    preview_->hide();
 }
 
-void frmFileDir::selectFile(const QString& name)
+void PictureBrowser::selectFile(const QString& name)
 {
-    const QList<QListWidgetItem*> found = flbFiles->findItems(name, Qt::MatchExactly);
+    const QList<QListWidgetItem*> found = fileList_->findItems(name, Qt::MatchExactly);
     if (!found.isEmpty())
-        flbFiles->setCurrentItem(found.first());
+        fileList_->setCurrentItem(found.first());
     previewSelected();
 }
 
-void frmFileDir::previewSelected()
+void PictureBrowser::previewSelected()
 {
-    QListWidgetItem* item = flbFiles->currentItem();
+    QListWidgetItem* item = fileList_->currentItem();
     if (!item)
         return;
     const QString path = folder_ + "/" + item->text();
@@ -301,28 +301,28 @@ void frmFileDir::previewSelected()
         return; // a file that is not a picture leaves the preview as it was
     const int tx = TwipsPerPixelX();
     const int ty = TwipsPerPixelY();
-    const CRect box = PreviewBox(width() * tx, (height() - kPathRow) * ty);
+    const PreviewRectangle box = PreviewBox(width() * tx, (height() - kPathRow) * ty);
     const ControlRect place = PreviewControlRect(box, picture.image.width() * tx, picture.image.height() * ty);
-    imgSmall->setPixmap(QPixmap::fromImage(picture.image));
-    imgSmall->setGeometry(place.left / tx, place.top / ty, place.width / tx, place.height / ty);
-    imgSmall->show();
-    wSize = picture.image.width();
-    hSize = picture.image.height();
-    lblSize->setText(QString("Size: %1x%2[pix]").arg(wSize).arg(hSize));
+    preview_->setPixmap(QPixmap::fromImage(picture.image));
+    preview_->setGeometry(place.left / tx, place.top / ty, place.width / tx, place.height / ty);
+    preview_->show();
+    chosenWidth = picture.image.width();
+    chosenHeight = picture.image.height();
+    sizeLabel_->setText(QString("Size: %1x%2[pix]").arg(chosenWidth).arg(chosenHeight));
 }
 
-void frmFileDir::choose()
+void PictureBrowser::choose()
 {
-    QListWidgetItem* item = flbFiles->currentItem();
+    QListWidgetItem* item = fileList_->currentItem();
     if (!item)
         return;
-    FileDrive = Disk->currentText().toStdString();
-    FilePath = folder_.toStdString();
-    Filename = NormalizePath(FilePath + "/" + item->text().toStdString());
-    const SettingKeys keys = keysFor(TypeLoad, LoadResult);
-    settings().setDia(keys.folder, FilePath);
-    settings().setDia(keys.drive, FileDrive);
-    AddRecentFile(settings(), Filename);
+    chosenDrive = driveList_->currentText().toStdString();
+    folderPath = folder_.toStdString();
+    chosenFile = NormalizePath(folderPath + "/" + item->text().toStdString());
+    const SettingKeys keys = keysFor(loadKind, withResults);
+    settings().setDia(keys.folder, folderPath);
+    settings().setDia(keys.drive, chosenDrive);
+    AddRecentFile(settings(), chosenFile);
     for (const char* key : {"frmWhiteBalance", "frmDiametr", "frmRandom", "frmViewHTML", "frmCalculate", "frmZoom",
                             "frmAutoDetect"})
         if (QWidget* w = FindWindowByKey(key))
@@ -330,7 +330,7 @@ void frmFileDir::choose()
     accept();
 }
 
-void frmFileDir::choosePath(const QString& typed)
+void PictureBrowser::choosePath(const QString& typed)
 {
     QString path = typed.trimmed();
     if (path.isEmpty())
@@ -340,7 +340,7 @@ void frmFileDir::choosePath(const QString& typed)
     const QFileInfo info(path);
     if (info.isDir()) {
         setFolder(info.absoluteFilePath());
-        txtPath->clear();
+        pathField_->clear();
         return;
     }
     if (!info.isFile()) {
@@ -349,7 +349,7 @@ void frmFileDir::choosePath(const QString& typed)
     }
     setFolder(info.absolutePath());
     selectFile(info.fileName());
-    QListWidgetItem* item = flbFiles->currentItem();
+    QListWidgetItem* item = fileList_->currentItem();
     if (!item || item->text() != info.fileName()) {
         // Only pictures of the listed kinds can be opened.
         ShowNotice("This file is not a picture that can be opened here.", kMsgCritical, 4000);
@@ -358,30 +358,30 @@ void frmFileDir::choosePath(const QString& typed)
     choose();
 }
 
-void frmFileDir::showEvent(QShowEvent* event)
+void PictureBrowser::showEvent(QShowEvent* event)
 {
     formLoad();
     QDialog::showEvent(event);
 }
 
-void frmFileDir::changeEvent(QEvent* event)
+void PictureBrowser::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         previewSelected();
 }
 
-void frmFileDir::keyPressEvent(QKeyEvent* event)
+void PictureBrowser::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (!txtPath->hasFocus())
+        if (!pathField_->hasFocus())
             choose();
         return;
     }
     QDialog::keyPressEvent(event); // Esc closes without a choice
 }
 
-void frmFileDir::done(int result)
+void PictureBrowser::done(int result)
 {
     // Leaves the registry at once, so the tool-window timer cannot bring a closed browser back.
     UnregisterWindow(this);
@@ -390,13 +390,13 @@ void frmFileDir::done(int result)
 
 BrowserAnswer RunPictureBrowser(QWidget* parent, int typeLoad, bool loadResult)
 {
-    frmFileDir browser(parent);
-    browser.TypeLoad = typeLoad;
+    PictureBrowser browser(parent);
+    browser.loadKind = typeLoad;
     if (loadResult)
-        browser.LoadResult = true;
+        browser.withResults = true;
     browser.formLoad();
     browser.exec();
-    return BrowserAnswer{browser.Filename, browser.wSize, browser.hSize};
+    return BrowserAnswer{browser.chosenFile, browser.chosenWidth, browser.chosenHeight};
 }
 
 } // namespace tintara

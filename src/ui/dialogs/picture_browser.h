@@ -1,7 +1,7 @@
 #pragma once
 // The picture browser: drive, folder and file lists with a preview of the selected picture and
-// its size. The caller sets TypeLoad (and LoadResult), shows it modally and reads Filename,
-// wSize and hSize.
+// its size. The caller sets loadKind (and withResults), shows it modally and reads chosenFile,
+// chosenWidth and chosenHeight.
 #include <QDialog>
 #include <string>
 
@@ -14,19 +14,19 @@ class QPushButton;
 
 namespace tintara {
 
-class frmFileDir : public QDialog {
+class PictureBrowser : public QDialog {
     Q_OBJECT
 public:
-    explicit frmFileDir(QWidget* parent = nullptr);
-    ~frmFileDir() override;
+    explicit PictureBrowser(QWidget* parent = nullptr);
+    ~PictureBrowser() override;
 
-    int TypeLoad = 0;
-    bool LoadResult = false;
-    std::string FilePath;
-    std::string FileDrive;
-    std::string Filename;
-    int wSize = 0;
-    int hSize = 0;
+    int loadKind = 0;
+    bool withResults = false;
+    std::string folderPath;
+    std::string chosenDrive;
+    std::string chosenFile;
+    int chosenWidth = 0;
+    int chosenHeight = 0;
 
     // The opening steps; showing the window runs them once.
     void formLoad();
@@ -36,11 +36,11 @@ public:
     bool setFolder(const QString& path);
     bool setDrive(const QString& root);
     QStringList files() const;
-    QComboBox* driveList() const { return Disk; }
-    QListWidget* fileList() const { return flbFiles; }
-    QListWidget* folderList() const { return dirFolders; }
-    QLabel* sizeLabel() const { return lblSize; }
-    QLabel* preview() const { return imgSmall; }
+    QComboBox* driveList() const { return driveList_; }
+    QListWidget* fileList() const { return fileList_; }
+    QListWidget* folderList() const { return folderList_; }
+    QLabel* sizeLabel() const { return sizeLabel_; }
+    QLabel* preview() const { return preview_; }
     QString pattern() const;
 
     // Selecting a file previews it; choosing it ends the browser with it.
@@ -50,7 +50,7 @@ public:
     // A path typed into the path field: a folder is shown, a picture file is chosen as if picked
     // in the lists.
     void choosePath(const QString& typed);
-    QLineEdit* pathField() const { return txtPath; }
+    QLineEdit* pathField() const { return pathField_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -66,16 +66,16 @@ private:
     void clearPreview();
     void driveChanged(int index);
 
-    QComboBox* Disk = nullptr;
-    QListWidget* dirFolders = nullptr;
-    QLabel* Ext = nullptr;
-    QListWidget* flbFiles = nullptr;
-    QWidget* Picture1 = nullptr;
-    QLabel* lblSize = nullptr;
-    QLabel* imgSmall = nullptr;
-    QPushButton* cmdSelect = nullptr;
-    QPushButton* cmdCancel = nullptr;
-    QLineEdit* txtPath = nullptr;
+    QComboBox* driveList_ = nullptr;
+    QListWidget* folderList_ = nullptr;
+    QLabel* patternLabel = nullptr;
+    QListWidget* fileList_ = nullptr;
+    QWidget* previewFrame = nullptr;
+    QLabel* sizeLabel_ = nullptr;
+    QLabel* preview_ = nullptr;
+    QPushButton* selectButton = nullptr;
+    QPushButton* cancelButton = nullptr;
+    QLineEdit* pathField_ = nullptr;
     QString folder_;
     bool loaded_ = false;
     bool settingDrive_ = false;
@@ -84,8 +84,8 @@ private:
 // What the picture browser answered.
 struct BrowserAnswer {
     std::string filename; // empty: nothing chosen
-    int wSize = 0;
-    int hSize = 0;
+    int chosenWidth = 0;
+    int chosenHeight = 0;
 };
 
 // Shows a new browser modally for one use and returns what it answered.

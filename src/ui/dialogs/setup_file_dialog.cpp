@@ -37,7 +37,7 @@ bool blank(const QString& s) { return s.trimmed().isEmpty(); }
 
 } // namespace
 
-frmDlgSave::frmDlgSave(QWidget* parent) : QDialog(parent)
+SetupFileDialog::SetupFileDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName("frmDlgSave");
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -45,8 +45,8 @@ frmDlgSave::frmDlgSave(QWidget* parent) : QDialog(parent)
 
     drive = new QComboBox(this);
     drive->setObjectName("drive");
-    dirPath = new QLabel(this);
-    dirPath->setObjectName("dirPath");
+    folderLabel = new QLabel(this);
+    folderLabel->setObjectName("dirPath");
     dir = new QListWidget(this);
     dir->setObjectName("dir");
     auto* ext = new QLabel("*.ini", this);
@@ -54,43 +54,43 @@ frmDlgSave::frmDlgSave(QWidget* parent) : QDialog(parent)
     file = new QListWidget(this);
     file->setObjectName("file");
     auto* nameLabel = new QLabel("File name", this);
-    txtFile = new QLineEdit(this);
-    txtFile->setObjectName("txtFile");
+    nameField = new QLineEdit(this);
+    nameField->setObjectName("txtFile");
     auto* extLabel = new QLabel(".ini", this);
-    cmdSave = new QToolButton(this);
-    cmdSave->setObjectName("cmdSave");
-    cmdSave->setEnabled(false);
+    saveButton = new QToolButton(this);
+    saveButton->setObjectName("cmdSave");
+    saveButton->setEnabled(false);
 
-    Frame1 = new QGroupBox(this);
-    Frame1->setObjectName("Frame1");
-    txtFile1 = new QLineEdit(Frame1);
-    txtFile1->setObjectName("txtFile1");
-    txtFile1->setReadOnly(true);
-    cmdDir = new QToolButton(Frame1);
-    cmdDir->setObjectName("cmdDir");
-    cmdDir->setToolTip("Load setup all readers");
-    cmdDir->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
-    cmdOpen = new QToolButton(Frame1);
-    cmdOpen->setObjectName("cmdOpen");
-    cmdOpen->setToolTip("Select file setup");
-    cmdOpen->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
-    auto* frameRow = new QHBoxLayout(Frame1);
-    frameRow->addWidget(txtFile1, 1);
-    frameRow->addWidget(cmdDir);
-    frameRow->addWidget(cmdOpen);
+    pathFrame = new QGroupBox(this);
+    pathFrame->setObjectName("Frame1");
+    pathField = new QLineEdit(pathFrame);
+    pathField->setObjectName("txtFile1");
+    pathField->setReadOnly(true);
+    folderButton = new QToolButton(pathFrame);
+    folderButton->setObjectName("cmdDir");
+    folderButton->setToolTip("Load setup all readers");
+    folderButton->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    openButton = new QToolButton(pathFrame);
+    openButton->setObjectName("cmdOpen");
+    openButton->setToolTip("Select file setup");
+    openButton->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+    auto* frameRow = new QHBoxLayout(pathFrame);
+    frameRow->addWidget(pathField, 1);
+    frameRow->addWidget(folderButton);
+    frameRow->addWidget(openButton);
 
-    lblWarn = new QLabel("WARNING : Existing file will be overwritten without prompt", this);
-    lblWarn->setObjectName("lblWarn");
-    lblWarn->setStyleSheet("color: red;");
-    lblWarn->setWordWrap(true);
-    cmdCancel = new QPushButton("Cancel", this);
-    cmdCancel->setObjectName("cmdCancel");
-    cmdCancel->setAutoDefault(false);
+    warningLabel = new QLabel("WARNING : Existing file will be overwritten without prompt", this);
+    warningLabel->setObjectName("lblWarn");
+    warningLabel->setStyleSheet("color: red;");
+    warningLabel->setWordWrap(true);
+    cancelButton = new QPushButton("Cancel", this);
+    cancelButton->setObjectName("cmdCancel");
+    cancelButton->setAutoDefault(false);
 
     auto* lists = new QHBoxLayout;
     auto* left = new QVBoxLayout;
     left->addWidget(drive);
-    left->addWidget(dirPath);
+    left->addWidget(folderLabel);
     left->addWidget(dir, 1);
     auto* right = new QVBoxLayout;
     right->addWidget(ext);
@@ -99,16 +99,16 @@ frmDlgSave::frmDlgSave(QWidget* parent) : QDialog(parent)
     lists->addLayout(right, 1);
     auto* nameRow = new QHBoxLayout;
     nameRow->addWidget(nameLabel);
-    nameRow->addWidget(txtFile, 1);
+    nameRow->addWidget(nameField, 1);
     nameRow->addWidget(extLabel);
-    nameRow->addWidget(cmdSave);
+    nameRow->addWidget(saveButton);
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(lblWarn, 1);
-    bottom->addWidget(cmdCancel);
+    bottom->addWidget(warningLabel, 1);
+    bottom->addWidget(cancelButton);
     auto* main = new QVBoxLayout(this);
     main->addLayout(lists, 1);
     main->addLayout(nameRow);
-    main->addWidget(Frame1);
+    main->addWidget(pathFrame);
     main->addLayout(bottom);
 
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes())
@@ -126,59 +126,59 @@ frmDlgSave::frmDlgSave(QWidget* parent) : QDialog(parent)
     });
     connect(file, &QListWidget::itemClicked, this, [this] { fileClicked(); });
     connect(file, &QListWidget::itemDoubleClicked, this, [this] { fileDoubleClicked(); });
-    connect(txtFile, &QLineEdit::textChanged, this, [this](const QString& t) { cmdSave->setEnabled(!t.isEmpty()); });
-    connect(txtFile, &QLineEdit::returnPressed, this, &frmDlgSave::cmdSave_Click);
-    connect(txtFile1, &QLineEdit::returnPressed, this, &frmDlgSave::cmdSave_Click);
-    connect(cmdSave, &QToolButton::clicked, this, &frmDlgSave::cmdSave_Click);
-    connect(cmdDir, &QToolButton::clicked, this, &frmDlgSave::cmdDir_Click);
-    connect(cmdOpen, &QToolButton::clicked, this, &frmDlgSave::cmdOpen_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &frmDlgSave::cmdCancel_Click);
+    connect(nameField, &QLineEdit::textChanged, this, [this](const QString& t) { saveButton->setEnabled(!t.isEmpty()); });
+    connect(nameField, &QLineEdit::returnPressed, this, &SetupFileDialog::onSave);
+    connect(pathField, &QLineEdit::returnPressed, this, &SetupFileDialog::onSave);
+    connect(saveButton, &QToolButton::clicked, this, &SetupFileDialog::onSave);
+    connect(folderButton, &QToolButton::clicked, this, &SetupFileDialog::onChooseFolder);
+    connect(openButton, &QToolButton::clicked, this, &SetupFileDialog::onOpen);
+    connect(cancelButton, &QPushButton::clicked, this, &SetupFileDialog::onCancel);
     dir->installEventFilter(this);
-    txtFile->installEventFilter(this);
+    nameField->installEventFilter(this);
 }
 
-std::string frmDlgSave::programPath() const
+std::string SetupFileDialog::programPath() const
 {
     return std::as_const(programSession()).state().paths.ProgramPath;
 }
 
-void frmDlgSave::prepare()
+void SetupFileDialog::prepare()
 {
     prepared_ = true;
-    const SetupDialogLook look = SetupDialogLookOf(TypeF);
+    const SetupDialogLook look = SetupDialogLookOf(dialogMode);
     setWindowTitle(qtext(look.caption));
-    cmdSave->setToolTip(qtext(look.saveToolTip));
-    cmdSave->setIcon(style()->standardIcon(look.savePicture == 2 ? QStyle::SP_DialogSaveButton
+    saveButton->setToolTip(qtext(look.saveToolTip));
+    saveButton->setIcon(style()->standardIcon(look.savePicture == 2 ? QStyle::SP_DialogSaveButton
                                                                  : QStyle::SP_DialogOpenButton));
-    lblWarn->setVisible(look.warningShown);
-    cmdOpen->setEnabled(look.openEnabled);
-    Frame1->setVisible(look.frameShown);
+    warningLabel->setVisible(look.warningShown);
+    openButton->setEnabled(look.openEnabled);
+    pathFrame->setVisible(look.frameShown);
     if (!look.frameCaption.empty())
-        Frame1->setTitle(qtext(look.frameCaption));
+        pathFrame->setTitle(qtext(look.frameCaption));
     resize(qMax(width(), 480), look.heightTwips / kTwipsPerPixel);
 
-    txtFile1->setText(qtext(settings().dia("cdOpenAsDirNetSetting")));
-    if (!PathSetup.empty())
-        EnsureFolder(PathSetup);
-    setFolder(PathSetup.empty() ? qtext(programPath()) : qtext(PathSetup));
+    pathField->setText(qtext(settings().dia("cdOpenAsDirNetSetting")));
+    if (!setupPath.empty())
+        EnsureFolder(setupPath);
+    setFolder(setupPath.empty() ? qtext(programPath()) : qtext(setupPath));
 }
 
-void frmDlgSave::showEvent(QShowEvent* event)
+void SetupFileDialog::showEvent(QShowEvent* event)
 {
     if (!prepared_)
         prepare();
     QDialog::showEvent(event);
-    if (txtFile->isVisible())
-        txtFile->setFocus();
+    if (nameField->isVisible())
+        nameField->setFocus();
 }
 
-void frmDlgSave::setFolder(const QString& folder)
+void SetupFileDialog::setFolder(const QString& folder)
 {
     QDir d(folder);
     if (!d.exists())
         return;
     folder_ = d.canonicalPath();
-    dirPath->setText(folder_);
+    folderLabel->setText(folder_);
     dir->clear();
     if (!d.isRoot())
         dir->addItem("..");
@@ -189,41 +189,41 @@ void frmDlgSave::setFolder(const QString& folder)
     refreshFiles();
 }
 
-void frmDlgSave::refreshFiles()
+void SetupFileDialog::refreshFiles()
 {
     file->clear();
     file->addItems(QDir(folder_).entryList({"*.ini"}, QDir::Files, QDir::Name | QDir::IgnoreCase));
 }
 
-void frmDlgSave::driveChanged()
+void SetupFileDialog::driveChanged()
 {
     setFolder(drive->currentText());
 }
 
-void frmDlgSave::fileClicked()
+void SetupFileDialog::fileClicked()
 {
     const QListWidgetItem* item = file->currentItem();
     if (!item)
         return;
-    txtFile->setText(item->text().left(qMax(0, static_cast<int>(item->text().size()) - 4)));
-    cmdSave->setEnabled(!txtFile->text().isEmpty());
+    nameField->setText(item->text().left(qMax(0, static_cast<int>(item->text().size()) - 4)));
+    saveButton->setEnabled(!nameField->text().isEmpty());
 }
 
-void frmDlgSave::fileDoubleClicked()
+void SetupFileDialog::fileDoubleClicked()
 {
     const QListWidgetItem* item = file->currentItem();
     if (!item || blank(item->text()))
         return;
     fileClicked();
-    PathSetup = text(folder_);
-    cmdSave_Click();
+    setupPath = text(folder_);
+    onSave();
 }
 
-bool frmDlgSave::eventFilter(QObject* watched, QEvent* event)
+bool SetupFileDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (watched == txtFile && key->key() == Qt::Key_Escape) {
+        if (watched == nameField && key->key() == Qt::Key_Escape) {
             finish(QDialog::Rejected);
             return true;
         }
@@ -233,31 +233,31 @@ bool frmDlgSave::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void frmDlgSave::setMainWindowEnabled(bool enabled)
+void SetupFileDialog::setMainWindowEnabled(bool enabled)
 {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (qobject_cast<QMainWindow*>(w))
             w->setEnabled(enabled);
 }
 
-void frmDlgSave::finish(int result)
+void SetupFileDialog::finish(int result)
 {
     hide();
     QCoreApplication::processEvents();
     done(result);
 }
 
-void frmDlgSave::cmdSave_Click()
+void SetupFileDialog::onSave()
 {
     if (standardChoice_) {
-        if (blank(txtFile1->text())) {
+        if (blank(pathField->text())) {
             MsgBox("Plase insert file name...", kMsgExclamation);
-            txtFile1->setFocus();
+            pathField->setFocus();
             return;
         }
-    } else if (blank(txtFile->text())) {
+    } else if (blank(nameField->text())) {
         MsgBox("Please insert file name...", kMsgExclamation);
-        txtFile->setFocus();
+        nameField->setFocus();
         return;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -266,8 +266,8 @@ void frmDlgSave::cmdSave_Click()
     // A file taken through the standard dialog is the one the user chose there; the name box may
     // still be empty or name another file.
     const std::string target = standardChoice_
-                                   ? text(txtFile1->text())
-                                   : SetupFileOfName(PathSetup, text(folder_), text(txtFile->text()), programPath());
+                                   ? text(pathField->text())
+                                   : SetupFileOfName(setupPath, text(folder_), text(nameField->text()), programPath());
     if (!EnsureFile(target)) {
         setMainWindowEnabled(true);
         QApplication::restoreOverrideCursor();
@@ -275,10 +275,10 @@ void frmDlgSave::cmdSave_Click()
         finish(QDialog::Rejected);
         return;
     }
-    RunSetupRoute(TypeF, target, setupFileRoutes());
+    RunSetupRoute(dialogMode, target, setupFileRoutes());
     if (afterRun)
         afterRun();
-    ShowNotice(SetupCompleteNotice(TypeF), kMsgInformation, 1000);
+    ShowNotice(SetupCompleteNotice(dialogMode), kMsgInformation, 1000);
     hide();
     QCoreApplication::processEvents();
     setMainWindowEnabled(true);
@@ -286,13 +286,13 @@ void frmDlgSave::cmdSave_Click()
     done(QDialog::Accepted);
 }
 
-void frmDlgSave::cmdDir_Click()
+void SetupFileDialog::onChooseFolder()
 {
     const std::string setting = settings().dia("cdOpenAsDirNetSetting");
     std::string start = SetupStandardDialogFolder(setting);
     FileDialogRequest request;
     request.filter = "*.ini|*.ini";
-    if (IsSaveMode(TypeF)) {
+    if (IsSaveMode(dialogMode)) {
         if (!blank(qtext(start)))
             EnsureFolder(start);
         request.title = "Save";
@@ -300,12 +300,12 @@ void frmDlgSave::cmdDir_Click()
         const FileDialogAnswer answer = notices().saveFileDialog(request);
         if (!answer.accepted || answer.path.empty())
             return;
-        txtFile1->setText(qtext(answer.path));
-        RunSetupRoute(TypeF, answer.path, setupFileRoutes());
+        pathField->setText(qtext(answer.path));
+        RunSetupRoute(dialogMode, answer.path, setupFileRoutes());
         standardChoice_ = true;
         settings().setDia("cdOpenAsDirNetSetting", answer.path);
         hide();
-        ShowNotice(SetupCompleteNotice(TypeF), kMsgInformation, 1000);
+        ShowNotice(SetupCompleteNotice(dialogMode), kMsgInformation, 1000);
         done(QDialog::Accepted);
         return;
     } else {
@@ -318,30 +318,30 @@ void frmDlgSave::cmdDir_Click()
         const FileDialogAnswer answer = notices().openFileDialog(request);
         if (!answer.accepted || answer.path.empty())
             return;
-        txtFile1->setText(qtext(answer.path));
+        pathField->setText(qtext(answer.path));
         standardChoice_ = true;
         settings().setDia("cdOpenAsDirNetSetting", answer.path);
     }
-    if (cmdOpen->isEnabled())
-        cmdOpen->setFocus();
+    if (openButton->isEnabled())
+        openButton->setFocus();
 }
 
-void frmDlgSave::cmdOpen_Click()
+void SetupFileDialog::onOpen()
 {
-    if (blank(txtFile1->text())) {
+    if (blank(pathField->text())) {
         MsgBox("Please insert file name from CommonDialog...", kMsgExclamation);
-        txtFile1->setFocus();
+        pathField->setFocus();
         return;
     }
-    if (!RunSetupRoute(TypeF, text(txtFile1->text()), setupFileRoutes()))
+    if (!RunSetupRoute(dialogMode, text(pathField->text()), setupFileRoutes()))
         return;
-    ShowNotice(SetupCompleteNotice(TypeF), kMsgInformation, 1000);
+    ShowNotice(SetupCompleteNotice(dialogMode), kMsgInformation, 1000);
     finish(QDialog::Accepted);
 }
 
-void frmDlgSave::cmdCancel_Click()
+void SetupFileDialog::onCancel()
 {
-    ActCancel = true;
+    cancelledByUser = true;
     finish(QDialog::Rejected);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The setup-file dialog: a folder and an ".ini" name chosen from lists, or any file through the
 // standard dialog, and then the writer or reader of the mode run on it. Created per use by its
-// caller, which sets TypeF and PathSetup, shows it modally and reads ActCancel afterwards.
+// caller, which sets dialogMode and setupPath, shows it modally and reads cancelledByUser afterwards.
 #include "core/program/setup_file_rules.h"
 
 #include <QDialog>
@@ -18,14 +18,14 @@ class QToolButton;
 
 namespace tintara {
 
-class frmDlgSave : public QDialog {
+class SetupFileDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit frmDlgSave(QWidget* parent = nullptr);
+    explicit SetupFileDialog(QWidget* parent = nullptr);
 
-    int TypeF = kSaveSortMethod;
-    std::string PathSetup;
-    bool ActCancel = false;
+    int dialogMode = kSaveSortMethod;
+    std::string setupPath;
+    bool cancelledByUser = false;
 
     // Applies the mode and the starting folder; showing the dialog runs it as well.
     void prepare();
@@ -39,25 +39,25 @@ public:
     // Controls, for the callers' and the tests' hands.
     QComboBox* drive = nullptr;
     QListWidget* dir = nullptr;
-    QLabel* dirPath = nullptr;
+    QLabel* folderLabel = nullptr;
     QListWidget* file = nullptr;
-    QLineEdit* txtFile = nullptr;
-    QToolButton* cmdSave = nullptr;
-    QGroupBox* Frame1 = nullptr;
-    QLineEdit* txtFile1 = nullptr;
-    QToolButton* cmdDir = nullptr;
-    QToolButton* cmdOpen = nullptr;
-    QLabel* lblWarn = nullptr;
-    QPushButton* cmdCancel = nullptr;
+    QLineEdit* nameField = nullptr;
+    QToolButton* saveButton = nullptr;
+    QGroupBox* pathFrame = nullptr;
+    QLineEdit* pathField = nullptr;
+    QToolButton* folderButton = nullptr;
+    QToolButton* openButton = nullptr;
+    QLabel* warningLabel = nullptr;
+    QPushButton* cancelButton = nullptr;
 
     // Runs after a writer or reader has run on a confirmed file, before the closing notice.
     std::function<void()> afterRun;
 
 public slots:
-    void cmdSave_Click();
-    void cmdDir_Click();
-    void cmdOpen_Click();
-    void cmdCancel_Click();
+    void onSave();
+    void onChooseFolder();
+    void onOpen();
+    void onCancel();
 
 protected:
     void showEvent(QShowEvent* event) override;

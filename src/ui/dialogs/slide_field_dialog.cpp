@@ -176,7 +176,7 @@ void SlideFieldView::mouseReleaseEvent(QMouseEvent* event)
     }
 }
 
-frmSlideField::frmSlideField(SlideFile& slide, const QString& slideName, qint64 maxPixels, QWidget* parent)
+SlideFieldDialog::SlideFieldDialog(SlideFile& slide, const QString& slideName, qint64 maxPixels, QWidget* parent)
     : QDialog(parent), slide_(slide), maxPixels_(std::max<qint64>(maxPixels, 1))
 {
     setObjectName("frmSlideField");
@@ -189,14 +189,14 @@ frmSlideField::frmSlideField(SlideFile& slide, const QString& slideName, qint64 
     const std::vector<SlideLevel>& levels = slide_.levels();
     const SlideLevel full = levels.empty() ? SlideLevel{} : levels.front();
 
-    picOverview = new SlideFieldView(this);
+    view_ = new SlideFieldView(this);
     std::string why;
     QImage overview;
     {
         BusyCursor busy;
         overview = ReadSlideOverview(slide_, kOverviewSide, &why);
     }
-    picOverview->setOverview(overview, QString("No overview: %1.").arg(QString::fromStdString(why)),
+    view_->setOverview(overview, QString("No overview: %1.").arg(QString::fromStdString(why)),
                              static_cast<double>(full.width), static_cast<double>(full.height));
 
     auto* name = new QLabel(this);
@@ -208,27 +208,27 @@ frmSlideField::frmSlideField(SlideFile& slide, const QString& slideName, qint64 
     name->setTextFormat(Qt::RichText);
     name->setWordWrap(true);
 
-    cboLevel = new QComboBox(this);
+    levelList_ = new QComboBox(this);
     for (size_t k = 0; k < levels.size(); ++k)
-        cboLevel->addItem(QString("%1: %2 x %3, downsample %4")
+        levelList_->addItem(QString("%1: %2 x %3, downsample %4")
                               .arg(k)
                               .arg(levels[k].width)
                               .arg(levels[k].height)
                               .arg(QString::fromStdString(formatSingle(levels[k].downsample))));
-    txtX = new QSpinBox(this);
-    txtY = new QSpinBox(this);
-    txtWidth = new QSpinBox(this);
-    txtHeight = new QSpinBox(this);
-    for (QSpinBox* box : {txtX, txtY, txtWidth, txtHeight}) {
+    xBox_ = new QSpinBox(this);
+    yBox_ = new QSpinBox(this);
+    widthBox_ = new QSpinBox(this);
+    heightBox_ = new QSpinBox(this);
+    for (QSpinBox* box : {xBox_, yBox_, widthBox_, heightBox_}) {
         box->setKeyboardTracking(false);
         box->setAccelerated(true);
         box->setSuffix(" px");
     }
-    lblSize = new QLabel(this);
-    lblLimit = new QLabel(this);
-    lblLimit->setWordWrap(true);
+    sizeLabel_ = new QLabel(this);
+    limitLabel = new QLabel(this);
+    limitLabel->setWordWrap(true);
     // The limit follows the memory free at the moment; "now" says so.
-    lblLimit->setText(QString("Fields of up to %1 million pixels, at most %2 pixels wide or high, can be opened now.")
+    limitLabel->setText(QString("Fields of up to %1 million pixels, at most %2 pixels wide or high, can be opened now.")
                           .arg(millions(maxPixels_))
                           .arg(kMaxPictureSide));
     auto* hint = new QLabel("Click on the overview to move the field there, drag it to move it, or drag outside it "
@@ -237,27 +237,27 @@ frmSlideField::frmSlideField(SlideFile& slide, const QString& slideName, qint64 
     hint->setWordWrap(true);
 
     auto* form = new QFormLayout;
-    form->addRow("&Level:", cboLevel);
-    form->addRow("&X:", txtX);
-    form->addRow("&Y:", txtY);
-    form->addRow("&Width:", txtWidth);
-    form->addRow("&Height:", txtHeight);
+    form->addRow("&Level:", levelList_);
+    form->addRow("&X:", xBox_);
+    form->addRow("&Y:", yBox_);
+    form->addRow("&Width:", widthBox_);
+    form->addRow("&Height:", heightBox_);
 
-    cmdOpen = new QPushButton("&Open", this);
-    cmdOpen->setDefault(true);
-    cmdCancel = new QPushButton("Cancel", this);
+    openButton_ = new QPushButton("&Open", this);
+    openButton_->setDefault(true);
+    cancelButton_ = new QPushButton("Cancel", this);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(cmdOpen);
-    buttons->addWidget(cmdCancel);
+    buttons->addWidget(openButton_);
+    buttons->addWidget(cancelButton_);
 
     auto* side = new QVBoxLayout;
     side->addWidget(name);
     side->addSpacing(6);
     side->addLayout(form);
-    side->addWidget(lblSize);
+    side->addWidget(sizeLabel_);
     side->addSpacing(6);
-    side->addWidget(lblLimit);
+    side->addWidget(limitLabel);
     side->addWidget(hint);
     side->addStretch();
     side->addLayout(buttons);
@@ -266,21 +266,21 @@ frmSlideField::frmSlideField(SlideFile& slide, const QString& slideName, qint64 
     sideBox->setLayout(side);
     sideBox->setFixedWidth(300);
     auto* layout = new QHBoxLayout(this);
-    layout->addWidget(picOverview, 1);
+    layout->addWidget(view_, 1);
     layout->addWidget(sideBox);
 
-    connect(cboLevel, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int level) {
+    connect(levelList_, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int level) {
         if (!showing_)
             setLevel(level);
     });
-    connect(txtX, qOverload<int>(&QSpinBox::valueChanged), this, [this] { boxEdited(SlideFieldKeep::Width); });
-    connect(txtY, qOverload<int>(&QSpinBox::valueChanged), this, [this] { boxEdited(SlideFieldKeep::Width); });
-    connect(txtWidth, qOverload<int>(&QSpinBox::valueChanged), this, [this] { boxEdited(SlideFieldKeep::Width); });
-    connect(txtHeight, qOverload<int>(&QSpinBox::valueChanged), this, [this] { boxEdited(SlideFieldKeep::Height); });
-    connect(picOverview, &SlideFieldView::fieldMoved, this, [this](const QRectF& f) { placeFromView(f, true); });
-    connect(picOverview, &SlideFieldView::fieldDrawn, this, [this](const QRectF& f) { placeFromView(f, false); });
-    connect(cmdOpen, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(xBox_, qOverload<int>(&QSpinBox::valueChanged), this, [this] { boxEdited(SlideFieldKeep::Width); });
+    connect(yBox_, qOverload<int>(&QSpinBox::valueChanged), this, [this] { boxEdited(SlideFieldKeep::Width); });
+    connect(widthBox_, qOverload<int>(&QSpinBox::valueChanged), this, [this] { boxEdited(SlideFieldKeep::Width); });
+    connect(heightBox_, qOverload<int>(&QSpinBox::valueChanged), this, [this] { boxEdited(SlideFieldKeep::Height); });
+    connect(view_, &SlideFieldView::fieldMoved, this, [this](const QRectF& f) { placeFromView(f, true); });
+    connect(view_, &SlideFieldView::fieldDrawn, this, [this](const QRectF& f) { placeFromView(f, false); });
+    connect(openButton_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
 
     // At first a field of the full resolution in the middle of the slide.
     SlideField first;
@@ -292,14 +292,14 @@ frmSlideField::frmSlideField(SlideFile& slide, const QString& slideName, qint64 
     resize(900, 520);
 }
 
-double frmSlideField::downsample() const
+double SlideFieldDialog::downsample() const
 {
     const std::vector<SlideLevel>& levels = slide_.levels();
     const auto k = static_cast<size_t>(field_.level);
     return k < levels.size() && levels[k].downsample > 0 ? levels[k].downsample : 1.0;
 }
 
-void frmSlideField::setField(const SlideField& field, SlideFieldKeep keep)
+void SlideFieldDialog::setField(const SlideField& field, SlideFieldKeep keep)
 {
     const std::vector<SlideLevel>& levels = slide_.levels();
     if (levels.empty())
@@ -314,7 +314,7 @@ void frmSlideField::setField(const SlideField& field, SlideFieldKeep keep)
     showField();
 }
 
-void frmSlideField::setLevel(int level)
+void SlideFieldDialog::setLevel(int level)
 {
     const std::vector<SlideLevel>& levels = slide_.levels();
     if (level < 0 || static_cast<size_t>(level) >= levels.size())
@@ -330,45 +330,45 @@ void frmSlideField::setLevel(int level)
     setField(next);
 }
 
-void frmSlideField::showField()
+void SlideFieldDialog::showField()
 {
     showing_ = true;
     const std::vector<SlideLevel>& levels = slide_.levels();
     const SlideLevel& level = levels[static_cast<size_t>(field_.level)];
-    cboLevel->setCurrentIndex(field_.level);
-    for (QSpinBox* box : {txtX, txtY, txtWidth, txtHeight})
+    levelList_->setCurrentIndex(field_.level);
+    for (QSpinBox* box : {xBox_, yBox_, widthBox_, heightBox_})
         box->blockSignals(true);
-    txtWidth->setRange(1, spinValue(std::min<int64_t>(level.width, kMaxPictureSide)));
-    txtHeight->setRange(1, spinValue(std::min<int64_t>(level.height, kMaxPictureSide)));
-    txtWidth->setValue(spinValue(field_.width));
-    txtHeight->setValue(spinValue(field_.height));
-    txtX->setRange(0, spinValue(level.width - field_.width));
-    txtY->setRange(0, spinValue(level.height - field_.height));
-    txtX->setValue(spinValue(field_.x));
-    txtY->setValue(spinValue(field_.y));
-    for (QSpinBox* box : {txtX, txtY, txtWidth, txtHeight})
+    widthBox_->setRange(1, spinValue(std::min<int64_t>(level.width, kMaxPictureSide)));
+    heightBox_->setRange(1, spinValue(std::min<int64_t>(level.height, kMaxPictureSide)));
+    widthBox_->setValue(spinValue(field_.width));
+    heightBox_->setValue(spinValue(field_.height));
+    xBox_->setRange(0, spinValue(level.width - field_.width));
+    yBox_->setRange(0, spinValue(level.height - field_.height));
+    xBox_->setValue(spinValue(field_.x));
+    yBox_->setValue(spinValue(field_.y));
+    for (QSpinBox* box : {xBox_, yBox_, widthBox_, heightBox_})
         box->blockSignals(false);
-    lblSize->setText(QString("The field has %1 million pixels of level %2.").arg(millions(field_.width * field_.height)).arg(field_.level));
+    sizeLabel_->setText(QString("The field has %1 million pixels of level %2.").arg(millions(field_.width * field_.height)).arg(field_.level));
     const double ds = downsample();
-    picOverview->setField(QRectF(static_cast<double>(field_.x) * ds, static_cast<double>(field_.y) * ds,
+    view_->setField(QRectF(static_cast<double>(field_.x) * ds, static_cast<double>(field_.y) * ds,
                                  static_cast<double>(field_.width) * ds, static_cast<double>(field_.height) * ds));
     showing_ = false;
 }
 
-void frmSlideField::boxEdited(SlideFieldKeep keep)
+void SlideFieldDialog::boxEdited(SlideFieldKeep keep)
 {
     if (showing_)
         return;
     SlideField asked = field_;
-    asked.x = txtX->value();
-    asked.y = txtY->value();
-    asked.width = txtWidth->value();
-    asked.height = txtHeight->value();
+    asked.x = xBox_->value();
+    asked.y = yBox_->value();
+    asked.width = widthBox_->value();
+    asked.height = heightBox_->value();
     // A larger field grows from where it is; the corner gives way only at the level's edge.
     setField(asked, keep);
 }
 
-void frmSlideField::placeFromView(const QRectF& field0, bool keepSize)
+void SlideFieldDialog::placeFromView(const QRectF& field0, bool keepSize)
 {
     const double ds = downsample();
     SlideField asked = field_;

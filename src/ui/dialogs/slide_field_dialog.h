@@ -69,12 +69,12 @@ private:
     bool dragged_ = false;
 };
 
-class frmSlideField : public QDialog {
+class SlideFieldDialog : public QDialog {
     Q_OBJECT
 public:
     // The slide must be open and stay so while the dialog lives. slideName is the slide's file
     // name as the user knows it; maxPixels the most pixels a field may have.
-    frmSlideField(SlideFile& slide, const QString& slideName, qint64 maxPixels, QWidget* parent = nullptr);
+    SlideFieldDialog(SlideFile& slide, const QString& slideName, qint64 maxPixels, QWidget* parent = nullptr);
 
     SlideField field() const { return field_; }
     // Another level: the field keeps its size in pixels and its centre on the slide, as far as
@@ -85,15 +85,15 @@ public:
     qint64 maxPixels() const { return maxPixels_; }
 
     // Controls, for the tests' hands.
-    QComboBox* levelList() const { return cboLevel; }
-    QSpinBox* xBox() const { return txtX; }
-    QSpinBox* yBox() const { return txtY; }
-    QSpinBox* widthBox() const { return txtWidth; }
-    QSpinBox* heightBox() const { return txtHeight; }
-    QPushButton* openButton() const { return cmdOpen; }
-    QPushButton* cancelButton() const { return cmdCancel; }
-    SlideFieldView* view() const { return picOverview; }
-    QLabel* sizeLabel() const { return lblSize; }
+    QComboBox* levelList() const { return levelList_; }
+    QSpinBox* xBox() const { return xBox_; }
+    QSpinBox* yBox() const { return yBox_; }
+    QSpinBox* widthBox() const { return widthBox_; }
+    QSpinBox* heightBox() const { return heightBox_; }
+    QPushButton* openButton() const { return openButton_; }
+    QPushButton* cancelButton() const { return cancelButton_; }
+    SlideFieldView* view() const { return view_; }
+    QLabel* sizeLabel() const { return sizeLabel_; }
 
 private:
     void showField();
@@ -106,16 +106,16 @@ private:
     SlideField field_;
     bool showing_ = false;
 
-    SlideFieldView* picOverview = nullptr;
-    QComboBox* cboLevel = nullptr;
-    QSpinBox* txtX = nullptr;
-    QSpinBox* txtY = nullptr;
-    QSpinBox* txtWidth = nullptr;
-    QSpinBox* txtHeight = nullptr;
-    QLabel* lblSize = nullptr;
-    QLabel* lblLimit = nullptr;
-    QPushButton* cmdOpen = nullptr;
-    QPushButton* cmdCancel = nullptr;
+    SlideFieldView* view_ = nullptr;
+    QComboBox* levelList_ = nullptr;
+    QSpinBox* xBox_ = nullptr;
+    QSpinBox* yBox_ = nullptr;
+    QSpinBox* widthBox_ = nullptr;
+    QSpinBox* heightBox_ = nullptr;
+    QLabel* sizeLabel_ = nullptr;
+    QLabel* limitLabel = nullptr;
+    QPushButton* openButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
 };
 
 } // namespace tintara

@@ -55,7 +55,7 @@ QPixmap flagPicture(const QColor& top, const QColor& bottom)
 
 } // namespace
 
-frmAbout::frmAbout(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setObjectName("frmAbout");
     setModal(true);
@@ -66,35 +66,35 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frameless
     layout->setContentsMargins(0, 0, 0, 4);
     layout->setSpacing(2);
 
-    Picture2 = new QLabel(this);
-    Picture2->setObjectName("Picture2");
-    Picture2->setFixedSize(TwipsToPixelsX(7035), TwipsToPixelsY(1395));
-    Picture2->setPixmap(banner(Picture2->size()));
-    Label1 = new QLabel(Picture2);
-    Label1->setObjectName("Label1");
+    logo = new QLabel(this);
+    logo->setObjectName("Picture2");
+    logo->setFixedSize(TwipsToPixelsX(7035), TwipsToPixelsY(1395));
+    logo->setPixmap(banner(logo->size()));
+    versionLabel_ = new QLabel(logo);
+    versionLabel_->setObjectName("Label1");
     QFont version("Verdana");
     version.setPointSizeF(9.75);
     version.setBold(true);
     version.setItalic(true);
-    Label1->setFont(version);
-    QPalette dark = Label1->palette();
+    versionLabel_->setFont(version);
+    QPalette dark = versionLabel_->palette();
     dark.setColor(QPalette::WindowText, QColor(0, 0, 128));
-    Label1->setPalette(dark);
-    Label1->move(22, Picture2->height() - 24);
-    layout->addWidget(Picture2);
+    versionLabel_->setPalette(dark);
+    versionLabel_->move(22, logo->height() - 24);
+    layout->addWidget(logo);
 
-    fraAbout = new QFrame(this);
-    fraAbout->setObjectName("fraAbout");
-    auto* frameLayout = new QVBoxLayout(fraAbout);
+    descriptionFrame = new QFrame(this);
+    descriptionFrame->setObjectName("fraAbout");
+    auto* frameLayout = new QVBoxLayout(descriptionFrame);
     frameLayout->setContentsMargins(8, 0, 8, 0);
     frameLayout->setSpacing(0);
-    lblAbout = new QLabel("Colour analysis of stained microscope pictures", fraAbout);
-    lblAbout->setObjectName("lblAbout");
-    lblAbout->setAlignment(Qt::AlignCenter);
-    frameLayout->addWidget(lblAbout);
+    descriptionLabel = new QLabel("Colour analysis of stained microscope pictures", descriptionFrame);
+    descriptionLabel->setObjectName("lblAbout");
+    descriptionLabel->setAlignment(Qt::AlignCenter);
+    frameLayout->addWidget(descriptionLabel);
     auto* authors = new QHBoxLayout;
     for (const char* name : {"Design and analysis: the Tintara team", "Programming: the Tintara team"}) {
-        auto* label = new QLabel(name, fraAbout);
+        auto* label = new QLabel(name, descriptionFrame);
         QFont small = label->font();
         small.setPointSize(7);
         label->setFont(small);
@@ -102,22 +102,22 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frameless
         CaptionDrag::install(label);
     }
     frameLayout->addLayout(authors);
-    layout->addWidget(fraAbout);
+    layout->addWidget(descriptionFrame);
 
     auto* bottom = new QHBoxLayout;
     bottom->setContentsMargins(8, 0, 8, 0);
-    Label2 = new QLabel(this);
-    Label2->setObjectName("Label2");
-    QFont small = Label2->font();
+    noticeLabel_ = new QLabel(this);
+    noticeLabel_->setObjectName("Label2");
+    QFont small = noticeLabel_->font();
     small.setPointSize(7);
-    Label2->setFont(small);
-    bottom->addWidget(Label2, 1);
-    Image2 = new QLabel(this);
-    Image2->setPixmap(flagPicture(Qt::white, QColor(220, 20, 60)));
-    Image2->setToolTip("Made in Europe");
-    Image3 = new QLabel(this);
-    Image3->setPixmap(flagPicture(QColor(0, 87, 183), QColor(255, 215, 0)));
-    Image3->setToolTip("Runs on Linux");
+    noticeLabel_->setFont(small);
+    bottom->addWidget(noticeLabel_, 1);
+    flag1 = new QLabel(this);
+    flag1->setPixmap(flagPicture(Qt::white, QColor(220, 20, 60)));
+    flag1->setToolTip("Made in Europe");
+    flag2 = new QLabel(this);
+    flag2->setPixmap(flagPicture(QColor(0, 87, 183), QColor(255, 215, 0)));
+    flag2->setToolTip("Runs on Linux");
     for (int i = 0; i < 4; ++i) {
         auto* shape = new QFrame(this);
         shape->setFixedSize(6, 6);
@@ -125,60 +125,60 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frameless
         shapes_.append(shape);
         bottom->addWidget(shape);
         if (i == 1) {
-            bottom->addWidget(Image2);
-            bottom->addWidget(Image3);
+            bottom->addWidget(flag1);
+            bottom->addWidget(flag2);
         }
     }
-    cmdOK = new QPushButton("&OK", this);
-    cmdOK->setObjectName("cmdOK");
-    cmdOK->setDefault(true);
-    bottom->addWidget(cmdOK);
+    okButton_ = new QPushButton("&OK", this);
+    okButton_->setObjectName("cmdOK");
+    okButton_->setDefault(true);
+    bottom->addWidget(okButton_);
     layout->addLayout(bottom);
-    connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
 
-    for (QWidget* surface : {static_cast<QWidget*>(this), static_cast<QWidget*>(fraAbout),
-                             static_cast<QWidget*>(Picture2), static_cast<QWidget*>(Label1),
-                             static_cast<QWidget*>(lblAbout), static_cast<QWidget*>(Label2)})
+    for (QWidget* surface : {static_cast<QWidget*>(this), static_cast<QWidget*>(descriptionFrame),
+                             static_cast<QWidget*>(logo), static_cast<QWidget*>(versionLabel_),
+                             static_cast<QWidget*>(descriptionLabel), static_cast<QWidget*>(noticeLabel_)})
         CaptionDrag::install(surface);
 
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(40);
-    connect(Timer1, &QTimer::timeout, this, &frmAbout::tick);
+    timer_ = new QTimer(this);
+    timer_->setInterval(40);
+    connect(timer_, &QTimer::timeout, this, &AboutWindow::tick);
 }
 
-void frmAbout::formLoad()
+void AboutWindow::formLoad()
 {
     if (loaded_)
         return;
     loaded_ = true;
-    Label2->setText(QString::fromStdString(NoticeLine(QDate::currentDate().year())));
-    Label1->setText(QString::fromStdString(VersionLabel()));
-    Label1->adjustSize();
-    Image2->setVisible(NotClose);
-    Image3->setVisible(NotClose);
+    noticeLabel_->setText(QString::fromStdString(NoticeLine(QDate::currentDate().year())));
+    versionLabel_->setText(QString::fromStdString(VersionLabel()));
+    versionLabel_->adjustSize();
+    flag1->setVisible(keepOpen);
+    flag2->setVisible(keepOpen);
     for (QFrame* shape : shapes_)
-        shape->setVisible(NotClose);
-    cmdOK->setVisible(NotClose);
+        shape->setVisible(keepOpen);
+    okButton_->setVisible(keepOpen);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
-    Timer1->start();
+    timer_->start();
 }
 
-void frmAbout::showEvent(QShowEvent* event)
+void AboutWindow::showEvent(QShowEvent* event)
 {
     formLoad();
     QDialog::showEvent(event);
 }
 
-void frmAbout::tick()
+void AboutWindow::tick()
 {
-    if (NotClose)
+    if (keepOpen)
         return;
-    if (++ticks_ >= Timer1->interval())
+    if (++ticks_ >= timer_->interval())
         accept();
 }
 
-int frmAbout::exec()
+int AboutWindow::exec()
 {
     formLoad();
     return QDialog::exec();

@@ -1,6 +1,6 @@
 #pragma once
 // The splash and About window. As a splash it closes itself after 40 ticks of its 40 ms timer;
-// with NotClose set it is the About box and stays until OK or the close box.
+// with keepOpen set it is the About box and stays until OK or the close box.
 #include <QDialog>
 
 class QFrame;
@@ -10,20 +10,20 @@ class QTimer;
 
 namespace tintara {
 
-class frmAbout : public QDialog {
+class AboutWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit frmAbout(QWidget* parent = nullptr);
+    explicit AboutWindow(QWidget* parent = nullptr);
 
-    bool NotClose = false;
+    bool keepOpen = false;
 
-    // One tick of Timer1; the timer calls it, tests may call it themselves.
+    // One tick of timer_; the timer calls it, tests may call it themselves.
     void tick();
-    QTimer* timer() const { return Timer1; }
-    QPushButton* okButton() const { return cmdOK; }
-    QLabel* versionLabel() const { return Label1; }
-    QLabel* noticeLabel() const { return Label2; }
-    QLabel* flag(int i) const { return i == 0 ? Image2 : Image3; }
+    QTimer* timer() const { return timer_; }
+    QPushButton* okButton() const { return okButton_; }
+    QLabel* versionLabel() const { return versionLabel_; }
+    QLabel* noticeLabel() const { return noticeLabel_; }
+    QLabel* flag(int i) const { return i == 0 ? flag1 : flag2; }
     int ticks() const { return ticks_; }
 
     // Shows the splash (OK hidden) or the About box (OK shown) modally.
@@ -35,16 +35,16 @@ protected:
 private:
     void formLoad();
 
-    QLabel* Picture2 = nullptr;
-    QLabel* Label1 = nullptr;
-    QFrame* fraAbout = nullptr;
-    QLabel* lblAbout = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* Image2 = nullptr;
-    QLabel* Image3 = nullptr;
+    QLabel* logo = nullptr;
+    QLabel* versionLabel_ = nullptr;
+    QFrame* descriptionFrame = nullptr;
+    QLabel* descriptionLabel = nullptr;
+    QLabel* noticeLabel_ = nullptr;
+    QLabel* flag1 = nullptr;
+    QLabel* flag2 = nullptr;
     QList<QFrame*> shapes_;
-    QPushButton* cmdOK = nullptr;
-    QTimer* Timer1 = nullptr;
+    QPushButton* okButton_ = nullptr;
+    QTimer* timer_ = nullptr;
     int ticks_ = 0;
     bool loaded_ = false;
 };

@@ -43,9 +43,9 @@
 namespace tintara {
 
 // The targets' view of the main window.
-class frmLumiview::Links : public SortWindowLinks {
+class MainWindow::Links : public SortWindowLinks {
 public:
-    explicit Links(frmLumiview& window) : window_(window) {}
+    explicit Links(MainWindow& window) : window_(window) {}
     const PixelSource* picture() override
     {
         return window_.analysedImage_.isNull() ? nullptr : &window_.analysedPixels_;
@@ -69,14 +69,14 @@ public:
     }
 
 private:
-    frmLumiview& window_;
+    MainWindow& window_;
 };
 
-frmLumiview::frmLumiview(QWidget* parent) : frmLumiview(programSession(), parent) {}
+MainWindow::MainWindow(QWidget* parent) : MainWindow(programSession(), parent) {}
 
-const AppState& frmLumiview::analysisState() const { return session_.state(); }
+const AppState& MainWindow::analysisState() const { return session_.state(); }
 
-frmLumiview::frmLumiview(AnalysisSession& session, QWidget* parent) : QWidget(parent), session_(session)
+MainWindow::MainWindow(AnalysisSession& session, QWidget* parent) : QWidget(parent), session_(session)
 {
     setObjectName("frmLumiview");
     setWindowTitle(QString::fromStdString(WindowCaption("objLumiview")));
@@ -87,7 +87,7 @@ frmLumiview::frmLumiview(AnalysisSession& session, QWidget* parent) : QWidget(pa
         move(screen->availableGeometry().center() - rect().center());
     editor_ = &session_.editor();
     // One main window per run: its targets start empty.
-    editor_->UnloadCaclulate();
+    editor_->ClearTargets();
     editor_->marks().clearAll();
     editor_->mode = 2;
     links_ = std::make_unique<Links>(*this);
@@ -95,9 +95,9 @@ frmLumiview::frmLumiview(AnalysisSession& session, QWidget* parent) : QWidget(pa
     editor_->forgetHistory();
     editor_->setHistoryListener([this] { updateUndoItems(); });
     buildControls();
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(5);
-    connect(Timer1, &QTimer::timeout, this, &frmLumiview::timerTick);
+    timer_ = new QTimer(this);
+    timer_->setInterval(5);
+    connect(timer_, &QTimer::timeout, this, &MainWindow::timerTick);
     hooks.endProgram = [] { QCoreApplication::exit(0); };
     // A sort method makes the Calculate button usable (the unsorted view disables it).
     connect(&sessionSignals(), &SessionSignals::methodChosenSignal, this, [this](int method) {
@@ -109,7 +109,7 @@ frmLumiview::frmLumiview(AnalysisSession& session, QWidget* parent) : QWidget(pa
     SetWindowKey(this, "objLumiview");
 }
 
-frmLumiview::~frmLumiview()
+MainWindow::~MainWindow()
 {
     UnregisterWindow(this);
     if (&editor_->links() == links_.get())
@@ -119,33 +119,33 @@ frmLumiview::~frmLumiview()
         tray_->hide();
 }
 
-void frmLumiview::buildControls()
+void MainWindow::buildControls()
 {
-    SmartMenuXP1 = new QMenuBar(this);
-    SmartMenuXP1->setObjectName("SmartMenuXP1");
-    SmartMenuXP1->setNativeMenuBar(false);
+    menuBar_ = new QMenuBar(this);
+    menuBar_->setObjectName("SmartMenuXP1");
+    menuBar_->setNativeMenuBar(false);
 
     buildToolStrip();
     // The menu and the tool buttons stay reachable: no window is ever placed over them.
-    KeepClear(SmartMenuXP1);
-    KeepClear(Frame3);
+    KeepClear(menuBar_);
+    KeepClear(commandBar);
 
-    picForm_ = new QFrame(this);
-    picForm_->setObjectName("picForm");
-    picForm_->setAutoFillBackground(true);
-    QPalette grey = picForm_->palette();
+    pictureFrame_ = new QFrame(this);
+    pictureFrame_->setObjectName("picForm");
+    pictureFrame_->setAutoFillBackground(true);
+    QPalette grey = pictureFrame_->palette();
     grey.setColor(QPalette::Window, QColor(128, 128, 128));
-    picForm_->setPalette(grey);
-    picMain_ = new PictureBox(picForm_);
-    picMain_->setObjectName("picMain");
-    picMain_->hide();
+    pictureFrame_->setPalette(grey);
+    pictureBox_ = new PictureBox(pictureFrame_);
+    pictureBox_->setObjectName("picMain");
+    pictureBox_->hide();
     buildStartHint();
-    targetLayer_ = new TargetLayer(*editor_, picMain_);
-    connect(picMain_, &PictureBox::keyPressed, this, &frmLumiview::scrollKey);
+    targetLayer_ = new TargetLayer(*editor_, pictureBox_);
+    connect(pictureBox_, &PictureBox::keyPressed, this, &MainWindow::scrollKey);
     connect(targetLayer_, &TargetLayer::pointerMoved, this, [this](int target, double x, double y) {
-        Text3->setText(QString::number(target));
-        Text1->setText(QString::number(static_cast<int>(x)));
-        Text2->setText(QString::number(static_cast<int>(y)));
+        targetBox->setText(QString::number(target));
+        xBox->setText(QString::number(static_cast<int>(x)));
+        yBox->setText(QString::number(static_cast<int>(y)));
     });
     connect(targetLayer_, &TargetLayer::selectionReleased, this, [this] {
         const PixelRect r = editor_->selection().bufferSource();
@@ -153,33 +153,33 @@ void frmLumiview::buildControls()
             setSelectionBuffer(analysedPicture().copy(r.left, r.top, r.width, r.height), r.left, r.top);
     });
 
-    HScroll1 = new QScrollBar(Qt::Horizontal, this);
-    HScroll1->setObjectName("HScroll1");
-    VScroll1 = new QScrollBar(Qt::Vertical, this);
-    VScroll1->setObjectName("VScroll1");
-    connect(HScroll1, &QScrollBar::valueChanged, this, [this](int v) { picMain_->move(-std::abs(v), picMain_->y()); });
-    connect(VScroll1, &QScrollBar::valueChanged, this, [this](int v) { picMain_->move(picMain_->x(), -std::abs(v)); });
-    picConer = new QWidget(this);
-    picConer->setObjectName("picConer");
-    picConer->setFixedSize(kScrollBarThickness, kHScrollHeight);
+    horizontalScroll = new QScrollBar(Qt::Horizontal, this);
+    horizontalScroll->setObjectName("HScroll1");
+    verticalScroll = new QScrollBar(Qt::Vertical, this);
+    verticalScroll->setObjectName("VScroll1");
+    connect(horizontalScroll, &QScrollBar::valueChanged, this, [this](int v) { pictureBox_->move(-std::abs(v), pictureBox_->y()); });
+    connect(verticalScroll, &QScrollBar::valueChanged, this, [this](int v) { pictureBox_->move(pictureBox_->x(), -std::abs(v)); });
+    scrollCorner = new QWidget(this);
+    scrollCorner->setObjectName("picConer");
+    scrollCorner->setFixedSize(kScrollBarThickness, kHScrollHeight);
 
-    lblSize = new QLabel(QString::fromLatin1(kNoPictureSizeLabel), this);
-    lblSize->setObjectName("lblSize");
-    QFont small = lblSize->font();
+    pictureSizeLabel = new QLabel(QString::fromLatin1(kNoPictureSizeLabel), this);
+    pictureSizeLabel->setObjectName("lblSize");
+    QFont small = pictureSizeLabel->font();
     small.setPointSize(7);
-    lblSize->setFont(small);
+    pictureSizeLabel->setFont(small);
     buildStatusBar();
 }
 
-void frmLumiview::buildToolStrip()
+void MainWindow::buildToolStrip()
 {
-    Frame3 = new QFrame(this);
-    Frame3->setObjectName("Frame3");
-    Frame3->setFrameShape(QFrame::NoFrame);
-    Frame3->setFixedHeight(TwipsToPixelsY(435) + 10);
-    CaptionDrag::install(Frame3);
+    commandBar = new QFrame(this);
+    commandBar->setObjectName("Frame3");
+    commandBar->setFrameShape(QFrame::NoFrame);
+    commandBar->setFixedHeight(TwipsToPixelsY(435) + 10);
+    CaptionDrag::install(commandBar);
     for (const ToolButtonInfo& info : kToolButtonTable) {
-        auto* button = new QToolButton(Frame3);
+        auto* button = new QToolButton(commandBar);
         button->setObjectName(QString("chkCommand%1").arg(info.index));
         button->setCheckable(true);
         button->setToolTip(info.tip);
@@ -192,19 +192,19 @@ void frmLumiview::buildToolStrip()
         else
             button->move(TwipsToPixelsX(info.leftTwips), 6);
         const int index = info.index;
-        connect(button, &QToolButton::clicked, this, [this, index] { chkCommandClick(index); });
+        connect(button, &QToolButton::clicked, this, [this, index] { onCommandClicked(index); });
         button->installEventFilter(this);
-        chkCommand_[static_cast<size_t>(index)] = button;
+        toolButtons_[static_cast<size_t>(index)] = button;
     }
 
-    Shape1 = new QFrame(Frame3);
-    Shape1->setObjectName("Shape1");
-    Shape1->setAutoFillBackground(true);
-    QPalette readout = Shape1->palette();
+    readoutFrame = new QFrame(commandBar);
+    readoutFrame->setObjectName("Shape1");
+    readoutFrame->setAutoFillBackground(true);
+    QPalette readout = readoutFrame->palette();
     readout.setColor(QPalette::Window, QColor(0, 0, 128));
-    Shape1->setPalette(readout);
+    readoutFrame->setPalette(readout);
     auto makeBox = [this](QLineEdit*& box, const char* name) {
-        box = new QLineEdit(Frame3);
+        box = new QLineEdit(commandBar);
         box->setObjectName(name);
         box->setReadOnly(true);
         box->setFocusPolicy(Qt::NoFocus);
@@ -215,7 +215,7 @@ void frmLumiview::buildToolStrip()
         box->setAlignment(Qt::AlignRight);
     };
     auto makeLabel = [this](QLabel*& label, const char* name, const char* text) {
-        label = new QLabel(text, Frame3);
+        label = new QLabel(text, commandBar);
         label->setObjectName(name);
         QFont small = label->font();
         small.setPointSize(7);
@@ -225,31 +225,31 @@ void frmLumiview::buildToolStrip()
         label->setPalette(p);
         label->adjustSize();
     };
-    makeLabel(Label5, "Label5", "Target  ID -");
-    makeBox(Text3, "Text3");
-    makeLabel(Label4, "Label4", " X -");
-    makeBox(Text1, "Text1");
-    makeLabel(Label1, "Label1", " Y -");
-    makeBox(Text2, "Text2");
+    makeLabel(targetCaption, "Label5", "Target  ID -");
+    makeBox(targetBox, "Text3");
+    makeLabel(xCaption, "Label4", " X -");
+    makeBox(xBox, "Text1");
+    makeLabel(yCaption, "Label1", " Y -");
+    makeBox(yBox, "Text2");
 }
 
-void frmLumiview::buildStatusBar()
+void MainWindow::buildStatusBar()
 {
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName("StatusBar1");
-    StatusBar1->setSizeGripEnabled(false);
+    statusStrip = new QStatusBar(this);
+    statusStrip->setObjectName("StatusBar1");
+    statusStrip->setSizeGripEnabled(false);
     for (size_t i = 0; i < panels_.size(); ++i) {
-        panels_[i] = new QLabel(StatusBar1);
+        panels_[i] = new QLabel(statusStrip);
         panels_[i]->setFrameShape(QFrame::Panel);
         panels_[i]->setFrameShadow(QFrame::Sunken);
         QFont small = panels_[i]->font();
         small.setPointSize(7);
         panels_[i]->setFont(small);
-        StatusBar1->addWidget(panels_[i], i == 0 ? 1 : 0);
+        statusStrip->addWidget(panels_[i], i == 0 ? 1 : 0);
     }
 }
 
-void frmLumiview::placeReadout()
+void MainWindow::placeReadout()
 {
     // The readout block sits at the right end of the strip once the window is wide enough: the
     // pointer position on the first row, the target number under it. The strip's own coordinates
@@ -258,40 +258,40 @@ void frmLumiview::placeReadout()
         return;
     const int row1 = 3;
     const int row2 = 20;
-    Label4->move(width() - TwipsToPixelsX(3195), row1);
-    Text1->move(Label4->x() + TwipsToPixelsX(240), row1);
-    Label1->move(Text1->x() + TwipsToPixelsX(480), row1);
-    Text2->move(Label1->x() + std::max(TwipsToPixelsX(195), Label1->width()), row1);
-    Label5->move(Text2->x() - TwipsToPixelsX(915), row2);
-    Text3->move(Label5->x() + TwipsToPixelsX(915), row2);
+    xCaption->move(width() - TwipsToPixelsX(3195), row1);
+    xBox->move(xCaption->x() + TwipsToPixelsX(240), row1);
+    yCaption->move(xBox->x() + TwipsToPixelsX(480), row1);
+    yBox->move(yCaption->x() + std::max(TwipsToPixelsX(195), yCaption->width()), row1);
+    targetCaption->move(yBox->x() - TwipsToPixelsX(915), row2);
+    targetBox->move(targetCaption->x() + TwipsToPixelsX(915), row2);
     const int shapeWidth = TwipsToPixelsX(1380);
-    Shape1->setGeometry(width() - shapeWidth - TwipsToPixelsX(1845) - 2, 0, shapeWidth + 4, 38);
-    Shape1->lower();
+    readoutFrame->setGeometry(width() - shapeWidth - TwipsToPixelsX(1845) - 2, 0, shapeWidth + 4, 38);
+    readoutFrame->lower();
 }
 
-void frmLumiview::setToolEnabled(int index, bool enabled)
+void MainWindow::setToolEnabled(int index, bool enabled)
 {
     strip_.setEnabled(index, enabled);
     applyStrip();
 }
 
-void frmLumiview::applyStrip()
+void MainWindow::applyStrip()
 {
     for (int i = 0; i < kToolButtons; ++i) {
-        QToolButton* b = chkCommand_[static_cast<size_t>(i)];
+        QToolButton* b = toolButtons_[static_cast<size_t>(i)];
         b->setEnabled(strip_.enabled(i));
         b->setChecked(strip_.value(i) == 1);
     }
 }
 
-std::string frmLumiview::tempFile(const char* name) const { return analysisState().paths.TempPath + "/" + name; }
+std::string MainWindow::tempFile(const char* name) const { return analysisState().paths.TempPath + "/" + name; }
 
-int frmLumiview::startDiameter() const
+int MainWindow::startDiameter() const
 {
     return StartDiameter(settings().dia("cdDiameterSetting"), settings().dia("cdCheckSettingSave"));
 }
 
-void frmLumiview::formLoad()
+void MainWindow::formLoad()
 {
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         tray_ = new QSystemTrayIcon(windowIcon(), this);
@@ -300,14 +300,14 @@ void frmLumiview::formLoad()
     }
     BuildMenu();
     session_.startAfresh();
-    picMain_->move(0, 0);
+    pictureBox_->move(0, 0);
 
     diameter_ = startDiameter();
     if (analysisState().SortMethod > 0 && hooks.showDiameterLabel)
         hooks.showDiameterLabel(diameter_);
-    editor_->LblRadiusValidate(TemplateDiameter(diameter_));
+    editor_->ChangeDiameter(TemplateDiameter(diameter_));
 
-    lblSize->setText(QString::fromLatin1(kNoPictureSizeLabel));
+    pictureSizeLabel->setText(QString::fromLatin1(kNoPictureSizeLabel));
     panels_[1]->setText(QString::fromStdString(VersionLabel() + " " + NoticeLine(QDate::currentDate().year())));
     QFile::remove(QString::fromStdString(tempFile("HSL_RGB.htm")));
     ResetSelectionBuffer();
@@ -322,11 +322,11 @@ void frmLumiview::formLoad()
         setWindowState(Qt::WindowMaximized);
     else
         loadWindowPosition();
-    RedrawForm();
-    Timer1->start();
+    LayOutPicture();
+    timer_->start();
 }
 
-void frmLumiview::loadWindowPosition()
+void MainWindow::loadWindowPosition()
 {
     const std::string& ini = analysisState().paths.IniPath;
     auto read = [&](const char* key, int current) {
@@ -352,35 +352,35 @@ void frmLumiview::loadWindowPosition()
     resize(fitted.width, fitted.height);
 }
 
-void frmLumiview::ResetSelectionBuffer()
+void MainWindow::ResetSelectionBuffer()
 {
-    picBuff_ = QImage();
+    selectionBuffer_ = QImage();
     buffLeft_ = buffTop_ = 0;
 }
 
-void frmLumiview::setSelectionBuffer(const QImage& image, int left, int top)
+void MainWindow::setSelectionBuffer(const QImage& image, int left, int top)
 {
-    picBuff_ = image;
+    selectionBuffer_ = image;
     buffLeft_ = left;
     buffTop_ = top;
 }
 
-const QImage& frmLumiview::displayedPicture() const { return picMain_->image(); }
+const QImage& MainWindow::displayedPicture() const { return pictureBox_->image(); }
 
-QString frmLumiview::sizeLabel() const { return lblSize->text(); }
+QString MainWindow::sizeLabel() const { return pictureSizeLabel->text(); }
 
-QString frmLumiview::statusPanel(int panel) const
+QString MainWindow::statusPanel(int panel) const
 {
     return panel >= 1 && panel <= 4 ? panels_[static_cast<size_t>(panel - 1)]->text() : QString();
 }
 
-bool frmLumiview::trayIconShown() const { return tray_ && tray_->isVisible(); }
+bool MainWindow::trayIconShown() const { return tray_ && tray_->isVisible(); }
 
-void frmLumiview::timerTick()
+void MainWindow::timerTick()
 {
-    if (++m_intTick < 5)
+    if (++ticks_ < 5)
         return;
-    m_intTick = 0;
+    ticks_ = 0;
     if (isMinimized())
         return;
     switch (ProgramForeground()) {
@@ -413,14 +413,14 @@ void frmLumiview::timerTick()
         ShowToolWindows(command);
 }
 
-void frmLumiview::resizeEvent(QResizeEvent* event)
+void MainWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     if (!isMinimized())
-        RedrawForm();
+        LayOutPicture();
 }
 
-void frmLumiview::changeEvent(QEvent* event)
+void MainWindow::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() != QEvent::WindowStateChange)
@@ -434,21 +434,21 @@ void frmLumiview::changeEvent(QEvent* event)
         setWindowTitle(caption);
     ShowToolWindows(kSwShow);
     if (isMaximized())
-        for (const QPointer<QWidget>& w : frmAuto)
+        for (const QPointer<QWidget>& w : detectionWindows)
             if (w)
                 w->showMinimized();
-    RedrawForm();
+    LayOutPicture();
 }
 
-bool frmLumiview::eventFilter(QObject* watched, QEvent* event)
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         for (int i = 0; i < kToolButtons; ++i) {
-            if (watched != chkCommand_[static_cast<size_t>(i)])
+            if (watched != toolButtons_[static_cast<size_t>(i)])
                 continue;
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                chkCommandClick(i);
+                onCommandClicked(i);
                 return true;
             }
             if (key == Qt::Key_Escape) {
@@ -460,7 +460,7 @@ bool frmLumiview::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void frmLumiview::keyPressEvent(QKeyEvent* event)
+void MainWindow::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
         closeOnEscape();
@@ -469,7 +469,7 @@ void frmLumiview::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-bool frmLumiview::holdsWork()
+bool MainWindow::holdsWork()
 {
     if (analysisState().LiveTargets > 0)
         return true;
@@ -481,23 +481,23 @@ bool frmLumiview::holdsWork()
     return false;
 }
 
-bool frmLumiview::mayCloseWithWork()
+bool MainWindow::mayCloseWithWork()
 {
     return !holdsWork() || notices().askYesNo(kCloseWithWorkQuestion, "Information");
 }
 
-bool frmLumiview::mayReplaceWork()
+bool MainWindow::mayReplaceWork()
 {
     return !holdsWork() || notices().askOkCancel(kReplaceWithWorkQuestion, "Information");
 }
 
-void frmLumiview::closeOnEscape()
+void MainWindow::closeOnEscape()
 {
     // Esc stays the quick way out; the close asks before one stray key throws away a count.
     close();
 }
 
-void frmLumiview::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
     // Every way out (Esc, the title bar, the window system) asks the same question when work
     // would be lost; the menu's Exit has asked already.
@@ -512,7 +512,7 @@ void frmLumiview::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void frmLumiview::closingSteps()
+void MainWindow::closingSteps()
 {
     QFile::remove(QString::fromStdString(tempFile("HSL_RGB.htm")));
     QFile::remove(QString::fromStdString(tempFile("tmp.bmp")));
@@ -522,7 +522,7 @@ void frmLumiview::closingSteps()
         tray_->hide();
     settings().setDia("cdZoomSetting", "4");
 
-    for (QPointer<QWidget>& w : frmAuto)
+    for (QPointer<QWidget>& w : detectionWindows)
         if (w)
             w->close();
     // Every other window of the program unloads with the main window.
@@ -542,7 +542,7 @@ void frmLumiview::closingSteps()
         WritePrivateProfileString("POSICION", "FORM_Height", std::to_string(height() * ty), ini);
     }
     settings().setDia("cdWindStateSetting", std::to_string(windowState));
-    Timer1->stop();
+    timer_->stop();
 }
 
 } // namespace tintara

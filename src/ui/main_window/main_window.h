@@ -39,19 +39,19 @@ class TargetLayer;
 
 // What a new auto-detect window is given before it loads.
 struct AutoDetectRequest {
-    int PicWidth = 0;
-    int PicHeight = 0;
-    int KoefWidth = 0;
-    int KoefHeight = 0;
-    int TypType = 1; // 1 whole picture, 2 selected area
-    std::string MyFormName;
-    std::string SoursFileName;
+    int pictureWidth = 0;
+    int pictureHeight = 0;
+    int areaLeft = 0;
+    int areaTop = 0;
+    int areaKind = 1; // 1 whole picture, 2 selected area
+    std::string windowKey;
+    std::string sourceFile;
 };
 
 // The places where windows of other parts of the program join in. Each has a default that does
 // nothing (or the standard behaviour), so the main window works on its own.
-struct LumiviewHooks {
-    // The picture browser, shown modally; the default shows frmFileDir.
+struct MainWindowHooks {
+    // The picture browser, shown modally; the default shows PictureBrowser.
     std::function<BrowserAnswer(int typeLoad, bool loadResult)> pictureBrowser;
     // The Calculate window holds results.
     std::function<bool()> calculateHasResults;
@@ -76,16 +76,16 @@ struct LumiviewHooks {
     std::function<void()> showPictureAsItIs;
 };
 
-class frmLumiview : public QWidget {
+class MainWindow : public QWidget {
     Q_OBJECT
 public:
     // The window of the program's session.
-    explicit frmLumiview(QWidget* parent = nullptr);
+    explicit MainWindow(QWidget* parent = nullptr);
     // The window shows the session's picture and targets and reads its state.
-    explicit frmLumiview(AnalysisSession& session, QWidget* parent = nullptr);
-    ~frmLumiview() override;
+    explicit MainWindow(AnalysisSession& session, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
-    LumiviewHooks hooks;
+    MainWindowHooks hooks;
 
     // The load steps; the window is shown by the caller.
     void formLoad();
@@ -94,23 +94,23 @@ public:
     void BuildMenu();
     void menuClick(const std::string& key);
     QAction* menuItem(const std::string& key) const;
-    QMenuBar* menuBar() const { return SmartMenuXP1; }
+    QMenuBar* menuBar() const { return menuBar_; }
 
     // Tool buttons.
     void setCommandValue(int index, int value); // as setting the button's check state
-    void chkCommandClick(int index);
-    void AkceCommand(int index);
-    void LoadForm(const std::string& key);
+    void onCommandClicked(int index);
+    void RunToolCommand(int index);
+    void OpenToolWindow(const std::string& key);
     void OpenAutoDetect();
     // The detection window's transfer: one target added at (x, y) on the displayed picture and
     // sampled (returns the target slots in use afterwards), and the insert mode afterwards.
     int AddDetectedTarget(int x, int y);
     void EndTargetTransfer();
     // The size of the scaled copy last handed to a detection window.
-    QSize picAutoSize() const { return picAutoSize_; }
+    QSize detectionPictureSize() const { return detectionPictureSize_; }
     const ToolStrip& toolStrip() const { return strip_; }
-    QToolButton* chkCommand(int index) const { return chkCommand_[static_cast<size_t>(index)]; }
-    int m_intAkce() const { return strip_.mode(); }
+    QToolButton* toolButton(int index) const { return toolButtons_[static_cast<size_t>(index)]; }
+    int toolMode() const { return strip_.mode(); }
 
     // Pictures, zoom and scrolling.
     bool OpenPicture(int typeLoad, int loadResult, const std::string& path);
@@ -146,7 +146,7 @@ public:
     QLabel* startHint() const { return startHint_; }
     // The first argument after the program that is not an option names a picture to open.
     bool openStartupArguments(const QStringList& arguments);
-    void ZoomIt(double z, bool keepZoomWindow);
+    void ZoomTo(double z, bool keepZoomWindow);
     // Shows the picture at a zoom level (Fit: whole in the picture area). The targets keep their
     // places on the picture and their colours: they are sampled from the picture at full size.
     void zoomToLevel(int level, bool keepZoomWindow);
@@ -168,7 +168,7 @@ public:
     // Reads a picture file into the shown picture, the full-size copy or both; false, with the
     // reason in error, when it cannot be read (nothing changes then).
     bool ReloadPicture(const std::string& path, bool shown, bool original, std::string* error = nullptr);
-    void RedrawForm();
+    void LayOutPicture();
     void ArrangeScrollBars();
     void scrollKey(int key);
     // Esc on the picture or a tool button: closes the program, asking first when targets or
@@ -185,27 +185,27 @@ public:
 
     // The tool windows follow the program's activation: one tick of the 5 ms timer.
     void timerTick();
-    QTimer* timer() const { return Timer1; }
+    QTimer* timer() const { return timer_; }
 
-    std::string TmpFileName;
-    double m_ZoomSize = 0;
-    std::array<QPointer<QWidget>, 5> frmAuto{};
+    std::string workingFile;
+    double zoomFactor = 0;
+    std::array<QPointer<QWidget>, 5> detectionWindows{};
 
-    bool pictureLoaded() const { return m_booPictureLoaded; }
+    bool pictureLoaded() const { return pictureLoaded_; }
     const QImage& displayedPicture() const;
-    const QImage& originalPicture() const { return picMasc_; }
+    const QImage& originalPicture() const { return originalPicture_; }
     // The picture the targets stand on and are sampled from, at full size whatever the zoom:
     // target positions are pixels of this picture.
     const QImage& analysedPicture() const { return analysedImage_; }
     // Displayed pixels per picture pixel, across and down.
     double viewScaleX() const;
     double viewScaleY() const;
-    const QImage& selectionBuffer() const { return picBuff_; }
+    const QImage& selectionBuffer() const { return selectionBuffer_; }
     void setSelectionBuffer(const QImage& image, int left, int top);
-    PictureBox* picMain() const { return picMain_; }
-    QFrame* picForm() const { return picForm_; }
-    QScrollBar* hScroll() const { return HScroll1; }
-    QScrollBar* vScroll() const { return VScroll1; }
+    PictureBox* pictureBox() const { return pictureBox_; }
+    QFrame* pictureFrame() const { return pictureFrame_; }
+    QScrollBar* hScroll() const { return horizontalScroll; }
+    QScrollBar* vScroll() const { return verticalScroll; }
     QString sizeLabel() const;
     QString statusPanel(int panel) const;
     TargetEditor& targets() { return *editor_; }
@@ -253,32 +253,32 @@ private:
     void forgetSlideField(const std::string& newFile);
 
     // Controls.
-    QMenuBar* SmartMenuXP1 = nullptr;
-    QFrame* Frame3 = nullptr;
-    std::array<QToolButton*, kToolButtons> chkCommand_{};
-    QFrame* Shape1 = nullptr;
-    QLabel* Label5 = nullptr;
-    QLineEdit* Text3 = nullptr;
-    QLabel* Label4 = nullptr;
-    QLineEdit* Text1 = nullptr;
-    QLabel* Label1 = nullptr;
-    QLineEdit* Text2 = nullptr;
-    QFrame* picForm_ = nullptr;
-    PictureBox* picMain_ = nullptr;
+    QMenuBar* menuBar_ = nullptr;
+    QFrame* commandBar = nullptr;
+    std::array<QToolButton*, kToolButtons> toolButtons_{};
+    QFrame* readoutFrame = nullptr;
+    QLabel* targetCaption = nullptr;
+    QLineEdit* targetBox = nullptr;
+    QLabel* xCaption = nullptr;
+    QLineEdit* xBox = nullptr;
+    QLabel* yCaption = nullptr;
+    QLineEdit* yBox = nullptr;
+    QFrame* pictureFrame_ = nullptr;
+    PictureBox* pictureBox_ = nullptr;
     QLabel* startHint_ = nullptr;
     TargetLayer* targetLayer_ = nullptr;
-    QScrollBar* HScroll1 = nullptr;
-    QScrollBar* VScroll1 = nullptr;
-    QWidget* picConer = nullptr;
-    QStatusBar* StatusBar1 = nullptr;
+    QScrollBar* horizontalScroll = nullptr;
+    QScrollBar* verticalScroll = nullptr;
+    QWidget* scrollCorner = nullptr;
+    QStatusBar* statusStrip = nullptr;
     std::array<QLabel*, 4> panels_{};
-    QLabel* lblSize = nullptr;
-    QTimer* Timer1 = nullptr;
+    QLabel* pictureSizeLabel = nullptr;
+    QTimer* timer_ = nullptr;
     QSystemTrayIcon* tray_ = nullptr;
 
-    QImage picMasc_;
-    QImage picBuff_;
-    QSize picAutoSize_;
+    QImage originalPicture_;
+    QImage selectionBuffer_;
+    QSize detectionPictureSize_;
     int buffLeft_ = 0;
     int buffTop_ = 0;
     // The picture as the targets sample it, at full size: the image itself, not a copy of it.
@@ -291,10 +291,10 @@ private:
     TargetEditor* editor_ = nullptr; // the program's targets, shared with the tool windows
     std::unique_ptr<Links> links_;
     ToolStrip strip_;
-    bool m_booPictureLoaded = false;
-    int m_intTick = 0;
-    double m_sngPicWidth = 0;
-    double m_sngPicHeight = 0;
+    bool pictureLoaded_ = false;
+    int ticks_ = 0;
+    double pictureWidth_ = 0;
+    double pictureHeight_ = 0;
     int diameter_ = 12;
     std::string pictureName_;
     std::string slideWorkingFile_;

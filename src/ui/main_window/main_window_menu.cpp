@@ -35,17 +35,17 @@ QString menuText(const std::string& caption, bool isRecent)
 
 } // namespace
 
-void frmLumiview::BuildMenu()
+void MainWindow::BuildMenu()
 {
-    SmartMenuXP1->clear();
+    menuBar_->clear();
     // The bar does not own the menus it was given; they go with their items.
-    qDeleteAll(SmartMenuXP1->findChildren<QMenu*>(Qt::FindDirectChildrenOnly));
+    qDeleteAll(menuBar_->findChildren<QMenu*>(Qt::FindDirectChildrenOnly));
     const SettingsStore& s = settings();
     std::map<std::string, QMenu*> menus;
     for (const MenuItem& item : BuildMenuItems(s.dia("cdOpenAsFile1Setting"), s.dia("cdOpenAsFile2Setting"),
                                                s.dia("cdOpenAsFile3Setting"))) {
         if (item.parent.empty()) {
-            QMenu* menu = SmartMenuXP1->addMenu(QString::fromStdString(item.caption));
+            QMenu* menu = menuBar_->addMenu(QString::fromStdString(item.caption));
             menu->setObjectName(QString::fromStdString(item.key));
             menus[item.key] = menu;
             continue;
@@ -78,12 +78,12 @@ void frmLumiview::BuildMenu()
     updateUndoItems();
     QFont font("MS Sans Serif");
     font.setPointSize(9);
-    SmartMenuXP1->setFont(font);
-    SmartMenuXP1->adjustSize();
-    SmartMenuXP1->setGeometry(0, 0, std::max(SmartMenuXP1->sizeHint().width(), 100), SmartMenuXP1->sizeHint().height());
+    menuBar_->setFont(font);
+    menuBar_->adjustSize();
+    menuBar_->setGeometry(0, 0, std::max(menuBar_->sizeHint().width(), 100), menuBar_->sizeHint().height());
 }
 
-void frmLumiview::updateUndoItems()
+void MainWindow::updateUndoItems()
 {
     if (QAction* undo = menuItem("keyUndo"))
         undo->setEnabled(editor_->canUndo());
@@ -91,12 +91,12 @@ void frmLumiview::updateUndoItems()
         redo->setEnabled(editor_->canRedo());
 }
 
-QAction* frmLumiview::menuItem(const std::string& key) const
+QAction* MainWindow::menuItem(const std::string& key) const
 {
-    return SmartMenuXP1->findChild<QAction*>(QString::fromStdString(key));
+    return menuBar_->findChild<QAction*>(QString::fromStdString(key));
 }
 
-void frmLumiview::menuClick(const std::string& key)
+void MainWindow::menuClick(const std::string& key)
 {
     try {
         if (hooks.menuItem && hooks.menuItem(key))
@@ -114,13 +114,13 @@ void frmLumiview::menuClick(const std::string& key)
             // A recent picture that is gone leads to the browser, which asks for itself.
             if (QFileInfo::exists(QString::fromStdString(path)) && !mayReplaceWork())
                 return;
-            for (QPointer<QWidget>& w : frmAuto)
+            for (QPointer<QWidget>& w : detectionWindows)
                 if (w)
                     w->close();
             if (OpenPicture(1, true, path))
                 AddRecentFile(settings(), path);
             BuildMenu();
-            if (m_booPictureLoaded || !TmpFileName.empty())
+            if (pictureLoaded_ || !workingFile.empty())
                 if (QAction* save = menuItem("keySavePic"))
                     save->setEnabled(true);
         } else if (key == "keyUndo") {
@@ -139,8 +139,8 @@ void frmLumiview::menuClick(const std::string& key)
             openSample();
         } else if (key == "keyLoadHelpWWW") {
             try {
-                frmAbout about;
-                about.NotClose = true;
+                AboutWindow about;
+                about.keepOpen = true;
                 about.exec();
             } catch (const std::exception& e) {
                 ReportError("modPrepocty", "LoadHelpWWW", kErrInvalidProcedureCall, e.what());
@@ -154,7 +154,7 @@ void frmLumiview::menuClick(const std::string& key)
                     w->close();
             if (tray_)
                 tray_->hide();
-            Timer1->stop();
+            timer_->stop();
             if (hooks.endProgram)
                 hooks.endProgram();
         }

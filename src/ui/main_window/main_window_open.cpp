@@ -39,7 +39,7 @@ QString droppedFile(const QMimeData* data)
 
 } // namespace
 
-bool frmLumiview::openPictureFile(const std::string& path)
+bool MainWindow::openPictureFile(const std::string& path)
 {
     const QFileInfo info(QString::fromStdString(path));
     if (path.empty() || !info.isFile()) {
@@ -62,9 +62,9 @@ bool frmLumiview::openPictureFile(const std::string& path)
     return true;
 }
 
-void frmLumiview::closeWindowsOfThePreviousPicture()
+void MainWindow::closeWindowsOfThePreviousPicture()
 {
-    for (QPointer<QWidget>& w : frmAuto)
+    for (QPointer<QWidget>& w : detectionWindows)
         if (w)
             w->close();
     for (const char* key : {"frmWhiteBalance", "frmDiametr", "frmRandom", "frmViewHTML", "frmCalculate", "frmZoom"})
@@ -72,14 +72,14 @@ void frmLumiview::closeWindowsOfThePreviousPicture()
             w->close();
 }
 
-std::string frmLumiview::askForFileToOpen(const char* title, const char* filter)
+std::string MainWindow::askForFileToOpen(const char* title, const char* filter)
 {
     FileDialogRequest request;
     request.title = title;
     request.initialPath = settings().dia("cdOpenAsDirPicSetting");
     // The folder of the picture on view, however it was opened (browser, recent list, a drop).
-    if (m_booPictureLoaded && pictureName_.empty() && !TmpFileName.empty()) {
-        const QFileInfo shown(QString::fromStdString(TmpFileName));
+    if (pictureLoaded_ && pictureName_.empty() && !workingFile.empty()) {
+        const QFileInfo shown(QString::fromStdString(workingFile));
         if (shown.absoluteDir().exists())
             request.initialPath = shown.absolutePath().toStdString();
     }
@@ -91,13 +91,13 @@ std::string frmLumiview::askForFileToOpen(const char* title, const char* filter)
     return answer.path;
 }
 
-void frmLumiview::openWithFileDialog()
+void MainWindow::openWithFileDialog()
 {
     if (const std::string path = askForFileToOpen("Open picture", kPictureFilter); !path.empty())
         openPictureFile(path);
 }
 
-bool frmLumiview::openStartupArguments(const QStringList& arguments)
+bool MainWindow::openStartupArguments(const QStringList& arguments)
 {
     for (const QString& argument : arguments.mid(1))
         if (!argument.startsWith('-'))
@@ -105,13 +105,13 @@ bool frmLumiview::openStartupArguments(const QStringList& arguments)
     return false;
 }
 
-void frmLumiview::dragEnterEvent(QDragEnterEvent* event)
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
     if (!droppedFile(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
-void frmLumiview::dropEvent(QDropEvent* event)
+void MainWindow::dropEvent(QDropEvent* event)
 {
     const QString file = droppedFile(event->mimeData());
     if (file.isEmpty())

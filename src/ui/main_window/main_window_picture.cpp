@@ -75,40 +75,40 @@ int storedZoomLevel()
 
 } // namespace
 
-void frmLumiview::setDisplayed(const QImage& image)
+void MainWindow::setDisplayed(const QImage& image)
 {
-    picMain_->setImage(image);
+    pictureBox_->setImage(image);
     targetLayer_->setGeometry(0, 0, image.width(), image.height());
     targetLayer_->setScale(1.0, 1.0);
     // Shared with the picture box, so sampling costs no copy; what is later drawn into the box
     // gets a copy of its own there.
     analysedImage_ = image.convertToFormat(QImage::Format_RGB32);
-    m_sngPicWidth = image.width();
-    m_sngPicHeight = image.height();
+    pictureWidth_ = image.width();
+    pictureHeight_ = image.height();
 }
 
-void frmLumiview::showScaled(const QImage& image)
+void MainWindow::showScaled(const QImage& image)
 {
-    picMain_->setImage(image);
+    pictureBox_->setImage(image);
     targetLayer_->setGeometry(0, 0, image.width(), image.height());
     targetLayer_->setScale(viewScaleX(), viewScaleY());
-    m_sngPicWidth = image.width();
-    m_sngPicHeight = image.height();
+    pictureWidth_ = image.width();
+    pictureHeight_ = image.height();
 }
 
-double frmLumiview::viewScaleX() const
+double MainWindow::viewScaleX() const
 {
-    const int shown = picMain_->image().width();
+    const int shown = pictureBox_->image().width();
     return analysedImage_.width() > 0 && shown > 0 ? static_cast<double>(shown) / analysedImage_.width() : 1.0;
 }
 
-double frmLumiview::viewScaleY() const
+double MainWindow::viewScaleY() const
 {
-    const int shown = picMain_->image().height();
+    const int shown = pictureBox_->image().height();
     return analysedImage_.height() > 0 && shown > 0 ? static_cast<double>(shown) / analysedImage_.height() : 1.0;
 }
 
-bool frmLumiview::OpenPicture(int typeLoad, int loadResult, const std::string& path)
+bool MainWindow::OpenPicture(int typeLoad, int loadResult, const std::string& path)
 {
     bool loaded = false;
     if (!path.empty() && QFileInfo::exists(QString::fromStdString(path))) {
@@ -121,7 +121,7 @@ bool frmLumiview::OpenPicture(int typeLoad, int loadResult, const std::string& p
         closeWindow("frmViewHTML");
         loaded = LoadProcess(typeLoad, results ? 1 : loadResult, "");
     }
-    m_booPictureLoaded = loaded;
+    pictureLoaded_ = loaded;
     if (!loaded)
         return false;
 
@@ -156,7 +156,7 @@ bool frmLumiview::OpenPicture(int typeLoad, int loadResult, const std::string& p
 
     int viewWidth = 0, viewHeight = 0;
     ViewportForPicture(width(), height(), viewWidth, viewHeight);
-    picForm_->resize(viewWidth, viewHeight);
+    pictureFrame_->resize(viewWidth, viewHeight);
 
     diameter_ = startDiameter();
     if (hooks.showDiameterLabel)
@@ -167,12 +167,12 @@ bool frmLumiview::OpenPicture(int typeLoad, int loadResult, const std::string& p
     sessionSignals().chooseZoom(QString::fromStdString(ZoomText(level)));
     zoomToLevel(level, true);
 
-    if (picMain_->isVisible())
-        picMain_->setFocus();
+    if (pictureBox_->isVisible())
+        pictureBox_->setFocus();
     closeWindow("frmWhiteBalance");
     for (QWidget* w : WindowsWithCaption(QString::fromStdString(WindowCaption(kAutoDetectName)))) {
         bool held = false;
-        for (const QPointer<QWidget>& place : frmAuto)
+        for (const QPointer<QWidget>& place : detectionWindows)
             held = held || place == w;
         if (!held)
             w->close();
@@ -180,7 +180,7 @@ bool frmLumiview::OpenPicture(int typeLoad, int loadResult, const std::string& p
     return true;
 }
 
-bool frmLumiview::LoadProcess(int typeLoad, int loadResult, const std::string& path)
+bool MainWindow::LoadProcess(int typeLoad, int loadResult, const std::string& path)
 {
     BusyCursor busy;
     // The browser puts its choice at the head of the recent pictures before the file is read.
@@ -214,31 +214,31 @@ bool frmLumiview::LoadProcess(int typeLoad, int loadResult, const std::string& p
         return false;
     }
     try {
-        picMain_->hide();
-        picMain_->move(0, 0);
-        picMasc_ = picture.image;
+        pictureBox_->hide();
+        pictureBox_->move(0, 0);
+        originalPicture_ = picture.image;
         setDisplayed(picture.image);
-        TmpFileName = file;
+        workingFile = file;
         forgetSlideField(file);
 
         long long w = picture.image.width();
         long long h = picture.image.height();
-        if (!direct && answer.wSize > 0 && answer.hSize > 0) {
-            w = answer.wSize;
-            h = answer.hSize;
+        if (!direct && answer.chosenWidth > 0 && answer.chosenHeight > 0) {
+            w = answer.chosenWidth;
+            h = answer.chosenHeight;
         }
-        m_sngPicWidth = static_cast<double>(w);
-        m_sngPicHeight = static_cast<double>(h);
+        pictureWidth_ = static_cast<double>(w);
+        pictureHeight_ = static_cast<double>(h);
         session_.setZoomLevel(storedZoomLevel());
-        lblSize->setText(QString::fromStdString(SizeLabelText(w, h, ZoomText(analysisState().ZoomLevel))));
+        pictureSizeLabel->setText(QString::fromStdString(SizeLabelText(w, h, ZoomText(analysisState().ZoomLevel))));
         placeSizeLabel();
 
         session_.targetsReplaced();
-        editor_->UndDrawLineSelect();
+        editor_->HideCrossHair();
         if (QAction* save = menuItem("keySavePic"))
             save->setEnabled(true);
         panels_[0]->setText(QString::fromStdString(file));
-        editor_->ClearColorSquareAll();
+        editor_->RemoveAllTargets();
         // The targets of the last picture are not to come back onto this one.
         editor_->forgetHistory();
         ResetSelectionBuffer();
@@ -247,7 +247,7 @@ bool frmLumiview::LoadProcess(int typeLoad, int loadResult, const std::string& p
         if (!strip_.busy())
             strip_.setMode(2);
         editor_->mode = 2;
-        picMain_->show();
+        pictureBox_->show();
         startHint_->hide();
         ArrangeScrollBars();
         strip_.pictureLoaded();
@@ -260,46 +260,46 @@ bool frmLumiview::LoadProcess(int typeLoad, int loadResult, const std::string& p
     return true;
 }
 
-int frmLumiview::fitZoomPercent() const
+int MainWindow::fitZoomPercent() const
 {
-    return FitZoomPercent(picMasc_.width(), picMasc_.height(), picForm_->width(), picForm_->height());
+    return FitZoomPercent(originalPicture_.width(), originalPicture_.height(), pictureFrame_->width(), pictureFrame_->height());
 }
 
-void frmLumiview::zoomToLevel(int level, bool keepZoomWindow)
+void MainWindow::zoomToLevel(int level, bool keepZoomWindow)
 {
     const int percent = level == kFitZoomLevel ? fitZoomPercent() : static_cast<int>(leadingNumber(ZoomText(level)));
-    ZoomIt(percent - 100, keepZoomWindow);
+    ZoomTo(percent - 100, keepZoomWindow);
 }
 
-void frmLumiview::ZoomIt(double z, bool keepZoomWindow)
+void MainWindow::ZoomTo(double z, bool keepZoomWindow)
 {
     if (!keepZoomWindow && IsWindowOpen("frmZoom"))
         ShowWindowByKey("frmZoom", kSwMinimize);
     BusyCursor busy;
     QCoreApplication::processEvents();
     try {
-        picMain_->hide();
+        pictureBox_->hide();
         // The picture of the last zoom goes before the next is drawn, so the two are never held
         // at once; at 100 % the picture is shown as it is, without a copy. The analysed picture
         // stays: the targets stand on it at every zoom.
-        picMain_->clear();
-        const int w = ZoomedSide(picMasc_.width(), z);
-        const int h = ZoomedSide(picMasc_.height(), z);
+        pictureBox_->clear();
+        const int w = ZoomedSide(originalPicture_.width(), z);
+        const int h = ZoomedSide(originalPicture_.height(), z);
         QImage zoomed;
-        if (w == picMasc_.width() && h == picMasc_.height())
-            zoomed = picMasc_;
-        else if (w > 0 && h > 0 && !picMasc_.isNull())
-            zoomed = picMasc_.scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        if (w == originalPicture_.width() && h == originalPicture_.height())
+            zoomed = originalPicture_;
+        else if (w > 0 && h > 0 && !originalPicture_.isNull())
+            zoomed = originalPicture_.scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation);
         if (zoomed.isNull())
             throw std::bad_alloc();
-        analysedImage_ = picMasc_.convertToFormat(QImage::Format_RGB32);
+        analysedImage_ = originalPicture_.convertToFormat(QImage::Format_RGB32);
         showScaled(zoomed);
-        picMain_->show();
-        m_ZoomSize = z;
+        pictureBox_->show();
+        zoomFactor = z;
         const int level = analysisState().ZoomLevel;
         const std::string zoomText =
             level == kFitZoomLevel ? std::to_string(static_cast<int>(roundHalfEven(100 + z))) : ZoomText(level);
-        lblSize->setText(QString::fromStdString(ReplaceZoomInLabel(lblSize->text().toStdString(), zoomText)));
+        pictureSizeLabel->setText(QString::fromStdString(ReplaceZoomInLabel(pictureSizeLabel->text().toStdString(), zoomText)));
         placeSizeLabel();
         ArrangeScrollBars();
     } catch (...) {
@@ -309,7 +309,7 @@ void frmLumiview::ZoomIt(double z, bool keepZoomWindow)
     }
 }
 
-bool frmLumiview::ReloadPicture(const std::string& path, bool shown, bool original, std::string* error)
+bool MainWindow::ReloadPicture(const std::string& path, bool shown, bool original, std::string* error)
 {
     const PictureReadResult picture = ReadPictureFile(QString::fromStdString(path));
     if (!picture.ok()) {
@@ -318,7 +318,7 @@ bool frmLumiview::ReloadPicture(const std::string& path, bool shown, bool origin
         return false;
     }
     if (original)
-        picMasc_ = picture.image;
+        originalPicture_ = picture.image;
     if (shown) {
         setDisplayed(picture.image);
         ArrangeScrollBars();
@@ -326,23 +326,23 @@ bool frmLumiview::ReloadPicture(const std::string& path, bool shown, bool origin
     return true;
 }
 
-void frmLumiview::RedrawForm()
+void MainWindow::LayOutPicture()
 {
     try {
         PictureLayoutInput in;
         in.clientWidth = width();
         in.clientHeight = height();
-        in.pictureLoaded = m_booPictureLoaded;
-        in.pictureWidth = m_sngPicWidth;
-        in.pictureHeight = m_sngPicHeight;
+        in.pictureLoaded = pictureLoaded_;
+        in.pictureWidth = pictureWidth_;
+        in.pictureHeight = pictureHeight_;
         in.minimized = isMinimized();
         const PictureLayout layout = RedrawLayout(in);
-        Frame3->setGeometry(kToolStripLeft, layout.toolStripTop + 4, std::max(layout.toolStripWidth, 1), Frame3->height());
+        commandBar->setGeometry(kToolStripLeft, layout.toolStripTop + 4, std::max(layout.toolStripWidth, 1), commandBar->height());
         placeReadout();
-        StatusBar1->setGeometry(0, height() - kStatusBarHeight, width(), kStatusBarHeight);
+        statusStrip->setGeometry(0, height() - kStatusBarHeight, width(), kStatusBarHeight);
         for (size_t i = 0; i < panels_.size(); ++i)
             panels_[i]->setFixedWidth(std::max(layout.statusPanelWidths[i], 1));
-        picForm_->setGeometry(kViewportLeft, kViewportTop, std::max(layout.viewWidth, 1), std::max(layout.viewHeight, 1));
+        pictureFrame_->setGeometry(kViewportLeft, kViewportTop, std::max(layout.viewWidth, 1), std::max(layout.viewHeight, 1));
         ArrangeScrollBars();
         placeSizeLabel();
     } catch (const std::exception& e) {
@@ -350,20 +350,20 @@ void frmLumiview::RedrawForm()
     }
 }
 
-void frmLumiview::ArrangeScrollBars()
+void MainWindow::ArrangeScrollBars()
 {
     PictureLayoutInput in;
     in.clientWidth = width();
     in.clientHeight = height();
-    in.pictureWidth = m_sngPicWidth;
-    in.pictureHeight = m_sngPicHeight;
+    in.pictureWidth = pictureWidth_;
+    in.pictureHeight = pictureHeight_;
     in.minimized = isMinimized();
     in.twipsPerPixelX = TwipsPerPixelX();
     in.twipsPerPixelY = TwipsPerPixelY();
-    in.hBarWasVisible = HScroll1->isVisibleTo(this);
-    in.vBarWasVisible = VScroll1->isVisibleTo(this);
+    in.hBarWasVisible = horizontalScroll->isVisibleTo(this);
+    in.vBarWasVisible = verticalScroll->isVisibleTo(this);
     PictureLayout layout;
-    ::tintara::ArrangeScrollBars(in, picForm_->width(), picForm_->height(), layout);
+    ::tintara::ArrangeScrollBars(in, pictureFrame_->width(), pictureFrame_->height(), layout);
     auto apply = [](QScrollBar* bar, const ScrollBarGeometry& g) {
         bar->setGeometry(g.left, g.top, std::max(g.width, 1), std::max(g.height, 1));
         bar->setRange(0, std::max(g.max, 0));
@@ -371,38 +371,38 @@ void frmLumiview::ArrangeScrollBars()
         bar->setSingleStep(g.smallChange);
         bar->setVisible(g.visible);
     };
-    apply(HScroll1, layout.hScroll);
-    apply(VScroll1, layout.vScroll);
-    picConer->move(layout.cornerLeft, layout.cornerTop);
-    picConer->setVisible(layout.cornerVisible);
+    apply(horizontalScroll, layout.hScroll);
+    apply(verticalScroll, layout.vScroll);
+    scrollCorner->move(layout.cornerLeft, layout.cornerTop);
+    scrollCorner->setVisible(layout.cornerVisible);
     placeSizeLabel();
 }
 
-void frmLumiview::placeSizeLabel()
+void MainWindow::placeSizeLabel()
 {
-    lblSize->adjustSize();
+    pictureSizeLabel->adjustSize();
     // Beside the scroll bar where it fits; a label that would reach past the window's edge is
     // drawn further left, over the end of the bar, rather than losing its end.
-    const int beside = HScroll1->width() + 6;
-    const int fitting = width() - lblSize->width() - 4;
-    lblSize->move(std::max(0, std::min(beside, fitting)), HScroll1->y() + 2);
-    lblSize->raise();
+    const int beside = horizontalScroll->width() + 6;
+    const int fitting = width() - pictureSizeLabel->width() - 4;
+    pictureSizeLabel->move(std::max(0, std::min(beside, fitting)), horizontalScroll->y() + 2);
+    pictureSizeLabel->raise();
 }
 
-void frmLumiview::scrollKey(int key)
+void MainWindow::scrollKey(int key)
 {
     switch (key) {
     case Qt::Key_Left:
-        HScroll1->setValue(ScrollBack(HScroll1->value()));
+        horizontalScroll->setValue(ScrollBack(horizontalScroll->value()));
         break;
     case Qt::Key_Up:
-        VScroll1->setValue(ScrollBack(VScroll1->value()));
+        verticalScroll->setValue(ScrollBack(verticalScroll->value()));
         break;
     case Qt::Key_Right:
-        HScroll1->setValue(ScrollOn(HScroll1->value(), HScroll1->maximum(), HScroll1->isEnabled()));
+        horizontalScroll->setValue(ScrollOn(horizontalScroll->value(), horizontalScroll->maximum(), horizontalScroll->isEnabled()));
         break;
     case Qt::Key_Down:
-        VScroll1->setValue(ScrollOn(VScroll1->value(), VScroll1->maximum(), VScroll1->isEnabled()));
+        verticalScroll->setValue(ScrollOn(verticalScroll->value(), verticalScroll->maximum(), verticalScroll->isEnabled()));
         break;
     case Qt::Key_Escape:
         closeOnEscape();

@@ -31,7 +31,7 @@ constexpr const char* kSlideFilter = "Whole slides (*.svs;*.ndpi;*.mrxs;*.scn;*.
 
 } // namespace
 
-QString frmLumiview::mainCaption() const
+QString MainWindow::mainCaption() const
 {
     const QString caption = QString::fromStdString(WindowCaption("objLumiview"));
     // The caption begins with the program's name, so that the tool windows still know the
@@ -39,7 +39,7 @@ QString frmLumiview::mainCaption() const
     return pictureName_.empty() ? caption : caption + " - " + QString::fromStdString(pictureName_);
 }
 
-void frmLumiview::forgetSlideField(const std::string& newFile)
+void MainWindow::forgetSlideField(const std::string& newFile)
 {
     if (!slideWorkingFile_.empty() && slideWorkingFile_ != newFile)
         QFile::remove(QString::fromStdString(slideWorkingFile_));
@@ -48,13 +48,13 @@ void frmLumiview::forgetSlideField(const std::string& newFile)
     setWindowTitle(mainCaption());
 }
 
-void frmLumiview::openSlideWithFileDialog()
+void MainWindow::openSlideWithFileDialog()
 {
     if (const std::string path = askForFileToOpen("Open slide field", kSlideFilter); !path.empty())
         openSlideField(path);
 }
 
-bool frmLumiview::openSlideField(const std::string& slidePath)
+bool MainWindow::openSlideField(const std::string& slidePath)
 {
     const QFileInfo info(QString::fromStdString(slidePath));
     if (slidePath.empty() || !info.isFile()) {
@@ -77,7 +77,7 @@ bool frmLumiview::openSlideField(const std::string& slidePath)
         }
         SlideField field;
         {
-            frmSlideField dialog(*slide, info.fileName(), SlideFieldPixelLimit(), this);
+            SlideFieldDialog dialog(*slide, info.fileName(), SlideFieldPixelLimit(), this);
             if (runModal(dialog) != QDialog::Accepted)
                 return false;
             field = dialog.field();
@@ -105,7 +105,7 @@ bool frmLumiview::openSlideField(const std::string& slidePath)
             // in another folder): its file stays until the new picture has taken its place.
             const std::string base = analysisState().paths.TempPath + "/" + SlideFieldFileBase(absolute, field);
             working = base + ".bmp";
-            for (int n = 2; working == TmpFileName; ++n)
+            for (int n = 2; working == workingFile; ++n)
                 working = base + "_" + std::to_string(n) + ".bmp";
             QString writeError;
             // A working file of the program's own folder: replaced whole, not forced to the disk.
@@ -117,7 +117,7 @@ bool frmLumiview::openSlideField(const std::string& slidePath)
 
         closeWindowsOfThePreviousPicture();
         if (!OpenPicture(1, true, working)) {
-            if (working != TmpFileName)
+            if (working != workingFile)
                 QFile::remove(QString::fromStdString(working));
             return false;
         }

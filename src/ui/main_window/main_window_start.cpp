@@ -35,9 +35,9 @@ const char* const kStartHint =
 
 } // namespace
 
-void frmLumiview::buildStartHint()
+void MainWindow::buildStartHint()
 {
-    startHint_ = new QLabel(QString::fromLatin1(kStartHint), picForm_);
+    startHint_ = new QLabel(QString::fromLatin1(kStartHint), pictureFrame_);
     startHint_->setObjectName("startHint");
     startHint_->setTextFormat(Qt::RichText);
     startHint_->setWordWrap(true);
@@ -63,11 +63,11 @@ void frmLumiview::buildStartHint()
                 ShowHelpWindow(this);
         });
     });
-    auto* layout = new QVBoxLayout(picForm_);
+    auto* layout = new QVBoxLayout(pictureFrame_);
     layout->addWidget(startHint_, 0, Qt::AlignCenter);
 }
 
-bool frmLumiview::openSample()
+bool MainWindow::openSample()
 {
     const SampleFiles sample = FindSample(QCoreApplication::applicationDirPath());
     if (sample.folder.isEmpty()) {

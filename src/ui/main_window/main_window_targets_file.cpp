@@ -35,14 +35,14 @@ double askPixelSizeInBox(QWidget* parent, double suggested)
 
 } // namespace
 
-bool frmLumiview::exportTargets()
+bool MainWindow::exportTargets()
 {
     const TargetTable& table = editor_->table();
-    if (!m_booPictureLoaded || table.liveCount() == 0) {
+    if (!pictureLoaded_ || table.liveCount() == 0) {
         ShowNotice("There are no targets on the picture to export.", kMsgInformation, 3000);
         return false;
     }
-    const std::string picture = TmpFileName.empty() ? pictureName_ : TmpFileName;
+    const std::string picture = workingFile.empty() ? pictureName_ : workingFile;
     FileDialogRequest request;
     request.title = "Export targets";
     const std::string folder = settings().dia("cdOpenAsDirPicSetting");
@@ -66,9 +66,9 @@ bool frmLumiview::exportTargets()
     return true;
 }
 
-bool frmLumiview::importTargets()
+bool MainWindow::importTargets()
 {
-    if (!m_booPictureLoaded) {
+    if (!pictureLoaded_) {
         ShowNotice("Open a picture before importing its targets.", kMsgInformation, 3000);
         return false;
     }
@@ -113,13 +113,13 @@ bool frmLumiview::importTargets()
             ++leftOut;
             continue;
         }
-        editor_->AddCalculate(c.x, c.y);
-        editor_->GetPrumerRGB_WriteSquare(analysisState().TargetSlots, true);
+        editor_->AddTarget(c.x, c.y);
+        editor_->SampleTargetColour(analysisState().TargetSlots, true);
     }
     if (analysisState().LiveTargets > 0)
         strip_.targetsInserted();
     applyStrip();
-    picMain_->update();
+    pictureBox_->update();
     if (leftOut > 0)
         ShowNotice(std::to_string(leftOut) + " targets were left out: a picture holds at most " +
                        std::to_string(kMaxTargets) + ".",

@@ -22,17 +22,17 @@
 
 namespace tintara {
 
-void frmLumiview::setCommandValue(int index, int value)
+void MainWindow::setCommandValue(int index, int value)
 {
     if (value == 1 && !strip_.busy() && strip_.value(index) != 1) {
-        chkCommandClick(index);
+        onCommandClicked(index);
         return;
     }
     strip_.setQuietly(index, value);
     applyStrip();
 }
 
-void frmLumiview::chkCommandClick(int index)
+void MainWindow::onCommandClicked(int index)
 {
     if (!strip_.click(index)) {
         applyStrip();
@@ -40,28 +40,28 @@ void frmLumiview::chkCommandClick(int index)
     }
     applyStrip();
     editor_->mode = index;
-    if (picMain_->isVisible())
-        picMain_->setFocus();
-    AkceCommand(index);
+    if (pictureBox_->isVisible())
+        pictureBox_->setFocus();
+    RunToolCommand(index);
 }
 
-bool frmLumiview::askClearAllTargets()
+bool MainWindow::askClearAllTargets()
 {
     if (analysisState().LiveTargets <= 0)
         return false;
     return notices().askYesNo(kClearAllQuestion, "Information");
 }
 
-void frmLumiview::clearAllTargets()
+void MainWindow::clearAllTargets()
 {
     TargetEditor::Step step(*editor_);
-    editor_->ClearColorSquareAll();
+    editor_->RemoveAllTargets();
     strip_.allTargetsCleared();
     applyStrip();
-    picMain_->update();
+    pictureBox_->update();
 }
 
-bool frmLumiview::undoTargets()
+bool MainWindow::undoTargets()
 {
     if (!editor_->undo())
         return false;
@@ -69,7 +69,7 @@ bool frmLumiview::undoTargets()
     return true;
 }
 
-bool frmLumiview::redoTargets()
+bool MainWindow::redoTargets()
 {
     if (!editor_->redo())
         return false;
@@ -77,29 +77,29 @@ bool frmLumiview::redoTargets()
     return true;
 }
 
-void frmLumiview::targetsPutBack()
+void MainWindow::targetsPutBack()
 {
     if (analysisState().LiveTargets > 0)
         strip_.targetsInserted();
     else
         strip_.allTargetsCleared();
     applyStrip();
-    picMain_->update();
+    pictureBox_->update();
 }
 
-void frmLumiview::AkceCommand(int index)
+void MainWindow::RunToolCommand(int index)
 {
     try {
-        const AkceAction action = AkceCommandFor(index);
+        const ToolCommand action = ToolCommandFor(index);
         if (action.removePointer)
             targetLayer_->unsetCursor();
         switch (action.kind) {
-        case AkceKind::ModeOnly:
+        case ToolCommandKind::ModeOnly:
             break;
-        case AkceKind::FindMode:
+        case ToolCommandKind::FindMode:
             setCommandValue(0, 1);
             break;
-        case AkceKind::LoadWindows: {
+        case ToolCommandKind::LoadWindows: {
             // A pair of windows comes and goes together, also after one was minimised alone:
             // both shown are both minimised, otherwise each that is not shown comes.
             bool allShown = true;
@@ -110,24 +110,24 @@ void frmLumiview::AkceCommand(int index)
             for (const std::string& key : action.windowKeys) {
                 const QWidget* window = FindWindowByKey(key);
                 if (allShown || !window || !window->isVisible() || window->isMinimized())
-                    LoadForm(key);
+                    OpenToolWindow(key);
             }
             setCommandValue(2, 1);
             break;
         }
-        case AkceKind::WhiteBalance:
+        case ToolCommandKind::WhiteBalance:
             if (askClearAllTargets())
                 clearAllTargets();
-            if (!TmpFileName.empty()) {
-                const PictureReadResult r = ReadPictureFile(QString::fromStdString(TmpFileName));
+            if (!workingFile.empty()) {
+                const PictureReadResult r = ReadPictureFile(QString::fromStdString(workingFile));
                 if (r.ok()) {
                     setDisplayed(r.image);
                     ArrangeScrollBars();
                 }
             }
-            LoadForm("frmWhiteBalance");
+            OpenToolWindow("frmWhiteBalance");
             break;
-        case AkceKind::OpenPicture: {
+        case ToolCommandKind::OpenPicture: {
             strip_.setBusy(true);
             const bool loaded = OpenPicture(0, 0, "");
             if (loaded) {
@@ -142,10 +142,10 @@ void frmLumiview::AkceCommand(int index)
             applyStrip();
             break;
         }
-        case AkceKind::RandomTargets: {
+        case ToolCommandKind::RandomTargets: {
             const QImage& picture = analysedPicture();
             RandomTargets(targets(), picture.width(), picture.height());
-            picMain()->update();
+            pictureBox()->update();
             strip_.setBusy(true);
             strip_.setQuietly(2, 1);
             strip_.setQuietly(11, 0);
@@ -159,7 +159,7 @@ void frmLumiview::AkceCommand(int index)
             applyStrip();
             break;
         }
-        case AkceKind::ClearAllTargets:
+        case ToolCommandKind::ClearAllTargets:
             if (askClearAllTargets())
                 clearAllTargets();
             strip_.setBusy(true);
@@ -172,14 +172,14 @@ void frmLumiview::AkceCommand(int index)
                 strip_.allTargetsCleared();
             applyStrip();
             break;
-        case AkceKind::AutoDetect:
+        case ToolCommandKind::AutoDetect:
             strip_.setBusy(true);
             strip_.setQuietly(14, 0);
             strip_.setBusy(false);
             setCommandValue(2, 1);
             OpenAutoDetect();
             return;
-        case AkceKind::SelectArea:
+        case ToolCommandKind::SelectArea:
             strip_.setQuietly(15, 1);
             applyStrip();
             break;
@@ -190,7 +190,7 @@ void frmLumiview::AkceCommand(int index)
     }
 }
 
-void frmLumiview::LoadForm(const std::string& key)
+void MainWindow::OpenToolWindow(const std::string& key)
 {
     try {
         if (QWidget* window = FindWindowByKey(key)) {
@@ -218,7 +218,7 @@ void frmLumiview::LoadForm(const std::string& key)
     }
 }
 
-void frmLumiview::OpenAutoDetect()
+void MainWindow::OpenAutoDetect()
 {
     BusyCursor busy;
     try {
@@ -226,44 +226,44 @@ void frmLumiview::OpenAutoDetect()
             clearAllTargets();
         const std::string working = tempFile("tmp.bmp");
         const QString workingPath = QString::fromStdString(working);
-        const bool area = !picBuff_.isNull() && (picBuff_.width() > 1 || picBuff_.height() > 1);
-        QImage picAuto;
+        const bool area = !selectionBuffer_.isNull() && (selectionBuffer_.width() > 1 || selectionBuffer_.height() > 1);
+        QImage detectionPicture;
         QString error;
         bool written = false;
         // The working file lives in the program's own folder and goes with it: not forced to disk.
         if (area) {
-            written = WritePictureFile(picBuff_, workingPath, PictureFormat::Bmp, &error, false);
-        } else if (!picMasc_.isNull()) {
-            picAuto = AutoDetectWorkingPicture(picMasc_);
-            written = WritePictureFile(picAuto, workingPath, PictureFormat::Bmp, &error, false);
-            picAutoSize_ = picAuto.size();
+            written = WritePictureFile(selectionBuffer_, workingPath, PictureFormat::Bmp, &error, false);
+        } else if (!originalPicture_.isNull()) {
+            detectionPicture = AutoDetectWorkingPicture(originalPicture_);
+            written = WritePictureFile(detectionPicture, workingPath, PictureFormat::Bmp, &error, false);
+            detectionPictureSize_ = detectionPicture.size();
         }
         if (!written && !error.isEmpty())
             ReportError("frmLumiview", "OpenAutoDetect", kErrPermissionDenied, error.toStdString());
 
         int place = -1;
         for (int i = 0; i < kAutoDetectPlaces && place < 0; ++i)
-            if (!frmAuto[static_cast<size_t>(i)])
+            if (!detectionWindows[static_cast<size_t>(i)])
                 place = i;
         if (place < 0) {
             ShowNotice(kNoMoreAutoDetect, kMsgInformation, 4000);
         } else if (written && hooks.makeAutoDetect) {
             AutoDetectRequest request;
             if (area) {
-                request.PicWidth = picBuff_.width();
-                request.PicHeight = picBuff_.height();
-                request.KoefWidth = buffLeft_;
-                request.KoefHeight = buffTop_;
-                request.TypType = 2;
+                request.pictureWidth = selectionBuffer_.width();
+                request.pictureHeight = selectionBuffer_.height();
+                request.areaLeft = buffLeft_;
+                request.areaTop = buffTop_;
+                request.areaKind = 2;
             } else {
-                request.PicWidth = picAuto.width();
-                request.PicHeight = picAuto.height();
-                request.TypType = 1;
+                request.pictureWidth = detectionPicture.width();
+                request.pictureHeight = detectionPicture.height();
+                request.areaKind = 1;
             }
-            request.MyFormName = "frmAuto_" + std::to_string(place);
-            request.SoursFileName = working;
+            request.windowKey = "frmAuto_" + std::to_string(place);
+            request.sourceFile = working;
             if (QWidget* window = hooks.makeAutoDetect(request)) {
-                frmAuto[static_cast<size_t>(place)] = window;
+                detectionWindows[static_cast<size_t>(place)] = window;
                 if (auto* tool = qobject_cast<ToolWindow*>(window))
                     tool->load();
                 window->showNormal();

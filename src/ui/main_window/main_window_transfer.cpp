@@ -5,18 +5,18 @@
 
 namespace tintara {
 
-int frmLumiview::AddDetectedTarget(int x, int y)
+int MainWindow::AddDetectedTarget(int x, int y)
 {
-    editor_->AddCalculate(x, y);
-    picMain_->update();
-    editor_->GetPrumerRGB_WriteSquare(analysisState().TargetSlots, true);
+    editor_->AddTarget(x, y);
+    pictureBox_->update();
+    editor_->SampleTargetColour(analysisState().TargetSlots, true);
     strip_.setEnabled(1, true);
     strip_.setEnabled(3, true);
     applyStrip();
     return analysisState().TargetSlots;
 }
 
-void frmLumiview::EndTargetTransfer()
+void MainWindow::EndTargetTransfer()
 {
     setCommandValue(2, 1);
     strip_.setMode(2);

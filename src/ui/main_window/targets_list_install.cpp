@@ -18,7 +18,7 @@ namespace tintara {
 
 namespace {
 
-TargetsListContent contentOf(frmLumiview& main, bool justCounted)
+TargetsListContent contentOf(MainWindow& main, bool justCounted)
 {
     TargetsListContent content;
     const TargetTable& table = main.targets().table();
@@ -33,18 +33,18 @@ TargetsListContent contentOf(frmLumiview& main, bool justCounted)
 }
 
 // Target number n shown selected (the cross-hair) and scrolled into view.
-void selectTarget(frmLumiview& main, int number)
+void selectTarget(MainWindow& main, int number)
 {
     TargetEditor& editor = main.targets();
     const int slot = editor.table().slotOfNumber(number);
     if (slot == 0)
         return;
     editor.setActiveTarget(slot);
-    editor.DrawLineSelect(slot);
+    editor.ShowCrossHair(slot);
     const TargetSlot& s = editor.table().slot(slot);
     const int x = static_cast<int>(s.centreX() * main.viewScaleX());
     const int y = static_cast<int>(s.centreY() * main.viewScaleY());
-    const QFrame* view = main.picForm();
+    const QFrame* view = main.pictureFrame();
     const auto into = [](QScrollBar* bar, int at, int span) {
         if (!bar || !bar->isEnabled())
             return;
@@ -54,14 +54,14 @@ void selectTarget(frmLumiview& main, int number)
     };
     into(main.hScroll(), x, view ? view->width() : 0);
     into(main.vScroll(), y, view ? view->height() : 0);
-    main.picMain()->update();
+    main.pictureBox()->update();
 }
 
 } // namespace
 
-void InstallTargetsList(frmLumiview& main)
+void InstallTargetsList(MainWindow& main)
 {
-    QPointer<frmLumiview> window(&main);
+    QPointer<MainWindow> window(&main);
     RegisterWindowMaker("frmTargetsList", [window]() -> QWidget* {
         return new TargetsListWindow(
             [window](bool justCounted) { return window ? contentOf(*window, justCounted) : TargetsListContent{}; },
@@ -77,14 +77,14 @@ void InstallTargetsList(frmLumiview& main)
     });
 }
 
-void ShowTargetsList(frmLumiview& main)
+void ShowTargetsList(MainWindow& main)
 {
     if (QWidget* list = FindWindowByKey("frmTargetsList")) {
         list->showNormal();
         list->raise();
         return;
     }
-    main.LoadForm("frmTargetsList");
+    main.OpenToolWindow("frmTargetsList");
 }
 
 } // namespace tintara

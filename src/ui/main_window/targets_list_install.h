@@ -3,10 +3,10 @@
 // main window's picture.
 namespace tintara {
 
-class frmLumiview;
+class MainWindow;
 
-void InstallTargetsList(frmLumiview& main);
+void InstallTargetsList(MainWindow& main);
 // Menu "Targets list": opens the list, or brings it back when it is open.
-void ShowTargetsList(frmLumiview& main);
+void ShowTargetsList(MainWindow& main);
 
 } // namespace tintara

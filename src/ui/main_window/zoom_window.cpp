@@ -20,74 +20,74 @@
 
 namespace tintara {
 
-frmZoom::frmZoom(AnalysisSession& session, QWidget* parent)
+ZoomWindow::ZoomWindow(AnalysisSession& session, QWidget* parent)
     : ToolWindow("frmZoom", "Zoom", parent), session_(session)
 {
-    frmRadius = new QGroupBox("Picture size, [%]", body());
-    frmRadius->setObjectName("frmRadius");
-    cboScale = new QComboBox(frmRadius);
-    cboScale->setObjectName("cboScale");
+    controlsFrame = new QGroupBox("Picture size, [%]", body());
+    controlsFrame->setObjectName("frmRadius");
+    zoomList = new QComboBox(controlsFrame);
+    zoomList->setObjectName("cboScale");
     QFont arial("Arial");
     arial.setPointSizeF(8.25);
-    cboScale->setFont(arial);
-    cmdZoomOut = new QToolButton(frmRadius);
-    cmdZoomOut->setObjectName("cmdZoomOut");
-    cmdZoomOut->setText("-");
-    cmdZoomOut->setToolTip("Zoom out");
-    cmdZoomIn = new QToolButton(frmRadius);
-    cmdZoomIn->setObjectName("cmdZoomIn");
-    cmdZoomIn->setText("+");
-    cmdZoomIn->setToolTip("Zoom in");
-    auto* row = new QHBoxLayout(frmRadius);
+    zoomList->setFont(arial);
+    zoomOutButton = new QToolButton(controlsFrame);
+    zoomOutButton->setObjectName("cmdZoomOut");
+    zoomOutButton->setText("-");
+    zoomOutButton->setToolTip("Zoom out");
+    zoomInButton = new QToolButton(controlsFrame);
+    zoomInButton->setObjectName("cmdZoomIn");
+    zoomInButton->setText("+");
+    zoomInButton->setToolTip("Zoom in");
+    auto* row = new QHBoxLayout(controlsFrame);
     row->setContentsMargins(4, 2, 4, 2);
-    row->addWidget(cboScale, 1);
-    row->addWidget(cmdZoomOut);
-    row->addWidget(cmdZoomIn);
+    row->addWidget(zoomList, 1);
+    row->addWidget(zoomOutButton);
+    row->addWidget(zoomInButton);
     auto* layout = new QHBoxLayout(body());
     layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(frmRadius);
-    makeDraggable(frmRadius);
+    layout->addWidget(controlsFrame);
+    makeDraggable(controlsFrame);
 
     if (settings().dia("cdZoomSetting").empty())
         settings().setDia("cdZoomSetting", "4");
     for (int level : ZoomLevelOrder())
-        cboScale->addItem(QString::fromStdString(ZoomText(level)));
-    cboScale->setToolTip("Picture size in percent; Fit shows the whole picture in the window. "
+        zoomList->addItem(QString::fromStdString(ZoomText(level)));
+    zoomList->setToolTip("Picture size in percent; Fit shows the whole picture in the window. "
                          "Targets keep their places on the picture at every size.");
-    cboScale->setCurrentText(QString::fromStdString(ZoomText(session_.state().ZoomLevel)));
-    session_.setZoomLevel(ZoomIndexOf(cboScale->currentText().toStdString()));
+    zoomList->setCurrentText(QString::fromStdString(ZoomText(session_.state().ZoomLevel)));
+    session_.setZoomLevel(ZoomIndexOf(zoomList->currentText().toStdString()));
     enableButtons();
 
-    connect(cboScale, &QComboBox::activated, this, &frmZoom::cboScale_Click);
-    connect(cmdZoomOut, &QToolButton::clicked, this, &frmZoom::cmdZoomOut_Click);
-    connect(cmdZoomIn, &QToolButton::clicked, this, &frmZoom::cmdZoomIn_Click);
+    connect(zoomList, &QComboBox::activated, this, &ZoomWindow::onZoomChosen);
+    connect(zoomOutButton, &QToolButton::clicked, this, &ZoomWindow::onZoomOut);
+    connect(zoomInButton, &QToolButton::clicked, this, &ZoomWindow::onZoomIn);
 }
 
-void frmZoom::placeWindow() { PlaceBesideMainWindow(this, 8310); }
+void ZoomWindow::placeWindow() { PlaceBesideMainWindow(this, 8310); }
 
-void frmZoom::saveSettings() { settings().setDia("cdZoomSetting", intText(session_.state().ZoomLevel)); }
+void ZoomWindow::saveSettings() { settings().setDia("cdZoomSetting", intText(session_.state().ZoomLevel)); }
 
-void frmZoom::enableButtons()
+void ZoomWindow::enableButtons()
 {
     const int level = session_.state().ZoomLevel;
-    cmdZoomIn->setEnabled(ZoomLevelIn(level) >= 0);
-    cmdZoomOut->setEnabled(ZoomLevelOut(level) >= 0);
+    zoomInButton->setEnabled(ZoomLevelIn(level) >= 0);
+    zoomOutButton->setEnabled(ZoomLevelOut(level) >= 0);
 }
 
-void frmZoom::follow(const QString& zoomText)
+void ZoomWindow::follow(const QString& zoomText)
 {
-    cboScale->setCurrentText(zoomText);
+    zoomList->setCurrentText(zoomText);
     enableButtons();
 }
 
-void frmZoom::cboScale_Click()
+void ZoomWindow::onZoomChosen()
 {
-    auto* main = qobject_cast<frmLumiview*>(FindWindowByKey("objLumiview"));
+    auto* main = qobject_cast<MainWindow*>(FindWindowByKey("objLumiview"));
     const AppState& state = session_.state();
     if (state.LiveTargets > 0 && notices().askYesNo("Do you want clear all targets on picture?", "Information") &&
         main)
         main->clearAllTargets();
-    const std::string text = cboScale->currentText().toStdString();
+    const std::string text = zoomList->currentText().toStdString();
     session_.setZoomLevel(ZoomIndexOf(text));
     enableButtons();
     settings().setDia("cdZoomSetting", intText(state.ZoomLevel));
@@ -96,22 +96,22 @@ void frmZoom::cboScale_Click()
     sessionSignals().chooseZoom(QString::fromStdString(text));
 }
 
-void frmZoom::cmdZoomOut_Click()
+void ZoomWindow::onZoomOut()
 {
     const int level = ZoomLevelOut(session_.state().ZoomLevel);
     if (level < 0)
         return;
-    cboScale->setCurrentText(QString::fromStdString(ZoomText(level)));
-    cboScale_Click();
+    zoomList->setCurrentText(QString::fromStdString(ZoomText(level)));
+    onZoomChosen();
 }
 
-void frmZoom::cmdZoomIn_Click()
+void ZoomWindow::onZoomIn()
 {
     const int level = ZoomLevelIn(session_.state().ZoomLevel);
     if (level < 0)
         return;
-    cboScale->setCurrentText(QString::fromStdString(ZoomText(level)));
-    cboScale_Click();
+    zoomList->setCurrentText(QString::fromStdString(ZoomText(level)));
+    onZoomChosen();
 }
 
 } // namespace tintara

@@ -11,21 +11,21 @@ namespace tintara {
 
 class AnalysisSession;
 
-class frmZoom : public ToolWindow {
+class ZoomWindow : public ToolWindow {
     Q_OBJECT
 public:
     // The window shows and sets the zoom the session's picture is shown at.
-    explicit frmZoom(AnalysisSession& session, QWidget* parent = nullptr);
+    explicit ZoomWindow(AnalysisSession& session, QWidget* parent = nullptr);
 
-    QGroupBox* frmRadius = nullptr;
-    QComboBox* cboScale = nullptr;
-    QToolButton* cmdZoomOut = nullptr;
-    QToolButton* cmdZoomIn = nullptr;
+    QGroupBox* controlsFrame = nullptr;
+    QComboBox* zoomList = nullptr;
+    QToolButton* zoomOutButton = nullptr;
+    QToolButton* zoomInButton = nullptr;
 
     // The zoom choice as a click of the list runs it.
-    void cboScale_Click();
-    void cmdZoomOut_Click();
-    void cmdZoomIn_Click();
+    void onZoomChosen();
+    void onZoomOut();
+    void onZoomIn();
     // The list and the buttons show a zoom text without choosing it.
     void follow(const QString& zoomText);
 

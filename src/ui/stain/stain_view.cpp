@@ -9,21 +9,21 @@
 
 namespace tintara {
 
-StainView::StainView(frmLumiview& main, QObject* parent) : QObject(parent), main_(&main) {}
+StainView::StainView(MainWindow& main, QObject* parent) : QObject(parent), main_(&main) {}
 
 bool StainView::shown() const
 {
-    return main_ && row_ >= 0 && !main_->picMain()->image().isNull() && main_->picMain()->image().cacheKey() == drawnKey_;
+    return main_ && row_ >= 0 && !main_->pictureBox()->image().isNull() && main_->pictureBox()->image().cacheKey() == drawnKey_;
 }
 
 bool StainView::show(int row, std::string& error)
 {
-    if (!main_ || !main_->pictureLoaded() || main_->picMain()->image().isNull()) {
+    if (!main_ || !main_->pictureLoaded() || main_->pictureBox()->image().isNull()) {
         error = "Open a picture first.";
         return false;
     }
     restore();
-    const QImage before = main_->picMain()->image();
+    const QImage before = main_->pictureBox()->image();
     const QImage source = before.convertToFormat(QImage::Format_RGB32);
     // The white belongs to the slide, so it is taken from the picture at full size whatever the zoom.
     StainSetup setup = stainSession().setup();
@@ -38,8 +38,8 @@ bool StainView::show(int row, std::string& error)
                     static_cast<size_t>(drawn.width()) * sizeof(uint32_t));
     saved_ = before;
     row_ = row;
-    main_->picMain()->setImage(drawn);
-    drawnKey_ = main_->picMain()->image().cacheKey();
+    main_->pictureBox()->setImage(drawn);
+    drawnKey_ = main_->pictureBox()->image().cacheKey();
     emit changed();
     return true;
 }
@@ -47,7 +47,7 @@ bool StainView::show(int row, std::string& error)
 void StainView::restore()
 {
     if (shown())
-        main_->picMain()->setImage(saved_);
+        main_->pictureBox()->setImage(saved_);
     saved_ = QImage();
     row_ = -1;
     drawnKey_ = 0;

@@ -10,12 +10,12 @@
 
 namespace tintara {
 
-class frmLumiview;
+class MainWindow;
 
 class StainView : public QObject {
     Q_OBJECT
 public:
-    explicit StainView(frmLumiview& main, QObject* parent = nullptr);
+    explicit StainView(MainWindow& main, QObject* parent = nullptr);
 
     // Draws row `row` of the stain session's matrix over the shown picture (at its zoom); false
     // with the reason when there is no picture or the setup cannot draw it.
@@ -31,7 +31,7 @@ signals:
     void changed();
 
 private:
-    QPointer<frmLumiview> main_;
+    QPointer<MainWindow> main_;
     QImage saved_;
     qint64 drawnKey_ = 0;
     int row_ = -1;

@@ -52,16 +52,16 @@ void toggleStain(StainView& view)
 
 } // namespace
 
-StainView* stainViewOf(frmLumiview& main) { return main.findChild<StainView*>("stainView"); }
+StainView* stainViewOf(MainWindow& main) { return main.findChild<StainView*>("stainView"); }
 
-void InstallStainsWindow(frmLumiview& main)
+void InstallStainsWindow(MainWindow& main)
 {
-    QPointer<frmLumiview> window(&main);
+    QPointer<MainWindow> window(&main);
     auto* view = new StainView(main, &main);
     view->setObjectName("stainView");
     auto* picker = new RectanglePicker(&main);
     picker->setObjectName("stainPicker");
-    if (TargetLayer* layer = main.picMain()->findChild<TargetLayer*>())
+    if (TargetLayer* layer = main.pictureBox()->findChild<TargetLayer*>())
         new TierMarks(*layer);
     stainSession().picture = [window] { return window ? window->analysedPicture() : QImage(); };
 
@@ -69,7 +69,7 @@ void InstallStainsWindow(frmLumiview& main)
         auto* w = new StainsWindow();
         QPointer<StainsWindow> stains(w);
         QObject::connect(w, &StainsWindow::pickStarted, w, [window, picker, stains] {
-            TargetLayer* layer = window ? window->picMain()->findChild<TargetLayer*>() : nullptr;
+            TargetLayer* layer = window ? window->pictureBox()->findChild<TargetLayer*>() : nullptr;
             picker->arm(layer, [stains](const PixelRect& rect) {
                 if (stains)
                     stains->rectanglePicked(rect);

@@ -4,12 +4,12 @@
 // and the picture the stain session measures.
 namespace tintara {
 
-class frmLumiview;
+class MainWindow;
 class StainView;
 
-void InstallStainsWindow(frmLumiview& main);
+void InstallStainsWindow(MainWindow& main);
 
 // The main window's stain view (nullptr before InstallStainsWindow).
-StainView* stainViewOf(frmLumiview& main);
+StainView* stainViewOf(MainWindow& main);
 
 } // namespace tintara

@@ -11,17 +11,17 @@ namespace tintara {
 
 class AnalysisSession;
 
-class frmDiametr : public ToolWindow {
+class DiameterWindow : public ToolWindow {
     Q_OBJECT
 public:
     // The window sets the diameter of the session's targets.
-    explicit frmDiametr(AnalysisSession& session, QWidget* parent = nullptr);
+    explicit DiameterWindow(AnalysisSession& session, QWidget* parent = nullptr);
 
-    QGroupBox* frmRadius = nullptr;
-    QSlider* hsbDiameter = nullptr;
-    QLabel* lblRadius = nullptr;
-    QCheckBox* Check1 = nullptr;
-    QCheckBox* Check2 = nullptr;
+    QGroupBox* controlsFrame = nullptr;
+    QSlider* slider = nullptr;
+    QLabel* valueLabel = nullptr;
+    QCheckBox* visibleBox = nullptr;
+    QCheckBox* rememberBox = nullptr;
 
     // Sets the slider as the program does (the change runs unless guarded).
     void setDiameter(int value, bool guarded);

@@ -15,13 +15,13 @@
 
 namespace tintara {
 
-frmRandom::frmRandom(QWidget* parent) : ToolWindow("frmRandom", "Random", parent)
+RandomWindow::RandomWindow(QWidget* parent) : ToolWindow("frmRandom", "Random", parent)
 {
-    frmRadius = new QGroupBox("Random targets, [count]", body());
-    frmRadius->setObjectName("frmRadius");
-    hsbDiameter = new QSlider(Qt::Horizontal, frmRadius);
-    hsbDiameter->setObjectName("hsbDiameter");
-    hsbDiameter->setRange(kRandomSliderMin, kRandomSliderMax);
+    controlsFrame = new QGroupBox("Random targets, [count]", body());
+    controlsFrame->setObjectName("frmRadius");
+    slider = new QSlider(Qt::Horizontal, controlsFrame);
+    slider->setObjectName("hsbDiameter");
+    slider->setRange(kRandomSliderMin, kRandomSliderMax);
     // Small tick captions keep the window clear of the zoom window that opens beside it.
     auto* ticks = new QHBoxLayout;
     ticks->setSpacing(2);
@@ -29,29 +29,29 @@ frmRandom::frmRandom(QWidget* parent) : ToolWindow("frmRandom", "Random", parent
     if (small.pointSizeF() > 7.0)
         small.setPointSizeF(7.0);
     for (const char* t : {"100", "121", "145", "169", "198", "225"}) {
-        auto* l = new QLabel(t, frmRadius);
+        auto* l = new QLabel(t, controlsFrame);
         l->setStyleSheet("color: red;");
         l->setFont(small);
         ticks->addWidget(l);
         ticks->addStretch(1);
     }
-    auto* caption = new QLabel("Max count", frmRadius);
-    lblRadius = new QLabel(frmRadius);
-    lblRadius->setObjectName("lblRadius");
-    lblRadius->setFrameShape(QFrame::Box);
-    lblRadius->setMinimumWidth(36);
-    lblRadius->setAlignment(Qt::AlignCenter);
-    auto* grid = new QGridLayout(frmRadius);
-    grid->addWidget(hsbDiameter, 0, 0);
+    auto* caption = new QLabel("Max count", controlsFrame);
+    valueLabel = new QLabel(controlsFrame);
+    valueLabel->setObjectName("lblRadius");
+    valueLabel->setFrameShape(QFrame::Box);
+    valueLabel->setMinimumWidth(36);
+    valueLabel->setAlignment(Qt::AlignCenter);
+    auto* grid = new QGridLayout(controlsFrame);
+    grid->addWidget(slider, 0, 0);
     grid->addLayout(ticks, 1, 0);
     grid->addWidget(caption, 0, 1);
-    grid->addWidget(lblRadius, 0, 2);
+    grid->addWidget(valueLabel, 0, 2);
     auto* layout = new QHBoxLayout(body());
     layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(frmRadius);
-    makeDraggable(frmRadius);
+    layout->addWidget(controlsFrame);
+    makeDraggable(controlsFrame);
 
-    connect(hsbDiameter, &QSlider::valueChanged, this, [this](int v) {
+    connect(slider, &QSlider::valueChanged, this, [this](int v) {
         if (!guard_)
             countChanged(v);
     });
@@ -59,33 +59,33 @@ frmRandom::frmRandom(QWidget* parent) : ToolWindow("frmRandom", "Random", parent
     const RandomWindowCount count = RandomCountAtLoad(settings().dia("cdRandomSetting"));
     if (count.writeBack)
         settings().setDia("cdRandomSetting", count.text);
-    if (leadingNumber(lblRadius->text().toStdString()) <= 0)
-        lblRadius->setText("10");
+    if (leadingNumber(valueLabel->text().toStdString()) <= 0)
+        valueLabel->setText("10");
     const int value = static_cast<int>(leadingInteger(count.text));
     // A stored count outside the slider's range stays as stored; the slider shows its nearest end.
     guard_ = value < kRandomSliderMin || value > kRandomSliderMax;
-    hsbDiameter->setValue(value);
-    lblRadius->setText(QString::fromStdString(count.text));
+    slider->setValue(value);
+    valueLabel->setText(QString::fromStdString(count.text));
     guard_ = true;
-    hsbDiameter->setValue(static_cast<int>(leadingInteger(lblRadius->text().toStdString())));
+    slider->setValue(static_cast<int>(leadingInteger(valueLabel->text().toStdString())));
     guard_ = false;
 }
 
-void frmRandom::placeWindow()
+void RandomWindow::placeWindow()
 {
     PlaceBesideMainWindow(this, 4020);
 }
 
-void frmRandom::countChanged(int value)
+void RandomWindow::countChanged(int value)
 {
     settings().setDia("cdRandomSetting", intText(value));
-    lblRadius->setText(QString::number(value));
-    targetEditor().DelShapeRGBAll();
+    valueLabel->setText(QString::number(value));
+    targetEditor().ClearAllResultMarks();
 }
 
-void frmRandom::saveSettings()
+void RandomWindow::saveSettings()
 {
-    settings().setDia("cdRandomSetting", lblRadius->text().toStdString());
+    settings().setDia("cdRandomSetting", valueLabel->text().toStdString());
 }
 
 } // namespace tintara

@@ -8,14 +8,14 @@ class QSlider;
 
 namespace tintara {
 
-class frmRandom : public ToolWindow {
+class RandomWindow : public ToolWindow {
     Q_OBJECT
 public:
-    explicit frmRandom(QWidget* parent = nullptr);
+    explicit RandomWindow(QWidget* parent = nullptr);
 
-    QGroupBox* frmRadius = nullptr;
-    QSlider* hsbDiameter = nullptr;
-    QLabel* lblRadius = nullptr;
+    QGroupBox* controlsFrame = nullptr;
+    QSlider* slider = nullptr;
+    QLabel* valueLabel = nullptr;
 
 protected:
     void placeWindow() override;

@@ -72,47 +72,47 @@ QSize previewPixels(const QImage& picture)
 
 } // namespace
 
-frmWhiteBalance::frmWhiteBalance(AnalysisSession& session, frmLumiview* main, QWidget* parent)
+WhiteBalanceWindow::WhiteBalanceWindow(AnalysisSession& session, MainWindow* main, QWidget* parent)
     : ToolWindow("frmWhiteBalance", "White balance", parent), session_(session), main_(main),
       panel_(session.state())
 {
     pumpEvents = [] { QCoreApplication::processEvents(); };
-    lblMira[1] = titleLabel();
+    frameCaptions[1] = titleLabel();
     buildSelectFrame();
     buildPictureFrame();
     buildPreviewFrame();
     buildButtons();
 
     auto* top = new QHBoxLayout;
-    top->addWidget(fraSelect);
-    top->addWidget(fraPicture, 1);
+    top->addWidget(selectFrame);
+    top->addWidget(pictureFrame, 1);
     auto* layout = new QVBoxLayout(body());
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(4);
     layout->addLayout(top);
-    layout->addWidget(fraPreview);
+    layout->addWidget(previewFrame);
     auto* row = new QHBoxLayout;
-    for (QPushButton* b : {cmdLoad, cmdSave, cmdUndo, chkCommand1, cmdOK, Command2, cmdExit})
+    for (QPushButton* b : {loadButton, saveButton, undoButton, clearPointsButton, okButton, refreshPictureButton, exitButton})
         row->addWidget(b);
     layout->addLayout(row);
-    for (QWidget* surface : {static_cast<QWidget*>(fraSelect), static_cast<QWidget*>(fraPicture),
-                             static_cast<QWidget*>(fraPreview), static_cast<QWidget*>(picSelect),
-                             static_cast<QWidget*>(imgSmall), static_cast<QWidget*>(Picture2)})
+    for (QWidget* surface : {static_cast<QWidget*>(selectFrame), static_cast<QWidget*>(pictureFrame),
+                             static_cast<QWidget*>(previewFrame), static_cast<QWidget*>(pickedColourBox),
+                             static_cast<QWidget*>(smallPicture), static_cast<QWidget*>(previewPicture)})
         makeDraggable(surface);
-    connect(cmdQuit(), &QToolButton::clicked, this, [this] { booFormMax = false; });
+    connect(closeButton(), &QToolButton::clicked, this, [this] { expanded = false; });
 
     SetupFileRoutes& routes = setupFileRoutes();
     routes.writeWhiteBalance = [this](const std::string& path) {
         std::string error;
-        const std::array<int, 3> rgb = {hsbRGB[0]->value(), hsbRGB[1]->value(), hsbRGB[2]->value()};
+        const std::array<int, 3> rgb = {channelSliders[0]->value(), channelSliders[1]->value(), channelSliders[2]->value()};
         if (!WriteWhiteBalanceSetup(path, rgb, &error))
             ReportError("frmWhiteBalance", "cmdSave_Click", kErrPermissionDenied, error);
     };
     routes.readWhiteBalance = [this](const std::string& path) { applySetupValues(ReadWhiteBalanceSetup(path)); };
 
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(1500);
-    connect(Timer1, &QTimer::timeout, this, &frmWhiteBalance::timerTick);
+    timer_ = new QTimer(this);
+    timer_->setInterval(1500);
+    connect(timer_, &QTimer::timeout, this, &WhiteBalanceWindow::timerTick);
 
     // Opening: the reduced copy of the main picture, unchanged at first.
     BusyCursor busy;
@@ -124,109 +124,109 @@ frmWhiteBalance::frmWhiteBalance(AnalysisSession& session, frmLumiview* main, QW
                                                  Qt::SmoothTransformation);
     PrepareSourceBox();
     SetPreviewLayout();
-    panel_.m_booChangehsbRGB = false;
-    RefreshPic(kUnsetColor);
+    panel_.userMovesSliders = false;
+    RefreshPreview(kUnsetColor);
     setProgress(0);
-    setPicSelect(kUnsetColor);
-    Timer1->start();
+    setPickedColour(kUnsetColor);
+    timer_->start();
 }
 
-frmWhiteBalance::~frmWhiteBalance() { formUnload(); }
+WhiteBalanceWindow::~WhiteBalanceWindow() { formUnload(); }
 
-void frmWhiteBalance::buildSelectFrame()
+void WhiteBalanceWindow::buildSelectFrame()
 {
-    fraSelect = new QGroupBox("Select colour", body());
-    fraSelect->setObjectName("fraSelect");
-    picSelect = colourBox(fraSelect, "picSelect", kUnsetColor, 48, 36);
-    lblR[1] = caption(fraSelect, "RGB", "lblR1");
-    lblIntens = caption(fraSelect, "255,255,255", "lblIntens");
-    lblIntens->setStyleSheet("color: red;");
-    lblMira[2] = caption(fraSelect, "WB", "lblMira2");
-    picWhite = colourBox(fraSelect, "picWhite", kUnsetColor, 48, 36);
-    lblEtalon = colourBox(fraSelect, "lblEtalon", kUnsetColor, 8, 8);
-    lblEtalon->hide();
+    selectFrame = new QGroupBox("Select colour", body());
+    selectFrame->setObjectName("fraSelect");
+    pickedColourBox = colourBox(selectFrame, "picSelect", kUnsetColor, 48, 36);
+    rgbCaptions[1] = caption(selectFrame, "RGB", "lblR1");
+    intensityLabel = caption(selectFrame, "255,255,255", "lblIntens");
+    intensityLabel->setStyleSheet("color: red;");
+    frameCaptions[2] = caption(selectFrame, "WB", "lblMira2");
+    whiteColourBox = colourBox(selectFrame, "picWhite", kUnsetColor, 48, 36);
+    whiteMarkSwatch = colourBox(selectFrame, "lblEtalon", kUnsetColor, 8, 8);
+    whiteMarkSwatch->hide();
 
-    auto* grid = new QGridLayout(fraSelect);
+    auto* grid = new QGridLayout(selectFrame);
     grid->setContentsMargins(6, 4, 6, 4);
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(3);
     auto* chosen = new QHBoxLayout;
-    chosen->addWidget(picSelect);
+    chosen->addWidget(pickedColourBox);
     auto* intens = new QVBoxLayout;
-    intens->addWidget(lblR[1]);
-    intens->addWidget(lblIntens);
+    intens->addWidget(rgbCaptions[1]);
+    intens->addWidget(intensityLabel);
     chosen->addLayout(intens);
     chosen->addStretch(1);
-    chosen->addWidget(lblMira[2]);
-    chosen->addWidget(picWhite);
+    chosen->addWidget(frameCaptions[2]);
+    chosen->addWidget(whiteColourBox);
     grid->addLayout(chosen, 0, 0, 1, 4);
 
-    lblR[5] = caption(fraSelect, "RGB", "lblR5");
-    grid->addWidget(lblR[5], 1, 3, Qt::AlignRight);
-    lblR[0] = colourBox(fraSelect, "lblR0", rgbColor(255, 0, 0), 6, 14);
-    lblG = colourBox(fraSelect, "lblG1", rgbColor(0, 255, 0), 6, 14);
-    lblB = colourBox(fraSelect, "lblB2", rgbColor(0, 0, 255), 6, 14);
-    const std::array<QLabel*, 3> bars = {lblR[0], lblG, lblB};
+    rgbCaptions[5] = caption(selectFrame, "RGB", "lblR5");
+    grid->addWidget(rgbCaptions[5], 1, 3, Qt::AlignRight);
+    rgbCaptions[0] = colourBox(selectFrame, "lblR0", rgbColor(255, 0, 0), 6, 14);
+    greenSwatch = colourBox(selectFrame, "lblG1", rgbColor(0, 255, 0), 6, 14);
+    blueSwatch = colourBox(selectFrame, "lblB2", rgbColor(0, 0, 255), 6, 14);
+    const std::array<QLabel*, 3> bars = {rgbCaptions[0], greenSwatch, blueSwatch};
     const std::array<int, 3> captionIndex = {3, 2, 4};
     const std::array<const char*, 3> captions = {"R", "G", "B"};
     for (size_t i = 0; i < 3; ++i) {
         const int c = captionIndex[i];
-        lblR[static_cast<size_t>(c)] = caption(fraSelect, captions[i], QString("lblR%1").arg(c));
-        hsbRGB[i] = new QScrollBar(Qt::Horizontal, fraSelect);
-        hsbRGB[i]->setObjectName(QString("hsbRGB%1").arg(i));
-        hsbRGB[i]->setRange(0, 255);
-        hsbRGB[i]->setPageStep(10);
-        hsbRGB[i]->setValue(255);
-        hsbRGB[i]->setMinimumWidth(140);
-        lblRGB[i] = caption(fraSelect, "255", QString("lblRGB%1").arg(i));
-        lblRGB[i]->setMinimumWidth(24);
-        lblRGB[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        rgbCaptions[static_cast<size_t>(c)] = caption(selectFrame, captions[i], QString("lblR%1").arg(c));
+        channelSliders[i] = new QScrollBar(Qt::Horizontal, selectFrame);
+        channelSliders[i]->setObjectName(QString("hsbRGB%1").arg(i));
+        channelSliders[i]->setRange(0, 255);
+        channelSliders[i]->setPageStep(10);
+        channelSliders[i]->setValue(255);
+        channelSliders[i]->setMinimumWidth(140);
+        channelValueLabels[i] = caption(selectFrame, "255", QString("lblRGB%1").arg(i));
+        channelValueLabels[i]->setMinimumWidth(24);
+        channelValueLabels[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         const int row = static_cast<int>(i) + 2;
         grid->addWidget(bars[i], row, 0);
-        grid->addWidget(lblR[static_cast<size_t>(c)], row, 1);
-        grid->addWidget(hsbRGB[i], row, 2);
-        grid->addWidget(lblRGB[i], row, 3);
+        grid->addWidget(rgbCaptions[static_cast<size_t>(c)], row, 1);
+        grid->addWidget(channelSliders[i], row, 2);
+        grid->addWidget(channelValueLabels[i], row, 3);
         const int index = static_cast<int>(i);
-        connect(hsbRGB[i], &QScrollBar::valueChanged, this, [this, index](int v) { sliderChanged(index, v); });
+        connect(channelSliders[i], &QScrollBar::valueChanged, this, [this, index](int v) { sliderChanged(index, v); });
     }
     grid->setRowStretch(5, 1);
 }
 
-void frmWhiteBalance::buildPictureFrame()
+void WhiteBalanceWindow::buildPictureFrame()
 {
-    fraPicture = new QGroupBox(QString::fromStdString(PreviewFrameCaption(4)), body());
-    fraPicture->setObjectName("fraPicture");
-    imgSmall = new QLabel(fraPicture);
-    imgSmall->setObjectName("imgSmall0");
-    imgSmall->setScaledContents(true);
-    lblMira[0] = caption(fraPicture, "Result", "lblMira0");
-    Picture2 = new QLabel(fraPicture);
-    Picture2->setObjectName("Picture2");
-    auto* grid = new QGridLayout(fraPicture);
+    pictureFrame = new QGroupBox(QString::fromStdString(PreviewFrameCaption(4)), body());
+    pictureFrame->setObjectName("fraPicture");
+    smallPicture = new QLabel(pictureFrame);
+    smallPicture->setObjectName("imgSmall0");
+    smallPicture->setScaledContents(true);
+    frameCaptions[0] = caption(pictureFrame, "Result", "lblMira0");
+    previewPicture = new QLabel(pictureFrame);
+    previewPicture->setObjectName("Picture2");
+    auto* grid = new QGridLayout(pictureFrame);
     grid->setContentsMargins(6, 4, 6, 4);
-    grid->addWidget(imgSmall, 1, 0, Qt::AlignTop);
-    grid->addWidget(lblMira[0], 0, 1);
-    grid->addWidget(Picture2, 1, 1, Qt::AlignTop);
+    grid->addWidget(smallPicture, 1, 0, Qt::AlignTop);
+    grid->addWidget(frameCaptions[0], 0, 1);
+    grid->addWidget(previewPicture, 1, 1, Qt::AlignTop);
 }
 
-void frmWhiteBalance::buildPreviewFrame()
+void WhiteBalanceWindow::buildPreviewFrame()
 {
-    fraPreview = new QGroupBox("Previewing", body());
-    fraPreview->setObjectName("fraPreview");
-    ProgressBar = new QProgressBar(fraPreview);
-    ProgressBar->setObjectName("ProgressBar");
-    ProgressBar->setRange(0, 100);
-    ProgressBar->setTextVisible(false);
-    ProgressBar->setFixedHeight(14);
-    lblPreview = caption(fraPreview, "0%", "lblPreview");
-    lblPreview->setMinimumWidth(36);
-    auto* row = new QHBoxLayout(fraPreview);
+    previewFrame = new QGroupBox("Previewing", body());
+    previewFrame->setObjectName("fraPreview");
+    progressBar = new QProgressBar(previewFrame);
+    progressBar->setObjectName("ProgressBar");
+    progressBar->setRange(0, 100);
+    progressBar->setTextVisible(false);
+    progressBar->setFixedHeight(14);
+    previewLabel = caption(previewFrame, "0%", "lblPreview");
+    previewLabel->setMinimumWidth(36);
+    auto* row = new QHBoxLayout(previewFrame);
     row->setContentsMargins(6, 2, 6, 2);
-    row->addWidget(ProgressBar, 1);
-    row->addWidget(lblPreview);
+    row->addWidget(progressBar, 1);
+    row->addWidget(previewLabel);
 }
 
-void frmWhiteBalance::buildButtons()
+void WhiteBalanceWindow::buildButtons()
 {
     auto button = [this](const char* text, const char* name) {
         auto* b = new QPushButton(text, body());
@@ -234,26 +234,26 @@ void frmWhiteBalance::buildButtons()
         b->setAutoDefault(false);
         return b;
     };
-    cmdLoad = button("Load setup WB", "cmdLoad");
-    cmdSave = button("Save setup WB", "cmdSave");
-    cmdUndo = button("Undo WB", "cmdCancel");
-    chkCommand1 = button("Clear All Points  ", "chkCommand1");
-    chkCommand1->setCheckable(true);
-    chkCommand1->setEnabled(false);
-    cmdOK = button("Select WB", "cmdOK");
-    Command2 = button("Refresh picture", "Command2");
-    Command2->hide();
-    cmdExit = button("Exit", "cmdExit");
-    connect(cmdLoad, &QPushButton::clicked, this, &frmWhiteBalance::cmdLoad_Click);
-    connect(cmdSave, &QPushButton::clicked, this, &frmWhiteBalance::cmdSave_Click);
-    connect(cmdUndo, &QPushButton::clicked, this, &frmWhiteBalance::cmdUndo_Click);
-    connect(chkCommand1, &QPushButton::clicked, this, &frmWhiteBalance::chkCommand1_Click);
-    connect(cmdOK, &QPushButton::clicked, this, &frmWhiteBalance::cmdOK_Click);
-    connect(Command2, &QPushButton::clicked, this, &frmWhiteBalance::Command2_Click);
-    connect(cmdExit, &QPushButton::clicked, this, [this] { unload(); });
+    loadButton = button("Load setup WB", "cmdLoad");
+    saveButton = button("Save setup WB", "cmdSave");
+    undoButton = button("Undo WB", "cmdCancel");
+    clearPointsButton = button("Clear All Points  ", "chkCommand1");
+    clearPointsButton->setCheckable(true);
+    clearPointsButton->setEnabled(false);
+    okButton = button("Select WB", "cmdOK");
+    refreshPictureButton = button("Refresh picture", "Command2");
+    refreshPictureButton->hide();
+    exitButton = button("Exit", "cmdExit");
+    connect(loadButton, &QPushButton::clicked, this, &WhiteBalanceWindow::onLoad);
+    connect(saveButton, &QPushButton::clicked, this, &WhiteBalanceWindow::onSave);
+    connect(undoButton, &QPushButton::clicked, this, &WhiteBalanceWindow::onUndo);
+    connect(clearPointsButton, &QPushButton::clicked, this, &WhiteBalanceWindow::onClearPoints);
+    connect(okButton, &QPushButton::clicked, this, &WhiteBalanceWindow::onOk);
+    connect(refreshPictureButton, &QPushButton::clicked, this, &WhiteBalanceWindow::onRefreshPicture);
+    connect(exitButton, &QPushButton::clicked, this, [this] { unload(); });
 }
 
-void frmWhiteBalance::placeWindow()
+void WhiteBalanceWindow::placeWindow()
 {
     adjustSize();
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -264,12 +264,12 @@ void frmWhiteBalance::placeWindow()
          (area.height() - frameGeometry().height()) / 2);
 }
 
-void frmWhiteBalance::formUnload()
+void WhiteBalanceWindow::formUnload()
 {
     if (unloadedSteps_)
         return;
     unloadedSteps_ = true;
-    Timer1->stop();
+    timer_->stop();
     SetupFileRoutes& routes = setupFileRoutes();
     routes.writeWhiteBalance = nullptr;
     routes.readWhiteBalance = nullptr;
@@ -279,7 +279,7 @@ void frmWhiteBalance::formUnload()
     }
 }
 
-void frmWhiteBalance::keyPressEvent(QKeyEvent* event)
+void WhiteBalanceWindow::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         unload();
@@ -288,71 +288,71 @@ void frmWhiteBalance::keyPressEvent(QKeyEvent* event)
     ToolWindow::keyPressEvent(event);
 }
 
-void frmWhiteBalance::sliderChanged(int index, int value)
+void WhiteBalanceWindow::sliderChanged(int index, int value)
 {
     if (panel_.sliderMoved(index, value)) {
-        lblRGB[static_cast<size_t>(index)]->setText(QString::number(value));
+        channelValueLabels[static_cast<size_t>(index)]->setText(QString::number(value));
         settings().setDia(WhiteBalanceSettingKey(index), intText(value));
     }
 }
 
-void frmWhiteBalance::showShifts(const WhiteShifts& shifts)
+void WhiteBalanceWindow::showShifts(const WhiteShifts& shifts)
 {
     if (shifts.setsSliders) {
         const std::array<int, 3> values = panel_.sliderValues();
         for (size_t i = 0; i < 3; ++i) {
-            hsbRGB[i]->setValue(values[i]);
-            lblRGB[i]->setText(QString::number(values[i]));
+            channelSliders[i]->setValue(values[i]);
+            channelValueLabels[i]->setText(QString::number(values[i]));
         }
         panel_.slidersShown();
     }
-    picWhiteColour_ = shifts.correctedWhite();
-    picWhite->setStyleSheet(colourStyle(picWhiteColour_));
-    lblIntens->setText(QString::fromStdString(shifts.intensText()));
+    whiteColour_ = shifts.correctedWhite();
+    whiteColourBox->setStyleSheet(colourStyle(whiteColour_));
+    intensityLabel->setText(QString::fromStdString(shifts.intensText()));
 }
 
-void frmWhiteBalance::setPicSelect(ColorValue colour)
+void WhiteBalanceWindow::setPickedColour(ColorValue colour)
 {
-    picSelectColour_ = colour;
-    picSelect->setStyleSheet(colourStyle(colour));
+    pickedColour_ = colour;
+    pickedColourBox->setStyleSheet(colourStyle(colour));
 }
 
-void frmWhiteBalance::setProgress(int percent)
+void WhiteBalanceWindow::setProgress(int percent)
 {
-    ProgressBar->setValue(percent);
-    lblPreview->setText(QString::fromStdString(ProgressLabel(percent)));
+    progressBar->setValue(percent);
+    previewLabel->setText(QString::fromStdString(ProgressLabel(percent)));
 }
 
-void frmWhiteBalance::showPreview(const QImage& image)
+void WhiteBalanceWindow::showPreview(const QImage& image)
 {
     preview_ = image;
-    Picture2->setPixmap(QPixmap::fromImage(image));
+    previewPicture->setPixmap(QPixmap::fromImage(image));
 }
 
-void frmWhiteBalance::PrepareSourceBox()
+void WhiteBalanceWindow::PrepareSourceBox()
 {
-    picImg_ = small_.isNull() ? QImage() : small_.convertToFormat(QImage::Format_RGB32);
+    previewSource_ = small_.isNull() ? QImage() : small_.convertToFormat(QImage::Format_RGB32);
 }
 
-void frmWhiteBalance::SetPreviewLayout()
+void WhiteBalanceWindow::SetPreviewLayout()
 {
-    fraPicture->setTitle(QString::fromStdString(PreviewFrameCaption(session_.state().ZoomLevel)));
+    pictureFrame->setTitle(QString::fromStdString(PreviewFrameCaption(session_.state().ZoomLevel)));
     const QSize size = previewPixels(small_);
-    imgSmall->setFixedSize(size);
-    Picture2->setFixedSize(size);
-    imgSmall->setPixmap(QPixmap::fromImage(small_));
+    smallPicture->setFixedSize(size);
+    previewPicture->setFixedSize(size);
+    smallPicture->setPixmap(QPixmap::fromImage(small_));
     if (!small_.isNull() && small_.size() != size) {
         small_ = small_.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         PrepareSourceBox();
     }
 }
 
-bool frmWhiteBalance::CorrectPicture(const QImage& source, ColorValue white,
+bool WhiteBalanceWindow::CorrectPicture(const QImage& source, ColorValue white,
                                      const std::function<void(const QImage&)>& show, QImage& corrected)
 {
     const WhiteShifts shifts = panel_.chooseWhite(white);
     showShifts(shifts);
-    chkCommand1->setEnabled(true);
+    clearPointsButton->setEnabled(true);
     BusyCursor busy;
     corrected = source.convertToFormat(QImage::Format_RGB32);
     const ImagePixels pixels(source);
@@ -372,57 +372,57 @@ bool frmWhiteBalance::CorrectPicture(const QImage& source, ColorValue white,
     if (!::tintara::CorrectPicture(pixels, surface, shifts, hooks))
         return false;
     show(corrected);
-    lblPreview->setText(QString::fromStdString(ProgressLabel(100)));
+    previewLabel->setText(QString::fromStdString(ProgressLabel(100)));
     return true;
 }
 
-void frmWhiteBalance::RefreshPic(ColorValue white)
+void WhiteBalanceWindow::RefreshPreview(ColorValue white)
 {
     setEnabled(false);
     QImage corrected;
-    if (!CorrectPicture(picImg_, white, [this](const QImage& image) { showPreview(image); }, corrected))
-        showPreview(picImg_);
+    if (!CorrectPicture(previewSource_, white, [this](const QImage& image) { showPreview(image); }, corrected))
+        showPreview(previewSource_);
     setEnabled(true);
     PrepareSourceBox();
 }
 
-bool frmWhiteBalance::acceptsPick() const { return isEnabled() && !panel_.applying(); }
+bool WhiteBalanceWindow::acceptsPick() const { return isEnabled() && !panel_.applying(); }
 
-void frmWhiteBalance::pickWhite(ColorValue colour)
+void WhiteBalanceWindow::pickWhite(ColorValue colour)
 {
     // A colour picked while a correction runs would paint over the one in progress.
     if (!acceptsPick())
         return;
-    setPicSelect(colour);
-    panel_.m_booChangehsbRGB = false;
-    RefreshPic(colour);
+    setPickedColour(colour);
+    panel_.userMovesSliders = false;
+    RefreshPreview(colour);
     setProgress(0);
-    cmdUndo->setEnabled(true);
+    undoButton->setEnabled(true);
 }
 
-void frmWhiteBalance::timerTick()
+void WhiteBalanceWindow::timerTick()
 {
     if (panel_.timerTick())
-        Command2_Click();
+        onRefreshPicture();
 }
 
-void frmWhiteBalance::Command2_Click()
+void WhiteBalanceWindow::onRefreshPicture()
 {
     PrepareSourceBox();
     SetPreviewLayout();
-    setPicSelect(panel_.sliderColour());
-    RefreshPic(picSelectColour_);
+    setPickedColour(panel_.sliderColour());
+    RefreshPreview(pickedColour_);
     setProgress(0);
 }
 
-void frmWhiteBalance::applySetupValues(const std::array<int, 3>& rgb)
+void WhiteBalanceWindow::applySetupValues(const std::array<int, 3>& rgb)
 {
     for (size_t i = 0; i < 3; ++i)
-        hsbRGB[i]->setValue(clampChannel(rgb[i]));
-    Command2_Click();
+        channelSliders[i]->setValue(clampChannel(rgb[i]));
+    onRefreshPicture();
 }
 
-void frmWhiteBalance::cmdOK_Click()
+void WhiteBalanceWindow::onOk()
 {
     try {
         if (main_)
@@ -447,25 +447,25 @@ void frmWhiteBalance::cmdOK_Click()
     }
 }
 
-bool frmWhiteBalance::ApplyToMainPicture()
+bool WhiteBalanceWindow::ApplyToMainPicture()
 {
     if (!main_)
         return false;
     BusyCursor busy;
     panel_.setColourSet(false);
     panel_.setApplying(true);
-    for (QScrollBar* slider : hsbRGB)
+    for (QScrollBar* slider : channelSliders)
         slider->setEnabled(false);
     main_->setEnabled(false);
-    QPointer<frmLumiview> main = main_;
+    QPointer<MainWindow> main = main_;
     QImage corrected;
-    const bool done = CorrectPicture(main_->originalPicture(), picSelectColour_,
+    const bool done = CorrectPicture(main_->originalPicture(), pickedColour_,
                                      [main](const QImage& image) {
                                          if (main)
-                                             main->picMain()->setImage(image);
+                                             main->pictureBox()->setImage(image);
                                      },
                                      corrected);
-    for (QScrollBar* slider : hsbRGB)
+    for (QScrollBar* slider : channelSliders)
         slider->setEnabled(true);
     panel_.setApplying(false);
     if (!main_)
@@ -476,7 +476,7 @@ bool frmWhiteBalance::ApplyToMainPicture()
     std::string error;
     if (!done) {
         // Nothing of the stopped correction stays on the main picture.
-        if (!main_->ReloadPicture(main_->TmpFileName, true, false, &error))
+        if (!main_->ReloadPicture(main_->workingFile, true, false, &error))
             ReportError("frmWhiteBalance", "cmdOK_Click", kErrFileNotFound, error);
         return false;
     }
@@ -485,10 +485,10 @@ bool frmWhiteBalance::ApplyToMainPicture()
     // A working file of the program's own folder: replaced whole, not forced to the disk.
     if (!WritePictureFile(corrected, QString::fromStdString(working), PictureFormat::Bmp, &writeError, false)) {
         ReportError("frmWhiteBalance", "cmdOK_Click", kErrPermissionDenied, writeError.toStdString());
-        main_->ReloadPicture(main_->TmpFileName, true, false);
+        main_->ReloadPicture(main_->workingFile, true, false);
         return false;
     }
-    main_->TmpFileName = working;
+    main_->workingFile = working;
     if (!main_->ReloadPicture(working, true, true, &error)) {
         ReportError("frmWhiteBalance", "cmdOK_Click", kErrFileNotFound, error);
         return false;
@@ -496,7 +496,7 @@ bool frmWhiteBalance::ApplyToMainPicture()
     return true;
 }
 
-void frmWhiteBalance::cmdUndo_Click()
+void WhiteBalanceWindow::onUndo()
 {
     try {
         const std::string opened = settings().dia("cdOpenAsFile1Setting");
@@ -504,30 +504,30 @@ void frmWhiteBalance::cmdUndo_Click()
         PrepareSourceBox();
         if (main_) {
             std::string error;
-            if (!main_->TmpFileName.empty()) {
-                if (!main_->ReloadPicture(main_->TmpFileName, false, true, &error))
+            if (!main_->workingFile.empty()) {
+                if (!main_->ReloadPicture(main_->workingFile, false, true, &error))
                     ReportError("frmWhiteBalance", "cmdCancel_Click", kErrFileNotFound, error);
             } else if (main_->ReloadPicture(opened, false, true, &error)) {
-                main_->TmpFileName = opened;
+                main_->workingFile = opened;
             } else {
                 ReportError("frmWhiteBalance", "cmdCancel_Click", kErrFileNotFound, error);
             }
         }
-        setPicSelect(kUnsetColor);
-        RefreshPic(kUnsetColor);
+        setPickedColour(kUnsetColor);
+        RefreshPreview(kUnsetColor);
         setProgress(0);
     } catch (const std::exception& e) {
         ReportError("frmWhiteBalance", "cmdCancel_Click", kErrInvalidProcedureCall, e.what());
     }
 }
 
-void frmWhiteBalance::chkCommand1_Click()
+void WhiteBalanceWindow::onClearPoints()
 {
-    chkCommand1->setChecked(false);
+    clearPointsButton->setChecked(false);
     panel_.requestStop();
 }
 
-void frmWhiteBalance::runSetupDialog(int mode, const char* procedure)
+void WhiteBalanceWindow::runSetupDialog(int mode, const char* procedure)
 {
     try {
         const std::string folder = SetupStartFolder(session_.state().paths.ProgramPath, mode, "", false);
@@ -535,9 +535,9 @@ void frmWhiteBalance::runSetupDialog(int mode, const char* procedure)
             ReportError("frmWhiteBalance", procedure, kErrPathNotFound, "Path not found: " + folder);
             return;
         }
-        frmDlgSave dialog(this);
-        dialog.TypeF = mode;
-        dialog.PathSetup = folder;
+        SetupFileDialog dialog(this);
+        dialog.dialogMode = mode;
+        dialog.setupPath = folder;
         runModal(dialog);
         activateWindow();
         setFocus();
@@ -546,8 +546,8 @@ void frmWhiteBalance::runSetupDialog(int mode, const char* procedure)
     }
 }
 
-void frmWhiteBalance::cmdSave_Click() { runSetupDialog(kSaveWhiteBalance, "cmdSave_Click"); }
+void WhiteBalanceWindow::onSave() { runSetupDialog(kSaveWhiteBalance, "cmdSave_Click"); }
 
-void frmWhiteBalance::cmdLoad_Click() { runSetupDialog(kOpenWhiteBalance, "cmdLoad_Click"); }
+void WhiteBalanceWindow::onLoad() { runSetupDialog(kOpenWhiteBalance, "cmdLoad_Click"); }
 
 } // namespace tintara

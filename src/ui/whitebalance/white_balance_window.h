@@ -22,77 +22,77 @@ namespace tintara {
 
 class AnalysisSession;
 
-class frmLumiview;
+class MainWindow;
 
-class frmWhiteBalance : public ToolWindow {
+class WhiteBalanceWindow : public ToolWindow {
     Q_OBJECT
 public:
     // main: the main window whose picture is corrected; may be null (then nothing is applied).
     // The window corrects the session's picture, shown in the main window.
-    frmWhiteBalance(AnalysisSession& session, frmLumiview* main, QWidget* parent = nullptr);
-    ~frmWhiteBalance() override;
+    WhiteBalanceWindow(AnalysisSession& session, MainWindow* main, QWidget* parent = nullptr);
+    ~WhiteBalanceWindow() override;
 
     // Frame "Select colour".
-    QGroupBox* fraSelect = nullptr;
-    QLabel* picSelect = nullptr;
-    QLabel* lblIntens = nullptr;
-    QLabel* picWhite = nullptr;
-    std::array<QScrollBar*, 3> hsbRGB{};
-    std::array<QLabel*, 3> lblRGB{};
-    std::array<QLabel*, 6> lblR{};
-    QLabel* lblG = nullptr;
-    QLabel* lblB = nullptr;
-    QLabel* lblEtalon = nullptr;
+    QGroupBox* selectFrame = nullptr;
+    QLabel* pickedColourBox = nullptr;
+    QLabel* intensityLabel = nullptr;
+    QLabel* whiteColourBox = nullptr;
+    std::array<QScrollBar*, 3> channelSliders{};
+    std::array<QLabel*, 3> channelValueLabels{};
+    std::array<QLabel*, 6> rgbCaptions{};
+    QLabel* greenSwatch = nullptr;
+    QLabel* blueSwatch = nullptr;
+    QLabel* whiteMarkSwatch = nullptr;
     // 0 "Result", 1 the title strip, 2 "WB".
-    std::array<QLabel*, 3> lblMira{};
+    std::array<QLabel*, 3> frameCaptions{};
     // Frame "Original picture".
-    QGroupBox* fraPicture = nullptr;
-    QLabel* imgSmall = nullptr;
-    QLabel* Picture2 = nullptr;
-    QTimer* Timer1 = nullptr;
+    QGroupBox* pictureFrame = nullptr;
+    QLabel* smallPicture = nullptr;
+    QLabel* previewPicture = nullptr;
+    QTimer* timer_ = nullptr;
     // Frame "Previewing".
-    QGroupBox* fraPreview = nullptr;
-    QProgressBar* ProgressBar = nullptr;
-    QLabel* lblPreview = nullptr;
-    // Bottom row. "Undo WB" is cmdUndo: the title strip's Minimize button already bears the name
-    // cmdCancel in every tool window.
-    QPushButton* cmdLoad = nullptr;
-    QPushButton* cmdSave = nullptr;
-    QPushButton* cmdUndo = nullptr;
-    QPushButton* chkCommand1 = nullptr;
-    QPushButton* cmdOK = nullptr;
-    QPushButton* Command2 = nullptr;
-    QPushButton* cmdExit = nullptr;
+    QGroupBox* previewFrame = nullptr;
+    QProgressBar* progressBar = nullptr;
+    QLabel* previewLabel = nullptr;
+    // Bottom row. "Undo WB" is undoButton: the title strip's Minimize button already bears the name
+    // minimiseButton in every tool window.
+    QPushButton* loadButton = nullptr;
+    QPushButton* saveButton = nullptr;
+    QPushButton* undoButton = nullptr;
+    QPushButton* clearPointsButton = nullptr;
+    QPushButton* okButton = nullptr;
+    QPushButton* refreshPictureButton = nullptr;
+    QPushButton* exitButton = nullptr;
 
-    bool booFormMax = true;
+    bool expanded = true;
 
     // Lets pending events run once per column of a correction; the default runs Qt's queue.
     std::function<void()> pumpEvents;
 
     WhiteBalancePanel& panel() { return panel_; }
-    ColorValue picSelectColour() const { return picSelectColour_; }
-    ColorValue picWhiteColour() const { return picWhiteColour_; }
+    ColorValue pickedColour() const { return pickedColour_; }
+    ColorValue whiteColour() const { return whiteColour_; }
     // The reduced picture the preview is computed from, and the preview as last painted.
-    const QImage& picImg() const { return picImg_; }
+    const QImage& previewSource() const { return previewSource_; }
     const QImage& preview() const { return preview_; }
 
     // A colour picked on the main picture; none is taken while a correction runs.
     bool acceptsPick() const;
     void pickWhite(ColorValue colour);
     // The preview for a chosen white.
-    void RefreshPic(ColorValue white);
+    void RefreshPreview(ColorValue white);
     // One tick of the 1500 ms refresh timer.
     void timerTick();
     // Sets the three sliders as a setup file does and recomputes the preview.
     void applySetupValues(const std::array<int, 3>& rgb);
 
 public slots:
-    void Command2_Click();
-    void cmdOK_Click();
-    void cmdUndo_Click();
-    void cmdSave_Click();
-    void cmdLoad_Click();
-    void chkCommand1_Click();
+    void onRefreshPicture();
+    void onOk();
+    void onUndo();
+    void onSave();
+    void onLoad();
+    void onClearPoints();
 
 protected:
     void placeWindow() override;
@@ -106,7 +106,7 @@ private:
     void buildButtons();
     void sliderChanged(int index, int value);
     void showShifts(const WhiteShifts& shifts);
-    void setPicSelect(ColorValue colour);
+    void setPickedColour(ColorValue colour);
     void setProgress(int percent);
     void showPreview(const QImage& image);
     void PrepareSourceBox();
@@ -118,13 +118,13 @@ private:
     void runSetupDialog(int mode, const char* procedure);
 
     AnalysisSession& session_;
-    QPointer<frmLumiview> main_;
+    QPointer<MainWindow> main_;
     WhiteBalancePanel panel_;
-    ColorValue picSelectColour_ = kUnsetColor;
-    ColorValue picWhiteColour_ = kUnsetColor;
-    QImage small_;   // the main picture reduced, as imgSmall shows it
-    QImage picImg_;  // the preview's source
-    QImage preview_; // what Picture2 shows
+    ColorValue pickedColour_ = kUnsetColor;
+    ColorValue whiteColour_ = kUnsetColor;
+    QImage small_;   // the main picture reduced, as smallPicture shows it
+    QImage previewSource_;  // the preview's source
+    QImage preview_; // what previewPicture shows
     bool unloadedSteps_ = false;
 };
 

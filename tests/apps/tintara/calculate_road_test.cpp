@@ -68,14 +68,14 @@ struct TargetChange {
 };
 
 struct CalculateRoad : VersolinRegistryTest, tintara::testing::MainWindowSandbox {
-    std::unique_ptr<frmLumiview> w;
+    std::unique_ptr<MainWindow> w;
 
     void SetUp() override
     {
         VersolinRegistryTest::SetUp();
         appState().paths.ProgramPath = dir.path().toStdString();
         appState().ZoomLevel = 4;
-        w = std::make_unique<frmLumiview>();
+        w = std::make_unique<MainWindow>();
         InstallTargetWindows(*w);
         InstallCalculateWindows(*w);
         w->hooks.endProgram = [] {};
@@ -95,27 +95,27 @@ struct CalculateRoad : VersolinRegistryTest, tintara::testing::MainWindowSandbox
         VersolinRegistryTest::TearDown();
     }
 
-    TargetLayer* layer() const { return w->picMain()->findChild<TargetLayer*>(); }
+    TargetLayer* layer() const { return w->pictureBox()->findChild<TargetLayer*>(); }
 
     // Targets by hand, method " Red ", type 1 from the two reds and type 2 from the blue.
     void prepare()
     {
-        w->chkCommand(4)->click();
-        ASSERT_NE(objColor(), nullptr);
+        w->toolButton(4)->click();
+        ASSERT_NE(sortMethodsWindow(), nullptr);
         for (const TargetCentre& c : kCentres)
             QTest::mouseClick(layer(), Qt::LeftButton, {}, QPoint(static_cast<int>(c.x), static_cast<int>(c.y)));
         ASSERT_EQ(appState().LiveTargets, 5);
-        frmColor& sort = *objColor();
+        SortMethodsWindow& sort = *sortMethodsWindow();
         sort.selectMethod(3);
         ASSERT_EQ(appState().SortMethod, 3);
-        sort.MoveUkazatel(0);
+        sort.SelectType(0);
         sort.setChosen(colourOf(kRedA), 1);
-        sort.SetLBLParam(kLeftReader);
+        sort.TakeChosenAsReader(kLeftReader);
         sort.setChosen(colourOf(kRedB), 2);
-        sort.SetLBLParam(kRightReader);
+        sort.TakeChosenAsReader(kRightReader);
         sort.setChosen(colourOf(kBlue), 3);
-        sort.SetLBLParam(kLeftReader);
-        sort.SetLBLParam(kRightReader);
+        sort.TakeChosenAsReader(kLeftReader);
+        sort.TakeChosenAsReader(kRightReader);
     }
 
     std::string tempFile(const char* name) const { return ReadWholeFile(dir.filePath(name).toStdString()); }
@@ -143,21 +143,21 @@ struct CalculateRoad : VersolinRegistryTest, tintara::testing::MainWindowSandbox
 TEST_F(CalculateRoad, PictureTargetsReadersCalculateAndTheSavedResult)
 {
     prepare();
-    ASSERT_TRUE(w->chkCommand(10)->isEnabled());
-    w->chkCommand(10)->click();
-    frmCalculate* calc = CalculateWindow();
+    ASSERT_TRUE(w->toolButton(10)->isEnabled());
+    w->toolButton(10)->click();
+    CalculateWindow* calc = FindCalculateWindow();
     ASSERT_NE(calc, nullptr);
-    ASSERT_NE(calc->TextS2->host(), nullptr) << "the Versolin control should be hosted";
+    ASSERT_NE(calc->resultPane->host(), nullptr) << "the Versolin control should be hosted";
     EXPECT_TRUE(ui.errors.empty()) << ui.errors.front();
 
     // Counts: three reds, one blue, the green one unclassified.
-    EXPECT_TRUE(calc->mbooCalculate);
-    EXPECT_EQ(calc->lblKs[0]->text(), "3");
-    EXPECT_EQ(calc->lblKs[1]->text(), "1");
-    EXPECT_EQ(calc->lblKs[6]->text(), "1");
-    EXPECT_EQ(calc->lblSumColorAll->text(), "4");
-    EXPECT_EQ(calc->lblAllTarget->text(), "5");
-    EXPECT_EQ(calc->lblMethod->text().trimmed(), "Red");
+    EXPECT_TRUE(calc->resultsShown);
+    EXPECT_EQ(calc->countLabels[0]->text(), "3");
+    EXPECT_EQ(calc->countLabels[1]->text(), "1");
+    EXPECT_EQ(calc->countLabels[6]->text(), "1");
+    EXPECT_EQ(calc->countedTargetsLabel->text(), "4");
+    EXPECT_EQ(calc->allTargetsLabel->text(), "5");
+    EXPECT_EQ(calc->methodLabel->text().trimmed(), "Red");
     EXPECT_EQ(appState().TypeCounts[0], 3);
 
     // Marks on the main picture, centred on their targets, and on the colour map.
@@ -168,37 +168,37 @@ TEST_F(CalculateRoad, PictureTargetsReadersCalculateAndTheSavedResult)
     EXPECT_DOUBLE_EQ(marks.of(1)[0].left + kResultMarkSize / 2.0, 150);
     EXPECT_DOUBLE_EQ(marks.of(6)[0].top + kResultMarkSize / 2.0, 100);
     EXPECT_EQ(marks.of(0)[0].fill, 255);
-    ASSERT_NE(objPnt(), nullptr);
-    EXPECT_EQ(objPnt()->picPal2->typeMarks.size(), 5u);
+    ASSERT_NE(colourMapWindow(), nullptr);
+    EXPECT_EQ(colourMapWindow()->mapPicture->typeMarks.size(), 5u);
 
     // Both result files in the temporary folder, and the result pane shows the first.
     const std::string results = tempFile(kResultsFileName);
     EXPECT_EQ(results, " T1\tT2\tT3\tT4\tT5\tT6\r\n  3\t1\t0\t0\t0\t0\r\n  75%\t25%\t0%\t0%\t0%\t0%\r\n"
                        "           \r\n Calculate :\t4\t UnCalc.:\t      1\r\n T o t a l   : \t5\r\n");
-    EXPECT_TRUE(calc->TextS2->text().startsWith(" T1\tT2"));
+    EXPECT_TRUE(calc->resultPane->text().startsWith(" T1\tT2"));
 
     // Score setting: type 1 positive with weight 1, type 2 weight 3; the score follows at once.
     calc->showPane(3);
-    if (calc->lblTypePlus[0]->text() != "+")
-        calc->lblTypePlus_DblClick(0);
-    calc->lblTypeNom[0]->setText("1");
-    calc->lblTypeNom_Validate(0);
-    calc->lblTypeNom[1]->setText("123");
-    calc->lblTypeNom_Validate(1);
-    EXPECT_EQ(calc->lblTypeNom[1]->text(), "12");
-    calc->lblTypeNom[1]->setText("3");
-    calc->lblTypeNom_Validate(1);
+    if (calc->scoreSigns[0]->text() != "+")
+        calc->onSignDoubleClick(0);
+    calc->scoreWeights[0]->setText("1");
+    calc->onWeightEdited(0);
+    calc->scoreWeights[1]->setText("123");
+    calc->onWeightEdited(1);
+    EXPECT_EQ(calc->scoreWeights[1]->text(), "12");
+    calc->scoreWeights[1]->setText("3");
+    calc->onWeightEdited(1);
     EXPECT_EQ(tempFile(kHistoscoreFileName), " Positive:\t75%\r\n Score   :\t150\r\n");
-    EXPECT_EQ(calc->TextS3->text(), " Positive:\t75%\n Score   :\t150\n");
+    EXPECT_EQ(calc->scorePane->text(), " Positive:\t75%\n Score   :\t150\n");
     EXPECT_EQ(store.dia("cdHistoscoreTPlus_0"), "+");
     EXPECT_EQ(store.dia("cdHistoscoreTNom_1"), "3");
-    EXPECT_EQ(objColor()->model().scoreLabel(3).substr(0, 2), "+~");
+    EXPECT_EQ(sortMethodsWindow()->model().scoreLabel(3).substr(0, 2), "+~");
 
     // The command-line analysis of the same picture, targets and readers writes the same files.
-    cDIBSection pixels;
-    ASSERT_TRUE(DIBFromImage(bands(), pixels));
+    PixelBuffer pixels;
+    ASSERT_TRUE(BufferFromImage(bands(), pixels));
     PictureAnalysis batch;
-    AnalysePicture(pixels, kCentres, 12, objColor()->model().setupOfReaders(), batch);
+    AnalysePicture(pixels, kCentres, 12, sortMethodsWindow()->model().setupOfReaders(), batch);
     ASSERT_TRUE(batch.ok) << batch.error;
     EXPECT_EQ(batch.resultsText, results);
     EXPECT_EQ(batch.histoscoreText, tempFile(kHistoscoreFileName));
@@ -207,15 +207,15 @@ TEST_F(CalculateRoad, PictureTargetsReadersCalculateAndTheSavedResult)
     expectSameInput(programSession().lastInput(), batch.session().lastInput());
 
     // A hidden type leaves the total and the screen, the written counts stay.
-    calc->chkVisible[1]->click();
-    EXPECT_EQ(calc->lblSumColorAll->text(), "3");
+    calc->visibleBoxes[1]->click();
+    EXPECT_EQ(calc->countedTargetsLabel->text(), "3");
     EXPECT_FALSE(w->targets().marks().shown(1));
 
     // "Save result file": the picture with marks, numbers and the legend of counts.
-    calc->TextS1->setText("cells of the left bands");
+    calc->remarkPane->setText("cells of the left bands");
     const QString saved = dir.filePath("result.bmp");
     ui.saveAnswers.push_back({true, saved.toStdString(), 1});
-    calc->cmdSave->click();
+    calc->saveButton->click();
     ASSERT_TRUE(QFile::exists(saved));
     EXPECT_EQ(store.dia("cdRichTextBoxSetting"), "cells of the left bands");
     const QImage picture(saved);
@@ -240,47 +240,47 @@ TEST_F(CalculateRoad, PictureTargetsReadersCalculateAndTheSavedResult)
     EXPECT_EQ(w->displayedPicture().pixel(18, 35), kRedA);
 
     // Clear: no marks, counts 0, and the main window no longer asks before a new picture.
-    calc->cmdClear->click();
-    EXPECT_FALSE(calc->mbooCalculate);
+    calc->clearButton->click();
+    EXPECT_FALSE(calc->resultsShown);
     EXPECT_TRUE(w->targets().marks().empty());
-    EXPECT_EQ(calc->lblKs[0]->text(), "0");
-    EXPECT_EQ(calc->TextS2->text(), "");
+    EXPECT_EQ(calc->countLabels[0]->text(), "0");
+    EXPECT_EQ(calc->resultPane->text(), "");
     EXPECT_FALSE(w->hooks.calculateHasResults());
 }
 
 TEST_F(CalculateRoad, UncountedUnclassifiedTypeShowsTheDifference)
 {
     prepare();
-    w->chkCommand(10)->click();
-    frmCalculate* calc = CalculateWindow();
+    w->toolButton(10)->click();
+    CalculateWindow* calc = FindCalculateWindow();
     ASSERT_NE(calc, nullptr);
-    calc->chkVisible[6]->setChecked(false);
-    calc->cmdOkRGB->click();
-    EXPECT_EQ(calc->lblKs[6]->text(), "0 (1)");
+    calc->visibleBoxes[6]->setChecked(false);
+    calc->calculateButton->click();
+    EXPECT_EQ(calc->countLabels[6]->text(), "0 (1)");
     EXPECT_TRUE(w->targets().marks().of(6).empty());
     EXPECT_TRUE(w->hooks.calculateHasResults());
 
     // Another method's score label is its own; the store keeps the last one edited.
-    calc->lblTypePlus_DblClick(2);
-    const std::string sign = calc->lblTypePlus[2]->text().toStdString();
-    objColor()->selectMethod(9);
-    calc->BuldScore();
-    EXPECT_EQ(calc->lblTypePlus[2]->text(), "-");
-    objColor()->selectMethod(3);
-    calc->BuldScore();
-    EXPECT_EQ(calc->lblTypePlus[2]->text().toStdString(), sign);
+    calc->onSignDoubleClick(2);
+    const std::string sign = calc->scoreSigns[2]->text().toStdString();
+    sortMethodsWindow()->selectMethod(9);
+    calc->BuildScore();
+    EXPECT_EQ(calc->scoreSigns[2]->text(), "-");
+    sortMethodsWindow()->selectMethod(3);
+    calc->BuildScore();
+    EXPECT_EQ(calc->scoreSigns[2]->text().toStdString(), sign);
     EXPECT_EQ(store.dia("cdHistoscoreTPlus_2"), sign);
 }
 
 TEST_F(CalculateRoad, NoMethodNoCalculation)
 {
-    w->chkCommand(4)->click();
+    w->toolButton(4)->click();
     QTest::mouseClick(layer(), Qt::LeftButton, {}, QPoint(30, 100));
-    auto* calc = new frmCalculate(programSession());
+    auto* calc = new CalculateWindow(programSession());
     calc->load();
-    EXPECT_FALSE(calc->mbooCalculate);
-    EXPECT_EQ(calc->lblMethod->text(), "Unsort");
-    EXPECT_EQ(calc->lblKs[0]->text(), "0");
+    EXPECT_FALSE(calc->resultsShown);
+    EXPECT_EQ(calc->methodLabel->text(), "Unsort");
+    EXPECT_EQ(calc->countLabels[0]->text(), "0");
 }
 
 // Whatever changes the targets, the counts and marks of the calculation before it go: the
@@ -291,23 +291,23 @@ void CalculateRoad::expectResultsGoWith(const std::vector<TargetChange>& changes
     prepare();
     for (const TargetChange& change : changes) {
         SCOPED_TRACE(change.what);
-        w->chkCommand(10)->click();
-        frmCalculate* calc = CalculateWindow();
+        w->toolButton(10)->click();
+        CalculateWindow* calc = FindCalculateWindow();
         ASSERT_NE(calc, nullptr);
-        if (!calc->mbooCalculate)
-            calc->cmdOkRGB->click();
-        ASSERT_TRUE(calc->mbooCalculate);
-        ASSERT_NE(calc->lblKs[0]->text(), "0");
-        ASSERT_FALSE(objPnt()->picPal2->typeMarks.empty());
+        if (!calc->resultsShown)
+            calc->calculateButton->click();
+        ASSERT_TRUE(calc->resultsShown);
+        ASSERT_NE(calc->countLabels[0]->text(), "0");
+        ASSERT_FALSE(colourMapWindow()->mapPicture->typeMarks.empty());
 
         change.run();
-        EXPECT_FALSE(calc->mbooCalculate);
-        for (const QLabel* count : calc->lblKs)
+        EXPECT_FALSE(calc->resultsShown);
+        for (const QLabel* count : calc->countLabels)
             EXPECT_EQ(count->text(), "0");
-        EXPECT_EQ(calc->lblSumColorAll->text(), "0");
-        EXPECT_EQ(calc->lblAllTarget->text(), QString::number(appState().LiveTargets));
+        EXPECT_EQ(calc->countedTargetsLabel->text(), "0");
+        EXPECT_EQ(calc->allTargetsLabel->text(), QString::number(appState().LiveTargets));
         EXPECT_TRUE(w->targets().marks().empty());
-        EXPECT_TRUE(objPnt()->picPal2->typeMarks.empty());
+        EXPECT_TRUE(colourMapWindow()->mapPicture->typeMarks.empty());
         // Only what is shown goes: no file of the user's is deleted by a change of the targets.
         EXPECT_TRUE(QFile::exists(dir.filePath(kResultsFileName)));
     }
@@ -327,7 +327,7 @@ TEST_F(CalculateRoad, CountsAndMarksGoWhenTargetsComeMoveOrGo)
          }},
         {"clear all targets", [&] {
              ui.answers = {true};
-             w->chkCommand(12)->click();
+             w->toolButton(12)->click();
          }},
     });
 }
@@ -345,18 +345,18 @@ TEST_F(CalculateRoad, CountsAndMarksGoWithAnotherPicture)
 TEST_F(CalculateRoad, ASecondCountAfterClearingAllTargets)
 {
     prepare();
-    w->chkCommand(10)->click();
-    frmCalculate* calc = CalculateWindow();
+    w->toolButton(10)->click();
+    CalculateWindow* calc = FindCalculateWindow();
     ASSERT_NE(calc, nullptr);
-    ASSERT_EQ(calc->lblKs[0]->text(), "3");
+    ASSERT_EQ(calc->countLabels[0]->text(), "3");
     ui.answers = {true};
-    w->chkCommand(12)->click();
+    w->toolButton(12)->click();
     ASSERT_EQ(appState().LiveTargets, 0);
     prepare();
-    calc->cmdOkRGB->click();
-    EXPECT_EQ(calc->lblKs[0]->text(), "3");
-    EXPECT_EQ(calc->lblKs[1]->text(), "1");
-    EXPECT_EQ(calc->lblKs[6]->text(), "1");
+    calc->calculateButton->click();
+    EXPECT_EQ(calc->countLabels[0]->text(), "3");
+    EXPECT_EQ(calc->countLabels[1]->text(), "1");
+    EXPECT_EQ(calc->countLabels[6]->text(), "1");
 }
 
 TEST_F(CalculateRoad, NamedAndColouredTypesOnMarksCaptionsAndTheSavedLegend)
@@ -370,16 +370,16 @@ TEST_F(CalculateRoad, NamedAndColouredTypesOnMarksCaptionsAndTheSavedLegend)
     looks.colours[0] = brown;
     SetTypeLooks(looks);
     prepare();
-    w->chkCommand(10)->click();
-    frmCalculate* calc = CalculateWindow();
+    w->toolButton(10)->click();
+    CalculateWindow* calc = FindCalculateWindow();
     ASSERT_NE(calc, nullptr);
-    EXPECT_EQ(calc->lblKs[0]->text(), "3");
+    EXPECT_EQ(calc->countLabels[0]->text(), "3");
 
     // The caption names the type, its swatch and its marks take its colour; others stay.
-    EXPECT_EQ(calc->lblNom[0]->text(), "1. strong red");
-    EXPECT_EQ(calc->lblNom[1]->text(), "2.");
-    EXPECT_EQ(calc->ShapeEt[0]->palette().color(QPalette::Window), QColor(120, 60, 20));
-    EXPECT_EQ(calc->ShapeEt[1]->palette().color(QPalette::Window), QColor(0, 0, 255));
+    EXPECT_EQ(calc->typeNumberLabels[0]->text(), "1. strong red");
+    EXPECT_EQ(calc->typeNumberLabels[1]->text(), "2.");
+    EXPECT_EQ(calc->typeSwatches[0]->palette().color(QPalette::Window), QColor(120, 60, 20));
+    EXPECT_EQ(calc->typeSwatches[1]->palette().color(QPalette::Window), QColor(0, 0, 255));
     ASSERT_FALSE(w->targets().marks().of(0).empty());
     for (const ResultMark& mark : w->targets().marks().of(0))
         EXPECT_EQ(mark.fill, brown);
@@ -388,7 +388,7 @@ TEST_F(CalculateRoad, NamedAndColouredTypesOnMarksCaptionsAndTheSavedLegend)
     // The saved picture: the marks in the colour, and a legend line "1. strong red" with its mark.
     const QString saved = dir.filePath("named.bmp");
     ui.saveAnswers.push_back({true, saved.toStdString(), 1});
-    calc->cmdSave->click();
+    calc->saveButton->click();
     const QImage picture(saved);
     ASSERT_FALSE(picture.isNull());
     EXPECT_EQ(picture.pixel(30, 100), qRgb(120, 60, 20));

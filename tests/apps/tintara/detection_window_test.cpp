@@ -56,7 +56,7 @@ QImage nucleiPicture(int scale)
 
 struct AutoDetectWindow : ::testing::Test, tintara::testing::MainWindowSandbox {
     SetupFileRoutes previousRoutes;
-    std::unique_ptr<frmLumiview> main;
+    std::unique_ptr<MainWindow> main;
 
     void SetUp() override
     {
@@ -64,7 +64,7 @@ struct AutoDetectWindow : ::testing::Test, tintara::testing::MainWindowSandbox {
         // No method chosen by an earlier test: the setups start in the top folder.
         programSession().chooseMethod(0, programSession().diameter());
         appState().paths.ProgramPath = dir.filePath("program").toStdString();
-        main = std::make_unique<frmLumiview>();
+        main = std::make_unique<MainWindow>();
         main->hooks.endProgram = [] {};
         InstallAutoDetectWindow(*main);
         main->formLoad();
@@ -75,7 +75,7 @@ struct AutoDetectWindow : ::testing::Test, tintara::testing::MainWindowSandbox {
     }
     void TearDown() override
     {
-        for (auto& place : main->frmAuto)
+        for (auto& place : main->detectionWindows)
             if (place)
                 delete place.data();
         main.reset();
@@ -83,23 +83,23 @@ struct AutoDetectWindow : ::testing::Test, tintara::testing::MainWindowSandbox {
         setupFileRoutes() = previousRoutes;
     }
 
-    frmAutoDetect* open()
+    DetectionWindow* open()
     {
         main->OpenAutoDetect();
         for (int i = 4; i >= 0; --i)
-            if (auto* w = qobject_cast<frmAutoDetect*>(main->frmAuto[static_cast<size_t>(i)].data()))
+            if (auto* w = qobject_cast<DetectionWindow*>(main->detectionWindows[static_cast<size_t>(i)].data()))
                 return w;
         return nullptr;
     }
 
     // Dark objects from black to grey 100, radii 4 and 10 at step 3.
-    static void setUpDarkRange(frmAutoDetect& w, int radiusMax = 10)
+    static void setUpDarkRange(DetectionWindow& w, int radiusMax = 10)
     {
         w.setEtalon(0, 0);
         w.setEtalon(1, rgbColor(100, 100, 100));
-        w.VScroll2->setValue(3);
-        w.lblSize[0]->setText("4");
-        w.lblSize[1]->setText(QString::number(radiusMax));
+        w.stepSlider->setValue(3);
+        w.radiusBoxes[0]->setText("4");
+        w.radiusBoxes[1]->setText(QString::number(radiusMax));
         w.ComputePixelCounts(3, 1);
     }
 
@@ -120,7 +120,7 @@ TEST_F(AutoDetectWindow, OpeningLeavesTheToolWindowsShown)
 {
     auto* zoom = new ToolWindow("frmZoom", "Zoom");
     zoom->load();
-    frmAutoDetect* w = open();
+    DetectionWindow* w = open();
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(zoom->isVisible());
     EXPECT_FALSE(zoom->isMinimized());
@@ -136,53 +136,53 @@ TEST_F(AutoDetectWindow, OpeningLeavesTheToolWindowsShown)
 
 TEST_F(AutoDetectWindow, OpensWithTheDefaultsWhenNothingIsStored)
 {
-    frmAutoDetect* w = open();
+    DetectionWindow* w = open();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), "Tintara, Autodetect objects");
-    EXPECT_EQ(frmAutoDetect::loadedCount(), 1);
-    EXPECT_EQ(w->TypType, 1);
+    EXPECT_EQ(DetectionWindow::loadedCount(), 1);
+    EXPECT_EQ(w->areaKind, 1);
     EXPECT_EQ(w->statusPanel(1), "Size picture: 640x200 [pix]");
-    EXPECT_EQ(w->hscContrast->value(), 25);
-    EXPECT_EQ(w->lblContrastAmount->text(), "[100x1]");
-    EXPECT_EQ(w->hscBrightness->value(), 100);
-    EXPECT_EQ(w->lblBrightnessAmount->text(), "0 [R]");
-    EXPECT_EQ(w->VScroll2->value(), 3);
-    EXPECT_EQ(w->lblSize[1]->text(), "10");
-    EXPECT_EQ(w->lblSize[0]->text(), "4");
-    EXPECT_EQ(w->lblSizeMain[0]->text(), "3");
-    EXPECT_EQ(w->lblSizeMain[1]->text(), "27");
+    EXPECT_EQ(w->contrastBar->value(), 25);
+    EXPECT_EQ(w->contrastAmountLabel->text(), "[100x1]");
+    EXPECT_EQ(w->brightnessBar->value(), 100);
+    EXPECT_EQ(w->brightnessAmountLabel->text(), "0 [R]");
+    EXPECT_EQ(w->stepSlider->value(), 3);
+    EXPECT_EQ(w->radiusBoxes[1]->text(), "10");
+    EXPECT_EQ(w->radiusBoxes[0]->text(), "4");
+    EXPECT_EQ(w->pixelCountLabels[0]->text(), "3");
+    EXPECT_EQ(w->pixelCountLabels[1]->text(), "27");
     EXPECT_EQ(w->etalon(0), 16777215);
     EXPECT_EQ(w->etalon(1), 0);
-    EXPECT_FALSE(w->Check2->isChecked());
+    EXPECT_FALSE(w->rememberBox->isChecked());
     EXPECT_EQ(w->selectedCount(), 1);
-    EXPECT_FALSE(w->chkCommand[1]->isEnabled());
-    EXPECT_FALSE(w->chkCommand[12]->isEnabled());
-    EXPECT_TRUE(w->chkCommand[11]->isEnabled());
-    EXPECT_EQ(w->chkCommand[10]->toolTip(), "Clear All Points  ");
+    EXPECT_FALSE(w->commandButtons[1]->isEnabled());
+    EXPECT_FALSE(w->commandButtons[12]->isEnabled());
+    EXPECT_TRUE(w->commandButtons[11]->isEnabled());
+    EXPECT_EQ(w->commandButtons[10]->toolTip(), "Clear All Points  ");
     EXPECT_EQ(w->displayBuffer().Width(), 640);
     EXPECT_TRUE(ui.errors.empty());
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(frmAutoDetect::loadedCount(), 0);
-    EXPECT_FALSE(main->frmAuto[0]);
+    EXPECT_EQ(DetectionWindow::loadedCount(), 0);
+    EXPECT_FALSE(main->detectionWindows[0]);
 }
 
 TEST_F(AutoDetectWindow, FindsTheNucleiAsTheEngineDoesAndTransfersThemScaledBack)
 {
-    frmAutoDetect* w = open();
+    DetectionWindow* w = open();
     ASSERT_NE(w, nullptr);
     setUpDarkRange(*w);
-    w->chkCommandClick(11);
+    w->onCommandClicked(11);
     const std::vector<DetectionPoint> results = w->Results();
     ASSERT_EQ(results.size(), kNuclei.size());
-    EXPECT_EQ(w->picTest->markers().size(), results.size());
+    EXPECT_EQ(w->canvas->markers().size(), results.size());
     for (const DetectionPoint& p : results)
         EXPECT_LE(nearest(p, 2), 3.0) << p.x << ";" << p.y;
-    EXPECT_TRUE(w->chkCommand[12]->isEnabled());
-    EXPECT_FALSE(w->chkCommand[1]->isEnabled());
+    EXPECT_TRUE(w->commandButtons[12]->isEnabled());
+    EXPECT_FALSE(w->commandButtons[1]->isEnabled());
 
     // The engine on the same prepared picture with the same inputs gives the same centres.
-    cDIBSection display;
+    PixelBuffer display;
     PrepareDetectionPicture(w->sourceBuffer(), w->currentSettings(), display);
     DetectionHost quiet;
     GridGroupDetection engine(display, quiet);
@@ -196,7 +196,7 @@ TEST_F(AutoDetectWindow, FindsTheNucleiAsTheEngineDoesAndTransfersThemScaledBack
     EXPECT_EQ(engine.Results(), results);
 
     ui.answers = {true};
-    w->chkCommandClick(12);
+    w->onCommandClicked(12);
     ASSERT_EQ(ui.questions.size(), 1u);
     EXPECT_EQ(ui.questions[0].prompt, "Do you want transfer 6 points (238 MAX) on main picture?");
     EXPECT_EQ(ui.questions[0].title, "Information");
@@ -207,7 +207,7 @@ TEST_F(AutoDetectWindow, FindsTheNucleiAsTheEngineDoesAndTransfersThemScaledBack
         EXPECT_DOUBLE_EQ(table.slot(i + 1).centreY(), 2.0 * results[static_cast<size_t>(i)].y);
     }
     EXPECT_EQ(appState().TargetColors.size(), 6u);
-    EXPECT_EQ(main->m_intAkce(), 2);
+    EXPECT_EQ(main->toolMode(), 2);
     EXPECT_TRUE(main->toolStrip().enabled(1));
     EXPECT_TRUE(main->toolStrip().enabled(3));
 }
@@ -216,16 +216,16 @@ TEST_F(AutoDetectWindow, SelectedAreaResultsAreShiftedOntoTheMainPicture)
 {
     const QPoint corner(100, 40);
     main->setSelectionBuffer(main->displayedPicture().copy(corner.x(), corner.y(), 600, 320), corner.x(), corner.y());
-    frmAutoDetect* w = open();
+    DetectionWindow* w = open();
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->TypType, 2);
-    EXPECT_EQ(w->KoefWidth, 100);
+    EXPECT_EQ(w->areaKind, 2);
+    EXPECT_EQ(w->areaLeft, 100);
     setUpDarkRange(*w, 20);
-    w->chkCommandClick(11);
+    w->onCommandClicked(11);
     const std::vector<DetectionPoint> results = w->Results();
     ASSERT_FALSE(results.empty());
     ui.answers = {true};
-    w->chkCommandClick(12);
+    w->onCommandClicked(12);
     const TargetTable& table = main->targets().table();
     ASSERT_EQ(table.liveCount(), static_cast<int>(results.size()));
     for (size_t i = 0; i < results.size(); ++i) {
@@ -237,38 +237,38 @@ TEST_F(AutoDetectWindow, SelectedAreaResultsAreShiftedOntoTheMainPicture)
 
 TEST_F(AutoDetectWindow, StopDuringTheScanLeavesNoResults)
 {
-    frmAutoDetect* w = open();
+    DetectionWindow* w = open();
     ASSERT_NE(w, nullptr);
     setUpDarkRange(*w);
     int checks = 0;
     w->pumpEvents = [&] {
         if (++checks == 50)
-            w->chkCommandClick(1);
+            w->onCommandClicked(1);
     };
-    w->chkCommandClick(11);
+    w->onCommandClicked(11);
     EXPECT_TRUE(w->Results().empty());
-    EXPECT_TRUE(w->picTest->markers().empty());
+    EXPECT_TRUE(w->canvas->markers().empty());
     EXPECT_FALSE(w->running());
-    EXPECT_EQ(w->ProgressBar->value(), 0);
+    EXPECT_EQ(w->progressBar->value(), 0);
 
     // A later run is not stopped by the old request.
     w->pumpEvents = [] {};
-    w->chkCommandClick(11);
+    w->onCommandClicked(11);
     EXPECT_EQ(w->Results().size(), kNuclei.size());
 }
 
 TEST_F(AutoDetectWindow, ExitDuringARunStopsItAndEscClosesTheWindow)
 {
-    frmAutoDetect* w = open();
+    DetectionWindow* w = open();
     ASSERT_NE(w, nullptr);
     setUpDarkRange(*w);
-    QPointer<frmAutoDetect> alive(w);
+    QPointer<DetectionWindow> alive(w);
     int checks = 0;
     w->pumpEvents = [&] {
         if (++checks == 20)
-            w->cmdExit_Click();
+            w->onExit();
     };
-    w->chkCommandClick(11);
+    w->onCommandClicked(11);
     EXPECT_EQ(ui.lastNotice().prompt, "Process stopped!");
     EXPECT_TRUE(w->Results().empty());
     EXPECT_FALSE(alive.isNull());
@@ -278,55 +278,55 @@ TEST_F(AutoDetectWindow, ExitDuringARunStopsItAndEscClosesTheWindow)
         if (++checks == 20)
             QTest::keyClick(w, Qt::Key_Escape);
     };
-    w->chkCommandClick(11);
+    w->onCommandClicked(11);
     EXPECT_TRUE(w->Results().empty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull());
-    EXPECT_EQ(frmAutoDetect::loadedCount(), 0);
+    EXPECT_EQ(DetectionWindow::loadedCount(), 0);
 }
 
 TEST_F(AutoDetectWindow, ContrastAndBrightnessLabels)
 {
-    frmAutoDetect* w = open();
+    DetectionWindow* w = open();
     ASSERT_NE(w, nullptr);
     const struct {
         int position;
         const char* label;
     } contrast[] = {{0, "[50x1]"}, {24, "[96x1]"}, {26, "[104x1]"}, {50, "[200x1]"}};
     for (const auto& c : contrast) {
-        w->hscContrast->setValue(c.position);
-        EXPECT_EQ(w->lblContrastAmount->text(), c.label);
+        w->contrastBar->setValue(c.position);
+        EXPECT_EQ(w->contrastAmountLabel->text(), c.label);
     }
-    w->hscBrightness->setValue(63);
-    EXPECT_EQ(w->lblBrightnessAmount->text(), "-37 [R]");
+    w->brightnessBar->setValue(63);
+    EXPECT_EQ(w->brightnessAmountLabel->text(), "-37 [R]");
     // The display buffer is the source through the sliders.
-    cDIBSection expected;
+    PixelBuffer expected;
     PrepareDetectionPicture(w->sourceBuffer(), w->currentSettings(), expected);
-    EXPECT_EQ(ImageFromDIB(expected), ImageFromDIB(w->displayBuffer()));
+    EXPECT_EQ(ImageFromBuffer(expected), ImageFromBuffer(w->displayBuffer()));
 }
 
 TEST_F(AutoDetectWindow, RadiusBoxIsClampedWithANotice)
 {
-    frmAutoDetect* w = open();
+    DetectionWindow* w = open();
     ASSERT_NE(w, nullptr);
-    w->lblSize[0]->setText("1");
-    w->lblSizeValidate(0);
-    EXPECT_EQ(w->lblSize[0]->text(), "2");
+    w->radiusBoxes[0]->setText("1");
+    w->onRadiusEdited(0);
+    EXPECT_EQ(w->radiusBoxes[0]->text(), "2");
     EXPECT_EQ(ui.lastNotice().prompt, "Interval Size value it is Min>=2[pix] and Max<=15[pix].");
     EXPECT_EQ(w->selectedCount(), 0);
-    w->lblSize[0]->setText("30");
-    w->lblSizeValidate(0);
-    EXPECT_EQ(w->lblSize[0]->text(), "15");
-    EXPECT_EQ(w->lblSizeMain[0]->text().toInt(), PixelCount(15, 3));
+    w->radiusBoxes[0]->setText("30");
+    w->onRadiusEdited(0);
+    EXPECT_EQ(w->radiusBoxes[0]->text(), "15");
+    EXPECT_EQ(w->pixelCountLabels[0]->text().toInt(), PixelCount(15, 3));
     const size_t shown = ui.notices.size();
-    w->lblSize[0]->setText("7");
-    w->lblSizeValidate(0);
+    w->radiusBoxes[0]->setText("7");
+    w->onRadiusEdited(0);
     EXPECT_EQ(ui.notices.size(), shown);
 }
 
 TEST_F(AutoDetectWindow, SetupFileWithBlackAndWhiteAppliesThatReduction)
 {
-    frmAutoDetect* w = open();
+    DetectionWindow* w = open();
     ASSERT_NE(w, nullptr);
     const std::string folder = appState().paths.ProgramPath + "/SaveSetup";
     ASSERT_TRUE(EnsureFolder(folder));
@@ -336,33 +336,33 @@ TEST_F(AutoDetectWindow, SetupFileWithBlackAndWhiteAppliesThatReduction)
                "cdWB256=False\r\ncdStepObject=4\r\n");
     file.close();
     setModalRunner([](QDialog& d) {
-        auto& dialog = static_cast<frmDlgSave&>(d);
+        auto& dialog = static_cast<SetupFileDialog&>(d);
         EXPECT_EQ(dialog.TypeF, kOpenAutoDetect);
-        dialog.txtFile->setText("bw");
-        dialog.cmdSave_Click();
+        dialog.nameField->setText("bw");
+        dialog.onSave();
         return dialog.result();
     });
-    w->cmdLoad_Click();
+    w->onLoad();
     EXPECT_TRUE(w->reduceBlackWhite());
     EXPECT_FALSE(w->reduce16());
-    EXPECT_FALSE(w->Check2->isChecked());
+    EXPECT_FALSE(w->rememberBox->isChecked());
     EXPECT_EQ(store.dia("cdSaveAutoSetting"), "0");
-    EXPECT_EQ(w->hscContrast->value(), 30);
-    EXPECT_EQ(w->VScroll2->value(), 4);
-    EXPECT_EQ(w->lblSize[1]->text(), "15"); // the file's default
+    EXPECT_EQ(w->contrastBar->value(), 30);
+    EXPECT_EQ(w->stepSlider->value(), 4);
+    EXPECT_EQ(w->radiusBoxes[1]->text(), "15"); // the file's default
     for (int y = 0; y < w->displayBuffer().Height(); y += 7)
         for (int x = 0; x < w->displayBuffer().Width(); x += 7) {
             const ColorValue c = w->displayBuffer().GetPixel(x, y);
             ASSERT_TRUE(c == 0 || c == 16777215) << x << "," << y << " " << c;
         }
-    cDIBSection expected;
+    PixelBuffer expected;
     PrepareDetectionPicture(w->sourceBuffer(), ResolveAutoDetectSettings(store, true), expected);
-    EXPECT_EQ(ImageFromDIB(expected), ImageFromDIB(w->displayBuffer()));
+    EXPECT_EQ(ImageFromBuffer(expected), ImageFromBuffer(w->displayBuffer()));
 }
 
 TEST_F(AutoDetectWindow, SetupFileWithTheMaxRadiusBelowTheMinIsRefused)
 {
-    frmAutoDetect* w = open();
+    DetectionWindow* w = open();
     ASSERT_NE(w, nullptr);
     const std::string folder = appState().paths.ProgramPath + "/SaveSetup";
     ASSERT_TRUE(EnsureFolder(folder));
@@ -371,13 +371,13 @@ TEST_F(AutoDetectWindow, SetupFileWithTheMaxRadiusBelowTheMinIsRefused)
     file.write("[AUTODETECT]\r\ncdSizeObject=3\r\ncdSizeObject_Min=12\r\ncdStepObject=3\r\n");
     file.close();
     setModalRunner([](QDialog& d) {
-        auto& dialog = static_cast<frmDlgSave&>(d);
-        dialog.txtFile->setText("crossed");
-        dialog.cmdSave_Click();
+        auto& dialog = static_cast<SetupFileDialog&>(d);
+        dialog.nameField->setText("crossed");
+        dialog.onSave();
         return dialog.result();
     });
     ui.errors.clear();
-    w->cmdLoad_Click();
+    w->onLoad();
     ASSERT_EQ(ui.errors.size(), 1u);
     EXPECT_NE(ui.errors[0].find("Max radius 3 below Min radius 12"), std::string::npos)
         << ui.errors[0];
@@ -385,19 +385,19 @@ TEST_F(AutoDetectWindow, SetupFileWithTheMaxRadiusBelowTheMinIsRefused)
 
 TEST_F(AutoDetectWindow, SavingWritesTheSectionIntoTheSortTabFolder)
 {
-    frmAutoDetect* w = open();
+    DetectionWindow* w = open();
     ASSERT_NE(w, nullptr);
     programSession().chooseMethod(1, 20);
-    w->hscBrightness->setValue(120);
+    w->brightnessBar->setValue(120);
     std::string started;
     setModalRunner([&](QDialog& d) {
-        auto& dialog = static_cast<frmDlgSave&>(d);
-        started = dialog.PathSetup;
-        dialog.txtFile->setText("mine");
-        dialog.cmdSave_Click();
+        auto& dialog = static_cast<SetupFileDialog&>(d);
+        started = dialog.setupPath;
+        dialog.nameField->setText("mine");
+        dialog.onSave();
         return dialog.result();
     });
-    w->cmdSave_Click();
+    w->onSave();
     EXPECT_EQ(started, appState().paths.ProgramPath + "/SaveSetup/Abs(H)");
     QFile file(QString::fromStdString(started + "/mine.ini"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -405,14 +405,14 @@ TEST_F(AutoDetectWindow, SavingWritesTheSectionIntoTheSortTabFolder)
     EXPECT_TRUE(text.contains("[AUTODETECT]"));
     EXPECT_TRUE(text.contains("cdBrightnessObject=120"));
     EXPECT_TRUE(text.contains("cdWB16=False"));
-    EXPECT_FALSE(w->Check2->isChecked());
+    EXPECT_FALSE(w->rememberBox->isChecked());
 
     // The unsorted view shown over a method kept in the state (as after a white balance): the
     // setups go to the top folder, as the tab shown says.
     programSession().chooseMethod(0, 20);
     programSession().state().SortMethod = 1;
     started.clear();
-    w->cmdSave_Click();
+    w->onSave();
     programSession().state().SortMethod = 0;
     EXPECT_EQ(started, appState().paths.ProgramPath + "/SaveSetup");
 }
@@ -420,99 +420,99 @@ TEST_F(AutoDetectWindow, SavingWritesTheSectionIntoTheSortTabFolder)
 TEST_F(AutoDetectWindow, LayingOutKeepsTheClipboard)
 {
     QApplication::clipboard()->setText("the user's text");
-    frmAutoDetect* w = open();
+    DetectionWindow* w = open();
     ASSERT_NE(w, nullptr);
     w->resize(w->width() + 40, w->height() + 30);
-    w->RedrawForm();
+    w->LayOutPicture();
     EXPECT_EQ(QApplication::clipboard()->text(), "the user's text");
 }
 
 TEST_F(AutoDetectWindow, PickingAnEtalonOnThePictureAndFromTheGreyPicker)
 {
-    frmAutoDetect* w = open();
+    DetectionWindow* w = open();
     ASSERT_NE(w, nullptr);
-    w->chkCommandClick(9);
+    w->onCommandClicked(9);
     EXPECT_EQ(w->mouseMode(), 9);
     w->selectEtalon(1);
     const QPoint nucleus = kNuclei[1] / 2;
     const int half = main->diameter() / 2;
-    w->picMouseUp(1, nucleus.x() - half, nucleus.y() - half);
+    w->onPictureMouseRelease(1, nucleus.x() - half, nucleus.y() - half);
     EXPECT_EQ(w->etalon(1), rgbColor(60, 60, 60));
-    EXPECT_EQ(w->lblColor[1]->text(), QString::number(rgbColor(60, 60, 60)));
-    EXPECT_TRUE(w->picTest->etalonMarkerShown());
+    EXPECT_EQ(w->colourNumberLabel[1]->text(), QString::number(rgbColor(60, 60, 60)));
+    EXPECT_TRUE(w->canvas->etalonMarkerShown());
 
     w->setEtalon(0, 0);
     setModalRunner([](QDialog& d) {
-        auto& picker = static_cast<frmAutoPalett&>(d);
-        picker.hsbDiameter->setValue(256);
-        EXPECT_EQ(picker.lblColor->text(), "16777215");
+        auto& picker = static_cast<GreyPickerWindow&>(d);
+        picker.slider->setValue(256);
+        EXPECT_EQ(picker.colourNumberLabel->text(), "16777215");
         EXPECT_EQ(picker.framedCell(), 16);
-        picker.cmdOK_Click();
+        picker.onOk();
         return picker.result();
     });
-    w->ChooseGreyEtalon();
+    w->ChooseGreyReference();
     EXPECT_EQ(w->etalon(1), 16777215);
-    EXPECT_EQ(w->lblMin[0]->text(), "Min");
-    EXPECT_EQ(w->lblMin[1]->text(), "Max");
+    EXPECT_EQ(w->etalonCaptions[0]->text(), "Min");
+    EXPECT_EQ(w->etalonCaptions[1]->text(), "Max");
 
     setModalRunner([](QDialog& d) {
-        auto& picker = static_cast<frmAutoPalett&>(d);
-        picker.cmdExit_Click();
+        auto& picker = static_cast<GreyPickerWindow&>(d);
+        picker.onExit();
         return picker.result();
     });
-    w->ChooseGreyEtalon();
+    w->ChooseGreyReference();
     EXPECT_EQ(w->etalon(1), 16777215);
 }
 
 TEST(AutoDetectPicker, OpensOnTheMatchingCell)
 {
-    frmAutoPalett grey;
-    grey.SelColor = 8421504;
+    GreyPickerWindow grey;
+    grey.chosenColour = 8421504;
     grey.prepare();
     EXPECT_EQ(grey.framedCell(), 8);
-    EXPECT_EQ(grey.hsbDiameter->value(), 128);
-    frmAutoPalett red;
-    red.SelColor = 255;
+    EXPECT_EQ(grey.slider->value(), 128);
+    GreyPickerWindow red;
+    red.chosenColour = 255;
     red.prepare();
     EXPECT_EQ(red.framedCell(), -1);
-    EXPECT_EQ(red.hsbDiameter->value(), 255);
-    red.hsbDiameter->setValue(248);
-    EXPECT_EQ(red.lblColor->text(), "16316664");
+    EXPECT_EQ(red.slider->value(), 255);
+    red.slider->setValue(248);
+    EXPECT_EQ(red.colourNumberLabel->text(), "16316664");
     EXPECT_EQ(red.framedCell(), -1);
 }
 
 TEST_F(AutoDetectWindow, ChannelChooserShowsOneChannelOrTheUnadjustedPicture)
 {
-    frmAutoDetect* w = open();
+    DetectionWindow* w = open();
     ASSERT_NE(w, nullptr);
-    w->hscContrast->setValue(50);
-    w->chkCommandClick(18);
-    frmAutoShColor* chooser = w->channelChooser();
+    w->contrastBar->setValue(50);
+    w->onCommandClicked(18);
+    ChannelChooserWindow* chooser = w->channelChooser();
     ASSERT_NE(chooser, nullptr);
     chooser->selectOption(3);
-    chooser->cmdOK_Click();
+    chooser->onOk();
     const QPoint light = QPoint(500, 150) / 2;
     EXPECT_EQ(w->displayBuffer().GetPixel(light.x(), light.y()), rgbColor(250, 250, 250));
     chooser->selectOption(0);
-    chooser->cmdOK_Click();
-    const QImage loaded = ReadPictureFile(QString::fromStdString(w->SoursFileName)).image;
-    cDIBSection plain;
-    ASSERT_TRUE(DIBFromImage(loaded, plain));
-    EXPECT_EQ(ImageFromDIB(plain), ImageFromDIB(w->displayBuffer()));
-    EXPECT_EQ(w->hscContrast->value(), 50);
+    chooser->onOk();
+    const QImage loaded = ReadPictureFile(QString::fromStdString(w->sourceFile)).image;
+    PixelBuffer plain;
+    ASSERT_TRUE(BufferFromImage(loaded, plain));
+    EXPECT_EQ(ImageFromBuffer(plain), ImageFromBuffer(w->displayBuffer()));
+    EXPECT_EQ(w->contrastBar->value(), 50);
 }
 
 // A run that finds nothing says so and leaves nothing to transfer; a stopped run needs no word.
 TEST_F(AutoDetectWindow, ARunThatFindsNothingSaysSoAndKeepsTransferDisabled)
 {
-    frmAutoDetect* w = open();
+    DetectionWindow* w = open();
     ASSERT_NE(w, nullptr);
     setUpDarkRange(*w);
     w->setEtalon(0, rgbColor(250, 250, 0)); // a colour range no pixel of the picture is in
     w->setEtalon(1, rgbColor(255, 255, 0));
-    w->chkCommandClick(11);
+    w->onCommandClicked(11);
     EXPECT_TRUE(w->Results().empty());
-    EXPECT_FALSE(w->chkCommand[12]->isEnabled());
+    EXPECT_FALSE(w->commandButtons[12]->isEnabled());
     EXPECT_TRUE(ui.sawNotice(kNothingDetected));
 
     ui.notices.clear();
@@ -520,11 +520,11 @@ TEST_F(AutoDetectWindow, ARunThatFindsNothingSaysSoAndKeepsTransferDisabled)
     int checks = 0;
     w->pumpEvents = [&] {
         if (++checks == 50)
-            w->chkCommandClick(1);
+            w->onCommandClicked(1);
     };
-    w->chkCommandClick(11);
+    w->onCommandClicked(11);
     EXPECT_TRUE(w->Results().empty());
-    EXPECT_FALSE(w->chkCommand[12]->isEnabled());
+    EXPECT_FALSE(w->commandButtons[12]->isEnabled());
     EXPECT_FALSE(ui.sawNotice(kNothingDetected));
 }
 
@@ -532,16 +532,16 @@ TEST_F(AutoDetectWindow, ARunThatFindsNothingSaysSoAndKeepsTransferDisabled)
 // around the marker: the window says which pixels it took.
 TEST_F(AutoDetectWindow, AColourPickSaysWhatItAveraged)
 {
-    frmAutoDetect* w = open();
+    DetectionWindow* w = open();
     ASSERT_NE(w, nullptr);
-    w->chkCommandClick(9);
+    w->onCommandClicked(9);
     w->selectEtalon(0);
     const int d = main->diameter();
-    w->picMouseUp(1, 40, 30);
+    w->onPictureMouseRelease(1, 40, 30);
     const QString expected = QString::fromStdString(EtalonPickText(40, 30, d));
     EXPECT_EQ(expected.toStdString(), "Etalon colour: average of a circle " + std::to_string(d) +
                                           " px across in the square from 40;30 to " + std::to_string(40 + d) + ";" +
                                           std::to_string(30 + d));
     EXPECT_EQ(w->statusPanel(2), expected);
-    EXPECT_EQ(w->ShapeEt[0]->toolTip(), expected);
+    EXPECT_EQ(w->etalonSwatches[0]->toolTip(), expected);
 }

@@ -48,7 +48,7 @@ QImage gridPicture()
 }
 
 struct HematoxylinMethod : ::testing::Test, tintara::testing::MainWindowSandbox {
-    std::unique_ptr<frmLumiview> main;
+    std::unique_ptr<MainWindow> main;
 
     void SetUp() override
     {
@@ -57,7 +57,7 @@ struct HematoxylinMethod : ::testing::Test, tintara::testing::MainWindowSandbox 
         stainSession().setNuclei(nullptr, 0);
         appState().paths.ProgramPath = dir.filePath("program").toStdString();
         appState().AutoDetectCount = 0;
-        main = std::make_unique<frmLumiview>();
+        main = std::make_unique<MainWindow>();
         main->hooks.endProgram = [] {};
         InstallAutoDetectWindow(*main);
         main->formLoad();
@@ -68,7 +68,7 @@ struct HematoxylinMethod : ::testing::Test, tintara::testing::MainWindowSandbox 
     }
     void TearDown() override
     {
-        for (auto& place : main->frmAuto)
+        for (auto& place : main->detectionWindows)
             if (place)
                 delete place.data();
         main.reset();
@@ -81,7 +81,7 @@ struct HematoxylinMethod : ::testing::Test, tintara::testing::MainWindowSandbox 
     {
         main->OpenAutoDetect();
         for (int i = 4; i >= 0; --i)
-            if (auto* w = qobject_cast<frmAutoDetect*>(main->frmAuto[static_cast<size_t>(i)].data()))
+            if (auto* w = qobject_cast<DetectionWindow*>(main->detectionWindows[static_cast<size_t>(i)].data()))
                 return w->hematoxylinPanel;
         return nullptr;
     }

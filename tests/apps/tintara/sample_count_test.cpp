@@ -47,7 +47,7 @@ using namespace tintara;
 namespace {
 
 struct SampleCount : VersolinRegistryTest, tintara::testing::MainWindowSandbox {
-    std::unique_ptr<frmLumiview> w;
+    std::unique_ptr<MainWindow> w;
     std::string previousProgramPath;
 
     void SetUp() override
@@ -56,7 +56,7 @@ struct SampleCount : VersolinRegistryTest, tintara::testing::MainWindowSandbox {
         previousProgramPath = appState().paths.ProgramPath;
         appState().paths.ProgramPath = dir.filePath("data").toStdString();
         appState().ZoomLevel = kDefaultZoomLevel;
-        w = std::make_unique<frmLumiview>();
+        w = std::make_unique<MainWindow>();
         InstallTargetWindows(*w);
         InstallCalculateWindows(*w);
         InstallAutoDetectWindow(*w);
@@ -67,7 +67,7 @@ struct SampleCount : VersolinRegistryTest, tintara::testing::MainWindowSandbox {
     }
     void TearDown() override
     {
-        for (auto& place : w->frmAuto)
+        for (auto& place : w->detectionWindows)
             if (place)
                 delete place.data();
         for (const char* key : {"frmCalculate", "frmViewHTML", "objPnt", "objColor", "frmZoom", "frmDiametr", "frmTargetsList"})
@@ -81,62 +81,62 @@ struct SampleCount : VersolinRegistryTest, tintara::testing::MainWindowSandbox {
         VersolinRegistryTest::TearDown();
     }
 
-    TargetLayer* layer() const { return w->picMain()->findChild<TargetLayer*>(); }
+    TargetLayer* layer() const { return w->pictureBox()->findChild<TargetLayer*>(); }
 
     // Steps 1 to 4: the sample, its nuclei detected and transferred, its sort setup loaded.
     void prepare()
     {
         ASSERT_TRUE(w->openSample());
-        w->chkCommand(14)->click();
-        frmAutoDetect* detect = nullptr;
-        for (auto& place : w->frmAuto)
-            if (auto* d = qobject_cast<frmAutoDetect*>(place.data()))
+        w->toolButton(14)->click();
+        DetectionWindow* detect = nullptr;
+        for (auto& place : w->detectionWindows)
+            if (auto* d = qobject_cast<DetectionWindow*>(place.data()))
                 detect = d;
         ASSERT_NE(detect, nullptr);
         setModalRunner([](QDialog& d) {
-            auto& dialog = static_cast<frmDlgSave&>(d);
-            dialog.txtFile->setText("sample-detect-nuclei");
-            dialog.cmdSave_Click();
+            auto& dialog = static_cast<SetupFileDialog&>(d);
+            dialog.nameField->setText("sample-detect-nuclei");
+            dialog.onSave();
             return dialog.result();
         });
-        detect->cmdLoad_Click();
+        detect->onLoad();
         setModalRunner({});
-        detect->chkCommandClick(11);
+        detect->onCommandClicked(11);
         ui.answers = {true};
-        detect->chkCommandClick(12);
+        detect->onCommandClicked(12);
         ASSERT_EQ(appState().LiveTargets, 78);
-        ASSERT_NE(objColor(), nullptr);
-        ASSERT_TRUE(objColor()->readSetupFile(dir.filePath("data/SaveSetup/Brown+L/sample-brown-blue.ini").toStdString()));
+        ASSERT_NE(sortMethodsWindow(), nullptr);
+        ASSERT_TRUE(sortMethodsWindow()->readSetupFile(dir.filePath("data/SaveSetup/Brown+L/sample-brown-blue.ini").toStdString()));
         ASSERT_EQ(appState().SortMethod, 12);
     }
 
     // Step 5: Calculate.
-    frmCalculate* calculate()
+    CalculateWindow* calculate()
     {
-        if (frmCalculate* open = CalculateWindow()) {
-            open->cmdOkRGB->click();
+        if (CalculateWindow* open = FindCalculateWindow()) {
+            open->calculateButton->click();
             return open;
         }
-        w->chkCommand(10)->click();
-        return CalculateWindow();
+        w->toolButton(10)->click();
+        return FindCalculateWindow();
     }
 
-    static void expectSampleCounts(const frmCalculate& calc)
+    static void expectSampleCounts(const CalculateWindow& calc)
     {
-        EXPECT_EQ(calc.lblKs[0]->text(), "10");
-        EXPECT_EQ(calc.lblKs[1]->text(), "23");
-        EXPECT_EQ(calc.lblKs[2]->text(), "45");
-        EXPECT_EQ(calc.lblKs[6]->text(), "0");
-        EXPECT_EQ(calc.lblAllTarget->text(), "78");
-        EXPECT_TRUE(calc.TextS3->text().contains("42%")) << calc.TextS3->text().toStdString();
-        EXPECT_TRUE(calc.TextS3->text().contains("68")) << calc.TextS3->text().toStdString();
+        EXPECT_EQ(calc.countLabels[0]->text(), "10");
+        EXPECT_EQ(calc.countLabels[1]->text(), "23");
+        EXPECT_EQ(calc.countLabels[2]->text(), "45");
+        EXPECT_EQ(calc.countLabels[6]->text(), "0");
+        EXPECT_EQ(calc.allTargetsLabel->text(), "78");
+        EXPECT_TRUE(calc.scorePane->text().contains("42%")) << calc.scorePane->text().toStdString();
+        EXPECT_TRUE(calc.scorePane->text().contains("68")) << calc.scorePane->text().toStdString();
     }
 
-    frmZoom* zoomWindow()
+    ZoomWindow* zoomWindow()
     {
         if (!FindWindowByKey("frmZoom"))
-            w->chkCommand(13)->click();
-        return qobject_cast<frmZoom*>(FindWindowByKey("frmZoom"));
+            w->toolButton(13)->click();
+        return qobject_cast<ZoomWindow*>(FindWindowByKey("frmZoom"));
     }
 };
 
@@ -147,7 +147,7 @@ struct SampleCount : VersolinRegistryTest, tintara::testing::MainWindowSandbox {
 TEST_F(SampleCount, ZoomKeepsTargetsOnTheirNucleiAndTheCount)
 {
     prepare();
-    frmCalculate* calc = calculate();
+    CalculateWindow* calc = calculate();
     ASSERT_NE(calc, nullptr);
     expectSampleCounts(*calc);
     const TargetTable& table = w->targets().table();
@@ -156,7 +156,7 @@ TEST_F(SampleCount, ZoomKeepsTargetsOnTheirNucleiAndTheCount)
         before.push_back(table.slot(slot));
     const std::vector<ColorValue> colours = appState().TargetColors;
 
-    frmZoom* zoom = zoomWindow();
+    ZoomWindow* zoom = zoomWindow();
     ASSERT_NE(zoom, nullptr);
     const int pictureWidth = w->analysedPicture().width();
     const struct {
@@ -167,15 +167,15 @@ TEST_F(SampleCount, ZoomKeepsTargetsOnTheirNucleiAndTheCount)
         SCOPED_TRACE(view.level);
         ui.answers = {false};
         const size_t asked = ui.questions.size();
-        zoom->cboScale->setCurrentText(view.level);
-        zoom->cboScale_Click();
+        zoom->zoomList->setCurrentText(view.level);
+        zoom->onZoomChosen();
         ASSERT_EQ(ui.questions.size(), asked + 1);
         EXPECT_EQ(ui.questions.back().prompt, "Do you want clear all targets on picture?");
         const double percent = view.percent > 0 ? view.percent : w->fitZoomPercent();
         EXPECT_EQ(w->displayedPicture().width(), ZoomedSide(pictureWidth, percent - 100));
         if (view.percent == 0) {
-            EXPECT_LE(w->displayedPicture().width(), w->picForm()->width());
-            EXPECT_LE(w->displayedPicture().height(), w->picForm()->height());
+            EXPECT_LE(w->displayedPicture().width(), w->pictureFrame()->width());
+            EXPECT_LE(w->displayedPicture().height(), w->pictureFrame()->height());
         }
         // Targets stand where they stood on the picture; the layer draws them at the zoom shown.
         ASSERT_EQ(table.slotCount(), static_cast<int>(before.size()));
@@ -199,12 +199,12 @@ TEST_F(SampleCount, ZoomKeepsTargetsOnTheirNucleiAndTheCount)
 TEST_F(SampleCount, ClicksOnAZoomedPictureLandOnThePicturePointUnderThePointer)
 {
     ASSERT_TRUE(w->openSample());
-    frmZoom* zoom = zoomWindow();
+    ZoomWindow* zoom = zoomWindow();
     ASSERT_NE(zoom, nullptr);
-    zoom->cboScale->setCurrentText("200");
-    zoom->cboScale_Click();
+    zoom->zoomList->setCurrentText("200");
+    zoom->onZoomChosen();
     ASSERT_EQ(w->displayedPicture().width(), 2 * w->analysedPicture().width());
-    w->chkCommand(2)->click();
+    w->toolButton(2)->click();
     QTest::mouseClick(layer(), Qt::LeftButton, {}, QPoint(301, 201));
     ASSERT_EQ(appState().LiveTargets, 1);
     const TargetSlot& t = w->targets().table().slot(1);
@@ -221,27 +221,27 @@ TEST_F(SampleCount, AnotherMethodOrDiameterClearsCountsAndScore)
         const char* what;
         std::function<void()> change;
     } changes[] = {
-        {"another method tab", [] { objColor()->selectMethod(3); }},
+        {"another method tab", [] { sortMethodsWindow()->selectMethod(3); }},
         {"the diameter slider", [this] {
-             w->LoadForm("frmDiametr");
-             auto* diameter = qobject_cast<frmDiametr*>(FindWindowByKey("frmDiametr"));
+             w->OpenToolWindow("frmDiametr");
+             auto* diameter = qobject_cast<DiameterWindow*>(FindWindowByKey("frmDiametr"));
              ASSERT_NE(diameter, nullptr);
-             diameter->hsbDiameter->setValue(diameter->hsbDiameter->value() + 2);
+             diameter->slider->setValue(diameter->slider->value() + 2);
          }},
     };
     for (const auto& c : changes) {
         SCOPED_TRACE(c.what);
-        objColor()->readSetupFile(dir.filePath("data/SaveSetup/Brown+L/sample-brown-blue.ini").toStdString());
-        frmCalculate* calc = calculate();
+        sortMethodsWindow()->readSetupFile(dir.filePath("data/SaveSetup/Brown+L/sample-brown-blue.ini").toStdString());
+        CalculateWindow* calc = calculate();
         ASSERT_NE(calc, nullptr);
         calc->showPane(3);
-        ASSERT_TRUE(calc->TextS3->text().contains("42%"));
+        ASSERT_TRUE(calc->scorePane->text().contains("42%"));
         c.change();
-        for (const QLabel* count : calc->lblKs)
+        for (const QLabel* count : calc->countLabels)
             EXPECT_EQ(count->text(), "0");
-        EXPECT_FALSE(calc->TextS3->text().contains("Positive")) << calc->TextS3->text().toStdString();
-        EXPECT_FALSE(calc->TextS3->text().contains("42%"));
-        EXPECT_FALSE(calc->TextS2->text().contains("%"));
+        EXPECT_FALSE(calc->scorePane->text().contains("Positive")) << calc->scorePane->text().toStdString();
+        EXPECT_FALSE(calc->scorePane->text().contains("42%"));
+        EXPECT_FALSE(calc->resultPane->text().contains("%"));
     }
 }
 
@@ -263,7 +263,7 @@ TEST_F(SampleCount, UndoAndRedoEveryChangeOfTheTargets)
         std::function<void()> change;
     } changes[] = {
         {"insert", [&] {
-             w->chkCommand(2)->click();
+             w->toolButton(2)->click();
              QTest::mouseClick(layer(), Qt::LeftButton, {}, QPoint(5, 5));
          }},
         {"move", [&] {
@@ -271,16 +271,16 @@ TEST_F(SampleCount, UndoAndRedoEveryChangeOfTheTargets)
              QTest::mouseRelease(layer(), Qt::RightButton, {}, QPoint(320, 220));
          }},
         {"delete", [&] {
-             w->chkCommand(3)->click();
+             w->toolButton(3)->click();
              QTest::mouseClick(layer(), Qt::LeftButton, {}, QPoint(320, 220));
          }},
         {"clear all", [&] {
              ui.answers = {true};
-             w->chkCommand(12)->click();
+             w->toolButton(12)->click();
          }},
         {"random grid", [&] {
              ui.answers = {true};
-             w->chkCommand(11)->click();
+             w->toolButton(11)->click();
          }},
     };
     for (const auto& c : changes) {
@@ -328,7 +328,7 @@ TEST_F(SampleCount, UndoAndRedoEveryChangeOfTheTargets)
     // A new change after undoing drops what could have been redone.
     ASSERT_TRUE(w->undoTargets());
     ASSERT_TRUE(editor.canRedo());
-    w->chkCommand(2)->click();
+    w->toolButton(2)->click();
     QTest::mouseClick(layer(), Qt::LeftButton, {}, QPoint(7, 7));
     EXPECT_FALSE(editor.canRedo());
     EXPECT_FALSE(redo->isEnabled());
@@ -337,22 +337,22 @@ TEST_F(SampleCount, UndoAndRedoEveryChangeOfTheTargets)
 TEST_F(SampleCount, UndoingAfterACountClearsItAndTheCountComesBackTheSame)
 {
     prepare();
-    frmCalculate* calc = calculate();
+    CalculateWindow* calc = calculate();
     ASSERT_NE(calc, nullptr);
     expectSampleCounts(*calc);
-    w->chkCommand(2)->click();
+    w->toolButton(2)->click();
     QTest::mouseClick(layer(), Qt::LeftButton, {}, QPoint(5, 5));
     calc = calculate();
-    ASSERT_EQ(calc->lblAllTarget->text(), "79");
-    ASSERT_TRUE(calc->mbooCalculate);
+    ASSERT_EQ(calc->allTargetsLabel->text(), "79");
+    ASSERT_TRUE(calc->resultsShown);
 
     ASSERT_TRUE(w->undoTargets());
-    EXPECT_FALSE(calc->mbooCalculate);
-    for (const QLabel* count : calc->lblKs)
+    EXPECT_FALSE(calc->resultsShown);
+    for (const QLabel* count : calc->countLabels)
         EXPECT_EQ(count->text(), "0");
-    EXPECT_FALSE(calc->TextS3->text().contains("%"));
+    EXPECT_FALSE(calc->scorePane->text().contains("%"));
     EXPECT_TRUE(w->targets().marks().empty());
-    EXPECT_EQ(calc->lblAllTarget->text(), "78");
+    EXPECT_EQ(calc->allTargetsLabel->text(), "78");
     calc = calculate();
     expectSampleCounts(*calc);
 }
@@ -362,7 +362,7 @@ TEST_F(SampleCount, AHundredAndFiftyInsertionsAreUndoneOneByOne)
 {
     ASSERT_TRUE(w->openSample());
     TargetEditor& editor = w->targets();
-    w->chkCommand(2)->click();
+    w->toolButton(2)->click();
     std::vector<TargetSnapshot> states = {editor.snapshot()};
     for (int i = 0; i < 150; ++i) {
         QTest::mouseClick(layer(), Qt::LeftButton, {}, QPoint(20 + 40 * (i % 15), 20 + 40 * (i / 15)));
@@ -390,7 +390,7 @@ TEST_F(SampleCount, AHundredAndFiftyInsertionsAreUndoneOneByOne)
 TEST_F(SampleCount, AnotherPictureForgetsTheHistory)
 {
     ASSERT_TRUE(w->openSample());
-    w->chkCommand(2)->click();
+    w->toolButton(2)->click();
     QTest::mouseClick(layer(), Qt::LeftButton, {}, QPoint(40, 40));
     ASSERT_TRUE(w->targets().canUndo());
     ui.answers = {true};
@@ -404,7 +404,7 @@ TEST_F(SampleCount, AnotherPictureForgetsTheHistory)
 TEST_F(SampleCount, ExportedTargetsImportBackToTheSameCount)
 {
     prepare();
-    frmCalculate* calc = calculate();
+    CalculateWindow* calc = calculate();
     ASSERT_NE(calc, nullptr);
     expectSampleCounts(*calc);
     const TargetSnapshot counted = w->targets().snapshot();
@@ -438,7 +438,7 @@ TEST_F(SampleCount, ExportedTargetsImportBackToTheSameCount)
     ui.openAnswers.push_back({true, table, 1});
     ASSERT_TRUE(w->importTargets());
     EXPECT_EQ(appState().LiveTargets, 78);
-    ASSERT_TRUE(objColor()->readSetupFile(dir.filePath("data/SaveSetup/Brown+L/sample-brown-blue.ini").toStdString()));
+    ASSERT_TRUE(sortMethodsWindow()->readSetupFile(dir.filePath("data/SaveSetup/Brown+L/sample-brown-blue.ini").toStdString()));
     const TargetSnapshot imported = w->targets().snapshot();
     ASSERT_EQ(imported.targets.size(), counted.targets.size());
     for (size_t k = 1; k < counted.targets.size(); ++k) {
@@ -460,7 +460,7 @@ TEST_F(SampleCount, ExportedTargetsImportBackToTheSameCount)
 TEST_F(SampleCount, AForeignOrMisfittingTargetsTableIsRefused)
 {
     ASSERT_TRUE(w->openSample());
-    w->chkCommand(2)->click();
+    w->toolButton(2)->click();
     QTest::mouseClick(layer(), Qt::LeftButton, {}, QPoint(40, 40));
     const struct {
         const char* name;
@@ -507,7 +507,7 @@ TEST_F(SampleCount, TargetsListFollowsTheTargetsAndTheCount)
         EXPECT_TRUE(table->item(r, 4)->text().isEmpty()) << "no type before a count";
     }
 
-    frmCalculate* calc = calculate();
+    CalculateWindow* calc = calculate();
     ASSERT_NE(calc, nullptr);
     expectSampleCounts(*calc);
     // The types shown are those of the count on view, or none when there is none.
@@ -518,7 +518,7 @@ TEST_F(SampleCount, TargetsListFollowsTheTargetsAndTheCount)
                 perType[t] += table->item(r, 4)->text() == QString("Type %1").arg(t);
         const bool counted = w->hooks.calculateHasResults();
         for (int t = 1; t <= 6; ++t)
-            EXPECT_EQ(perType[t], counted ? calc->lblKs[static_cast<size_t>(t - 1)]->text().toInt() : 0) << t;
+            EXPECT_EQ(perType[t], counted ? calc->countLabels[static_cast<size_t>(t - 1)]->text().toInt() : 0) << t;
         if (!counted)
             for (int r = 0; r < table->rowCount(); ++r)
                 EXPECT_TRUE(table->item(r, 4)->text().isEmpty()) << r;
@@ -535,7 +535,7 @@ TEST_F(SampleCount, TargetsListFollowsTheTargetsAndTheCount)
     // counts again at once): the list follows.
     const QString secondX = table->item(1, 1)->text();
     const TargetSlot first = targets.slot(targets.slotOfNumber(1));
-    w->chkCommand(3)->click();
+    w->toolButton(3)->click();
     QTest::mouseClick(layer(), Qt::LeftButton, {}, QPoint(static_cast<int>(first.centreX()), static_cast<int>(first.centreY())));
     ASSERT_EQ(appState().LiveTargets, 77);
     ASSERT_EQ(table->rowCount(), 77);
@@ -550,7 +550,7 @@ TEST_F(SampleCount, TargetsListFollowsTheTargetsAndTheCount)
     ASSERT_TRUE(w->undoTargets());
     EXPECT_EQ(table->rowCount(), 78);
     EXPECT_EQ(parseReal(table->item(0, 1)->text().toStdString()), first.centreX());
-    w->chkCommand(2)->click();
+    w->toolButton(2)->click();
     QTest::mouseClick(layer(), Qt::LeftButton, {}, QPoint(7, 9));
     ASSERT_EQ(table->rowCount(), 79);
     EXPECT_EQ(table->item(78, 1)->text(), "7");
@@ -612,11 +612,11 @@ TEST_F(SampleCount, PointTablesOfImageToolsImportAtThePixelSize)
 TEST_F(SampleCount, TheScoreSignChangesFromItsMenu)
 {
     prepare();
-    frmCalculate* calc = calculate();
+    CalculateWindow* calc = calculate();
     ASSERT_NE(calc, nullptr);
     expectSampleCounts(*calc);
-    QWidget* sign = calc->lblTypePlus[1]; // weak brown, +
-    ASSERT_EQ(calc->lblTypePlus[1]->text(), "+");
+    QWidget* sign = calc->scoreSigns[1]; // weak brown, +
+    ASSERT_EQ(calc->scoreSigns[1]->text(), "+");
     EXPECT_TRUE(sign->toolTip().contains("double-click")) << sign->toolTip().toStdString();
     const auto chooseFromMenu = [&](const QString& text) {
         emit sign->customContextMenuRequested(QPoint(5, 5));
@@ -627,17 +627,17 @@ TEST_F(SampleCount, TheScoreSignChangesFromItsMenu)
             if (a->text() == text)
                 chosen = a;
         ASSERT_NE(chosen, nullptr);
-        EXPECT_EQ(chosen->isChecked(), text.contains(calc->lblTypePlus[1]->text()));
+        EXPECT_EQ(chosen->isChecked(), text.contains(calc->scoreSigns[1]->text()));
         chosen->trigger();
         menu->close();
         delete menu;
     };
     chooseFromMenu("Negative (-)");
-    EXPECT_EQ(calc->lblTypePlus[1]->text(), "-");
-    EXPECT_TRUE(calc->TextS3->text().contains("13%")) << calc->TextS3->text().toStdString();
+    EXPECT_EQ(calc->scoreSigns[1]->text(), "-");
+    EXPECT_TRUE(calc->scorePane->text().contains("13%")) << calc->scorePane->text().toStdString();
     chooseFromMenu("Negative (-)"); // already so: stays
-    EXPECT_EQ(calc->lblTypePlus[1]->text(), "-");
+    EXPECT_EQ(calc->scoreSigns[1]->text(), "-");
     chooseFromMenu("Positive (+)");
-    EXPECT_EQ(calc->lblTypePlus[1]->text(), "+");
-    EXPECT_TRUE(calc->TextS3->text().contains("42%")) << calc->TextS3->text().toStdString();
+    EXPECT_EQ(calc->scoreSigns[1]->text(), "+");
+    EXPECT_TRUE(calc->scorePane->text().contains("42%")) << calc->scorePane->text().toStdString();
 }

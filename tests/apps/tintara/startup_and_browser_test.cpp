@@ -25,7 +25,7 @@ using tintara::testing::ScopedFakeNotices;
 
 TEST(Splash, ClosesItselfAfterFortyTicksAndTheAboutBoxDoesNot)
 {
-    frmAbout splash;
+    AboutWindow splash;
     EXPECT_EQ(splash.timer()->interval(), 40);
     splash.show();
     EXPECT_FALSE(splash.okButton()->isVisible());
@@ -37,8 +37,8 @@ TEST(Splash, ClosesItselfAfterFortyTicksAndTheAboutBoxDoesNot)
     splash.tick();
     EXPECT_FALSE(splash.isVisible());
 
-    frmAbout about;
-    about.NotClose = true;
+    AboutWindow about;
+    about.keepOpen = true;
     about.show();
     EXPECT_TRUE(about.okButton()->isVisible());
     EXPECT_TRUE(about.flag(1)->isVisible());
@@ -59,11 +59,11 @@ TEST(Startup, SecondCopyIsRefusedWithANotice)
     Program program;
     StartupOptions options;
     options.lockPath = lock;
-    options.showSplash = [](frmAbout&) { ADD_FAILURE() << "no splash for a second copy"; };
+    options.showSplash = [](AboutWindow&) { ADD_FAILURE() << "no splash for a second copy"; };
     EXPECT_FALSE(Main(program, options));
     ASSERT_EQ(notices.notices.size(), 1u);
     EXPECT_EQ(notices.notices[0].prompt, "Sorry, this program is already running!");
-    EXPECT_FALSE(program.objLumiview);
+    EXPECT_FALSE(program.mainWindow);
 }
 
 TEST(Startup, FirstCopyShowsTheSplashThenTheMainWindow)
@@ -78,7 +78,7 @@ TEST(Startup, FirstCopyShowsTheSplashThenTheMainWindow)
     StartupOptions options;
     options.lockPath = dir.filePath("Tintara.lock");
     int ticks = 0;
-    options.showSplash = [&](frmAbout& splash) {
+    options.showSplash = [&](AboutWindow& splash) {
         splash.show();
         while (splash.isVisible() && ticks < 100) {
             splash.tick();
@@ -87,12 +87,12 @@ TEST(Startup, FirstCopyShowsTheSplashThenTheMainWindow)
     };
     ASSERT_TRUE(Main(program, options));
     EXPECT_EQ(ticks, 40);
-    ASSERT_TRUE(program.objLumiview);
-    EXPECT_TRUE(program.objLumiview->isVisible());
+    ASSERT_TRUE(program.mainWindow);
+    EXPECT_TRUE(program.mainWindow->isVisible());
     EXPECT_EQ(appState().paths.IniPath, dir.filePath("config/Tintara.ini").toStdString());
-    program.objLumiview->hooks.endProgram = [] {};
-    program.objLumiview->menuClick("keyExit");
-    program.objLumiview.reset();
+    program.mainWindow->hooks.endProgram = [] {};
+    program.mainWindow->menuClick("keyExit");
+    program.mainWindow.reset();
     qunsetenv("XDG_CONFIG_HOME");
     qunsetenv("XDG_DATA_HOME");
     appState().paths = paths;
@@ -127,8 +127,8 @@ struct Browser : ::testing::Test {
 TEST_F(Browser, StartsInTheStoredFolderAndListsPicturesOnly)
 {
     store.setDia("cdOpenAsDirPicSetting", dir.filePath("pics").toStdString());
-    frmFileDir browser;
-    browser.TypeLoad = 0;
+    PictureBrowser browser;
+    browser.loadKind = 0;
     browser.formLoad();
     EXPECT_EQ(browser.windowTitle(), QString("Tintara, open file picture ..."));
     EXPECT_EQ(browser.pattern(), QString("*.bmp;*.gif;*.ico;*.jpg;*.png;*.tif;*.tiff;*.wmf"));
@@ -145,8 +145,8 @@ TEST_F(Browser, ListsThePngAndTiffPicturesLabsKeep)
         QFile f(dir.filePath(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    frmFileDir browser;
-    browser.TypeLoad = 0;
+    PictureBrowser browser;
+    browser.loadKind = 0;
     browser.formLoad();
     ASSERT_TRUE(browser.setFolder(dir.filePath("lab")));
     EXPECT_EQ(browser.files(), (QStringList{"scan.TIF", "scan2.tiff", "stain.png"}));
@@ -154,20 +154,20 @@ TEST_F(Browser, ListsThePngAndTiffPicturesLabsKeep)
 
 TEST_F(Browser, PreviewShowsTheSizeAndADamagedFileLeavesItAsItWas)
 {
-    frmFileDir browser;
-    browser.TypeLoad = 1;
-    browser.LoadResult = true;
+    PictureBrowser browser;
+    browser.loadKind = 1;
+    browser.withResults = true;
     browser.formLoad();
     ASSERT_TRUE(browser.setFolder(dir.filePath("pics")));
     browser.selectFile("b.BMP");
     EXPECT_EQ(browser.sizeLabel()->text(), QString("Size: 150x100[pix]"));
-    EXPECT_EQ(browser.wSize, 150);
+    EXPECT_EQ(browser.chosenWidth, 150);
     // 150 x 100 pixels (2250 x 1500 twips) fit the box; by the reading rule the preview is 60
     // twips narrower and 200 lower: 2190 x 1300 twips.
     EXPECT_EQ(browser.preview()->size(), QSize(146, 86));
     browser.selectFile("fake.gif");
     EXPECT_EQ(browser.sizeLabel()->text(), QString("Size: 150x100[pix]"));
-    EXPECT_EQ(browser.wSize, 150);
+    EXPECT_EQ(browser.chosenWidth, 150);
 }
 
 TEST_F(Browser, ChoosingStoresTheFolderPerUseAndTheRecentList)
@@ -176,17 +176,17 @@ TEST_F(Browser, ChoosingStoresTheFolderPerUseAndTheRecentList)
     for (const Case c : {Case{0, false, "cdOpenAsDirPicSetting", "cdOpenAsDrivePicSetting"},
                          Case{1, true, "cdSaveAsDirResSettingLoad", "cdSaveAsDrivePicSettingLoad"},
                          Case{1, false, "cdSaveAsDirResSetting", "cdSaveAsDrivePicSetting"}}) {
-        frmFileDir browser;
-        browser.TypeLoad = c.type;
-        browser.LoadResult = c.loadResult;
+        PictureBrowser browser;
+        browser.loadKind = c.type;
+        browser.withResults = c.loadResult;
         browser.formLoad();
         ASSERT_TRUE(browser.setFolder(dir.filePath("pics")));
         browser.selectFile("a.jpg");
         browser.choose();
-        EXPECT_EQ(browser.Filename, dir.filePath("pics/a.jpg").toStdString());
+        EXPECT_EQ(browser.chosenFile, dir.filePath("pics/a.jpg").toStdString());
         EXPECT_EQ(store.dia(c.folderKey), dir.filePath("pics").toStdString()) << c.folderKey;
         EXPECT_FALSE(store.dia(c.driveKey).empty()) << c.driveKey;
-        EXPECT_EQ(store.dia("cdOpenAsFile1Setting"), browser.Filename);
+        EXPECT_EQ(store.dia("cdOpenAsFile1Setting"), browser.chosenFile);
         EXPECT_FALSE(IsWindowOpen("frmFileDir"));
     }
 }
@@ -195,12 +195,12 @@ TEST_F(Browser, CancelChoosesNothingAndEmptyFolderSettingStartsInTheProgramFolde
 {
     const AppPaths paths = appState().paths;
     appState().paths.ProgramPath = dir.filePath("pics/sub").toStdString();
-    frmFileDir browser;
+    PictureBrowser browser;
     browser.formLoad();
     EXPECT_EQ(browser.folder(), dir.filePath("pics/sub"));
     QTimer::singleShot(0, &browser, [&] { browser.findChild<QPushButton*>("cmdCancel")->click(); });
     browser.exec();
-    EXPECT_TRUE(browser.Filename.empty());
+    EXPECT_TRUE(browser.chosenFile.empty());
     appState().paths = paths;
 }
 
@@ -209,24 +209,24 @@ TEST_F(Browser, CancelChoosesNothingAndEmptyFolderSettingStartsInTheProgramFolde
 TEST_F(Browser, ATypedPathShowsAFolderOrChoosesAPicture)
 {
     tintara::testing::ScopedFakeNotices ui;
-    frmFileDir browser;
-    browser.TypeLoad = 0;
+    PictureBrowser browser;
+    browser.loadKind = 0;
     browser.formLoad();
     ASSERT_NE(browser.pathField(), nullptr);
 
     browser.choosePath(dir.filePath("pics"));
     EXPECT_EQ(browser.folder(), dir.filePath("pics"));
-    EXPECT_TRUE(browser.Filename.empty());
+    EXPECT_TRUE(browser.chosenFile.empty());
 
     for (const char* refused : {"pics/missing.jpg", "pics/notes.txt"}) {
         browser.choosePath(dir.filePath(refused));
-        EXPECT_TRUE(browser.Filename.empty()) << refused;
+        EXPECT_TRUE(browser.chosenFile.empty()) << refused;
     }
     EXPECT_EQ(ui.notices.size(), 2u);
 
     browser.pathField()->setText(dir.filePath("pics/b.BMP"));
     QTest::keyClick(browser.pathField(), Qt::Key_Return);
-    EXPECT_EQ(browser.Filename, dir.filePath("pics/b.BMP").toStdString());
-    EXPECT_EQ(store.dia("cdOpenAsFile1Setting"), browser.Filename);
+    EXPECT_EQ(browser.chosenFile, dir.filePath("pics/b.BMP").toStdString());
+    EXPECT_EQ(store.dia("cdOpenAsFile1Setting"), browser.chosenFile);
     EXPECT_FALSE(IsWindowOpen("frmFileDir"));
 }

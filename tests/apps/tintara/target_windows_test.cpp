@@ -36,13 +36,13 @@ using namespace tintara;
 namespace {
 
 struct TargetWindows : ::testing::Test, tintara::testing::MainWindowSandbox {
-    std::unique_ptr<frmLumiview> w;
+    std::unique_ptr<MainWindow> w;
 
     void SetUp() override
     {
         appState().paths.ProgramPath = dir.path().toStdString();
         appState().ZoomLevel = 4;
-        w = std::make_unique<frmLumiview>();
+        w = std::make_unique<MainWindow>();
         InstallTargetWindows(*w);
         w->hooks.endProgram = [] {};
         w->formLoad();
@@ -63,47 +63,47 @@ struct TargetWindows : ::testing::Test, tintara::testing::MainWindowSandbox {
         for (const char* key : {"objColor", "objPnt", "frmDiametr", "frmRandom", "frmZoom"})
             RegisterWindowMaker(key, nullptr);
     }
-    TargetLayer* layer() const { return w->picMain()->findChild<TargetLayer*>(); }
+    TargetLayer* layer() const { return w->pictureBox()->findChild<TargetLayer*>(); }
 };
 
 } // namespace
 
 TEST_F(TargetWindows, ButtonsOpenTheWindowsAndTargetsReachThem)
 {
-    w->chkCommand(4)->click(); // Sort methods and Targets colour
-    frmColor* colour = objColor();
-    frmPnt* map = objPnt();
+    w->toolButton(4)->click(); // Sort methods and Targets colour
+    SortMethodsWindow* colour = sortMethodsWindow();
+    ColourMapWindow* map = colourMapWindow();
     ASSERT_NE(colour, nullptr);
     ASSERT_NE(map, nullptr);
-    EXPECT_EQ(colour->lblDiam->text(), "12");
-    EXPECT_EQ(w->m_intAkce(), 2);
+    EXPECT_EQ(colour->diameterValueLabel->text(), "12");
+    EXPECT_EQ(w->toolMode(), 2);
 
     ASSERT_NE(layer(), nullptr);
     QTest::mouseClick(layer(), Qt::LeftButton, {}, {60, 60});
     QTest::mouseClick(layer(), Qt::LeftButton, {}, {180, 60});
     EXPECT_EQ(appState().LiveTargets, 2);
-    EXPECT_TRUE(w->chkCommand(1)->isEnabled());
-    EXPECT_TRUE(map->picPal2->numberShown[2]);
-    EXPECT_EQ(map->picPal2->image().pixel(16 + 5, 5), qRgb(40, 40, 180));
+    EXPECT_TRUE(w->toolButton(1)->isEnabled());
+    EXPECT_TRUE(map->mapPicture->numberShown[2]);
+    EXPECT_EQ(map->mapPicture->image().pixel(16 + 5, 5), qRgb(40, 40, 180));
 
     // Choosing a method enables Calculate; the unsorted view disables it again.
-    colour->TabStrip1->setCurrentIndex(colour->tabOfMethod(3));
-    EXPECT_TRUE(w->chkCommand(10)->isEnabled());
-    map->cmdUnsort->click();
-    EXPECT_FALSE(w->chkCommand(10)->isEnabled());
+    colour->methodTabs->setCurrentIndex(colour->tabOfMethod(3));
+    EXPECT_TRUE(w->toolButton(10)->isEnabled());
+    map->unsortButton->click();
+    EXPECT_FALSE(w->toolButton(10)->isEnabled());
 
     // The random pattern replaces the targets after the question.
     store.setDia("cdRandomSetting", "100");
     ui.answers = {true};
-    w->chkCommand(11)->click();
+    w->toolButton(11)->click();
     EXPECT_EQ(appState().LiveTargets, 98);
     EXPECT_EQ(appState().TargetColors.size(), 98u);
-    EXPECT_EQ(w->m_intAkce(), 2);
+    EXPECT_EQ(w->toolMode(), 2);
 
     // Minimising the colour map puts the main window back into insert-and-move mode.
-    w->chkCommand(3)->click();
-    map->cmdCancel()->click();
-    EXPECT_EQ(w->m_intAkce(), 2);
+    w->toolButton(3)->click();
+    map->minimiseButton()->click();
+    EXPECT_EQ(w->toolMode(), 2);
 }
 
 TEST_F(TargetWindows, FirstPictureMakesRoomForTheSortMethodsWindow)
@@ -120,46 +120,46 @@ TEST_F(TargetWindows, FirstPictureMakesRoomForTheSortMethodsWindow)
 
 TEST_F(TargetWindows, ZoomWindowStepsAndStopsAtTheEnds)
 {
-    w->chkCommand(4)->click();
-    w->chkCommand(13)->click();
-    auto* zoom = qobject_cast<frmZoom*>(FindWindowByKey("frmZoom"));
+    w->toolButton(4)->click();
+    w->toolButton(13)->click();
+    auto* zoom = qobject_cast<ZoomWindow*>(FindWindowByKey("frmZoom"));
     ASSERT_NE(zoom, nullptr);
-    EXPECT_EQ(zoom->cboScale->currentText(), "100");
-    EXPECT_EQ(zoom->cboScale->count(), 12);
+    EXPECT_EQ(zoom->zoomList->currentText(), "100");
+    EXPECT_EQ(zoom->zoomList->count(), 12);
 
-    zoom->cmdZoomIn->click();
+    zoom->zoomInButton->click();
     EXPECT_EQ(appState().ZoomLevel, 3);
     EXPECT_EQ(w->displayedPicture().width(), 300);
     EXPECT_EQ(store.dia("cdZoomSetting"), "3");
-    EXPECT_EQ(objColor()->model().zoomLabel(0), "125");
+    EXPECT_EQ(sortMethodsWindow()->model().zoomLabel(0), "125");
 
     for (int i = 0; i < 3; ++i)
-        zoom->cmdZoomIn->click();
+        zoom->zoomInButton->click();
     EXPECT_EQ(appState().ZoomLevel, 0);
-    EXPECT_TRUE(zoom->cmdZoomIn->isEnabled());
+    EXPECT_TRUE(zoom->zoomInButton->isEnabled());
     for (int i = 0; i < 3; ++i)
-        zoom->cmdZoomIn->click();
-    EXPECT_EQ(zoom->cboScale->currentText(), "800");
-    EXPECT_FALSE(zoom->cmdZoomIn->isEnabled());
+        zoom->zoomInButton->click();
+    EXPECT_EQ(zoom->zoomList->currentText(), "800");
+    EXPECT_FALSE(zoom->zoomInButton->isEnabled());
     EXPECT_EQ(w->displayedPicture().width(), 1920);
-    zoom->cboScale->setCurrentText("25");
-    zoom->cboScale_Click();
-    EXPECT_TRUE(zoom->cmdZoomOut->isEnabled());
+    zoom->zoomList->setCurrentText("25");
+    zoom->onZoomChosen();
+    EXPECT_TRUE(zoom->zoomOutButton->isEnabled());
     EXPECT_EQ(w->displayedPicture().width(), 60);
-    zoom->cmdZoomOut->click();
+    zoom->zoomOutButton->click();
     EXPECT_EQ(appState().ZoomLevel, kFitZoomLevel);
-    EXPECT_FALSE(zoom->cmdZoomOut->isEnabled());
+    EXPECT_FALSE(zoom->zoomOutButton->isEnabled());
     EXPECT_EQ(w->displayedPicture().width(), ZoomedSide(240, w->fitZoomPercent() - 100));
     EXPECT_TRUE(w->sizeLabel().endsWith(QString("Zoom: %1 [%]").arg(w->fitZoomPercent())));
 
     // With targets the user is asked; No keeps them where they stand on the picture.
     appState().ZoomLevel = 4;
     zoom->follow("100");
-    zoom->cboScale_Click();
+    zoom->onZoomChosen();
     QTest::mouseClick(layer(), Qt::LeftButton, {}, {30, 30});
     ASSERT_EQ(appState().LiveTargets, 1);
     ui.answers = {false};
-    zoom->cmdZoomOut->click();
+    zoom->zoomOutButton->click();
     EXPECT_EQ(ui.questions.back().prompt, "Do you want clear all targets on picture?");
     EXPECT_EQ(appState().LiveTargets, 1);
     EXPECT_DOUBLE_EQ(targetEditor().table().slot(1).centreX(), 30);
@@ -169,8 +169,8 @@ TEST_F(TargetWindows, ZoomWindowStepsAndStopsAtTheEnds)
 // of them was minimised on its own; a method tab chosen leaves the Sort methods window in place.
 TEST_F(TargetWindows, ThePairButtonShowsOrHidesBothWindows)
 {
-    frmColor* colour = objColor();
-    frmPnt* map = objPnt();
+    SortMethodsWindow* colour = sortMethodsWindow();
+    ColourMapWindow* map = colourMapWindow();
     ASSERT_NE(colour, nullptr);
     ASSERT_NE(map, nullptr);
     const auto shown = [](QWidget* window) { return window->isVisible() && !window->isMinimized(); };
@@ -182,18 +182,18 @@ TEST_F(TargetWindows, ThePairButtonShowsOrHidesBothWindows)
     colour->move(area.topLeft());
     const QPoint sortPlace = colour->pos();
     for (int tab : {3, 5, 1})
-        colour->TabStrip1->setCurrentIndex(colour->tabOfMethod(tab));
+        colour->methodTabs->setCurrentIndex(colour->tabOfMethod(tab));
     EXPECT_EQ(colour->pos(), sortPlace);
 
-    map->cmdCancel()->click(); // the map alone minimised
+    map->minimiseButton()->click(); // the map alone minimised
     ASSERT_TRUE(map->isMinimized());
     for (int press = 1; press <= 4; ++press) {
         SCOPED_TRACE(press);
-        w->chkCommand(4)->click();
+        w->toolButton(4)->click();
         const bool bothShown = press % 2 == 1;
         EXPECT_EQ(shown(colour), bothShown);
         EXPECT_EQ(shown(map), bothShown);
     }
-    EXPECT_EQ(objColor(), colour);
-    EXPECT_EQ(objPnt(), map);
+    EXPECT_EQ(sortMethodsWindow(), colour);
+    EXPECT_EQ(colourMapWindow(), map);
 }

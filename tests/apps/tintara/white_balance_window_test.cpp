@@ -61,14 +61,14 @@ ColorValue at(const QImage& image, int x, int y)
 // The middle of stripe i, on a picture of the given width.
 int stripeX(const QImage& image, int stripe) { return (30 * stripe + 15) * image.width() / 120; }
 
-struct WhiteBalanceWindow : ::testing::Test {
+struct WhiteBalanceWindowTest : ::testing::Test {
     QTemporaryDir dir;
     MemorySettingsStore store;
     SettingsStore* previousStore = nullptr;
     AppPaths previousPaths;
     int previousZoom = 4;
     tintara::testing::ScopedFakeNotices ui;
-    std::unique_ptr<frmLumiview> main;
+    std::unique_ptr<MainWindow> main;
     std::string pictureFile;
 
     void SetUp() override
@@ -80,7 +80,7 @@ struct WhiteBalanceWindow : ::testing::Test {
         appState().paths.ProgramPath = dir.filePath("program").toStdString();
         appState().paths.IniPath = dir.filePath("Tintara.ini").toStdString();
         appState().ZoomLevel = 4;
-        main = std::make_unique<frmLumiview>();
+        main = std::make_unique<MainWindow>();
         main->hooks.endProgram = [] {};
         main->formLoad();
         InstallWhiteBalanceWindow(*main);
@@ -102,23 +102,23 @@ struct WhiteBalanceWindow : ::testing::Test {
         appState().ZoomLevel = previousZoom;
     }
 
-    static frmWhiteBalance* window() { return qobject_cast<frmWhiteBalance*>(FindWindowByKey("frmWhiteBalance")); }
+    static WhiteBalanceWindow* window() { return qobject_cast<WhiteBalanceWindow*>(FindWindowByKey("frmWhiteBalance")); }
 
-    frmWhiteBalance* open()
+    WhiteBalanceWindow* open()
     {
-        main->chkCommandClick(6);
-        frmWhiteBalance* w = window();
+        main->onCommandClicked(6);
+        WhiteBalanceWindow* w = window();
         EXPECT_NE(w, nullptr);
-        EXPECT_EQ(main->m_intAkce(), 6);
+        EXPECT_EQ(main->toolMode(), 6);
         return w;
     }
     void pick(int stripe) { main->targets().mousePress(kLeftButton, 30 * stripe + 15, 40); }
-    static std::array<int, 3> sliders(frmWhiteBalance* w)
+    static std::array<int, 3> sliders(WhiteBalanceWindow* w)
     {
-        return {w->hsbRGB[0]->value(), w->hsbRGB[1]->value(), w->hsbRGB[2]->value()};
+        return {w->channelSliders[0]->value(), w->channelSliders[1]->value(), w->channelSliders[2]->value()};
     }
     // The preview's colour in the middle of each stripe.
-    static std::array<ColorValue, 4> previewStripes(frmWhiteBalance* w)
+    static std::array<ColorValue, 4> previewStripes(WhiteBalanceWindow* w)
     {
         std::array<ColorValue, 4> out{};
         for (int i = 0; i < 4; ++i)
@@ -129,57 +129,57 @@ struct WhiteBalanceWindow : ::testing::Test {
 
 } // namespace
 
-TEST_F(WhiteBalanceWindow, OpensUnchangedAndRefusesToSelectWithoutAColour)
+TEST_F(WhiteBalanceWindowTest, OpensUnchangedAndRefusesToSelectWithoutAColour)
 {
-    frmWhiteBalance* w = open();
+    WhiteBalanceWindow* w = open();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), "Tintara, WB");
     EXPECT_EQ(sliders(w), (std::array<int, 3>{255, 255, 255}));
-    EXPECT_EQ(w->lblIntens->text(), "255,255,255");
-    EXPECT_EQ(w->lblPreview->text(), "0%");
-    EXPECT_EQ(w->picSelectColour(), kUnsetColor);
-    EXPECT_EQ(w->picWhiteColour(), kUnsetColor);
-    EXPECT_EQ(w->fraPicture->title(), "Original picture, size: 100%");
+    EXPECT_EQ(w->intensityLabel->text(), "255,255,255");
+    EXPECT_EQ(w->previewLabel->text(), "0%");
+    EXPECT_EQ(w->pickedColour(), kUnsetColor);
+    EXPECT_EQ(w->whiteColour(), kUnsetColor);
+    EXPECT_EQ(w->pictureFrame->title(), "Original picture, size: 100%");
     EXPECT_GT(w->preview().width(), w->preview().height()); // a landscape picture
-    EXPECT_EQ(w->preview(), w->picImg());
+    EXPECT_EQ(w->preview(), w->previewSource());
     EXPECT_EQ(previewStripes(w), kStripes);
-    EXPECT_FALSE(w->chkCommand1->isHidden());
-    EXPECT_TRUE(w->Command2->isHidden());
+    EXPECT_FALSE(w->clearPointsButton->isHidden());
+    EXPECT_TRUE(w->refreshPictureButton->isHidden());
 
-    w->cmdOK->click();
+    w->okButton->click();
     ASSERT_EQ(ui.notices.size(), 1u);
     EXPECT_EQ(ui.lastNotice().prompt, "Please select colour and repeat action.");
     EXPECT_EQ(ui.lastNotice().timeoutMs, 4000);
     EXPECT_EQ(ui.lastNotice().left, 195); // 1024 * 15 / 31 - 300
     EXPECT_EQ(ui.lastNotice().top, 248);
     EXPECT_EQ(window(), w);
-    EXPECT_EQ(main->TmpFileName, pictureFile);
+    EXPECT_EQ(main->workingFile, pictureFile);
     EXPECT_FALSE(QFile::exists(dir.filePath("tmp.bmp")));
 }
 
-TEST_F(WhiteBalanceWindow, PickingOnTheMainPictureAndSelectingCorrectsIt)
+TEST_F(WhiteBalanceWindowTest, PickingOnTheMainPictureAndSelectingCorrectsIt)
 {
-    frmWhiteBalance* w = open();
+    WhiteBalanceWindow* w = open();
     ASSERT_NE(w, nullptr);
     pick(2);
     EXPECT_TRUE(main->targets().whiteCircleShown());
     EXPECT_EQ(main->targets().whiteCircleX(), 75);
-    EXPECT_EQ(w->picSelectColour(), rgbColor(200, 180, 190));
+    EXPECT_EQ(w->pickedColour(), rgbColor(200, 180, 190));
     EXPECT_EQ(sliders(w), (std::array<int, 3>{200, 180, 190}));
-    EXPECT_EQ(w->lblRGB[1]->text(), "180");
+    EXPECT_EQ(w->channelValueLabels[1]->text(), "180");
     EXPECT_EQ(appState().WhiteBalanceValues[0], 200);
-    EXPECT_EQ(w->lblIntens->text(), "235,255,255");
-    EXPECT_EQ(w->picWhiteColour(), rgbColor(235, 255, 255));
-    EXPECT_EQ(w->lblPreview->text(), "0%");
-    EXPECT_TRUE(w->cmdUndo->isEnabled());
+    EXPECT_EQ(w->intensityLabel->text(), "235,255,255");
+    EXPECT_EQ(w->whiteColour(), rgbColor(235, 255, 255));
+    EXPECT_EQ(w->previewLabel->text(), "0%");
+    EXPECT_TRUE(w->undoButton->isEnabled());
     EXPECT_EQ(previewStripes(w), (std::array<ColorValue, 4>{rgbColor(80, 50, 60), rgbColor(0, 10, 10),
                                                             rgbColor(180, 180, 190), rgbColor(0, 120, 200)}));
     EXPECT_TRUE(store.dia("cdWhiteBalansSetting0").empty()); // picks are not the user's slider moves
 
-    w->cmdOK->click();
+    w->okButton->click();
     EXPECT_EQ(window(), nullptr);
     const std::string working = dir.filePath("tmp.bmp").toStdString();
-    EXPECT_EQ(main->TmpFileName, working);
+    EXPECT_EQ(main->workingFile, working);
     const PictureReadResult saved = ReadPictureFile(QString::fromStdString(working));
     ASSERT_TRUE(saved.ok());
     EXPECT_EQ(at(saved.image, 10, 10), rgbColor(80, 50, 60));
@@ -192,14 +192,14 @@ TEST_F(WhiteBalanceWindow, PickingOnTheMainPictureAndSelectingCorrectsIt)
     EXPECT_TRUE(main->isEnabled());
     // Closing put the main window back into its insert mode and took the marker away.
     EXPECT_FALSE(main->targets().whiteCircleShown());
-    EXPECT_EQ(main->m_intAkce(), 2);
-    EXPECT_TRUE(main->chkCommand(2)->isChecked());
+    EXPECT_EQ(main->toolMode(), 2);
+    EXPECT_TRUE(main->toolButton(2)->isChecked());
     EXPECT_TRUE(ui.notices.empty());
 }
 
-TEST_F(WhiteBalanceWindow, WorkedExamplesThroughTheSlidersAndTheTimer)
+TEST_F(WhiteBalanceWindowTest, WorkedExamplesThroughTheSlidersAndTheTimer)
 {
-    frmWhiteBalance* w = open();
+    WhiteBalanceWindow* w = open();
     ASSERT_NE(w, nullptr);
     int pumps = 0;
     w->pumpEvents = [&pumps] { ++pumps; };
@@ -219,79 +219,79 @@ TEST_F(WhiteBalanceWindow, WorkedExamplesThroughTheSlidersAndTheTimer)
     for (const Case& c : cases) {
         pumps = 0;
         for (int i = 0; i < 3; ++i)
-            w->hsbRGB[static_cast<size_t>(i)]->setValue(c.white[static_cast<size_t>(i)]);
-        w->hsbRGB[0]->setValue(c.white[0] - 1);
-        w->hsbRGB[0]->setValue(c.white[0]); // several moves before the tick: one recomputation
-        EXPECT_EQ(w->lblRGB[0]->text(), QString::number(c.white[0]));
+            w->channelSliders[static_cast<size_t>(i)]->setValue(c.white[static_cast<size_t>(i)]);
+        w->channelSliders[0]->setValue(c.white[0] - 1);
+        w->channelSliders[0]->setValue(c.white[0]); // several moves before the tick: one recomputation
+        EXPECT_EQ(w->channelValueLabels[0]->text(), QString::number(c.white[0]));
         EXPECT_EQ(store.dia("cdWhiteBalansSetting2"), std::to_string(c.white[2]));
         EXPECT_EQ(pumps, 0);
         w->timerTick();
         EXPECT_EQ(pumps, w->preview().width()) << c.intens;
         w->timerTick();
         EXPECT_EQ(pumps, w->preview().width()) << "a tick without moves does nothing";
-        EXPECT_EQ(w->picSelectColour(), rgbColor(c.white[0], c.white[1], c.white[2]));
-        EXPECT_EQ(w->lblIntens->text(), c.intens);
+        EXPECT_EQ(w->pickedColour(), rgbColor(c.white[0], c.white[1], c.white[2]));
+        EXPECT_EQ(w->intensityLabel->text(), c.intens);
         EXPECT_EQ(previewStripes(w), c.preview) << c.intens;
     }
-    EXPECT_EQ(w->picWhiteColour(), rgbColor(255, 235, 255));
+    EXPECT_EQ(w->whiteColour(), rgbColor(255, 235, 255));
     // The sliders stayed on (200, 200, 150) above without a cast, yet the user set that colour.
-    w->hsbRGB[2]->setValue(150);
-    w->hsbRGB[0]->setValue(200);
-    w->hsbRGB[1]->setValue(200);
+    w->channelSliders[2]->setValue(150);
+    w->channelSliders[0]->setValue(200);
+    w->channelSliders[1]->setValue(200);
     w->timerTick();
-    EXPECT_EQ(w->picWhiteColour(), kUnsetColor);
-    w->cmdOK->click();
+    EXPECT_EQ(w->whiteColour(), kUnsetColor);
+    w->okButton->click();
     EXPECT_TRUE(ui.notices.empty());
     EXPECT_EQ(window(), nullptr);
 }
 
-TEST_F(WhiteBalanceWindow, AWhiteWithAZeroChannelLeavesTheSliders)
+TEST_F(WhiteBalanceWindowTest, AWhiteWithAZeroChannelLeavesTheSliders)
 {
-    frmWhiteBalance* w = open();
+    WhiteBalanceWindow* w = open();
     ASSERT_NE(w, nullptr);
     pick(2);
     pick(3);
-    EXPECT_EQ(w->picSelectColour(), rgbColor(0, 120, 200));
+    EXPECT_EQ(w->pickedColour(), rgbColor(0, 120, 200));
     EXPECT_EQ(sliders(w), (std::array<int, 3>{200, 180, 190}));
-    EXPECT_EQ(w->lblIntens->text(), "255,255,55");
+    EXPECT_EQ(w->intensityLabel->text(), "255,255,55");
     EXPECT_EQ(previewStripes(w), (std::array<ColorValue, 4>{rgbColor(100, 50, 0), rgbColor(10, 10, 0),
                                                             rgbColor(200, 180, 0), rgbColor(0, 120, 0)}));
 
     // Undo puts the picture back and lets "Select WB" go on with plain white.
-    w->cmdUndo->click();
-    EXPECT_EQ(w->picSelectColour(), kUnsetColor);
+    w->undoButton->click();
+    EXPECT_EQ(w->pickedColour(), kUnsetColor);
     EXPECT_EQ(previewStripes(w), kStripes);
     EXPECT_EQ(sliders(w), (std::array<int, 3>{255, 255, 255}));
-    w->cmdOK->click();
+    w->okButton->click();
     EXPECT_TRUE(ui.notices.empty());
     EXPECT_EQ(window(), nullptr);
     EXPECT_EQ(at(main->displayedPicture(), 10, 10), kStripes[0]);
 }
 
-TEST_F(WhiteBalanceWindow, TheStopButtonKeepsLaterCorrectionsFromRunning)
+TEST_F(WhiteBalanceWindowTest, TheStopButtonKeepsLaterCorrectionsFromRunning)
 {
-    frmWhiteBalance* w = open();
+    WhiteBalanceWindow* w = open();
     ASSERT_NE(w, nullptr);
     pick(2);
-    EXPECT_TRUE(w->chkCommand1->isEnabled());
+    EXPECT_TRUE(w->clearPointsButton->isEnabled());
     int pumps = 0;
     w->pumpEvents = [&] {
         if (++pumps == 40)
-            w->chkCommand1->click(); // halfway through the main picture
+            w->clearPointsButton->click(); // halfway through the main picture
     };
-    w->cmdOK->click();
+    w->okButton->click();
     EXPECT_EQ(pumps, 40);
-    EXPECT_FALSE(w->chkCommand1->isChecked());
+    EXPECT_FALSE(w->clearPointsButton->isChecked());
     EXPECT_EQ(window(), w);
     EXPECT_TRUE(main->isEnabled());
-    EXPECT_EQ(main->TmpFileName, pictureFile);
+    EXPECT_EQ(main->workingFile, pictureFile);
     EXPECT_FALSE(QFile::exists(dir.filePath("tmp.bmp")));
     EXPECT_EQ(at(main->displayedPicture(), 10, 10), kStripes[0]);
-    EXPECT_EQ(w->lblPreview->text(), "0%");
+    EXPECT_EQ(w->previewLabel->text(), "0%");
 
     // Later previews stop before their first column and show the picture as it is.
     pumps = 0;
-    w->hsbRGB[1]->setValue(100);
+    w->channelSliders[1]->setValue(100);
     w->timerTick();
     EXPECT_EQ(pumps, 1);
     EXPECT_EQ(previewStripes(w), kStripes);
@@ -299,27 +299,27 @@ TEST_F(WhiteBalanceWindow, TheStopButtonKeepsLaterCorrectionsFromRunning)
     EXPECT_EQ(previewStripes(w), kStripes);
 
     // And a second "Select WB" changes nothing and saves nothing.
-    w->cmdOK->click();
+    w->okButton->click();
     EXPECT_EQ(window(), w);
     EXPECT_FALSE(QFile::exists(dir.filePath("tmp.bmp")));
     EXPECT_EQ(at(main->displayedPicture(), 75, 10), kStripes[2]);
 }
 
-TEST_F(WhiteBalanceWindow, SetupFilesThroughTheSetupDialog)
+TEST_F(WhiteBalanceWindowTest, SetupFilesThroughTheSetupDialog)
 {
-    frmWhiteBalance* w = open();
+    WhiteBalanceWindow* w = open();
     ASSERT_NE(w, nullptr);
     const std::string folder = appState().paths.ProgramPath + "/SaveSetup/WhiteBalance";
     std::vector<int> modes;
     std::vector<std::string> starts;
     std::string name;
     setModalRunner([&](QDialog& d) {
-        auto& dialog = static_cast<frmDlgSave&>(d);
-        modes.push_back(dialog.TypeF);
-        starts.push_back(dialog.PathSetup);
+        auto& dialog = static_cast<SetupFileDialog&>(d);
+        modes.push_back(dialog.dialogMode);
+        starts.push_back(dialog.setupPath);
         dialog.prepare();
-        dialog.txtFile->setText(QString::fromStdString(name));
-        dialog.cmdSave_Click();
+        dialog.nameField->setText(QString::fromStdString(name));
+        dialog.onSave();
         return 1;
     });
 
@@ -330,16 +330,16 @@ TEST_F(WhiteBalanceWindow, SetupFilesThroughTheSetupDialog)
     file.write("[WHITE_BALANCE]\r\nHSBRGB0=200\r\nHSBRGB1=\r\nHSBRGB2=190\r\n");
     file.close();
     name = "cast";
-    w->cmdLoad->click();
+    w->loadButton->click();
     EXPECT_EQ(sliders(w), (std::array<int, 3>{200, 255, 190}));
-    EXPECT_EQ(w->picSelectColour(), rgbColor(200, 255, 190));
-    EXPECT_EQ(w->lblIntens->text(), "255,190,255");
+    EXPECT_EQ(w->pickedColour(), rgbColor(200, 255, 190));
+    EXPECT_EQ(w->intensityLabel->text(), "255,190,255");
     EXPECT_EQ(ui.lastNotice().prompt, "Open setup file complete.");
 
     // Saving writes the sliders.
-    w->hsbRGB[0]->setValue(120);
+    w->channelSliders[0]->setValue(120);
     name = "kept";
-    w->cmdSave->click();
+    w->saveButton->click();
     EXPECT_EQ(ReadWhiteBalanceSetup(folder + "/kept.ini"), (std::array<int, 3>{120, 255, 190}));
     EXPECT_EQ(ui.lastNotice().prompt, "Save setup file complete.");
     EXPECT_EQ(modes, (std::vector<int>{kOpenWhiteBalance, kSaveWhiteBalance}));
@@ -347,16 +347,16 @@ TEST_F(WhiteBalanceWindow, SetupFilesThroughTheSetupDialog)
     EXPECT_TRUE(ui.errors.empty());
 }
 
-TEST_F(WhiteBalanceWindow, EscClosesAndPicksNeedTheWindow)
+TEST_F(WhiteBalanceWindowTest, EscClosesAndPicksNeedTheWindow)
 {
-    frmWhiteBalance* w = open();
+    WhiteBalanceWindow* w = open();
     ASSERT_NE(w, nullptr);
     pick(2);
     QTest::keyClick(w, Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(window(), nullptr);
     EXPECT_FALSE(main->targets().whiteCircleShown());
-    EXPECT_EQ(main->m_intAkce(), 2);
+    EXPECT_EQ(main->toolMode(), 2);
 
     // Without the window a press in the white balance mode leaves the marker away.
     main->targets().mode = kModeWhiteBalance;
@@ -364,31 +364,31 @@ TEST_F(WhiteBalanceWindow, EscClosesAndPicksNeedTheWindow)
     EXPECT_FALSE(main->targets().whiteCircleShown());
 }
 
-TEST_F(WhiteBalanceWindow, SelectingShowsTheSortMethodsWindowAgainAtFullSize)
+TEST_F(WhiteBalanceWindowTest, SelectingShowsTheSortMethodsWindowAgainAtFullSize)
 {
     AppState& state = appState();
-    InitColorItems(state.objGroupMin, state.objGroupMax);
+    InitReaderItems(state.leftReaders, state.rightReaders);
     InstallTargetWindows(*main);
-    auto* sort = new frmColor;
+    auto* sort = new SortMethodsWindow;
     sort->load();
     sort->selectMethod(3);
     ASSERT_EQ(state.SortMethod, 3);
     state.ZoomLevel = 6;
     sort->model().zoomLabel(3) = "50";
 
-    frmWhiteBalance* w = open();
+    WhiteBalanceWindow* w = open();
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->fraPicture->title(), "Original picture, size: 50%");
+    EXPECT_EQ(w->pictureFrame->title(), "Original picture, size: 50%");
     pick(2);
-    w->cmdOK->click();
+    w->okButton->click();
     EXPECT_EQ(window(), nullptr);
     EXPECT_EQ(state.ZoomLevel, 4);
     EXPECT_EQ(sort->model().zoomLabel(3), "100");
-    EXPECT_EQ(sort->TabStrip1->currentIndex(), sort->tabOfMethod(0));
+    EXPECT_EQ(sort->methodTabs->currentIndex(), sort->tabOfMethod(0));
     delete sort;
 }
 
-TEST_F(WhiteBalanceWindow, ASlideFieldIsAPictureToBalance)
+TEST_F(WhiteBalanceWindowTest, ASlideFieldIsAPictureToBalance)
 {
     // A field of a slide is never among the recent pictures; opened on a fresh profile, it is
     // still the picture the window shows and corrects.
@@ -396,13 +396,13 @@ TEST_F(WhiteBalanceWindow, ASlideFieldIsAPictureToBalance)
     ASSERT_TRUE(tintara::testing::WritePyramidalTiff(slide, tintara::testing::FieldPattern(512, 384, 128), 2));
     store.setDia("cdOpenAsFile1Setting", "");
     setModalRunner([](QDialog& d) {
-        if (auto* dialog = qobject_cast<frmSlideField*>(&d))
+        if (auto* dialog = qobject_cast<SlideFieldDialog*>(&d))
             dialog->setField({0, 0, 0, 256, 256});
         return int(QDialog::Accepted);
     });
     ASSERT_TRUE(main->openSlideField(slide));
     ASSERT_EQ(main->originalPicture().size(), QSize(256, 256));
-    frmWhiteBalance* w = open();
+    WhiteBalanceWindow* w = open();
     ASSERT_NE(w, nullptr);
-    EXPECT_FALSE(w->picImg().isNull());
+    EXPECT_FALSE(w->previewSource().isNull());
 }

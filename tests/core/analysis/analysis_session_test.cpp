@@ -49,7 +49,7 @@ TEST_F(AnalysisSessionTest, TellsEachObserverOnceOfEveryChange)
     session.addObserver(&second);
     session.addObserver(&first); // a second call adds nothing
 
-    session.editor().AddCalculate(20, 20); // an edit through the targets' editor
+    session.editor().AddTarget(20, 20); // an edit through the targets' editor
     session.chooseMethod(3, 16);
     EXPECT_EQ(session.state().SortMethod, 3);
     session.pictureReplaced();

@@ -16,9 +16,9 @@ using namespace tintara;
 namespace {
 
 // Discs of two reds and a blue on a pale ground; seed moves and shades them.
-cDIBSection slide(int seed)
+PixelBuffer slide(int seed)
 {
-    cDIBSection picture;
+    PixelBuffer picture;
     picture.Create(160, 90);
     for (int y = 0; y < 90; ++y)
         for (int x = 0; x < 160; ++x)
@@ -55,10 +55,10 @@ SortSetup redBlue()
     s.right[0] = red2;
     s.left[1] = blue1;
     s.right[1] = blue2;
-    s.leftValue[0] = formatReal(GetParamColor(red1, 3, 0));
-    s.rightValue[0] = formatReal(GetParamColor(red2, 3, 0));
-    s.leftValue[1] = formatReal(GetParamColor(blue1, 3, 0));
-    s.rightValue[1] = formatReal(GetParamColor(blue2, 3, 0));
+    s.leftValue[0] = formatReal(ReaderValue(red1, 3, 0));
+    s.rightValue[0] = formatReal(ReaderValue(red2, 3, 0));
+    s.leftValue[1] = formatReal(ReaderValue(blue1, 3, 0));
+    s.rightValue[1] = formatReal(ReaderValue(blue2, 3, 0));
     s.signs = {"+", "-", "-", "-", "-", "-"};
     s.weights = {"2", "1", "0", "0", "0", "0"};
     return s;
@@ -70,7 +70,7 @@ struct Outcome {
     std::vector<std::vector<int>> types;
 };
 
-Outcome analyse(const cDIBSection& picture)
+Outcome analyse(const PixelBuffer& picture)
 {
     PictureAnalysis a;
     AnalysePicture(picture, grid(), 10, redBlue(), a);
@@ -94,7 +94,7 @@ void expectSame(const Outcome& a, const Outcome& b)
 
 TEST(AnalysisThreads, TwoPicturesAtOnceGiveWhatTheyGiveOneAfterTheOther)
 {
-    const cDIBSection first = slide(1), second = slide(2);
+    const PixelBuffer first = slide(1), second = slide(2);
     const Outcome alone1 = analyse(first);
     const Outcome alone2 = analyse(second);
     ASSERT_TRUE(alone1.ok) << alone1.error;

@@ -42,13 +42,13 @@ struct CountingMap : ReportMap {
     std::vector<int> squares;
     void PaintMapSquare(int square, ColorValue) override { squares.push_back(square); }
     void ShowNumberLabel(int) override {}
-    void SetLineBorder(int) override {}
+    void MoveBorderLine(int) override {}
 };
 
 // Three red discs and one blue on a pale ground, a target on each and one on the ground.
-cDIBSection discs()
+PixelBuffer discs()
 {
-    cDIBSection picture;
+    PixelBuffer picture;
     picture.Create(100, 40);
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 100; ++x)
@@ -73,10 +73,10 @@ SortSetup redBlue()
     s.right[0] = red2;
     s.left[1] = blue1;
     s.right[1] = blue2;
-    s.leftValue[0] = formatReal(GetParamColor(red1, 3, 0));
-    s.rightValue[0] = formatReal(GetParamColor(red2, 3, 0));
-    s.leftValue[1] = formatReal(GetParamColor(blue1, 3, 0));
-    s.rightValue[1] = formatReal(GetParamColor(blue2, 3, 0));
+    s.leftValue[0] = formatReal(ReaderValue(red1, 3, 0));
+    s.rightValue[0] = formatReal(ReaderValue(red2, 3, 0));
+    s.leftValue[1] = formatReal(ReaderValue(blue1, 3, 0));
+    s.rightValue[1] = formatReal(ReaderValue(blue2, 3, 0));
     s.signs = {"+", "-", "-", "-", "-", "-"};
     s.weights = {"2", "1", "0", "0", "0", "0"};
     return s;
@@ -87,7 +87,7 @@ struct SessionCalculationTest : ::testing::Test {
     tintara::testing::FakeNotices ui;
     AnalysisSession session{store, ui};
     Steps steps;
-    cDIBSection picture = discs();
+    PixelBuffer picture = discs();
     ReaderColours readers;
 
     void SetUp() override

@@ -139,15 +139,15 @@ TEST_F(SetupFiles, ShortFieldsAndForeignValuesGiveDefaults)
 TEST_F(SetupFiles, ApplyingASetupSetsBorderReadersAndScore)
 {
     MemorySettingsStore store;
-    CColorGroupMin min;
-    CColorGroupMax max;
-    InitColorItems(min, max);
+    LeftReaders min;
+    RightReaders max;
+    InitReaderItems(min, max);
     ApplySortSetup(fullSetup(2), min, max, store);
     EXPECT_EQ(store.dia("cdTextBordSetting_ind2"), "0.5");
-    EXPECT_EQ(GetParamMin(min, "ind2", 2), "0.125");
-    EXPECT_EQ(GetParamMax(max, "ind2", 1), "-1.5");
-    EXPECT_EQ(GetTypTab(min, "ind2", 1), 2);
-    EXPECT_EQ(GetTypTab(min, "ind2", 2), 1);
+    EXPECT_EQ(LeftReaderValue(min, "ind2", 2), "0.125");
+    EXPECT_EQ(RightReaderValue(max, "ind2", 1), "-1.5");
+    EXPECT_EQ(TypeHalf(min, "ind2", 1), 2);
+    EXPECT_EQ(TypeHalf(min, "ind2", 2), 1);
     EXPECT_EQ(store.dia("cdHistoscoreTPlus_1"), "+");
     EXPECT_EQ(store.dia("cdHistoscoreTNom_5"), "15");
 }

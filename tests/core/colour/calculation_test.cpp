@@ -12,16 +12,16 @@ using namespace tintara;
 using tintara::testing::FakeNotices;
 using tintara::testkit::ColourModelTest;
 
-TEST(GetNomSquare, EachSquareIsTakenOnce)
+TEST(TakeSquareOfColour, EachSquareIsTakenOnce)
 {
     std::vector<ColorValue> map{5, 7, 5};
-    EXPECT_EQ(GetNomSquare(5, map), 1);
-    EXPECT_EQ(GetNomSquare(5, map), 3);
-    EXPECT_EQ(GetNomSquare(5, map), 0); // no square left: the template position
-    EXPECT_EQ(GetNomSquare(7, map), 2);
+    EXPECT_EQ(TakeSquareOfColour(5, map), 1);
+    EXPECT_EQ(TakeSquareOfColour(5, map), 3);
+    EXPECT_EQ(TakeSquareOfColour(5, map), 0); // no square left: the template position
+    EXPECT_EQ(TakeSquareOfColour(7, map), 2);
 }
 
-TEST(BuildResult, WorkedScoreExample)
+TEST(MakeResultTexts, WorkedScoreExample)
 {
     ResultInput in;
     in.counts = {2, 1, 0, 0, 0, 0};
@@ -41,7 +41,7 @@ TEST(BuildResult, WorkedScoreExample)
     EXPECT_EQ(r.histoscore, " Positive:\t67%\r\n Score   :\t167\r\n");
 }
 
-TEST(BuildResult, NothingClassifiedGivesZeros)
+TEST(MakeResultTexts, NothingClassifiedGivesZeros)
 {
     ResultInput in;
     in.unclassified = 5;
@@ -52,7 +52,7 @@ TEST(BuildResult, NothingClassifiedGivesZeros)
     EXPECT_NE(r.results.find("  0%\t0%\t0%\t0%\t0%\t0%\r\n"), std::string::npos);
 }
 
-TEST(BuildResult, NumbersBecomeTheCaptionsTheWindowShows)
+TEST(MakeResultTexts, NumbersBecomeTheCaptionsTheWindowShows)
 {
     // A type no count is shown for leaves its cell empty; the unclassified count carries the
     // targets counted twice (negative) or not at all, and nothing when every target counted once.
@@ -81,7 +81,7 @@ TEST(BuildResult, NumbersBecomeTheCaptionsTheWindowShows)
     EXPECT_EQ(captions[6], "7 (-2)");
 }
 
-TEST(BuildResult, PercentagesRoundHalfToEvenAndWeightsReadAsNumbers)
+TEST(MakeResultTexts, PercentagesRoundHalfToEvenAndWeightsReadAsNumbers)
 {
     ResultInput in;
     in.counts = {1, 7, 0, 0, 0, 0}; // 12.5% and 87.5%
@@ -92,7 +92,7 @@ TEST(BuildResult, PercentagesRoundHalfToEvenAndWeightsReadAsNumbers)
     EXPECT_EQ(r.histoscore, " Positive:\t12%\r\n Score   :\t25\r\n"); // 12.5 -> 12
 }
 
-TEST(BuildResult, AbsurdWeightsAreHeldToWhatTheWindowCanGive)
+TEST(MakeResultTexts, AbsurdWeightsAreHeldToWhatTheWindowCanGive)
 {
     ResultInput in;
     in.counts = {1, 1, 0, 0, 0, 0}; // 50% each
@@ -113,7 +113,7 @@ TEST(BuildResult, AbsurdWeightsAreHeldToWhatTheWindowCanGive)
     }
 }
 
-TEST(BuildResult, WritesBothFilesIntoTheTemporaryFolder)
+TEST(MakeResultTexts, WritesBothFilesIntoTheTemporaryFolder)
 {
     FakeNotices notices;
     // Its own folder per process: the decimal-comma run of this test may run alongside.
@@ -124,13 +124,13 @@ TEST(BuildResult, WritesBothFilesIntoTheTemporaryFolder)
     state.paths.TempPath = dir.string();
     ResultInput in;
     in.counts = {1, 0, 0, 0, 0, 0};
-    const ResultTexts r = BuildResult(in, state);
+    const ResultTexts r = MakeResultTexts(in, state);
     EXPECT_EQ(ReadWholeFile((dir / "results.txt").string()), r.results);
     EXPECT_EQ(ReadWholeFile((dir / "histosc.txt").string()), r.histoscore);
     EXPECT_TRUE(notices.errors.empty());
 
     state.paths.TempPath = (dir / "results.txt").string(); // a file where the folder should be
-    BuildResult(in, state);
+    MakeResultTexts(in, state);
     ASSERT_EQ(notices.errors.size(), 1u);
     EXPECT_NE(notices.errors[0].find("BuildResult"), std::string::npos);
     std::filesystem::remove_all(dir);
@@ -226,7 +226,7 @@ TEST_F(CalculateTest, ATypeWithoutReadersTakesNothing)
     for (const int method : {3, 9}) {
         SCOPED_TRACE(method);
         readers = ReaderColours{};
-        InitColorItems(state.objGroupMin, state.objGroupMax);
+        InitReaderItems(state.leftReaders, state.rightReaders);
         setReaders(method, 6, brownA, brownB);
         state.SortMethod = method;
         state.TargetColors = {brownA, grey, rgbColor(0, 0, 0)};

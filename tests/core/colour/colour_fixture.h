@@ -15,7 +15,7 @@ protected:
     void SetUp() override
     {
         state.useServices(&store, &notices);
-        InitColorItems(state.objGroupMin, state.objGroupMax);
+        InitReaderItems(state.leftReaders, state.rightReaders);
     }
 
     void setBorder(int method, const std::string& text) { store.setDia(balanceBorderKey(method), text); }
@@ -28,8 +28,8 @@ protected:
         const double border = BalanceBorder(method, store);
         readers.left[static_cast<size_t>(type - 1)] = left;
         readers.right[static_cast<size_t>(type - 1)] = right;
-        SetParamMin(state.objGroupMin, tag, type, GetParamColor(left, method, border));
-        SetParamMax(state.objGroupMax, tag, type, GetParamColor(right, method, border));
+        SetLeftReaderValue(state.leftReaders, tag, type, ReaderValue(left, method, border));
+        SetRightReaderValue(state.rightReaders, tag, type, ReaderValue(right, method, border));
     }
 
     MemorySettingsStore store;

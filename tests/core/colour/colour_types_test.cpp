@@ -26,7 +26,7 @@ protected:
         SortLists lists;
         BuildSortLists(colours, method, border(method), lists);
         if (methodHasHalves(method))
-            SetTypTypeBorder(notices, true, method, readers, border(method), state.objGroupMin, state.objGroupMax);
+            AssignTypeHalves(notices, true, method, readers, border(method), state.leftReaders, state.rightReaders);
         CalculationInput in;
         in.method = method;
         in.readers = readers;
@@ -36,8 +36,8 @@ protected:
         for (size_t i = 0; i < colours.size(); ++i)
             in.targets.push_back({10.0 * static_cast<double>(i), 5, colours[i]});
         CalculationResult result;
-        CountTypes(in, lists.TargetRecords, std::vector<ColorValue>(colours.begin(), colours.end()), state.objGroupMin,
-                   state.objGroupMax, result);
+        CountTypes(in, lists.TargetRecords, std::vector<ColorValue>(colours.begin(), colours.end()), state.leftReaders,
+                   state.rightReaders, result);
         ApplyUnclassifiedSuffix(result, in.liveTargets);
         return result;
     }
@@ -50,8 +50,8 @@ TEST_F(TypeTest, BorderTouchedFromBelowIsHalfOneButATargetOnItIsHalfTwo)
     int marker = -1;
     TypeBorderHooks hooks;
     hooks.placeBorderMarker = [&](int k) { marker = k; };
-    SetTypTypeBorder(notices, false, 9, readers, 0.5, state.objGroupMin, state.objGroupMax, hooks);
-    EXPECT_EQ(GetTypTab(state.objGroupMin, "ind9", 1), 1);
+    AssignTypeHalves(notices, false, 9, readers, 0.5, state.leftReaders, state.rightReaders, hooks);
+    EXPECT_EQ(TypeHalf(state.leftReaders, "ind9", 1), 1);
     EXPECT_EQ(marker, 0);
 
     // The reader colour itself, as a target, lies in half 2 and so outside type 1.
@@ -66,33 +66,33 @@ TEST_F(TypeTest, HalvesStopAtTheFirstTypeWithoutLeftReader)
     setReaders(2, 1, kRed, kOrange05);   // H 0 and 0.5: half 1
     setReaders(2, 2, kGreen, kGreen);    // H 2: half 2
     setReaders(2, 4, kRed, kRed);        // after the gap: untouched
-    SetTypTab(state.objGroupMin, state.objGroupMax, "ind2", 4, 2);
+    SetTypeHalf(state.leftReaders, state.rightReaders, "ind2", 4, 2);
     int marker = -1;
     TypeBorderHooks hooks;
     hooks.placeBorderMarker = [&](int k) { marker = k; };
-    SetTypTypeBorder(notices, true, 2, readers, 1, state.objGroupMin, state.objGroupMax, hooks);
-    EXPECT_EQ(GetTypTab(state.objGroupMin, "ind2", 1), 1);
-    EXPECT_EQ(GetTypTab(state.objGroupMin, "ind2", 2), 2);
-    EXPECT_EQ(state.objGroupMax.Item(8).TypTab, 2);
-    EXPECT_EQ(GetTypTab(state.objGroupMin, "ind2", 4), 2);
+    AssignTypeHalves(notices, true, 2, readers, 1, state.leftReaders, state.rightReaders, hooks);
+    EXPECT_EQ(TypeHalf(state.leftReaders, "ind2", 1), 1);
+    EXPECT_EQ(TypeHalf(state.leftReaders, "ind2", 2), 2);
+    EXPECT_EQ(state.rightReaders.Item(8).borderHalf, 2);
+    EXPECT_EQ(TypeHalf(state.leftReaders, "ind2", 4), 2);
     EXPECT_EQ(marker, 0);
 }
 
 TEST_F(TypeTest, HalfDefinedTypeStopsWithAWarning)
 {
     readers.left[2] = kRed;
-    EXPECT_TRUE(RevizeEtal(notices, readers));
+    EXPECT_TRUE(WarnIfReaderMissing(notices, readers));
     ASSERT_EQ(notices.messages.size(), 1u);
     EXPECT_EQ(notices.messages[0].prompt, "Not selected 3 - Right border reader.");
     readers.left[2] = kUnsetColor;
     readers.right[4] = kRed;
-    EXPECT_TRUE(RevizeEtal(notices, readers));
+    EXPECT_TRUE(WarnIfReaderMissing(notices, readers));
     EXPECT_EQ(notices.messages[1].prompt, "Not selected 5 - Left border reader.");
-    SetTypTab(state.objGroupMin, state.objGroupMax, "ind9", 1, 2);
-    SetTypTypeBorder(notices, false, 9, readers, 0, state.objGroupMin, state.objGroupMax);
-    EXPECT_EQ(GetTypTab(state.objGroupMin, "ind9", 1), 2); // nothing changed
+    SetTypeHalf(state.leftReaders, state.rightReaders, "ind9", 1, 2);
+    AssignTypeHalves(notices, false, 9, readers, 0, state.leftReaders, state.rightReaders);
+    EXPECT_EQ(TypeHalf(state.leftReaders, "ind9", 1), 2); // nothing changed
     readers.right[4] = kUnsetColor;
-    EXPECT_FALSE(RevizeEtal(notices, readers));
+    EXPECT_FALSE(WarnIfReaderMissing(notices, readers));
 }
 
 TEST_F(TypeTest, ColourValueRangeUnderHPlusRGBCountsOverlapsTwice)
@@ -151,41 +151,41 @@ TEST_F(TypeTest, BlackReaderUnderAShareMethodIsADivisionError)
 {
     readers.left[0] = 0;
     readers.right[0] = kRed;
-    EXPECT_THROW(ComputeTypeRange(4, 1, readers, state.objGroupMin, state.objGroupMax), ColourMathError);
+    EXPECT_THROW(ComputeTypeRange(4, 1, readers, state.leftReaders, state.rightReaders), ColourMathError);
 }
 
-TEST_F(TypeTest, SelectColorWasReaderSkipsTheCurrentType)
+TEST_F(TypeTest, ColourInOtherTypeSkipsTheCurrentType)
 {
     setBorder(9, "3");
     setReaders(9, 1, rgbColor(0, 0, 255), rgbColor(0, 0, 200));
     SortLists lists;
     const ColorValue picked = rgbColor(0, 0, 220);
     BuildSortLists({picked, kRed}, 9, 3, lists);
-    EXPECT_TRUE(SelectColorWasReader(notices, picked, 9, 1, readers, 3, lists.TargetRecords, state.objGroupMin,
-                                     state.objGroupMax));
-    EXPECT_FALSE(SelectColorWasReader(notices, picked, 9, 0, readers, 3, lists.TargetRecords, state.objGroupMin,
-                                      state.objGroupMax));
-    EXPECT_FALSE(SelectColorWasReader(notices, kRed, 9, 1, readers, 3, lists.TargetRecords, state.objGroupMin,
-                                      state.objGroupMax));
+    EXPECT_TRUE(ColourInOtherType(notices, picked, 9, 1, readers, 3, lists.TargetRecords, state.leftReaders,
+                                     state.rightReaders));
+    EXPECT_FALSE(ColourInOtherType(notices, picked, 9, 0, readers, 3, lists.TargetRecords, state.leftReaders,
+                                      state.rightReaders));
+    EXPECT_FALSE(ColourInOtherType(notices, kRed, 9, 1, readers, 3, lists.TargetRecords, state.leftReaders,
+                                      state.rightReaders));
 
     // Share methods need no record; a zero share never counts.
     setReaders(3, 2, rgbColor(200, 0, 0), rgbColor(100, 100, 0));
-    EXPECT_TRUE(SelectColorWasReader(notices, rgbColor(150, 50, 0), 3, 0, readers, 0, {}, state.objGroupMin,
-                                     state.objGroupMax));
-    EXPECT_FALSE(SelectColorWasReader(notices, rgbColor(0, 50, 0), 3, 0, readers, 0, {}, state.objGroupMin,
-                                      state.objGroupMax));
+    EXPECT_TRUE(ColourInOtherType(notices, rgbColor(150, 50, 0), 3, 0, readers, 0, {}, state.leftReaders,
+                                     state.rightReaders));
+    EXPECT_FALSE(ColourInOtherType(notices, rgbColor(0, 50, 0), 3, 0, readers, 0, {}, state.leftReaders,
+                                      state.rightReaders));
     EXPECT_TRUE(notices.errors.empty());
 }
 
 TEST_F(TypeTest, NoReadersDefinedAsksForColours)
 {
-    EXPECT_TRUE(NoReadersDefined(notices, false, 9, readers, state.objGroupMin));
+    EXPECT_TRUE(NoReadersDefined(notices, false, 9, readers, state.leftReaders));
     EXPECT_TRUE(notices.notices.empty());
-    EXPECT_TRUE(NoReadersDefined(notices, true, 9, readers, state.objGroupMin));
+    EXPECT_TRUE(NoReadersDefined(notices, true, 9, readers, state.leftReaders));
     ASSERT_EQ(notices.notices.size(), 1u);
     EXPECT_EQ(notices.notices[0].prompt, "Please select colours or load etalon file and repeat action.");
-    SetParamMin(state.objGroupMin, "ind9", 4, 0.25); // a value from a setup file is enough
-    EXPECT_FALSE(NoReadersDefined(notices, true, 9, readers, state.objGroupMin));
+    SetLeftReaderValue(state.leftReaders, "ind9", 4, 0.25); // a value from a setup file is enough
+    EXPECT_FALSE(NoReadersDefined(notices, true, 9, readers, state.leftReaders));
 }
 
 TEST_F(TypeTest, AReadersOwnTargetStaysInItsTypeWhenAnEarlierTargetHasTheSameL)

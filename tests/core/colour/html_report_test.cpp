@@ -40,7 +40,7 @@ class RecordingMap : public ReportMap {
 public:
     void PaintMapSquare(int square, ColorValue colour) override { calls.push_back({'P', square, colour}); }
     void ShowNumberLabel(int number) override { calls.push_back({'L', number, 0}); }
-    void SetLineBorder(int square) override { calls.push_back({'B', square, 0}); }
+    void MoveBorderLine(int square) override { calls.push_back({'B', square, 0}); }
     std::vector<MapCall> calls;
 };
 
@@ -194,7 +194,7 @@ TEST_F(MainSelectMethodTest, BuildsListsWritesTheFileAndKeepsColourZero)
     SelectMethodHooks hooks;
     hooks.map = &map;
     hooks.afterReport = [&] { ++after; };
-    EXPECT_TRUE(MainSelectMethod(0, hooks, state));
+    EXPECT_TRUE(RebuildColourModel(0, hooks, state));
     EXPECT_EQ(state.TargetRecords.size(), 2u);
     EXPECT_EQ(state.SortedValues, (std::vector<double>{50, 100}));
     EXPECT_EQ(state.ReportColors, (std::vector<ColorValue>{42, rgbColor(50, 25, 25), rgbColor(10, 0, 0)}));
@@ -207,12 +207,12 @@ TEST_F(MainSelectMethodTest, BuildsListsWritesTheFileAndKeepsColourZero)
     // With no map window the squares are not drawn, but MapColors still follows the report.
     hooks.map = nullptr;
     state.MapColors = {7, 7, 7, 7};
-    EXPECT_TRUE(MainSelectMethod(0, hooks, state));
+    EXPECT_TRUE(RebuildColourModel(0, hooks, state));
     EXPECT_EQ(state.MapColors, (std::vector<ColorValue>{rgbColor(50, 25, 25), rgbColor(10, 0, 0)}));
 
     // B = 0 under GB+L: reported, the sorted values of the last run stay.
     state.SortMethod = 13;
-    EXPECT_FALSE(MainSelectMethod(0, hooks, state));
+    EXPECT_FALSE(RebuildColourModel(0, hooks, state));
     ASSERT_EQ(notices.errors.size(), 1u);
     EXPECT_NE(notices.errors[0].find("MainSelectMethod"), std::string::npos);
     EXPECT_EQ(state.SortedValues, (std::vector<double>{50, 100}));

@@ -67,7 +67,7 @@ TEST(HtmlViewModel, ResultFile)
 TEST(HtmlViewModel, LayoutFollowsTheHeight)
 {
     const HtmlViewLayout l = LayoutHtmlView(561, kHtmlViewDesignHeight);
-    EXPECT_EQ(l.frame3Top, 486);
+    EXPECT_EQ(l.borderFrameTop, 486);
     EXPECT_EQ(l.pageHeight, 8415 - 1980);
     EXPECT_EQ(l.buttonsTop, 8415 - 550 - 500);
     EXPECT_EQ(l.viewHeight, 8415 - 2190);

@@ -13,9 +13,9 @@
 
 using namespace tintara;
 
-TEST(cPalette, SixteenColourTable)
+TEST(ColourTable, SixteenColourTable)
 {
-    cPalette p;
+    ColourTable p;
     p.Create16Colour();
     ASSERT_EQ(p.Count(), 16);
     EXPECT_EQ((std::array{p.Red(2), p.Green(2), p.Blue(2)}), (std::array{128, 0, 0}));
@@ -27,9 +27,9 @@ TEST(cPalette, SixteenColourTable)
     EXPECT_EQ(p.ClosestIndex(1, 2, 3), 0);
 }
 
-TEST(cPalette, HalfToneCube)
+TEST(ColourTable, HalfToneCube)
 {
-    cPalette p;
+    ColourTable p;
     p.CreateHalfTone();
     ASSERT_EQ(p.Count(), 256);
     const struct { int index, r, g, b; } cases[] = {
@@ -40,9 +40,9 @@ TEST(cPalette, HalfToneCube)
             << "entry " << c.index;
 }
 
-TEST(cPalette, ClosestIndex)
+TEST(ColourTable, ClosestIndex)
 {
-    cPalette p;
+    ColourTable p;
     p.Create16Colour();
     EXPECT_EQ(p.ClosestIndex(10, 10, 10), 1);
     EXPECT_EQ(p.ClosestIndex(100, 100, 100), 9);
@@ -70,7 +70,7 @@ TEST(modPaint256, SquareCornersAndOutline)
     EXPECT_EQ(MapSquareLeft(237), 16 * 16 + 1);
     EXPECT_EQ(MapSquareTop(237), 13 * 16 + 1);
 
-    cDIBSection map;
+    PixelBuffer map;
     ASSERT_TRUE(map.Create(300, 240));
     map.fillRect(0, 0, 300, 240, rgbColor(9, 9, 9));
     std::vector<ColorValue> colours{5, 6};
@@ -120,7 +120,7 @@ TEST(modPaint256, MapColorsFollowThePaintedSquare)
 
 TEST(modPaint256, DrawSquareRectThickPen)
 {
-    cDIBSection dib;
+    PixelBuffer dib;
     ASSERT_TRUE(dib.Create(10, 10));
     DrawSquareRect(dib, 2, 1, 1, 9, 9, rgbColor(255, 0, 0), rgbColor(0, 0, 255));
     EXPECT_EQ(dib.GetPixel(1, 1), rgbColor(255, 0, 0));
@@ -132,13 +132,13 @@ TEST(modPaint256, DrawSquareRectThickPen)
 
 TEST(PaletteLookup, AgreesWithClosestIndex)
 {
-    cPalette sixteen, halftone, odd;
+    ColourTable sixteen, halftone, odd;
     sixteen.Create16Colour();
     halftone.CreateHalfTone();
     for (int i = 0; i < 40; ++i) // duplicates and close neighbours test the tie rule
         odd.Add((i * 37) % 256, (i * 91) % 256 / 2 * 2, i % 3 == 0 ? 100 : 101);
     std::mt19937 rng(1);
-    for (const cPalette* p : {&sixteen, &halftone, &odd}) {
+    for (const ColourTable* p : {&sixteen, &halftone, &odd}) {
         const PaletteLookup lookup(*p);
         for (int n = 0; n < 40000; ++n) {
             const int r = static_cast<int>(rng() % 256), g = static_cast<int>(rng() % 256), b = static_cast<int>(rng() % 256);
@@ -148,7 +148,7 @@ TEST(PaletteLookup, AgreesWithClosestIndex)
             for (int w : {0, 64, 128, 255})
                 ASSERT_EQ(lookup.ClosestIndex(v, w, v), p->ClosestIndex(v, w, v));
     }
-    cPalette empty;
+    ColourTable empty;
     EXPECT_EQ(PaletteLookup(empty).ClosestIndex(1, 2, 3), 0);
 }
 
@@ -156,7 +156,7 @@ namespace {
 
 // Every colour whose channels lie on a grid of the given step (the extremes always included).
 template <typename Lookup>
-void expectAgreementOnGrid(const Lookup& lookup, const cPalette& p, int step)
+void expectAgreementOnGrid(const Lookup& lookup, const ColourTable& p, int step)
 {
     for (int r = 0; r < 256 + step; r += step)
         for (int g = 0; g < 256 + step; g += step)
@@ -166,9 +166,9 @@ void expectAgreementOnGrid(const Lookup& lookup, const cPalette& p, int step)
             }
 }
 
-cPalette paletteOf(std::initializer_list<std::array<int, 3>> colours, int copies = 1)
+ColourTable paletteOf(std::initializer_list<std::array<int, 3>> colours, int copies = 1)
 {
-    cPalette p;
+    ColourTable p;
     for (int i = 0; i < copies; ++i)
         for (const auto& c : colours)
             p.Add(c[0], c[1], c[2]);
@@ -181,32 +181,32 @@ cPalette paletteOf(std::initializer_list<std::array<int, 3>> colours, int copies
 // the size of the table.
 TEST(PaletteLookup, NoEntryAtTheLargestDistance)
 {
-    const cPalette whites = paletteOf({{255, 255, 255}}, 17);
+    const ColourTable whites = paletteOf({{255, 255, 255}}, 17);
     const PaletteLookup lookup(whites);
     EXPECT_EQ(whites.ClosestIndex(0, 0, 0), 0);
     EXPECT_EQ(lookup.ClosestIndex(0, 0, 0), 0);
     EXPECT_EQ(lookup.ClosestIndex(0, 0, 1), 1);
     expectAgreementOnGrid(lookup, whites, 15);
-    const cPalette corners = paletteOf({{255, 0, 255}, {0, 255, 0}, {255, 0, 255}}, 6);
+    const ColourTable corners = paletteOf({{255, 0, 255}, {0, 255, 0}, {255, 0, 255}}, 6);
     expectAgreementOnGrid(PaletteLookup(corners), corners, 15);
 }
 
 TEST(SmallPaletteLookup, AgreesWithClosestIndex)
 {
-    cPalette sixteen, dense;
+    ColourTable sixteen, dense;
     sixteen.Create16Colour();
     for (int i = 0; i < 16; ++i) // duplicates and close neighbours test the tie rule
         dense.Add((i * 37) % 256, (i * 91) % 256 / 2 * 2, i % 3 == 0 ? 100 : 101);
-    const cPalette tables[] = {
+    const ColourTable tables[] = {
         sixteen,
         dense,
-        cPalette{},
+        ColourTable{},
         paletteOf({{255, 255, 255}}),                       // black has no nearest entry
         paletteOf({{0, 0, 0}, {255, 255, 255}}),
         paletteOf({{255, 0, 255}, {0, 255, 0}}, 8),         // sixteen, every colour twice over
         paletteOf({{10, 20, 30}, {10, 20, 30}, {200, 0, 0}}), // an exact match goes to the first
     };
-    for (const cPalette& p : tables) {
+    for (const ColourTable& p : tables) {
         const auto lookup = std::make_unique<SmallPaletteLookup>(p);
         expectAgreementOnGrid(*lookup, p, 5);
         std::mt19937 rng(2);

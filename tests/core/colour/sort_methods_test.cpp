@@ -44,18 +44,18 @@ TEST(SortMethods, ReaderValuesPerMethod)
 {
     const ColorValue redish = rgbColor(255, 0, 51);  // H = -0.2
     const ColorValue orange = rgbColor(255, 51, 0);  // H = 0.2
-    EXPECT_EQ(GetParamColor(redish, 1, 0), 0.2);     // hue distance: both sides of red alike
-    EXPECT_EQ(GetParamColor(orange, 1, 0), 0.2);
-    EXPECT_EQ(GetParamColor(orange, 1, 1), 0.8);
-    EXPECT_EQ(GetParamColor(orange, 2, 0), 0.2);
-    EXPECT_EQ(GetParamColor(rgbColor(50, 25, 25), 3, 0), 50);
-    EXPECT_EQ(GetParamColor(rgbColor(1, 1, 1), 5, 0), normalised(100.0 / 3));
-    EXPECT_EQ(GetParamColor(rgbColor(240, 200, 200), 8, 0), normalised(40.0 / 70));
+    EXPECT_EQ(ReaderValue(redish, 1, 0), 0.2);     // hue distance: both sides of red alike
+    EXPECT_EQ(ReaderValue(orange, 1, 0), 0.2);
+    EXPECT_EQ(ReaderValue(orange, 1, 1), 0.8);
+    EXPECT_EQ(ReaderValue(orange, 2, 0), 0.2);
+    EXPECT_EQ(ReaderValue(rgbColor(50, 25, 25), 3, 0), 50);
+    EXPECT_EQ(ReaderValue(rgbColor(1, 1, 1), 5, 0), normalised(100.0 / 3));
+    EXPECT_EQ(ReaderValue(rgbColor(240, 200, 200), 8, 0), normalised(40.0 / 70));
     for (int m : {9, 11, 12, 13})
-        EXPECT_EQ(GetParamColor(rgbColor(0, 0, 255), m, 0), 0.5) << m;
-    EXPECT_EQ(GetParamColor(kUnsetColor, 9, 0), 0);
-    EXPECT_EQ(GetParamColor(orange, 0, 0), 0);
-    EXPECT_THROW(GetParamColor(0, 3, 0), ColourMathError);
+        EXPECT_EQ(ReaderValue(rgbColor(0, 0, 255), m, 0), 0.5) << m;
+    EXPECT_EQ(ReaderValue(kUnsetColor, 9, 0), 0);
+    EXPECT_EQ(ReaderValue(orange, 0, 0), 0);
+    EXPECT_THROW(ReaderValue(0, 3, 0), ColourMathError);
 }
 
 TEST(SortMethods, HalfTwoStartsAtTheBorder)

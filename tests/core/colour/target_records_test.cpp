@@ -44,10 +44,10 @@ TEST(QuickSortDbl, SortsRangesAscending)
     EXPECT_EQ(part, (std::vector<double>{0, 3, 2, 1, 9}));
 }
 
-TEST(MakeFieldUnique, LaterDuplicatesGrowInListOrder)
+TEST(SeparateEqualValues, LaterDuplicatesGrowInListOrder)
 {
     std::vector<std::string> records{"a~1~0.2~0.5~1", "b~2~0.2~0.3~2", "c~3~0.2~0.5~3", "d~4~0.2~0,5~4"};
-    MakeFieldUnique(records, 3);
+    SeparateEqualValues(records, 3);
     EXPECT_EQ(records[0], "a~1~0.2~0.5~1");
     EXPECT_EQ(records[1], "b~2~0.2~0.3~2");
     EXPECT_EQ(records[2], "c~3~0.2~0,500000000000001~3");

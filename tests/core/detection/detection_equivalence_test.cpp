@@ -28,7 +28,7 @@ struct Generator {
     ColorValue object() { return rgbColor(pick(0, 255), pick(0, 255), pick(101, 179)); }
     ColorValue background() { return rgbColor(pick(0, 255), pick(0, 255), chance(50) ? pick(0, 99) : pick(181, 255)); }
 
-    void ellipse(cDIBSection& p, int cx, int cy, int rx, int ry)
+    void ellipse(PixelBuffer& p, int cx, int cy, int rx, int ry)
     {
         const ColorValue c = object();
         for (int y = cy - ry; y <= cy + ry; ++y)
@@ -39,7 +39,7 @@ struct Generator {
             }
     }
 
-    void speckle(cDIBSection& p, int percent, bool objects)
+    void speckle(PixelBuffer& p, int percent, bool objects)
     {
         for (int y = 0; y < p.Height(); ++y)
             for (int x = 0; x < p.Width(); ++x)
@@ -47,13 +47,13 @@ struct Generator {
                     p.SetPixel(x, y, objects ? object() : background());
     }
 
-    cDIBSection picture(Kind kind, int step)
+    PixelBuffer picture(Kind kind, int step)
     {
         // Step 1 samples every pixel: keep those pictures smaller so the text search stays quick.
         const int limit = step == 1 ? 70 : 150;
         const int w = kind == Kind::Digits ? pick(100, limit + 10) : pick(20, limit);
         const int h = pick(20, limit);
-        cDIBSection p;
+        PixelBuffer p;
         p.Create(w, h);
         p.fillRect(0, 0, w, h, rgbColor(200, 180, 220));
         switch (kind) {
@@ -140,7 +140,7 @@ struct Outcome {
 };
 
 template <typename Detection>
-Outcome detect(const cDIBSection& picture, const DetectionSettings& settings)
+Outcome detect(const PixelBuffer& picture, const DetectionSettings& settings)
 {
     LoggingHost host;
     Detection d(picture, host);
@@ -158,7 +158,7 @@ TEST(DetectionEquivalence, FastDetectionMatchesTheTextDetection)
         Generator g(seed);
         const Kind kind = static_cast<Kind>(seed % static_cast<unsigned>(Kind::Count));
         const int step = g.pick(1, 5);
-        const cDIBSection picture = g.picture(kind, step);
+        const PixelBuffer picture = g.picture(kind, step);
         const DetectionSettings settings = g.settings(step);
         const Outcome text = detect<TextGroupDetection>(picture, settings);
         const Outcome grid = detect<GridGroupDetection>(picture, settings);
@@ -176,7 +176,7 @@ namespace {
 // Stained tissue as a colour range "darker than grey 200" sees it: a smooth random field of
 // tissue density with lumens and gaps, dark nuclei, fine noise and speckles, so that most grid
 // points are in range, joined into large winding groups that touch across every kind of corner.
-cDIBSection tissuePicture(Generator& g, int w, int h)
+PixelBuffer tissuePicture(Generator& g, int w, int h)
 {
     // Coarse random values, bilinearly interpolated, give the density.
     const int cell = g.pick(6, 30);
@@ -185,7 +185,7 @@ cDIBSection tissuePicture(Generator& g, int w, int h)
     for (int& v : coarse)
         v = g.pick(0, 255);
     const int threshold = g.pick(60, 170); // how much of the picture is tissue
-    cDIBSection p;
+    PixelBuffer p;
     p.Create(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -219,7 +219,7 @@ DetectionSettings tissueSettings(Generator& g, int step)
 }
 
 template <typename Detection>
-Outcome detectStoppedAfter(const cDIBSection& picture, const DetectionSettings& settings, bool byPoints, int events)
+Outcome detectStoppedAfter(const PixelBuffer& picture, const DetectionSettings& settings, bool byPoints, int events)
 {
     LoggingHost host;
     Detection d(picture, host);
@@ -247,7 +247,7 @@ TEST(DetectionEquivalence, UnionFindJoinMatchesTheJoinByPoints)
         const int step = g.pick(1, 5);
         const bool small = seed % 4 == 0;
         const int limit = small ? (step == 1 ? 60 : 110) : (step == 1 ? 160 : 420);
-        const cDIBSection picture = seed % 5 == 0 ? g.picture(static_cast<Kind>(seed % static_cast<unsigned>(Kind::Count)), step)
+        const PixelBuffer picture = seed % 5 == 0 ? g.picture(static_cast<Kind>(seed % static_cast<unsigned>(Kind::Count)), step)
                                                   : tissuePicture(g, g.pick(20, limit), g.pick(20, limit));
         const DetectionSettings settings = seed % 5 == 0 ? g.settings(step) : tissueSettings(g, step);
         const Outcome fast = detectStoppedAfter<GridGroupDetection>(picture, settings, false, -1);
@@ -270,7 +270,7 @@ TEST(DetectionEquivalence, UnionFindJoinMatchesTheJoinByPoints)
 TEST(DetectionEquivalence, UnionFindJoinStopsWhereTheJoinByPointsStops)
 {
     Generator g(424242);
-    const cDIBSection picture = tissuePicture(g, 150, 120);
+    const PixelBuffer picture = tissuePicture(g, 150, 120);
     DetectionSettings settings = tissueSettings(g, 2);
     settings.etalon0 = 1;
     settings.etalon1 = rgbColor(200, 200, 200);
@@ -304,7 +304,7 @@ TEST(DetectionEquivalence, SecondRunWithAnotherStepMatchesTheJoinByPoints)
     for (unsigned seed = 1; seed <= 12; ++seed) {
         Generator g(seed * 104729);
         const int first = g.pick(1, 5), second = 1 + (first + g.pick(0, 3)) % 5;
-        const cDIBSection picture = seed % 2 ? tissuePicture(g, g.pick(20, 70), g.pick(20, 70))
+        const PixelBuffer picture = seed % 2 ? tissuePicture(g, g.pick(20, 70), g.pick(20, 70))
                                              : g.picture(Kind::Blobs, first);
         const DetectionSettings before = seed % 2 ? tissueSettings(g, first) : g.settings(first);
         DetectionSettings after = before;

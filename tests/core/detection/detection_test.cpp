@@ -26,7 +26,7 @@ namespace {
 
 template <typename Detection>
 struct DetectionRun : ::testing::Test {
-    cDIBSection picture;
+    PixelBuffer picture;
     LoggingHost host;
     std::unique_ptr<Detection> detection;
 
@@ -282,7 +282,7 @@ TEST(ScanRangeMap, AnswersWhatThePictureAnswers)
     for (const auto& size : sizes)
         for (int step = 1; step <= 5; ++step) {
             const int w = size[0], h = size[1];
-            cDIBSection picture;
+            PixelBuffer picture;
             picture.Create(w, h);
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x)

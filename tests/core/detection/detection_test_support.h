@@ -58,15 +58,15 @@ struct LoggingHost : DetectionHost {
     }
 };
 
-inline cDIBSection backgroundPicture(int w, int h)
+inline PixelBuffer backgroundPicture(int w, int h)
 {
-    cDIBSection dib;
+    PixelBuffer dib;
     dib.Create(w, h);
     dib.fillRect(0, 0, w, h, kBackground);
     return dib;
 }
 
-inline void paintDisc(cDIBSection& dib, int cx, int cy, int r, ColorValue c = kObject)
+inline void paintDisc(PixelBuffer& dib, int cx, int cy, int r, ColorValue c = kObject)
 {
     for (int y = cy - r; y <= cy + r; ++y)
         for (int x = cx - r; x <= cx + r; ++x)

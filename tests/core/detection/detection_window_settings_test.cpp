@@ -75,11 +75,11 @@ TEST(AutoDetectSettings, ContrastAndBrightnessLabels)
 
 TEST(AutoDetectSettings, PreparedPictureFollowsTheAdjustments)
 {
-    cDIBSection source;
+    PixelBuffer source;
     ASSERT_TRUE(source.Create(4, 2));
     source.SetPixel(0, 0, rgbColor(100, 150, 200));
     AutoDetectSettings s;
-    cDIBSection display;
+    PixelBuffer display;
     PrepareDetectionPicture(source, s, display);
     EXPECT_EQ(display.GetPixel(0, 0), rgbColor(100, 150, 200)); // factor 1, offset 0: unchanged
 

@@ -143,12 +143,12 @@ TEST(ToolButtons, EnablingFollowsPictureAndTargets)
 
 TEST(ToolButtons, ActionTable)
 {
-    EXPECT_EQ(AkceCommandFor(4).windowKeys, (std::vector<std::string>{"objColor", "objPnt"}));
-    EXPECT_TRUE(AkceCommandFor(5).removePointer);
-    EXPECT_EQ(AkceCommandFor(13).windowKeys, (std::vector<std::string>{"frmZoom"}));
-    EXPECT_EQ(AkceCommandFor(7).kind, AkceKind::OpenPicture);
+    EXPECT_EQ(ToolCommandFor(4).windowKeys, (std::vector<std::string>{"objColor", "objPnt"}));
+    EXPECT_TRUE(ToolCommandFor(5).removePointer);
+    EXPECT_EQ(ToolCommandFor(13).windowKeys, (std::vector<std::string>{"frmZoom"}));
+    EXPECT_EQ(ToolCommandFor(7).kind, ToolCommandKind::OpenPicture);
     for (int i : {1, 2, 3})
-        EXPECT_EQ(AkceCommandFor(i).kind, AkceKind::ModeOnly);
+        EXPECT_EQ(ToolCommandFor(i).kind, ToolCommandKind::ModeOnly);
     EXPECT_EQ(ToolButton(14).leftTwips, 120);
     EXPECT_EQ(ToolButton(10).leftTwips, 6840);
     EXPECT_EQ(ToolButton(7).leftTwips, -1);

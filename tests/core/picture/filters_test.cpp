@@ -21,7 +21,7 @@ TEST(ProgressText, SpacesAndPercent)
     EXPECT_EQ(ProgressText(47, 52), "Progressing:" + std::string(52, ' ') + "47%");
 }
 
-TEST(cBrightnessContrast, ChannelMapping)
+TEST(BrightnessContrastFilter, ChannelMapping)
 {
     const struct { double contrast; int brightness, in, out; } cases[] = {
         {1, 0, 0, 0},     {1, 0, 77, 77},    {1, 0, 255, 255},  {2, 0, 200, 255}, {2, 0, 100, 72},
@@ -29,26 +29,26 @@ TEST(cBrightnessContrast, ChannelMapping)
         {0.5, 0, 1, 64},  {0.5, 0, 3, 66}, // 64.5 -> 64, 65.5 -> 66
     };
     for (const auto& c : cases) {
-        cBrightnessContrast bc;
+        BrightnessContrastFilter bc;
         bc.Contrast(c.contrast);
         bc.Brightness(c.brightness);
-        const cDIBSection source = uniformPicture(3, 2, rgbColor(c.in, c.in, c.in));
-        cDIBSection destination = uniformPicture(3, 2, 0);
-        bc.ProcessBrCn(source, destination);
+        const PixelBuffer source = uniformPicture(3, 2, rgbColor(c.in, c.in, c.in));
+        PixelBuffer destination = uniformPicture(3, 2, 0);
+        bc.Adjust(source, destination);
         EXPECT_EQ(destination.GetPixel(2, 1), rgbColor(c.out, c.out, c.out))
             << c.contrast << " " << c.brightness << " " << c.in;
     }
 }
 
-TEST(cBrightnessContrast, NeutralSettingsCopyExactly)
+TEST(BrightnessContrastFilter, NeutralSettingsCopyExactly)
 {
-    const cDIBSection source = randomPicture(7, 5, 3);
-    cDIBSection destination = uniformPicture(7, 5, 0);
-    cBrightnessContrast().ProcessBrCn(source, destination);
+    const PixelBuffer source = randomPicture(7, 5, 3);
+    PixelBuffer destination = uniformPicture(7, 5, 0);
+    BrightnessContrastFilter().Adjust(source, destination);
     EXPECT_TRUE(samePixels(source, destination));
 }
 
-TEST(cColourReduceDIB, GrayScale)
+TEST(PictureFilters, GrayScale)
 {
     const struct { ColorValue in; int grey; } cases[] = {
         {rgbColor(255, 0, 0), 57}, {rgbColor(0, 255, 0), 180}, {rgbColor(0, 0, 255), 18},
@@ -57,14 +57,14 @@ TEST(cColourReduceDIB, GrayScale)
         {rgbColor(0, 2, 15), 2}, // 2.479
     };
     for (const auto& c : cases) {
-        cDIBSection dib = uniformPicture(2, 1, c.in);
-        cColourReduceDIB::GrayScale(dib);
+        PixelBuffer dib = uniformPicture(2, 1, c.in);
+        PictureFilters::GrayScale(dib);
         EXPECT_EQ(dib.GetPixel(1, 0), rgbColor(c.grey, c.grey, c.grey)) << c.in;
     }
     // Every channel combination against the definition in real arithmetic, halves included.
-    cDIBSection dib = randomPicture(64, 64, 11);
-    const cDIBSection before = dib;
-    cColourReduceDIB::GrayScale(dib);
+    PixelBuffer dib = randomPicture(64, 64, 11);
+    const PixelBuffer before = dib;
+    PictureFilters::GrayScale(dib);
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x) {
             const ColorValue c = before.GetPixel(x, y);
@@ -73,20 +73,20 @@ TEST(cColourReduceDIB, GrayScale)
         }
 }
 
-TEST(cColourReduceDIB, ChannelCopy)
+TEST(PictureFilters, ChannelCopy)
 {
     const ColorValue c = rgbColor(10, 20, 30);
     const struct { int channel, v; } cases[] = {{1, 10}, {2, 20}, {3, 30}, {0, 0}, {4, 0}};
     for (const auto& k : cases) {
-        cDIBSection dib = uniformPicture(3, 3, c);
-        cColourReduceDIB::pbMyFilter(dib, k.channel);
+        PixelBuffer dib = uniformPicture(3, 3, c);
+        PictureFilters::SpreadChannel(dib, k.channel);
         EXPECT_EQ(dib.GetPixel(2, 2), rgbColor(k.v, k.v, k.v)) << k.channel;
     }
 }
 
-TEST(cColourReduceDIB, KernelSetUp)
+TEST(PictureFilters, KernelSetUp)
 {
-    cColourReduceDIB f;
+    PictureFilters f;
     const struct { int type, size, weight, centre, corner, edge; } cases[] = {
         {1, 3, 9, 1, 1, 1},    {2, 5, 25, 1, 1, 1},  {5, 3, 7, 15, -1, -1}, {6, 3, 1, 5, 0, -1},
         {10, 3, 9, 1, 1, 1},   {11, 3, 9, 1, 1, 1},  {15, 3, 9, 1, 1, 1},  {17, 3, 9, 1, 1, 1},
@@ -106,9 +106,9 @@ TEST(cColourReduceDIB, KernelSetUp)
     EXPECT_EQ(f.FilterWeight(), 7);
 }
 
-TEST(cColourReduceDIB, InvalidSettingsRaiseErrors)
+TEST(PictureFilters, InvalidSettingsRaiseErrors)
 {
-    cColourReduceDIB f;
+    PictureFilters f;
     f.FilterType(6);
     for (int type : {0, 18, -1}) {
         try {
@@ -144,35 +144,35 @@ TEST(cColourReduceDIB, InvalidSettingsRaiseErrors)
     EXPECT_EQ(f.Kernel(4, -4), 0);
 }
 
-TEST(cColourReduceDIB, SmallAndUniformPicturesStayUnchanged)
+TEST(PictureFilters, SmallAndUniformPicturesStayUnchanged)
 {
     const struct { int type, w, h; } small[] = {{1, 2, 9}, {1, 9, 2}, {5, 2, 2}, {10, 2, 7}, {11, 7, 2}, {2, 4, 9}, {2, 9, 4}};
     for (const auto& c : small) {
-        cColourReduceDIB f;
+        PictureFilters f;
         f.FilterType(c.type);
-        cDIBSection image = randomPicture(c.w, c.h, 5);
-        const cDIBSection before = image;
-        cDIBSection work = uniformPicture(c.w, c.h, 0);
+        PixelBuffer image = randomPicture(c.w, c.h, 5);
+        const PixelBuffer before = image;
+        PixelBuffer work = uniformPicture(c.w, c.h, 0);
         f.ProcessImage(image, work);
         EXPECT_TRUE(samePixels(image, before)) << c.type << " " << c.w << "x" << c.h;
         EXPECT_TRUE(samePixels(work, before));
     }
     for (int type : {1, 2, 5, 6, 10, 11}) {
-        cColourReduceDIB f;
+        PictureFilters f;
         f.FilterType(type);
-        cDIBSection image = uniformPicture(9, 8, rgbColor(13, 200, 255));
-        cDIBSection work = uniformPicture(9, 8, 0);
+        PixelBuffer image = uniformPicture(9, 8, rgbColor(13, 200, 255));
+        PixelBuffer work = uniformPicture(9, 8, 0);
         f.ProcessImage(image, work);
         EXPECT_TRUE(samePixels(image, uniformPicture(9, 8, rgbColor(13, 200, 255)))) << type;
     }
 }
 
-TEST(cColourReduceDIB, SharpenAndRankAtOnePixel)
+TEST(PictureFilters, SharpenAndRankAtOnePixel)
 {
-    cColourReduceDIB f;
+    PictureFilters f;
     f.FilterType(5);
-    cDIBSection image = greyRows({{100, 100, 100}, {100, 200, 100}, {100, 100, 100}});
-    cDIBSection work = uniformPicture(3, 3, 0);
+    PixelBuffer image = greyRows({{100, 100, 100}, {100, 200, 100}, {100, 100, 100}});
+    PixelBuffer work = uniformPicture(3, 3, 0);
     f.ProcessImage(image, work);
     EXPECT_EQ(image.GetPixel(1, 1), rgbColor(255, 255, 255)); // 314 clamped
     image = greyRows({{200, 200, 200}, {200, 100, 200}, {200, 200, 200}});
@@ -207,7 +207,7 @@ TEST(FilterKernels, FastLoopsMatchThePlainOnes)
     std::mt19937 rng(42);
     for (int round = 0; round < 40; ++round) {
         const int w = 1 + static_cast<int>(rng() % 300), h = 1 + static_cast<int>(rng() % 12);
-        const cDIBSection image = randomPicture(w, h, rng());
+        const PixelBuffer image = randomPicture(w, h, rng());
         filters::ConvolutionKernel k;
         k.r = static_cast<int>(rng() % 4);
         const bool ones = round % 3 == 0;
@@ -217,12 +217,12 @@ TEST(FilterKernels, FastLoopsMatchThePlainOnes)
         if (k.weight == 0)
             k.weight = 3;
         const int x0 = std::min(k.r, w), x1 = std::max(x0, w - k.r);
-        cDIBSection plain = image, fast = image;
+        PixelBuffer plain = image, fast = image;
         filters::ConvolveColumnsPlain(image, plain, k, x0, x1);
         filters::ConvolveColumns(image, fast, k, x0, x1);
         ASSERT_TRUE(samePixels(plain, fast)) << "convolution round " << round;
         for (bool maximum : {false, true}) {
-            cDIBSection rankPlain = image, rankFast = image;
+            PixelBuffer rankPlain = image, rankFast = image;
             const int r0 = std::min(1, w), r1 = std::max(r0, w - 1);
             filters::RankColumnsPlain(image, rankPlain, maximum, r0, r1);
             filters::RankColumns(image, rankFast, maximum, r0, r1);
@@ -231,11 +231,11 @@ TEST(FilterKernels, FastLoopsMatchThePlainOnes)
     }
 }
 
-TEST(cColourReduceDIB, FilterProgress)
+TEST(PictureFilters, FilterProgress)
 {
-    cColourReduceDIB f;
+    PictureFilters f;
     f.FilterType(1);
-    cDIBSection image = uniformPicture(6, 4, 0), work = uniformPicture(6, 4, 0);
+    PixelBuffer image = uniformPicture(6, 4, 0), work = uniformPicture(6, 4, 0);
     RecordingProgress progress;
     f.ProcessImage(image, work, &progress);
     std::vector<std::string> expected;
@@ -259,36 +259,36 @@ TEST(cColourReduceDIB, FilterProgress)
     EXPECT_EQ(progress.log[5], progressLine(100, 52));
 }
 
-TEST(cColourReduceDIB, ApplyPaletteNearestWithoutDiffusion)
+TEST(PictureFilters, ApplyPaletteNearestWithoutDiffusion)
 {
-    cPalette palette;
+    ColourTable palette;
     palette.Create16Colour();
-    cDIBSection source = greyRows({{120, 10, 161}, {100, 250, 160}});
-    cDIBSection destination = uniformPicture(3, 2, 0);
-    cColourReduceDIB::ApplyPalette(source, destination, palette, false);
+    PixelBuffer source = greyRows({{120, 10, 161}, {100, 250, 160}});
+    PixelBuffer destination = uniformPicture(3, 2, 0);
+    PictureFilters::ApplyPalette(source, destination, palette, false);
     EXPECT_TRUE(samePixels(source, greyRows({{128, 0, 192}, {128, 255, 192}}))); // 160: tie, lower index
     EXPECT_TRUE(samePixels(destination, source));
 }
 
-TEST(cColourReduceDIB, ApplyPaletteDiffusesRightAndUp)
+TEST(PictureFilters, ApplyPaletteDiffusesRightAndUp)
 {
-    cPalette palette;
+    ColourTable palette;
     palette.Create16Colour();
     // One row: 120 -> 128 pushes -3 into its right neighbour (161 -> 158 -> 128), which pushes
     // +13 on (161 -> 174 -> 192); the second last column passes nothing to the last.
-    cDIBSection row = greyRows({{120, 161, 161, 161}});
-    cDIBSection destination = uniformPicture(4, 1, 0);
-    cColourReduceDIB::ApplyPalette(row, destination, palette, true);
+    PixelBuffer row = greyRows({{120, 161, 161, 161}});
+    PixelBuffer destination = uniformPicture(4, 1, 0);
+    PictureFilters::ApplyPalette(row, destination, palette, true);
     EXPECT_TRUE(samePixels(row, greyRows({{128, 128, 192, 192}})));
 
     // Bottom row 161 161 161 161: the second pixel becomes 148 and then 128 (error +20), the
     // third 169 and then 192 (error -23). A quarter of each error goes to the pixel above:
     // 167 - 13 + 5 = 159 (128), and 150 + 13 - 5 = 158 (128). The first and last columns get
     // nothing from below (162 would fall to 155, that is to 128).
-    cDIBSection picture = greyRows({{162, 167, 150, 162}, {161, 161, 161, 161}});
+    PixelBuffer picture = greyRows({{162, 167, 150, 162}, {161, 161, 161, 161}});
     destination = uniformPicture(4, 2, 0);
     RecordingProgress progress;
-    cColourReduceDIB::ApplyPalette(picture, destination, palette, true, &progress);
+    PictureFilters::ApplyPalette(picture, destination, palette, true, &progress);
     EXPECT_TRUE(samePixels(picture, greyRows({{192, 128, 128, 192}, {192, 128, 192, 192}})));
     ASSERT_EQ(progress.log.size(), 10u);
     EXPECT_EQ(progress.log[1], progressLine(0));
@@ -300,19 +300,19 @@ TEST(cColourReduceDIB, ApplyPaletteDiffusesRightAndUp)
     // An error of 3 in all is not passed on; 4 is (a seventh of it turns 64 red into dark red).
     const struct { int red; ColorValue neighbour; } small[] = {{131, rgbColor(0, 0, 0)}, {132, rgbColor(128, 0, 0)}};
     for (const auto& c : small) {
-        cDIBSection quiet = uniformPicture(3, 1, 0);
+        PixelBuffer quiet = uniformPicture(3, 1, 0);
         quiet.SetPixel(0, 0, rgbColor(c.red, 128, 128));
         quiet.SetPixel(1, 0, rgbColor(64, 0, 0));
         destination = uniformPicture(3, 1, 0);
-        cColourReduceDIB::ApplyPalette(quiet, destination, palette, true);
+        PictureFilters::ApplyPalette(quiet, destination, palette, true);
         EXPECT_EQ(quiet.GetPixel(1, 0), c.neighbour) << c.red;
     }
 }
 
-TEST(cDIBSectionSave, ReductionsLeaveOnlyTableColours)
+TEST(PaletteReduction, ReductionsLeaveOnlyTableColours)
 {
-    cDIBSection picture = randomPicture(40, 30, 9);
-    cDIBSectionSave blackWhite;
+    PixelBuffer picture = randomPicture(40, 30, 9);
+    PaletteReduction blackWhite;
     blackWhite.Convert(picture);
     std::set<ColorValue> seen;
     for (int y = 0; y < 30; ++y)
@@ -322,15 +322,15 @@ TEST(cDIBSectionSave, ReductionsLeaveOnlyTableColours)
     ASSERT_NE(blackWhite.Reduced(), nullptr);
     EXPECT_EQ(blackWhite.Reduced()->bitsPerPixel, 1);
 
-    cDIBSection greys = greyRows({{127, 128, 0, 255}});
+    PixelBuffer greys = greyRows({{127, 128, 0, 255}});
     blackWhite.Convert(greys);
     EXPECT_TRUE(samePixels(greys, greyRows({{0, 255, 0, 255}})));
 
-    cDIBSection colours = uniformPicture(3, 1, 0);
+    PixelBuffer colours = uniformPicture(3, 1, 0);
     colours.SetPixel(0, 0, rgbColor(40, 40, 40));
     colours.SetPixel(1, 0, rgbColor(68, 32, 200)); // red between 36 and 100: tie goes down
     colours.SetPixel(2, 0, rgbColor(255, 100, 150));
-    cDIBSectionSave halftone;
+    PaletteReduction halftone;
     halftone.ColourDepth(2);
     halftone.Convert(colours);
     EXPECT_EQ(colours.GetPixel(0, 0), rgbColor(36, 64, 64));
@@ -341,12 +341,12 @@ TEST(cDIBSectionSave, ReductionsLeaveOnlyTableColours)
     EXPECT_EQ(halftone.Reduced()->table[124], rgbColor(227, 255, 255));
     EXPECT_EQ(halftone.Reduced()->table[125], 0);
 
-    cDIBSection diffused = randomPicture(20, 10, 4);
-    cDIBSection expected = diffused, scratch = uniformPicture(20, 10, 0);
-    cPalette sixteen;
+    PixelBuffer diffused = randomPicture(20, 10, 4);
+    PixelBuffer expected = diffused, scratch = uniformPicture(20, 10, 0);
+    ColourTable sixteen;
     sixteen.Create16Colour();
-    cColourReduceDIB::ApplyPalette(expected, scratch, sixteen, true);
-    cDIBSectionSave sixteenColours;
+    PictureFilters::ApplyPalette(expected, scratch, sixteen, true);
+    PaletteReduction sixteenColours;
     sixteenColours.ColourDepth(1);
     sixteenColours.ReductionMethod(2);
     sixteenColours.Convert(diffused);
@@ -358,7 +358,7 @@ TEST(cDIBSectionSave, ReductionsLeaveOnlyTableColours)
 namespace {
 // The diffusion as defined: column by column, each column from storage row 0 upward, the
 // shares added straight into the source.
-void applyPaletteByColumns(cDIBSection& source, cDIBSection& destination, const cPalette& palette)
+void applyPaletteByColumns(PixelBuffer& source, PixelBuffer& destination, const ColourTable& palette)
 {
     const int w = source.Width(), h = source.Height(), n = 3 * (w - 1);
     for (int x = 0; x < w; ++x)
@@ -380,45 +380,45 @@ void applyPaletteByColumns(cDIBSection& source, cDIBSection& destination, const 
                         static_cast<uint8_t>(clampChannel(p[source.BytesPerScanLine() + c] + e[c] * 4 / 16));
             }
         }
-    std::memcpy(source.DIBSectionBitsPtr(), destination.DIBSectionBitsPtr(),
+    std::memcpy(source.Bits(), destination.Bits(),
                 static_cast<size_t>(source.BytesPerScanLine()) * h);
 }
 } // namespace
 
-TEST(cColourReduceDIB, ApplyPaletteMatchesTheColumnOrderOnWidePictures)
+TEST(PictureFilters, ApplyPaletteMatchesTheColumnOrderOnWidePictures)
 {
-    cPalette sixteen, halftone;
+    ColourTable sixteen, halftone;
     sixteen.Create16Colour();
     halftone.CreateHalfTone();
     for (unsigned seed = 1; seed <= 6; ++seed) {
         const int w = 250 + static_cast<int>(seed) * 67, h = 3 + static_cast<int>(seed);
-        const cPalette& palette = seed % 2 ? sixteen : halftone;
-        cDIBSection expected = randomPicture(w, h, seed), actual = expected;
-        cDIBSection scratch1 = uniformPicture(w, h, 0), scratch2 = scratch1;
+        const ColourTable& palette = seed % 2 ? sixteen : halftone;
+        PixelBuffer expected = randomPicture(w, h, seed), actual = expected;
+        PixelBuffer scratch1 = uniformPicture(w, h, 0), scratch2 = scratch1;
         applyPaletteByColumns(expected, scratch1, palette);
-        cColourReduceDIB::ApplyPalette(actual, scratch2, palette, true);
+        PictureFilters::ApplyPalette(actual, scratch2, palette, true);
         ASSERT_TRUE(samePixels(expected, actual)) << seed;
     }
 }
 
 namespace {
 
-bool sameBytes(const cDIBSection& a, const cDIBSection& b)
+bool sameBytes(const PixelBuffer& a, const PixelBuffer& b)
 {
     const size_t n = static_cast<size_t>(a.BytesPerScanLine()) * static_cast<size_t>(a.Height());
     return a.BytesPerScanLine() == b.BytesPerScanLine() && a.Height() == b.Height() &&
-           std::equal(a.DIBSectionBitsPtr(), a.DIBSectionBitsPtr() + n, b.DIBSectionBitsPtr());
+           std::equal(a.Bits(), a.Bits() + n, b.Bits());
 }
 
 // The whole run done the plain way: work a copy of image, the plain loops over the inner pixels,
 // image a copy of work.
-void processPlain(const cColourReduceDIB& engine, cDIBSection& image, cDIBSection& work)
+void processPlain(const PictureFilters& engine, PixelBuffer& image, PixelBuffer& work)
 {
     const size_t n = static_cast<size_t>(image.BytesPerScanLine()) * static_cast<size_t>(image.Height());
-    std::copy(image.DIBSectionBitsPtr(), image.DIBSectionBitsPtr() + n, work.DIBSectionBitsPtr());
+    std::copy(image.Bits(), image.Bits() + n, work.Bits());
     const int type = engine.FilterType();
-    if (type == cColourReduceDIB::kMinimum || type == cColourReduceDIB::kMaximum) {
-        filters::RankColumnsPlain(image, work, type == cColourReduceDIB::kMaximum, 1, image.Width() - 1);
+    if (type == PictureFilters::kMinimum || type == PictureFilters::kMaximum) {
+        filters::RankColumnsPlain(image, work, type == PictureFilters::kMaximum, 1, image.Width() - 1);
     } else {
         filters::ConvolutionKernel k;
         k.r = engine.FilterArraySize() / 2;
@@ -428,7 +428,7 @@ void processPlain(const cColourReduceDIB& engine, cDIBSection& image, cDIBSectio
         k.weight = engine.FilterWeight();
         filters::ConvolveColumnsPlain(image, work, k, k.r, image.Width() - k.r);
     }
-    std::copy(work.DIBSectionBitsPtr(), work.DIBSectionBitsPtr() + n, image.DIBSectionBitsPtr());
+    std::copy(work.Bits(), work.Bits() + n, image.Bits());
 }
 
 } // namespace
@@ -437,26 +437,26 @@ void processPlain(const cColourReduceDIB& engine, cDIBSection& image, cDIBSectio
 // rows: each byte of both buffers (the edges the filter leaves and the padding at the end of each
 // row included) as the plain loops leave them; work starts out with other pixels, which must not
 // show through.
-TEST(cColourReduceDIB, ProcessImageMatchesThePlainLoops)
+TEST(PictureFilters, ProcessImageMatchesThePlainLoops)
 {
     std::mt19937 rng(7);
     const int sizes[][2] = {{1, 1}, {2, 2}, {3, 3}, {4, 5}, {5, 4}, {6, 6}, {7, 3}, {3, 9}, {17, 11}, {33, 7},
                             {130, 5}, {257, 6}, {301, 13}, {1000, 4}, {23, 75}, {130, 67}, {5, 97}};
-    for (int type : {cColourReduceDIB::kBlur, cColourReduceDIB::kBlurMore, cColourReduceDIB::kSharpen,
-                     cColourReduceDIB::kSharpenMore, cColourReduceDIB::kMinimum, cColourReduceDIB::kMaximum}) {
-        cColourReduceDIB engine;
+    for (int type : {PictureFilters::kBlur, PictureFilters::kBlurMore, PictureFilters::kSharpen,
+                     PictureFilters::kSharpenMore, PictureFilters::kMinimum, PictureFilters::kMaximum}) {
+        PictureFilters engine;
         engine.FilterType(type);
         for (const auto& size : sizes) {
-            const cDIBSection picture = randomPicture(size[0], size[1], rng());
-            const cDIBSection other = randomPicture(size[0], size[1], rng());
-            cDIBSection plainImage = picture, plainWork = other, fastImage = picture, fastWork = other;
+            const PixelBuffer picture = randomPicture(size[0], size[1], rng());
+            const PixelBuffer other = randomPicture(size[0], size[1], rng());
+            PixelBuffer plainImage = picture, plainWork = other, fastImage = picture, fastWork = other;
             processPlain(engine, plainImage, plainWork);
             engine.ProcessImage(fastImage, fastWork);
             ASSERT_TRUE(sameBytes(plainImage, fastImage)) << "type " << type << " " << size[0] << "x" << size[1];
             ASSERT_TRUE(sameBytes(plainWork, fastWork)) << "type " << type << " " << size[0] << "x" << size[1];
             // With a window to report to, the columns go in strips; the bytes stay the same.
             RecordingProgress progress;
-            cDIBSection stripImage = picture, stripWork = other;
+            PixelBuffer stripImage = picture, stripWork = other;
             engine.ProcessImage(stripImage, stripWork, &progress);
             ASSERT_TRUE(sameBytes(plainImage, stripImage)) << "type " << type << " " << size[0] << "x" << size[1];
         }
@@ -468,7 +468,7 @@ TEST(cColourReduceDIB, ProcessImageMatchesThePlainLoops)
 TEST(FilterKernels, EveryDivisorMatchesThePlainDivision)
 {
     std::mt19937 rng(11);
-    cDIBSection image = randomPicture(37, 6, 5);
+    PixelBuffer image = randomPicture(37, 6, 5);
     for (int x = 0; x < 37; x += 2)
         for (int y = 0; y < 6; ++y)
             image.SetPixel(x, y, (x / 2 + y) % 3 ? rgbColor(255, 255, 255) : rgbColor(0, 0, 0));
@@ -478,7 +478,7 @@ TEST(FilterKernels, EveryDivisorMatchesThePlainDivision)
         for (int i = 0; i < (2 * k.r + 1) * (2 * k.r + 1); ++i)
             k.weights.push_back(weight % 3 ? static_cast<int>(rng() % 8) - 2 : 1);
         k.weight = weight;
-        cDIBSection plain = image, fast = image;
+        PixelBuffer plain = image, fast = image;
         filters::ConvolveColumnsPlain(image, plain, k, k.r, 37 - k.r);
         filters::ConvolveColumns(image, fast, k, k.r, 37 - k.r);
         ASSERT_TRUE(samePixels(plain, fast)) << "weight " << weight;
@@ -489,11 +489,11 @@ TEST(FilterKernels, EveryDivisorMatchesThePlainDivision)
 // then pictures of every width up to 40 so that each way a row can end after the wide loop is
 // met: the fast grey scale equals the rule pixel by pixel, halves to even included, and leaves
 // the padding alone.
-TEST(cColourReduceDIB, GrayScaleMatchesThePlainRule)
+TEST(PictureFilters, GrayScaleMatchesThePlainRule)
 {
     for (int w : {4096, 8}) {
         const int h = (1 << 24) / w;
-        cDIBSection all;
+        PixelBuffer all;
         all.Create(w, h);
         for (int y = 0; y < h; ++y) {
             uint8_t* p = all.StorageRow(y);
@@ -504,21 +504,21 @@ TEST(cColourReduceDIB, GrayScaleMatchesThePlainRule)
                 p[3 * x + 2] = static_cast<uint8_t>(c >> 16);
             }
         }
-        cDIBSection plain = all;
-        cColourReduceDIB::GrayScalePlain(plain);
-        cColourReduceDIB::GrayScale(all);
+        PixelBuffer plain = all;
+        PictureFilters::GrayScalePlain(plain);
+        PictureFilters::GrayScale(all);
         const size_t n = static_cast<size_t>(all.BytesPerScanLine()) * static_cast<size_t>(h);
-        ASSERT_TRUE(std::equal(plain.DIBSectionBitsPtr(), plain.DIBSectionBitsPtr() + n, all.DIBSectionBitsPtr()))
+        ASSERT_TRUE(std::equal(plain.Bits(), plain.Bits() + n, all.Bits()))
             << "width " << w;
     }
     std::mt19937 rng(3);
     for (int w = 1; w <= 40; ++w) {
-        const cDIBSection picture = randomPicture(w, 3, rng());
-        cDIBSection slow = picture, fast = picture;
-        cColourReduceDIB::GrayScalePlain(slow);
-        cColourReduceDIB::GrayScale(fast);
+        const PixelBuffer picture = randomPicture(w, 3, rng());
+        PixelBuffer slow = picture, fast = picture;
+        PictureFilters::GrayScalePlain(slow);
+        PictureFilters::GrayScale(fast);
         const size_t n = static_cast<size_t>(picture.BytesPerScanLine()) * 3;
-        ASSERT_TRUE(std::equal(slow.DIBSectionBitsPtr(), slow.DIBSectionBitsPtr() + n, fast.DIBSectionBitsPtr()))
+        ASSERT_TRUE(std::equal(slow.Bits(), slow.Bits() + n, fast.Bits()))
             << "width " << w;
     }
 }
@@ -526,7 +526,7 @@ TEST(cColourReduceDIB, GrayScaleMatchesThePlainRule)
 // The fast table walk gives every byte the plain one gives, over settings that clamp at either
 // end, hit halves and leave bytes alone, and rows of every length up to 70 bytes; the padding
 // bytes past the last group of three stay as they were.
-TEST(cBrightnessContrast, FastWalkMatchesThePlainOne)
+TEST(BrightnessContrastFilter, FastWalkMatchesThePlainOne)
 {
     const struct { double contrast; int brightness; } settings[] = {
         {1, 0}, {1.4, -20}, {0.5, 0}, {2.7, 33}, {-1.25, 300}, {0, -5}, {100, 0}, {0.333, -128},
@@ -534,16 +534,16 @@ TEST(cBrightnessContrast, FastWalkMatchesThePlainOne)
     std::mt19937 rng(5);
     for (const auto& s : settings)
         for (int w = 1; w <= 23; ++w) {
-            cBrightnessContrast bc;
+            BrightnessContrastFilter bc;
             bc.Contrast(s.contrast);
             bc.Brightness(s.brightness);
-            const cDIBSection source = randomPicture(w, 4, rng());
-            const cDIBSection start = randomPicture(w, 4, rng());
-            cDIBSection plain = start, fast = start;
-            bc.ProcessBrCnPlain(source, plain);
-            bc.ProcessBrCn(source, fast);
+            const PixelBuffer source = randomPicture(w, 4, rng());
+            const PixelBuffer start = randomPicture(w, 4, rng());
+            PixelBuffer plain = start, fast = start;
+            bc.AdjustPlain(source, plain);
+            bc.Adjust(source, fast);
             const size_t n = static_cast<size_t>(source.BytesPerScanLine()) * 4;
-            ASSERT_TRUE(std::equal(plain.DIBSectionBitsPtr(), plain.DIBSectionBitsPtr() + n, fast.DIBSectionBitsPtr()))
+            ASSERT_TRUE(std::equal(plain.Bits(), plain.Bits() + n, fast.Bits()))
                 << s.contrast << " " << s.brightness << " width " << w;
         }
 }
@@ -553,10 +553,10 @@ namespace {
 // Pictures that reach every rule of the diffusion: noise, the extremes only (sums clamped at both
 // ends), colours within 4 of the 16 standard ones (errors of 3 or less, kept, and of 4 or more,
 // passed on) beside colours halfway between them, and a smooth ramp.
-cDIBSection diffusionPicture(int kind, int w, int h, unsigned seed)
+PixelBuffer diffusionPicture(int kind, int w, int h, unsigned seed)
 {
-    cDIBSection dib = randomPicture(w, h, seed);
-    cPalette sixteen;
+    PixelBuffer dib = randomPicture(w, h, seed);
+    ColourTable sixteen;
     sixteen.Create16Colour();
     std::mt19937 rng(seed);
     for (int y = 0; y < h; ++y) {
@@ -586,9 +586,9 @@ cDIBSection diffusionPicture(int kind, int w, int h, unsigned seed)
 // strip-crossing sizes and with tables of every kind: each byte of both buffers (the padding,
 // copied over from the destination, included) and every progress line the same. Reducing in
 // place gives what the plain rule gives with a new destination buffer.
-TEST(cColourReduceDIB, ApplyPaletteMatchesThePlainLoop)
+TEST(PictureFilters, ApplyPaletteMatchesThePlainLoop)
 {
-    cPalette sixteen, halftone, white, blackWhite, twice;
+    ColourTable sixteen, halftone, white, blackWhite, twice;
     sixteen.Create16Colour();
     halftone.CreateHalfTone();
     white.Add(255, 255, 255);
@@ -598,7 +598,7 @@ TEST(cColourReduceDIB, ApplyPaletteMatchesThePlainLoop)
         twice.Add(i % 2 ? 255 : 0, i % 4 < 2 ? 128 : 0, 200);
     // The lookup of a table of more than 16 colours takes long to build, so those tables see some
     // of the pictures only.
-    const struct { const char* name; const cPalette* palette; int every; } tables[] = {
+    const struct { const char* name; const ColourTable* palette; int every; } tables[] = {
         {"sixteen", &sixteen, 1}, {"halftone", &halftone, 13}, {"white", &white, 1}, {"blackWhite", &blackWhite, 1},
         {"twice", &twice, 3}};
     const int sizes[][2] = {{1, 1}, {1, 6}, {6, 1}, {2, 2}, {3, 3}, {4, 7}, {7, 4}, {5, 5}, {6, 9}, {9, 8},
@@ -611,12 +611,12 @@ TEST(cColourReduceDIB, ApplyPaletteMatchesThePlainLoop)
                 for (bool diffuse : {true, false}) {
                     if (run++ % table.every != 0)
                         continue;
-                    const cDIBSection picture = diffusionPicture(kind, size[0], size[1], rng());
-                    const cDIBSection other = randomPicture(size[0], size[1], rng());
-                    cDIBSection plain = picture, plainOut = other, fast = picture, fastOut = other;
+                    const PixelBuffer picture = diffusionPicture(kind, size[0], size[1], rng());
+                    const PixelBuffer other = randomPicture(size[0], size[1], rng());
+                    PixelBuffer plain = picture, plainOut = other, fast = picture, fastOut = other;
                     RecordingProgress plainProgress, fastProgress;
-                    cColourReduceDIB::ApplyPalettePlain(plain, plainOut, *table.palette, diffuse, &plainProgress);
-                    cColourReduceDIB::ApplyPalette(fast, fastOut, *table.palette, diffuse, &fastProgress);
+                    PictureFilters::ApplyPalettePlain(plain, plainOut, *table.palette, diffuse, &plainProgress);
+                    PictureFilters::ApplyPalette(fast, fastOut, *table.palette, diffuse, &fastProgress);
                     const std::string what = std::string(table.name) + " kind " + std::to_string(kind) + " " +
                                              std::to_string(size[0]) + "x" + std::to_string(size[1]) +
                                              (diffuse ? " diffused" : "");
@@ -624,13 +624,13 @@ TEST(cColourReduceDIB, ApplyPaletteMatchesThePlainLoop)
                     ASSERT_TRUE(sameBytes(plainOut, fastOut)) << what;
                     ASSERT_EQ(plainProgress.log, fastProgress.log) << what;
 
-                    cDIBSection blank, inPlace = picture;
+                    PixelBuffer blank, inPlace = picture;
                     blank.Create(size[0], size[1]);
                     plain = picture;
                     plainProgress.log.clear();
                     fastProgress.log.clear();
-                    cColourReduceDIB::ApplyPalettePlain(plain, blank, *table.palette, diffuse, &plainProgress);
-                    cColourReduceDIB::ReducePalette(inPlace, *table.palette, diffuse, &fastProgress);
+                    PictureFilters::ApplyPalettePlain(plain, blank, *table.palette, diffuse, &plainProgress);
+                    PictureFilters::ReducePalette(inPlace, *table.palette, diffuse, &fastProgress);
                     ASSERT_TRUE(sameBytes(plain, inPlace)) << what << " in place";
                     ASSERT_EQ(plainProgress.log, fastProgress.log) << what << " in place";
                 }

@@ -10,17 +10,17 @@
 
 namespace tintara::testing {
 
-inline cDIBSection uniformPicture(int w, int h, ColorValue c)
+inline PixelBuffer uniformPicture(int w, int h, ColorValue c)
 {
-    cDIBSection dib;
+    PixelBuffer dib;
     dib.Create(w, h);
     dib.fillRect(0, 0, w, h, c);
     return dib;
 }
 
-inline cDIBSection greyRows(const std::vector<std::vector<int>>& rowsTopDown)
+inline PixelBuffer greyRows(const std::vector<std::vector<int>>& rowsTopDown)
 {
-    cDIBSection dib;
+    PixelBuffer dib;
     dib.Create(static_cast<int>(rowsTopDown[0].size()), static_cast<int>(rowsTopDown.size()));
     for (size_t y = 0; y < rowsTopDown.size(); ++y)
         for (size_t x = 0; x < rowsTopDown[y].size(); ++x) {
@@ -30,17 +30,17 @@ inline cDIBSection greyRows(const std::vector<std::vector<int>>& rowsTopDown)
     return dib;
 }
 
-inline cDIBSection randomPicture(int w, int h, unsigned seed)
+inline PixelBuffer randomPicture(int w, int h, unsigned seed)
 {
-    cDIBSection dib;
+    PixelBuffer dib;
     dib.Create(w, h);
     std::mt19937 rng(seed);
     for (int i = 0; i < dib.BytesPerScanLine() * h; ++i)
-        dib.DIBSectionBitsPtr()[i] = static_cast<uint8_t>(rng());
+        dib.Bits()[i] = static_cast<uint8_t>(rng());
     return dib;
 }
 
-inline bool samePixels(const cDIBSection& a, const cDIBSection& b)
+inline bool samePixels(const PixelBuffer& a, const PixelBuffer& b)
 {
     if (a.Width() != b.Width() || a.Height() != b.Height())
         return false;

@@ -6,45 +6,45 @@
 
 using namespace tintara;
 
-TEST(cDIBSection, RowStrideIsPaddedToFourBytes)
+TEST(PixelBuffer, RowStrideIsPaddedToFourBytes)
 {
     const struct { int width, stride; } cases[] = {{1, 4}, {2, 8}, {3, 12}, {4, 12}, {5, 16}, {7, 24}};
     for (const auto& c : cases) {
-        cDIBSection dib;
+        PixelBuffer dib;
         ASSERT_TRUE(dib.Create(c.width, 2));
         EXPECT_EQ(dib.BytesPerScanLine(), c.stride) << "width " << c.width;
-        EXPECT_EQ(cDIBSection::StrideFor(c.width), c.stride);
+        EXPECT_EQ(PixelBuffer::StrideFor(c.width), c.stride);
     }
 }
 
 // A buffer made for writing every pixel has the size and stride of any other, and its padding is
 // zero, so a picture written into it leaves the same bytes as in a zero-filled one.
-TEST(cDIBSection, AnUnfilledBufferHasZeroPadding)
+TEST(PixelBuffer, AnUnfilledBufferHasZeroPadding)
 {
     for (const int width : {1, 2, 3, 4, 5, 7}) {
-        cDIBSection dib;
+        PixelBuffer dib;
         // Memory used before, so what a new buffer finds there is not zero by chance.
         ASSERT_TRUE(dib.Create(width, 9));
-        std::fill(dib.DIBSectionBitsPtr(), dib.DIBSectionBitsPtr() + 9 * dib.BytesPerScanLine(), uint8_t{0xAB});
-        dib.ClearUp();
+        std::fill(dib.Bits(), dib.Bits() + 9 * dib.BytesPerScanLine(), uint8_t{0xAB});
+        dib.Release();
         ASSERT_TRUE(dib.CreateUnfilled(width, 9));
         EXPECT_EQ(dib.Width(), width);
-        EXPECT_EQ(dib.BytesPerScanLine(), cDIBSection::StrideFor(width));
+        EXPECT_EQ(dib.BytesPerScanLine(), PixelBuffer::StrideFor(width));
         for (int row = 0; row < 9; ++row)
             for (int i = width * 3; i < dib.BytesPerScanLine(); ++i)
                 EXPECT_EQ(dib.StorageRow(row)[i], 0) << "width " << width << " row " << row << " byte " << i;
     }
-    cDIBSection none;
+    PixelBuffer none;
     EXPECT_FALSE(none.CreateUnfilled(0, 5));
     EXPECT_TRUE(none.IsEmpty());
 }
 
-TEST(cDIBSection, PixelsAreBlueGreenRedBottomUp)
+TEST(PixelBuffer, PixelsAreBlueGreenRedBottomUp)
 {
-    cDIBSection dib;
+    PixelBuffer dib;
     ASSERT_TRUE(dib.Create(2, 3));
     dib.SetPixel(1, 0, rgbColor(10, 20, 30)); // top row, second pixel
-    const uint8_t* bits = dib.DIBSectionBitsPtr();
+    const uint8_t* bits = dib.Bits();
     const int topStorageRow = 2;
     const uint8_t* p = bits + topStorageRow * dib.BytesPerScanLine() + 3;
     EXPECT_EQ(p[0], 30);
@@ -52,7 +52,7 @@ TEST(cDIBSection, PixelsAreBlueGreenRedBottomUp)
     EXPECT_EQ(p[2], 10);
     // Writing the bottom storage row shows in the bottom picture row.
     bits = nullptr;
-    uint8_t* bottom = dib.DIBSectionBitsPtr();
+    uint8_t* bottom = dib.Bits();
     bottom[0] = 1;
     bottom[1] = 2;
     bottom[2] = 3;
@@ -60,9 +60,9 @@ TEST(cDIBSection, PixelsAreBlueGreenRedBottomUp)
     EXPECT_EQ(dib.GetPixel(1, 0), rgbColor(10, 20, 30));
 }
 
-TEST(cDIBSection, ReadingOutsideGivesMinusOne)
+TEST(PixelBuffer, ReadingOutsideGivesMinusOne)
 {
-    cDIBSection dib;
+    PixelBuffer dib;
     ASSERT_TRUE(dib.Create(4, 3));
     dib.fillRect(0, 0, 4, 3, rgbColor(1, 2, 3));
     EXPECT_EQ(dib.GetPixel(-1, 0), -1);
@@ -74,9 +74,9 @@ TEST(cDIBSection, ReadingOutsideGivesMinusOne)
     EXPECT_EQ(source.pixel(4, 0), -1);
 }
 
-TEST(cDIBSection, BadSizesLeaveItEmpty)
+TEST(PixelBuffer, BadSizesLeaveItEmpty)
 {
-    cDIBSection dib;
+    PixelBuffer dib;
     ASSERT_TRUE(dib.Create(3, 3));
     for (auto size : {std::pair{0, 5}, {5, 0}, {-1, 5}, {5, -2}, {1 << 30, 1 << 20}}) {
         EXPECT_FALSE(dib.Create(size.first, size.second));
@@ -85,17 +85,17 @@ TEST(cDIBSection, BadSizesLeaveItEmpty)
         EXPECT_EQ(dib.Height(), 0);
         EXPECT_EQ(dib.GetPixel(0, 0), -1);
     }
-    cDIBSection other;
+    PixelBuffer other;
     ASSERT_TRUE(other.Create(2, 2));
-    other.LoadPictureBlt(dib); // copying from an empty buffer does nothing
+    other.CopyFrom(dib); // copying from an empty buffer does nothing
     dib.PaintPicture(other, 0, 0);
     EXPECT_EQ(other.GetPixel(1, 1), 0);
 }
 
 namespace {
-cDIBSection numbered(int w, int h)
+PixelBuffer numbered(int w, int h)
 {
-    cDIBSection dib;
+    PixelBuffer dib;
     dib.Create(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
@@ -104,22 +104,22 @@ cDIBSection numbered(int w, int h)
 }
 } // namespace
 
-TEST(cDIBSection, RectangleCopiesInAndOut)
+TEST(PixelBuffer, RectangleCopiesInAndOut)
 {
-    const cDIBSection source = numbered(5, 4);
-    cDIBSection copy;
+    const PixelBuffer source = numbered(5, 4);
+    PixelBuffer copy;
     ASSERT_TRUE(copy.Create(5, 4));
-    copy.LoadPictureBlt(source);
+    copy.CopyFrom(source);
     EXPECT_EQ(copy.GetPixel(4, 3), rgbColor(4, 3, 7));
     EXPECT_EQ(copy.GetPixel(2, 1), rgbColor(2, 1, 7));
 
-    cDIBSection part;
+    PixelBuffer part;
     ASSERT_TRUE(part.Create(3, 3));
-    part.LoadPictureBlt(source, 2, 1); // the buffer's own size from (2, 1), clipped at the source
+    part.CopyFrom(source, 2, 1); // the buffer's own size from (2, 1), clipped at the source
     EXPECT_EQ(part.GetPixel(0, 0), rgbColor(2, 1, 7));
     EXPECT_EQ(part.GetPixel(2, 2), rgbColor(4, 3, 7));
 
-    cDIBSection target;
+    PixelBuffer target;
     ASSERT_TRUE(target.Create(4, 4));
     source.PaintPicture(target, 1, 2, 2, 5, 3, 0); // clipped at the destination's bottom
     EXPECT_EQ(target.GetPixel(1, 2), rgbColor(3, 0, 7));
@@ -128,7 +128,7 @@ TEST(cDIBSection, RectangleCopiesInAndOut)
     EXPECT_EQ(target.GetPixel(3, 3), 0);
     EXPECT_EQ(target.GetPixel(1, 1), 0);
 
-    cDIBSection self = numbered(4, 4);
+    PixelBuffer self = numbered(4, 4);
     self.PaintPicture(self, 1, 1, 3, 3); // overlapping copy inside one buffer
     EXPECT_EQ(self.GetPixel(1, 1), rgbColor(0, 0, 7));
     EXPECT_EQ(self.GetPixel(3, 3), rgbColor(2, 2, 7));

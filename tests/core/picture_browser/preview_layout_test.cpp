@@ -7,13 +7,13 @@
 using namespace tintara;
 
 namespace {
-CRect rect(int l, int t, int r, int b)
+PreviewRectangle rect(int l, int t, int r, int b)
 {
-    CRect c;
+    PreviewRectangle c;
     c.SetRect(l, t, r, b);
     return c;
 }
-void expectRect(const CRect& c, int l, int t, int r, int b)
+void expectRect(const PreviewRectangle& c, int l, int t, int r, int b)
 {
     EXPECT_EQ(c.Left, l);
     EXPECT_EQ(c.Top, t);
@@ -22,9 +22,9 @@ void expectRect(const CRect& c, int l, int t, int r, int b)
 }
 } // namespace
 
-TEST(CRect, ReadingIsSmallerThanSetting)
+TEST(PreviewRectangle, ReadingIsSmallerThanSetting)
 {
-    CRect c;
+    PreviewRectangle c;
     c.SetRectWH(10, 20, 300, 400);
     expectRect(c, 10, 120, 310, 520);
     EXPECT_EQ(c.Width(), 270);
@@ -40,30 +40,30 @@ TEST(CRect, ReadingIsSmallerThanSetting)
     EXPECT_EQ(control.height, 0);
 }
 
-TEST(CRect, RepositionCorners)
+TEST(PreviewRectangle, RepositionCorners)
 {
-    const CRect outer = rect(0, 0, 1030, 1100); // reads 1000 x 1000
-    CRect c = rect(0, 0, 230, 300);             // reads 200 x 200
+    const PreviewRectangle outer = rect(0, 0, 1030, 1100); // reads 1000 x 1000
+    PreviewRectangle c = rect(0, 0, 230, 300);             // reads 200 x 200
     c.Reposition(4, outer);
     expectRect(c, 1030 - 200, 1100 - 200, 1030, 1100);
     c.Reposition(1, outer); // every move shrinks by the reading rule
     expectRect(c, 0, 0, 170, 100);
 }
 
-TEST(CSplitter, PanesOfBothKinds)
+TEST(PaneSplit, PanesOfBothKinds)
 {
-    CSplitter vertical;
+    PaneSplit vertical;
     double raised = 0;
     vertical.SplitRect = [&](double f) { raised = f; };
     vertical.Init(rect(0, 0, 4995, 4050), 0.5, 1);
     EXPECT_EQ(raised, 0.5);
-    CRect pane;
+    PreviewRectangle pane;
     vertical.GetRect(1, pane);
     expectRect(pane, 0, 0, 2457, 4050);
     vertical.GetRect(2, pane);
     expectRect(pane, 2537, 0, 4995, 3350);
 
-    CSplitter horizontal;
+    PaneSplit horizontal;
     horizontal.Init(rect(0, 0, 2457, 4050), 0.5, 2);
     horizontal.GetRect(1, pane);
     expectRect(pane, 0, 0, 2457, 2085);
@@ -73,8 +73,8 @@ TEST(CSplitter, PanesOfBothKinds)
 
 TEST(PreviewLayout, WorkedExample)
 {
-    const CRect box = rect(0, 2000, 2400, 3700);
-    const CRect r = FitPreview(box, 1500, 1200);
+    const PreviewRectangle box = rect(0, 2000, 2400, 3700);
+    const PreviewRectangle r = FitPreview(box, 1500, 1200);
     expectRect(r, 450, 2750, 1920, 3850);
     const ControlRect c = r.SetControlRect();
     EXPECT_EQ(c.left, 530);
@@ -91,9 +91,9 @@ TEST(PreviewLayout, BoxOfTheBrowser)
 
 TEST(PreviewLayout, LargePicturesShrinkKeepingTheirShape)
 {
-    const CRect box = rect(0, 2000, 2400, 3700); // reads 2370 x 1600
+    const PreviewRectangle box = rect(0, 2000, 2400, 3700); // reads 2370 x 1600
     for (const auto& [w, h] : {std::pair{9000, 3000}, std::pair{3000, 9000}, std::pair{6000, 6000}}) {
-        const CRect r = FitPreview(box, w, h);
+        const PreviewRectangle r = FitPreview(box, w, h);
         EXPECT_LE(r.Width(), box.Width()) << w << "x" << h;
         EXPECT_LE(r.Height(), box.Height()) << w << "x" << h;
         const double shape = double(h - 100) / (w - 30);
@@ -103,8 +103,8 @@ TEST(PreviewLayout, LargePicturesShrinkKeepingTheirShape)
 
 TEST(PreviewLayout, DegeneratePictureIsNeitherMovedNorFitted)
 {
-    const CRect box = rect(0, 2000, 2400, 3700);
-    const CRect r = FitPreview(box, 30, 5000); // reads a width of 0
+    const PreviewRectangle box = rect(0, 2000, 2400, 3700);
+    const PreviewRectangle r = FitPreview(box, 30, 5000); // reads a width of 0
     expectRect(r, 0, 100, 30, 5100);
     const ControlRect c = r.SetControlRect();
     EXPECT_EQ(c.width, 0);

@@ -89,10 +89,10 @@ TEST_F(TypeLooksFile, NamesAndColoursRoundTripAndTakeOverTheMarks)
     EXPECT_EQ(read->signs, written.signs);
 
     // Applied, the marks take the colours; the border is the colour at half brightness.
-    CColorGroupMin min;
-    CColorGroupMax max;
+    LeftReaders min;
+    RightReaders max;
     MemorySettingsStore store;
-    InitColorItems(min, max);
+    InitReaderItems(min, max);
     ApplySortSetup(*read, min, max, store);
     EXPECT_EQ(TypeNameOf(0), "strong brown");
     EXPECT_EQ(TypeNameOf(1), "");

@@ -165,7 +165,7 @@ TEST(NucleiMeasurement, FieldsOfAnySizeFindTheSameNuclei)
 {
     // The scene laid twice side by side, so fields cut through nuclei and pairs in many places.
     const NucleiScene& scene = Scene();
-    cDIBSection slide;
+    PixelBuffer slide;
     slide.Create(2 * scene.width, scene.height);
     scene.picture.PaintPicture(slide, 0, 0);
     scene.picture.PaintPicture(slide, scene.width, 0);
@@ -174,7 +174,7 @@ TEST(NucleiMeasurement, FieldsOfAnySizeFindTheSameNuclei)
     ASSERT_TRUE(whole.ok) << whole.error;
     ASSERT_GT(whole.nuclei.size(), 190u);
     int reads = 0;
-    const FieldReader read = [&](const PixelRect& rect, cDIBSection& pixels, std::string&) {
+    const FieldReader read = [&](const PixelRect& rect, PixelBuffer& pixels, std::string&) {
         ++reads;
         pixels.Create(rect.width, rect.height);
         slide.PaintPicture(pixels, 0, 0, rect.width, rect.height, rect.left, rect.top);
@@ -211,7 +211,7 @@ TEST(NucleiMeasurement, FieldsOfAnySizeFindTheSameNuclei)
 
 TEST(NucleiMeasurement, AFieldThatCannotBeReadFailsTheSlideWithItsReason)
 {
-    const FieldReader read = [](const PixelRect& rect, cDIBSection& pixels, std::string& error) {
+    const FieldReader read = [](const PixelRect& rect, PixelBuffer& pixels, std::string& error) {
         if (rect.left > 0) {
             error = "tile 3 is damaged";
             return false;
@@ -266,7 +266,7 @@ TEST(NucleiMeasurement, AreaAndHematoxylinLimitsDropObjects)
 
 TEST(NucleiMeasurement, GlassAloneGivesNoNucleiAndNoError)
 {
-    const cDIBSection glass = RenderStains(
+    const PixelBuffer glass = RenderStains(
         120, 90, kSceneWhite, {DefaultStainSet().stains[0].vector}, [](int, int) { return Amounts{}; }, 2.0, 3);
     const NucleiMeasurement m = MeasureNuclei(ViewOf(glass), EstimatedWhiteSetup());
     ASSERT_TRUE(m.ok) << m.error;
@@ -274,7 +274,7 @@ TEST(NucleiMeasurement, GlassAloneGivesNoNucleiAndNoError)
     EXPECT_EQ(m.scores.objects, 0);
     EXPECT_EQ(m.scores.positivePercent, 0);
 
-    cDIBSection empty;
+    PixelBuffer empty;
     const NucleiMeasurement nothing = MeasureNuclei(ViewOf(empty), StainSetup{});
     EXPECT_TRUE(nothing.ok);
     EXPECT_TRUE(nothing.nuclei.empty());
@@ -315,7 +315,7 @@ TEST(NucleiMeasurement, APictureOfMoreThan16MegapixelsIsMeasuredInFields)
     // 4100 x 4100 pixels of glass with the drawn scene in its lower right corner; no background
     // to take away and no smoothing, to keep the test quick.
     const NucleiScene& scene = Scene();
-    cDIBSection large;
+    PixelBuffer large;
     ASSERT_TRUE(large.Create(4100, 4100));
     const uint8_t glass[3] = {static_cast<uint8_t>(kSceneWhite.blue), static_cast<uint8_t>(kSceneWhite.green),
                               static_cast<uint8_t>(kSceneWhite.red)};

@@ -40,7 +40,7 @@ TEST(OpticalDensity, FollowsBeerLambertInBaseTenAndNeverGoesNegative)
 
 TEST(OpticalDensity, WhiteIsTheCommonestValueAboveTheMeanPerChannel)
 {
-    cDIBSection dib;
+    PixelBuffer dib;
     dib.Create(10, 10);
     // Red: 60 pixels of 50 (below the mean), 20 of 230 and 20 of 231: a tie above the mean goes to
     // the higher value. Green: most pixels are bright. Blue: one value everywhere.
@@ -53,12 +53,12 @@ TEST(OpticalDensity, WhiteIsTheCommonestValueAboveTheMeanPerChannel)
     EXPECT_EQ(white.red, 231);
     EXPECT_EQ(white.green, 201);
     EXPECT_EQ(white.blue, 77);
-    EXPECT_EQ(EstimateWhite(ViewOf(cDIBSection())), StainWhite{});
+    EXPECT_EQ(EstimateWhite(ViewOf(PixelBuffer())), StainWhite{});
 }
 
 TEST(OpticalDensity, PickedWhiteIsTheMedianOfARectangleOfAtLeast25Pixels)
 {
-    cDIBSection dib;
+    PixelBuffer dib;
     dib.Create(20, 20);
     dib.fillRect(0, 0, 20, 20, rgbColor(100, 100, 100));
     // A 5 x 5 rectangle of glass at (2, 3) with one dark speck that the median ignores.
@@ -70,7 +70,7 @@ TEST(OpticalDensity, PickedWhiteIsTheMedianOfARectangleOfAtLeast25Pixels)
     EXPECT_EQ(white, (StainWhite{241, 236, 230}));
 
     // An even count takes the mean of the two middle values.
-    cDIBSection halves;
+    PixelBuffer halves;
     halves.Create(6, 5);
     halves.fillRect(0, 0, 3, 5, rgbColor(200, 200, 200));
     halves.fillRect(3, 0, 6, 5, rgbColor(201, 203, 210));
@@ -84,7 +84,7 @@ TEST(OpticalDensity, PickedWhiteIsTheMedianOfARectangleOfAtLeast25Pixels)
     EXPECT_FALSE(PickWhite(ViewOf(dib), {17, 17, 10, 10}, white, error));
     EXPECT_FALSE(PickWhite(ViewOf(dib), {50, 50, 10, 10}, white, error));
     // A black rectangle would make every optical density zero or infinite.
-    cDIBSection black;
+    PixelBuffer black;
     black.Create(6, 6);
     EXPECT_FALSE(PickWhite(ViewOf(black), {0, 0, 6, 6}, white, error));
     EXPECT_EQ(white, before);
@@ -148,7 +148,7 @@ TEST(OpticalDensity, TargetAmountsAreMeansOfPixelsAndSkipPixelsOutsideThePicture
     std::string error;
     ASSERT_TRUE(MakeStainMatrix(DefaultStainSet(), matrix, error));
     const StainWhite white{255, 255, 255};
-    const cDIBSection dib = RenderStains(
+    const PixelBuffer dib = RenderStains(
         20, 20, white, {matrix.rows[0], matrix.rows[1]},
         [](int x, int) { return Amounts{0, x < 10 ? 1.0 : 0.0, 0}; }, 0, 1);
     const StainConverter converter(white, matrix);

@@ -74,7 +74,7 @@ TEST(StainEstimate, WarnsWhenAnEstimateLiesFarFromItsPresetAndRefusesTooFewPixel
     const StainVector cyan = Normalised({0.9, 0.1, 0.1}), yellow = Normalised({0.1, 0.1, 0.9});
     ASSERT_GT(AngleDegrees(cyan, DefaultStainSet().stains[0].vector), 25);
     ASSERT_GT(AngleDegrees(yellow, DefaultStainSet().stains[1].vector), 25);
-    const cDIBSection dib = RenderStains(
+    const PixelBuffer dib = RenderStains(
         60, 60, {255, 255, 255}, {cyan, yellow},
         [](int x, int y) { return Amounts{x < 30 ? 0.8 : 0.0, y < 30 ? 0.8 : 0.0, 0}; }, 1.0, 5);
     StainEstimate estimate;
@@ -86,7 +86,7 @@ TEST(StainEstimate, WarnsWhenAnEstimateLiesFarFromItsPresetAndRefusesTooFewPixel
     EXPECT_LT(AngleDegrees(estimate.set.stains[1].vector, yellow), 3);
 
     // 22 x 22 stained pixels are 484, under the 500 the estimate needs; grey and glass do not count.
-    const cDIBSection small = RenderStains(
+    const PixelBuffer small = RenderStains(
         60, 60, {255, 255, 255}, {DefaultStainSet().stains[0].vector, {1, 1, 1}},
         [](int x, int y) { return Amounts{x < 22 && y < 22 ? 0.8 : 0.0, y >= 30 ? 1.0 : 0.0, 0}; }, 0, 1);
     const StainEstimate before = estimate;
@@ -108,7 +108,7 @@ TEST(StainEstimate, PickedRectangleOfOneStainGivesItsVectorWithinOneDegree)
     EXPECT_NEAR(VectorLength(picked), 1, 1e-12);
 
     // A rectangle of DAB alone on a picture of its own.
-    const cDIBSection dab = RenderStains(
+    const PixelBuffer dab = RenderStains(
         12, 12, kSceneWhite, {kOtherHematoxylin, kOtherDab}, [](int, int) { return Amounts{0, 0.5, 0}; }, 2.0, 9);
     ASSERT_TRUE(PickStain(ViewOf(dab), {2, 2, 8, 8}, kSceneWhite, picked, error)) << error;
     EXPECT_LT(AngleDegrees(picked, kOtherDab), 1);

@@ -24,7 +24,7 @@ tintara::testing::Amounts columnAmounts(int x, int)
 
 uint32_t drawnAlone(double h, double d)
 {
-    const cDIBSection one = tintara::testing::RenderStains(1, 1, kWhite, {DefaultStainSet().stains[0].vector, DefaultStainSet().stains[1].vector},
+    const PixelBuffer one = tintara::testing::RenderStains(1, 1, kWhite, {DefaultStainSet().stains[0].vector, DefaultStainSet().stains[1].vector},
                                                   [&](int, int) { return tintara::testing::Amounts{h, d, 0}; }, 0, 1);
     const uint8_t* p = ViewOf(one).pixel(0, 0);
     return 0xFF000000u | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
@@ -42,7 +42,7 @@ bool near(uint32_t a, uint32_t b)
 
 TEST(StainPicture, EachStainDrawnAloneAsIfTheSlideHeldNothingElse)
 {
-    const cDIBSection picture = tintara::testing::RenderStains(
+    const PixelBuffer picture = tintara::testing::RenderStains(
         40, 6, kWhite, {DefaultStainSet().stains[0].vector, DefaultStainSet().stains[1].vector}, columnAmounts, 0, 1);
     StainSetup setup;
     setup.white = kWhite;

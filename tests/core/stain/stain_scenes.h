@@ -18,10 +18,10 @@ namespace tintara::testing {
 // Amounts of up to three stains at a pixel.
 using Amounts = std::array<double, 3>;
 
-inline cDIBSection RenderStains(int width, int height, const StainWhite& white, const std::vector<StainVector>& vectors,
+inline PixelBuffer RenderStains(int width, int height, const StainWhite& white, const std::vector<StainVector>& vectors,
                                 const std::function<Amounts(int x, int y)>& amountsAt, double noise, unsigned seed)
 {
-    cDIBSection dib;
+    PixelBuffer dib;
     dib.Create(width, height);
     std::mt19937 rng(seed);
     std::normal_distribution<double> gauss(0.0, noise > 0 ? noise : 1.0);
@@ -75,7 +75,7 @@ inline constexpr double kSceneDab[4] = {0.05, 0.30, 0.50, 0.80};
 inline const StainWhite kSceneWhite{240, 238, 235};
 
 struct NucleiScene {
-    cDIBSection picture;
+    PixelBuffer picture;
     std::vector<TrueNucleus> nuclei; // 81 on a grid, then their 20 touching partners
     std::vector<int> owner;          // per pixel (rows top-down): index of the nucleus drawn there, -1 for none
     int width = 0, height = 0;

@@ -45,7 +45,7 @@ std::set<std::pair<int, int>> square(int x0, int y0, int x1, int y1)
 
 } // namespace
 
-TEST(DetectRGBColor, SamplesThePixelsStrictlyInsideTheCircle)
+TEST(AverageTargetColour, SamplesThePixelsStrictlyInsideTheCircle)
 {
     const struct { int diameter; std::set<std::pair<int, int>> pixels; } cases[] = {
         {0, {{10, 20}}},                 // a point target still reads the pixel under it
@@ -56,16 +56,16 @@ TEST(DetectRGBColor, SamplesThePixelsStrictlyInsideTheCircle)
     };
     for (const auto& c : cases) {
         FunctionPicture picture(100, 100, [](int, int) { return rgbColor(1, 2, 3); });
-        EXPECT_EQ(DetectRGBColor(picture, 20, 10, c.diameter), rgbColor(1, 2, 3)) << c.diameter;
+        EXPECT_EQ(AverageTargetColour(picture, 20, 10, c.diameter), rgbColor(1, 2, 3)) << c.diameter;
         EXPECT_EQ(picture.reads, c.pixels) << c.diameter;
     }
 }
 
-TEST(DetectRGBColor, LargerCircleCountsAndAverages)
+TEST(AverageTargetColour, LargerCircleCountsAndAverages)
 {
     // Diameter 10 holds 69 pixels of the 11 x 11 square; left half red, right half blue.
     FunctionPicture picture(50, 50, [](int x, int) { return x < 5 ? rgbColor(255, 0, 0) : rgbColor(0, 0, 255); });
-    const ColorValue c = DetectRGBColor(picture, 0, 0, 10);
+    const ColorValue c = AverageTargetColour(picture, 0, 0, 10);
     EXPECT_EQ(picture.reads.size(), 69u);
     // Columns 0..4 hold 0 + 5 + 7 + 9 + 9 = 30 sampled pixels, columns 5..9 hold 39.
     EXPECT_EQ(redOf(c), 111);  // 30 * 255 / 69 = 110.87
@@ -73,28 +73,28 @@ TEST(DetectRGBColor, LargerCircleCountsAndAverages)
     EXPECT_EQ(blueOf(c), 144); // 39 * 255 / 69 = 144.13
 }
 
-TEST(DetectRGBColor, AverageRoundsHalvesToEven)
+TEST(AverageTargetColour, AverageRoundsHalvesToEven)
 {
     // Diameter 3 samples (1,1), (2,1), (1,2), (2,2).
     FunctionPicture picture(10, 10, [](int x, int y) {
         const int odd = (x + y) % 2; // two pixels 1 and two 0 in each channel base
         return rgbColor(0 + odd, 1 + odd, 2 + odd * 3);
     });
-    const ColorValue c = DetectRGBColor(picture, 0, 0, 3);
+    const ColorValue c = AverageTargetColour(picture, 0, 0, 3);
     EXPECT_EQ(redOf(c), 0);   // 0.5 -> 0
     EXPECT_EQ(greenOf(c), 2); // 1.5 -> 2
     EXPECT_EQ(blueOf(c), 4);  // 3.5 -> 4
 }
 
-TEST(DetectRGBColor, PixelsOutsideThePictureCountAsWhite)
+TEST(AverageTargetColour, PixelsOutsideThePictureCountAsWhite)
 {
     FunctionPicture picture(2, 10, [](int, int) { return 0; });
     // Diameter 3 at left 0: columns 1 (inside) and 2 (outside) are sampled.
-    EXPECT_EQ(DetectRGBColor(picture, 0, 0, 3), rgbColor(128, 128, 128)); // 127.5 -> 128
-    EXPECT_EQ(DetectRGBColor(picture, -50, -50, 4), rgbColor(255, 255, 255));
+    EXPECT_EQ(AverageTargetColour(picture, 0, 0, 3), rgbColor(128, 128, 128)); // 127.5 -> 128
+    EXPECT_EQ(AverageTargetColour(picture, -50, -50, 4), rgbColor(255, 255, 255));
 }
 
-TEST(DetectRGBColor, RealPositionsAreRoundedHalfToEvenOnce)
+TEST(AverageTargetColour, RealPositionsAreRoundedHalfToEvenOnce)
 {
     FunctionPicture picture(100, 100, [](int, int) { return 0; });
     DetectRGBColorAt(picture, 2.5, 3.5, 0);
@@ -104,25 +104,25 @@ TEST(DetectRGBColor, RealPositionsAreRoundedHalfToEvenOnce)
     EXPECT_EQ(picture.reads, (std::set<std::pair<int, int>>{{0, 8}}));
 }
 
-TEST(DetectRGBColor, EmptySampleGivesBlackAndRedrawsWithoutReport)
+TEST(AverageTargetColour, EmptySampleGivesBlackAndRedrawsWithoutReport)
 {
     FakeNotices recorder;
     int busy = 0, normal = 0, redraw = 0;
     DetectRGBHooks hooks{[&] { ++busy; }, [&] { ++normal; }, [&] { ++redraw; }, &recorder};
     FunctionPicture picture(10, 10, [](int, int) { return rgbColor(9, 9, 9); });
-    EXPECT_EQ(DetectRGBColor(picture, 0, 0, -3, hooks), 0);
+    EXPECT_EQ(AverageTargetColour(picture, 0, 0, -3, hooks), 0);
     EXPECT_EQ(busy, 1);
     EXPECT_EQ(normal, 1);
     EXPECT_EQ(redraw, 1);
     EXPECT_TRUE(recorder.errors.empty());
 
-    EXPECT_EQ(DetectRGBColor(picture, 0, 0, 4, hooks), rgbColor(9, 9, 9));
+    EXPECT_EQ(AverageTargetColour(picture, 0, 0, 4, hooks), rgbColor(9, 9, 9));
     EXPECT_EQ(busy, 2);
     EXPECT_EQ(normal, 2);
     EXPECT_EQ(redraw, 1);
 }
 
-TEST(DetectRGBColor, SecondFailureIsReportedAndGivesBlack)
+TEST(AverageTargetColour, SecondFailureIsReportedAndGivesBlack)
 {
     FakeNotices recorder;
     int redraw = 0;
@@ -132,7 +132,7 @@ TEST(DetectRGBColor, SecondFailureIsReportedAndGivesBlack)
             throw std::runtime_error("unreadable");
         return rgbColor(50, 50, 50);
     });
-    EXPECT_EQ(DetectRGBColor(picture, 0, 0, 3, hooks), 0);
+    EXPECT_EQ(AverageTargetColour(picture, 0, 0, 3, hooks), 0);
     EXPECT_EQ(redraw, 1);
     ASSERT_EQ(recorder.errors.size(), 1u);
     EXPECT_NE(recorder.errors[0].find("modPrepocty"), std::string::npos);

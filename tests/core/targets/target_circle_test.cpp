@@ -12,7 +12,7 @@ using namespace tintara;
 // Whatever else is measured on a target is measured on the pixels its colour is averaged over.
 TEST(TargetCircle, WalksThePixelsTheAverageColourIsTakenOver)
 {
-    cDIBSection dib;
+    PixelBuffer dib;
     dib.Create(30, 30);
     std::mt19937 rng(4);
     for (int y = 0; y < 30; ++y)
@@ -30,7 +30,7 @@ TEST(TargetCircle, WalksThePixelsTheAverageColourIsTakenOver)
                     ++n;
                 });
                 ASSERT_GT(n, 0);
-                const ColorValue average = DetectRGBColor(dib, top, left, diameter);
+                const ColorValue average = AverageTargetColour(dib, top, left, diameter);
                 EXPECT_EQ(redOf(average), roundToInt(static_cast<double>(red) / static_cast<double>(n)));
                 EXPECT_EQ(greenOf(average), roundToInt(static_cast<double>(green) / static_cast<double>(n)));
             }

@@ -38,7 +38,7 @@ struct Links : TargetEditorLinks {
     void rebuildMap() override { ++rebuilds; }
     void reselectSortTab() override { ++reselects; }
     void targetInserted() override { ++inserted; }
-    void setUnsortCaptions() override { ++unsorts; }
+    void showUnsortedCaptions() override { ++unsorts; }
     bool whiteBalanceOpen() override { return true; }
     void whiteBalancePick(ColorValue c) override { whitePicks.push_back(c); }
 };
@@ -143,7 +143,7 @@ TEST_F(Editor, DiameterChangeReSamplesAroundTheCentres)
     editor.marks().add(0, 0, 0, 6, 1);
     editor.mode = kModeClear;
     click(kLeftButton, 25, 25);
-    editor.LblRadiusValidate(14);
+    editor.ChangeDiameter(14);
     EXPECT_TRUE(editor.marks().empty());
     EXPECT_DOUBLE_EQ(editor.table().slot(2).centreX(), 42);
     ASSERT_EQ(state.TargetColors.size(), 1u);
@@ -155,7 +155,7 @@ TEST_F(Editor, ClearAllReturnsToTheUnsortedView)
 {
     click(kLeftButton, 25, 25);
     state.SortMethod = 9;
-    editor.ClearColorSquareAll();
+    editor.RemoveAllTargets();
     EXPECT_EQ(state.SortMethod, 0);
     EXPECT_EQ(state.TargetSlots, 0);
     EXPECT_EQ(state.LiveTargets, 0);
@@ -189,5 +189,5 @@ TEST_F(Editor, FindModeShowsTheActiveTargetOnTheMap)
     EXPECT_TRUE(editor.highlighted(1));
     EXPECT_FALSE(editor.highlighted(2));
     EXPECT_EQ(editor.crossHairSlot(), 1);
-    EXPECT_FALSE(editor.FindTargetPnt(rgbColor(1, 2, 3)));
+    EXPECT_FALSE(editor.ShowTargetOfColour(rgbColor(1, 2, 3)));
 }

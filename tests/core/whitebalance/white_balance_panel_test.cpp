@@ -18,11 +18,11 @@ TEST(WhiteBalancePanel, AWhiteWithoutZeroChannelsMovesTheSliders)
     EXPECT_EQ(panel.sliderValues(), (std::array<int, 3>{200, 180, 190}));
     EXPECT_EQ(state.WhiteBalanceValues[0], 200);
     EXPECT_EQ(state.WhiteBalanceValues[2], 190);
-    EXPECT_FALSE(panel.m_booChangehsbRGB); // the window is about to set the sliders itself
+    EXPECT_FALSE(panel.userMovesSliders); // the window is about to set the sliders itself
     panel.sliderMoved(1, 180);
     panel.slidersShown();
     EXPECT_FALSE(panel.sliderChanged());
-    EXPECT_TRUE(panel.m_booChangehsbRGB);
+    EXPECT_TRUE(panel.userMovesSliders);
 
     // One zero channel: the shifts still apply but the sliders stay where they were.
     panel.chooseWhite(rgbColor(0, 120, 200));

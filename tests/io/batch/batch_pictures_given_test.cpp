@@ -33,7 +33,7 @@ std::string redSetup(const TempFolder& folder)
     s.method = 3;
     s.borderText = "0.0";
     s.left[0] = s.right[0] = rgbColor(255, 0, 0);
-    s.leftValue[0] = s.rightValue[0] = formatReal(GetParamColor(rgbColor(255, 0, 0), 3, 0));
+    s.leftValue[0] = s.rightValue[0] = formatReal(ReaderValue(rgbColor(255, 0, 0), 3, 0));
     s.signs = {"+", "-", "-", "-", "-", "-"};
     s.weights = {"1", "0", "0", "0", "0", "0"};
     const std::string setup = folder.file("method.ini");

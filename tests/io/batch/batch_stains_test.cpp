@@ -127,7 +127,7 @@ TEST(BatchStains, APictureFixesItsWhiteAndNamesTheVectorsItEstimated)
         EXPECT_LT(AngleDegrees(settled.setup.set.stains[k].vector, DefaultStainSet().stains[k].vector), 3) << k;
 
     // Too few stained pixels: the set as given, with the reason.
-    cDIBSection glass;
+    PixelBuffer glass;
     ASSERT_TRUE(glass.Create(64, 64));
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x)

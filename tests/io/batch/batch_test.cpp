@@ -95,8 +95,8 @@ protected:
         const ColorValue red = rgbColor(255, 0, 0), blue = rgbColor(0, 0, 255);
         s.left[0] = s.right[0] = red;
         s.left[1] = s.right[1] = blue;
-        s.leftValue[0] = s.rightValue[0] = formatReal(GetParamColor(red, 3, 0));
-        s.leftValue[1] = s.rightValue[1] = formatReal(GetParamColor(blue, 3, 0));
+        s.leftValue[0] = s.rightValue[0] = formatReal(ReaderValue(red, 3, 0));
+        s.leftValue[1] = s.rightValue[1] = formatReal(ReaderValue(blue, 3, 0));
         s.signs = {"+", "-", "-", "-", "-", "-"};
         s.weights = {"1", "3", "0", "0", "0", "0"};
         const std::string file = path("method.ini");
@@ -562,8 +562,8 @@ TEST_F(Batch, AnErrorDuringTheAnalysisFailsThePictureInsteadOfGivingNumbers)
     const ColorValue dark = rgbColor(0, 0, 120), light = rgbColor(60, 60, 250);
     s.left[0] = dark;
     s.right[0] = light;
-    s.leftValue[0] = formatReal(GetParamColor(dark, 13, 0));
-    s.rightValue[0] = formatReal(GetParamColor(light, 13, 0));
+    s.leftValue[0] = formatReal(ReaderValue(dark, 13, 0));
+    s.rightValue[0] = formatReal(ReaderValue(light, 13, 0));
     const std::string setup = path("gb.ini");
     ASSERT_TRUE(WriteSortSetupFile(setup, s));
     const std::vector<Disc> discs = {{20, 20, 9, QColor(0, 0, 160)}, {60, 20, 9, QColor(200, 40, 0)},
@@ -1396,8 +1396,8 @@ TEST_F(Batch, TablesWithTargetsCountedTwiceAreStrictlyNumeric)
     for (size_t k = 0; k < readers.size(); ++k) {
         s.left[k] = readers[k].first;
         s.right[k] = readers[k].second;
-        s.leftValue[k] = formatReal(GetParamColor(readers[k].first, 2, 0));
-        s.rightValue[k] = formatReal(GetParamColor(readers[k].second, 2, 0));
+        s.leftValue[k] = formatReal(ReaderValue(readers[k].first, 2, 0));
+        s.rightValue[k] = formatReal(ReaderValue(readers[k].second, 2, 0));
     }
     s.signs = {"+", "-", "-", "-", "-", "-"};
     s.weights = {"1", "2", "0", "0", "0", "0"};

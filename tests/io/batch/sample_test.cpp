@@ -73,7 +73,7 @@ TEST(Sample, SortSetupSortsBrownAgainstBlueUnderBrownPlusL)
         for (const auto& [colour, value] : {std::pair{setup->left[t], setup->leftValue[t]},
                                              std::pair{setup->right[t], setup->rightValue[t]}}) {
             ASSERT_NE(colour, kUnsetColor);
-            EXPECT_EQ(value, formatReal(GetParamColor(colour, 12, border)));
+            EXPECT_EQ(value, formatReal(ReaderValue(colour, 12, border)));
             const ResolvedColor rgb = ColorToRGB(colour);
             EXPECT_EQ(HalfOf(border, SplitMeasure(12, rgb, RGBToHSL(rgb.R, rgb.G, rgb.B))), halves[t]);
         }

@@ -90,7 +90,7 @@ int run(const std::vector<std::string>& args, std::string* errText = nullptr)
     return status;
 }
 
-QImage sceneImage(const NucleiScene& scene) { return ImageFromDIB(scene.picture); }
+QImage sceneImage(const NucleiScene& scene) { return ImageFromBuffer(scene.picture); }
 
 // The scene drawn columns x rows times side by side.
 QImage tiled(const QImage& tile, int columns, int rows)
@@ -480,8 +480,8 @@ TEST_F(StainBatch, ASlidesEstimatesComeFromItsSmallestLevel)
     SlideFile opened;
     ASSERT_TRUE(opened.open(slide)) << opened.error();
     const QImage smallest = opened.readRegion(1, 0, 0, image.width() / 2, image.height() / 2);
-    cDIBSection pixels;
-    ASSERT_TRUE(DIBFromImage(smallest, pixels));
+    PixelBuffer pixels;
+    ASSERT_TRUE(BufferFromImage(smallest, pixels));
     BatchStains stains;
     stains.on = stains.estimate = true;
     stains.setup.estimateWhite = true;
@@ -590,10 +590,10 @@ TEST_F(StainBatch, ASlideFindsTheSameNucleiWhateverItsFieldSize)
             return {0, 0, 0};
         return {x < 384 ? 0.6 : 0.3, (x / 32 + y / 32) % 2 ? 0.45 : 0.1, 0};
     };
-    const cDIBSection drawn = RenderStains(width, height, kSceneWhite,
+    const PixelBuffer drawn = RenderStains(width, height, kSceneWhite,
                                            {DefaultStainSet().stains[0].vector, DefaultStainSet().stains[1].vector},
                                            amounts, 2.0, 3);
-    const QImage image = ImageFromDIB(drawn);
+    const QImage image = ImageFromBuffer(drawn);
     SlidePattern pattern{width, height, {}, {}};
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {

@@ -55,8 +55,8 @@ protected:
         const ColorValue red = rgbColor(255, 0, 0), blue = rgbColor(0, 0, 255);
         s.left[0] = s.right[0] = red;
         s.left[1] = s.right[1] = blue;
-        s.leftValue[0] = s.rightValue[0] = formatReal(GetParamColor(red, 3, 0));
-        s.leftValue[1] = s.rightValue[1] = formatReal(GetParamColor(blue, 3, 0));
+        s.leftValue[0] = s.rightValue[0] = formatReal(ReaderValue(red, 3, 0));
+        s.leftValue[1] = s.rightValue[1] = formatReal(ReaderValue(blue, 3, 0));
         s.signs = {"+", "-", "-", "-", "-", "-"};
         s.weights = {"1", "3", "0", "0", "0", "0"};
         setup = file("method.ini");

@@ -291,19 +291,19 @@ TEST(PictureFile, SizeIsKnownWithoutOpeningTheWholePicture)
 TEST(PictureFile, PixelBufferRoundTripKeepsEveryPixelAndTheRowOrder)
 {
     const QImage img = sample(13, 7); // a width whose rows need padding
-    cDIBSection dib;
-    ASSERT_TRUE(DIBFromImage(img, dib));
+    PixelBuffer dib;
+    ASSERT_TRUE(BufferFromImage(img, dib));
     EXPECT_EQ(dib.Width(), 13);
     EXPECT_EQ(dib.GetPixel(0, 0), rgbColor(qRed(img.pixel(0, 0)), qGreen(img.pixel(0, 0)), qBlue(img.pixel(0, 0))));
     // The top-left pixel is the first pixel of the last storage row, blue first.
     const uint8_t* top = dib.StorageRow(6);
     EXPECT_EQ(top[0], qBlue(img.pixel(0, 0)));
     EXPECT_EQ(top[2], qRed(img.pixel(0, 0)));
-    EXPECT_EQ(maxChannelDiff(ImageFromDIB(dib), img), 0);
+    EXPECT_EQ(maxChannelDiff(ImageFromBuffer(dib), img), 0);
 
-    EXPECT_FALSE(DIBFromImage(QImage(), dib));
+    EXPECT_FALSE(BufferFromImage(QImage(), dib));
     EXPECT_TRUE(dib.IsEmpty());
-    EXPECT_TRUE(ImageFromDIB(dib).isNull());
+    EXPECT_TRUE(ImageFromBuffer(dib).isNull());
 }
 
 // Every 16-bit value, as grey and in each colour channel, read from the PNG and TIFF files
@@ -429,23 +429,23 @@ TEST(PictureFile, DirectBufferConversionsEqualThePlainOnes)
         for (int y = 0; y < size.height(); ++y)
             for (int x = 0; x < size.width(); ++x)
                 picture.setPixel(x, y, qRgb(next() >> 24, next() >> 24, next() >> 24));
-        cDIBSection fast, plain;
-        ASSERT_TRUE(DIBFromImage(picture, fast));
-        ASSERT_TRUE(DIBFromImagePlain(picture, plain));
+        PixelBuffer fast, plain;
+        ASSERT_TRUE(BufferFromImage(picture, fast));
+        ASSERT_TRUE(BufferFromImagePlain(picture, plain));
         ASSERT_EQ(fast.BytesPerScanLine(), plain.BytesPerScanLine());
         const size_t bytes = static_cast<size_t>(plain.BytesPerScanLine()) * static_cast<size_t>(size.height());
-        EXPECT_EQ(std::memcmp(fast.DIBSectionBitsPtr(), plain.DIBSectionBitsPtr(), bytes), 0)
+        EXPECT_EQ(std::memcmp(fast.Bits(), plain.Bits(), bytes), 0)
             << size.width() << "x" << size.height();
-        const QImage back = ImageFromDIB(fast);
+        const QImage back = ImageFromBuffer(fast);
         EXPECT_EQ(back.format(), QImage::Format_RGB32);
-        EXPECT_TRUE(back == ImageFromDIBPlain(plain)) << size.width() << "x" << size.height();
+        EXPECT_TRUE(back == ImageFromBufferPlain(plain)) << size.width() << "x" << size.height();
         EXPECT_TRUE(back == picture);
     }
     // A picture with transparent parts is laid on white either way.
     QImage clear(9, 4, QImage::Format_ARGB32);
     clear.fill(qRgba(10, 20, 30, 0));
-    cDIBSection onWhite;
-    ASSERT_TRUE(DIBFromImage(clear, onWhite));
+    PixelBuffer onWhite;
+    ASSERT_TRUE(BufferFromImage(clear, onWhite));
     EXPECT_EQ(onWhite.GetPixel(8, 3), rgbColor(255, 255, 255));
 }
 

@@ -155,7 +155,7 @@ TEST_F(TextSTest, ShiftEnterMakesAParagraphLikeEnter)
     EXPECT_EQ(m_control->Text(), "ab\n");
 }
 
-TEST_F(TextSTest, MaxCarRefusesACharacterOnAFullLineOnly)
+TEST_F(TextSTest, MaxCharsRefusesACharacterOnAFullLineOnly)
 {
     m_control->SetMaxCar(5);
     m_control->SetText("abcde");
@@ -177,7 +177,7 @@ TEST_F(TextSTest, MaxCarRefusesACharacterOnAFullLineOnly)
     EXPECT_EQ(m_control->Text(), "bcdxy");
 }
 
-TEST_F(TextSTest, MaxCarIsAnEqualityTest)
+TEST_F(TextSTest, MaxCharsIsAnEqualityTest)
 {
     struct Case {
         int maxCar;
@@ -200,7 +200,7 @@ TEST_F(TextSTest, MaxCarIsAnEqualityTest)
     }
 }
 
-TEST_F(TextSTest, MaxCarMeasuresTheDisplayedLineOfAWrappedParagraph)
+TEST_F(TextSTest, MaxCharsMeasuresTheDisplayedLineOfAWrappedParagraph)
 {
     const QString paragraph = twoLineParagraph();
     caretToEnd();

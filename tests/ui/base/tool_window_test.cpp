@@ -35,8 +35,8 @@ TEST(ToolWindow, HasTheCommonLookAndIsFoundByItsKey)
     EXPECT_EQ(w->windowTitle(), QString("Tintara, Zoom"));
     EXPECT_TRUE(w->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_TRUE(w->windowFlags().testFlag(Qt::Tool));
-    EXPECT_EQ(w->cmdCancel()->toolTip(), QString("Minimize"));
-    EXPECT_EQ(w->cmdQuit()->toolTip(), QString("Exit"));
+    EXPECT_EQ(w->minimiseButton()->toolTip(), QString("Minimize"));
+    EXPECT_EQ(w->closeButton()->toolTip(), QString("Exit"));
     EXPECT_EQ(w->titleLabel()->text(), QString("Zoom"));
     EXPECT_TRUE(IsWindowOpen("frmZoom"));
     EXPECT_EQ(FindWindowByKey("frmZoom"), w.data());
@@ -48,7 +48,7 @@ TEST(ToolWindow, HasTheCommonLookAndIsFoundByItsKey)
     w->load();
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    w->cmdQuit()->click();
+    w->closeButton()->click();
     EXPECT_EQ(w->saves, 1);
     EXPECT_EQ(w->unloads, 1);
     EXPECT_FALSE(IsWindowOpen("frmZoom")); // unloaded at once, deleted later
@@ -64,7 +64,7 @@ TEST(ToolWindow, EscAndMinimizeSaveThenMinimise)
     EXPECT_EQ(w->saves, 1);
     EXPECT_TRUE(w->isMinimized());
     w->showNormal();
-    w->cmdCancel()->click();
+    w->minimiseButton()->click();
     EXPECT_EQ(w->saves, 2);
     EXPECT_TRUE(w->isMinimized());
     w->unload();

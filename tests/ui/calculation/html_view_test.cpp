@@ -37,7 +37,7 @@ struct HtmlView : ::testing::Test {
     SettingsStore* previousStore = nullptr;
     AppState saved;
     tintara::testing::ScopedFakeNotices ui;
-    frmViewHTML* view = nullptr;
+    HtmlViewWindow* view = nullptr;
 
     void SetUp() override
     {
@@ -56,7 +56,7 @@ struct HtmlView : ::testing::Test {
     }
     void open()
     {
-        view = new frmViewHTML;
+        view = new HtmlViewWindow;
         view->load();
     }
     void TearDown() override
@@ -74,15 +74,15 @@ TEST_F(HtmlView, LoadShowsTheReportAndTheMethodsBorder)
     store.setDia(balanceBorderKey(9), "0.35");
     store.setDia("cdCheckSetting", "1");
     open();
-    EXPECT_TRUE(view->ShowForm);
-    EXPECT_TRUE(view->DHTMLEdit1->toPlainText().contains("first sorted row"));
-    EXPECT_TRUE(view->DHTMLEdit1->isReadOnly());
-    EXPECT_EQ(view->txtBorder->text(), "0.35");
-    EXPECT_TRUE(view->Check1->isChecked());
-    EXPECT_EQ(view->lblBorderCaption->text(), "Balance border  H");
-    EXPECT_TRUE(view->TabStrip2->isEnabled());
+    EXPECT_TRUE(view->reportShown);
+    EXPECT_TRUE(view->reportView->toPlainText().contains("first sorted row"));
+    EXPECT_TRUE(view->reportView->isReadOnly());
+    EXPECT_EQ(view->borderField->text(), "0.35");
+    EXPECT_TRUE(view->visibleBox->isChecked());
+    EXPECT_EQ(view->borderCaptionLabel->text(), "Balance border  H");
+    EXPECT_TRUE(view->pageTabs->isEnabled());
     EXPECT_EQ(view->pos(), QPoint(0, 0));
-    EXPECT_FALSE(view->cmdMinimize->isVisibleTo(view));
+    EXPECT_FALSE(view->shrinkButton->isVisibleTo(view));
 
     view->close();
     view = nullptr;
@@ -118,9 +118,9 @@ TEST_F(HtmlView, BorderFieldRules)
         const char* stored;
     } cases[] = {{"0,125", "0.12"}, {"7", "7.00"}, {"abc", "0.00"}};
     for (const auto& c : cases) {
-        view->txtBorder->setText(c.typed);
-        view->txtBorder_Validate();
-        EXPECT_EQ(view->txtBorder->text().toStdString(), c.stored) << c.typed;
+        view->borderField->setText(c.typed);
+        view->onBorderEdited();
+        EXPECT_EQ(view->borderField->text().toStdString(), c.stored) << c.typed;
         EXPECT_EQ(store.dia(balanceBorderKey(9)), c.stored) << c.typed;
     }
 }
@@ -129,58 +129,58 @@ TEST_F(HtmlView, UnsortedViewLocksTheGraphAndTheBorder)
 {
     appState().SortMethod = 0;
     open();
-    EXPECT_FALSE(view->TabStrip2->isEnabled());
-    EXPECT_FALSE(view->txtBorder->isEnabled());
-    EXPECT_EQ(view->txtBorder->text(), "0.0");
-    EXPECT_FALSE(view->lblWarn->isEnabled());
-    view->TabStrip2_Click(1);
-    EXPECT_FALSE(view->Frame2->isVisibleTo(view));
+    EXPECT_FALSE(view->pageTabs->isEnabled());
+    EXPECT_FALSE(view->borderField->isEnabled());
+    EXPECT_EQ(view->borderField->text(), "0.0");
+    EXPECT_FALSE(view->warningLabel->isEnabled());
+    view->onPageTab(1);
+    EXPECT_FALSE(view->graphFrame->isVisibleTo(view));
 
     // The warning keeps its state under the brown methods.
     appState().SortMethod = 12;
-    view->SetLblBorder();
-    EXPECT_FALSE(view->lblWarn->isEnabled());
-    EXPECT_EQ(view->lblBorderCaption->text(), "Balance border Brown");
+    view->ShowBorderValue();
+    EXPECT_FALSE(view->warningLabel->isEnabled());
+    EXPECT_EQ(view->borderCaptionLabel->text(), "Balance border Brown");
 }
 
 TEST_F(HtmlView, GraphPageAndChartTypes)
 {
     open();
-    view->TabStrip2->setCurrentIndex(1);
-    view->TabStrip2_Click(1);
-    EXPECT_TRUE(view->Frame2->isVisibleTo(view));
-    EXPECT_FALSE(view->Check1->isVisibleTo(view));
-    EXPECT_TRUE(view->cmdTyp->isVisibleTo(view));
-    EXPECT_EQ(view->MSChart1->values(), (std::vector<double>{0.3, 0.6, 0.45}));
-    EXPECT_EQ(view->Text1->text(), "L (HSL)");
+    view->pageTabs->setCurrentIndex(1);
+    view->onPageTab(1);
+    EXPECT_TRUE(view->graphFrame->isVisibleTo(view));
+    EXPECT_FALSE(view->visibleBox->isVisibleTo(view));
+    EXPECT_TRUE(view->chartTypeButton->isVisibleTo(view));
+    EXPECT_EQ(view->chartView->values(), (std::vector<double>{0.3, 0.6, 0.45}));
+    EXPECT_EQ(view->graphValueCaption->text(), "L (HSL)");
 
     view->ToggleChartType();
-    EXPECT_EQ(view->MSChart1->chartType(), 1);
-    EXPECT_EQ(view->cmdTyp->text(), "Ligne 3D");
+    EXPECT_EQ(view->chartView->chartType(), 1);
+    EXPECT_EQ(view->chartTypeButton->text(), "Ligne 3D");
     view->ToggleChartType();
-    EXPECT_EQ(view->MSChart1->chartType(), 4);
-    EXPECT_EQ(view->cmdTyp->text(), "Ligne 2D");
+    EXPECT_EQ(view->chartView->chartType(), 4);
+    EXPECT_EQ(view->chartTypeButton->text(), "Ligne 2D");
     // Without an OpenGL context the area is drawn flat instead of failing.
-    EXPECT_EQ(view->MSChart1->threeDimensional(), OpenGLAvailable());
+    EXPECT_EQ(view->chartView->threeDimensional(), OpenGLAvailable());
 
     // One target: an empty chart without axis captions.
     appState().TargetRecords.resize(1);
-    view->BuildGraf();
-    EXPECT_EQ(view->MSChart1->columnCount(), 0);
-    EXPECT_FALSE(view->Text1->isVisibleTo(view));
+    view->BuildGraph();
+    EXPECT_EQ(view->chartView->columnCount(), 0);
+    EXPECT_FALSE(view->graphValueCaption->isVisibleTo(view));
 
     // Back on the report page the chart is the two-dimensional one again.
-    view->TabStrip2->setCurrentIndex(0);
-    view->TabStrip2_Click(0);
-    EXPECT_EQ(view->MSChart1->chartType(), 1);
-    EXPECT_TRUE(view->Check1->isVisibleTo(view));
+    view->pageTabs->setCurrentIndex(0);
+    view->onPageTab(0);
+    EXPECT_EQ(view->chartView->chartType(), 1);
+    EXPECT_TRUE(view->visibleBox->isVisibleTo(view));
 }
 
 TEST_F(HtmlView, SavesTheReportRows)
 {
     open();
     ui.saveAnswers.push_back({true, dir.filePath("res.txt").toStdString(), 1});
-    view->cmdSave->click();
+    view->saveButton->click();
     ASSERT_EQ(ui.saveRequests.size(), 1u);
     EXPECT_EQ(ui.saveRequests[0].filter, "Txt file (*.txt)|*.txt|");
     EXPECT_EQ(ui.saveRequests[0].initialPath.rfind(dir.filePath("program").toStdString() + "/Res_", 0), 0u);
@@ -189,7 +189,7 @@ TEST_F(HtmlView, SavesTheReportRows)
     EXPECT_EQ(store.dia("cdSaveAsIndexCSV"), "1");
 
     // Cancelling changes nothing.
-    view->cmdSave->click();
+    view->saveButton->click();
     EXPECT_EQ(store.dia("cdSaveAsDirResCSV"), dir.filePath("res.txt").toStdString());
 }
 
@@ -197,12 +197,12 @@ TEST_F(HtmlView, HeightSwitch)
 {
     open();
     const int design = view->height();
-    view->cmdMaximize->click();
-    EXPECT_TRUE(view->cmdMinimize->isVisibleTo(view));
-    EXPECT_FALSE(view->cmdMaximize->isVisibleTo(view));
-    view->cmdMinimize->click();
+    view->growButton->click();
+    EXPECT_TRUE(view->shrinkButton->isVisibleTo(view));
+    EXPECT_FALSE(view->growButton->isVisibleTo(view));
+    view->shrinkButton->click();
     EXPECT_EQ(view->height(), design);
-    EXPECT_TRUE(view->cmdMaximize->isVisibleTo(view));
+    EXPECT_TRUE(view->growButton->isVisibleTo(view));
 }
 
 TEST(GraphView, ThreeDimensionalAreaWhereOpenGLAllows)

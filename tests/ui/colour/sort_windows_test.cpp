@@ -71,8 +71,8 @@ struct SortWindows : ::testing::Test {
     test::ProgramFolder program;
     PictureLinks links;
     ModalRunner previousRunner;
-    frmColor* colour = nullptr;
-    frmPnt* map = nullptr;
+    SortMethodsWindow* colour = nullptr;
+    ColourMapWindow* map = nullptr;
     std::unique_ptr<TargetLayer> layer;
 
     void SetUp() override
@@ -80,18 +80,18 @@ struct SortWindows : ::testing::Test {
         previousStore = setSettingsStore(&store);
         store.setDia("cdCheckSetting", "0");
         AppState& state = appState();
-        state.objGroupMin.Clear();
-        state.objGroupMax.Clear();
-        InitColorItems(state.objGroupMin, state.objGroupMax);
+        state.leftReaders.Clear();
+        state.rightReaders.Clear();
+        InitReaderItems(state.leftReaders, state.rightReaders);
         state.paths.TempPath = program.path();
         TargetEditor& editor = targetEditor();
         editor.setLinks(&links);
-        editor.ClearColorSquareAll();
+        editor.RemoveAllTargets();
         editor.table().setTemplateDiameter(12);
         editor.mode = kModeInsert;
-        colour = new frmColor;
+        colour = new SortMethodsWindow;
         colour->load();
-        map = new frmPnt;
+        map = new ColourMapWindow;
         map->load();
         layer = std::make_unique<TargetLayer>(editor);
         layer->resize(200, 100);
@@ -104,25 +104,25 @@ struct SortWindows : ::testing::Test {
         targetEditor().setObserver(nullptr);
         delete map;
         delete colour;
-        targetEditor().ClearColorSquareAll();
+        targetEditor().RemoveAllTargets();
         targetEditor().setLinks(nullptr);
         setSettingsStore(previousStore);
     }
 
     void click(QPoint at, Qt::MouseButton button = Qt::LeftButton) { QTest::mouseClick(layer.get(), button, {}, at); }
-    void clickSquare(int square) { QTest::mouseClick(map->picPal2, Qt::LeftButton, {}, squareCentre(square)); }
-    void chooseTab(int method) { colour->TabStrip1->setCurrentIndex(colour->tabOfMethod(method)); }
+    void clickSquare(int square) { QTest::mouseClick(map->mapPicture, Qt::LeftButton, {}, squareCentre(square)); }
+    void chooseTab(int method) { colour->methodTabs->setCurrentIndex(colour->tabOfMethod(method)); }
 
     // Runs the setup-file dialog as a user would: the folder, a name, Enter.
     void answerDialogWith(const std::string& folder, const QString& name)
     {
         setModalRunner([folder, name](QDialog& d) {
-            auto& dialog = static_cast<frmDlgSave&>(d);
+            auto& dialog = static_cast<SetupFileDialog&>(d);
             dialog.prepare();
             if (!folder.empty())
                 dialog.setFolder(QString::fromStdString(folder));
-            dialog.txtFile->setText(name);
-            QTest::keyClick(dialog.txtFile, Qt::Key_Return);
+            dialog.nameField->setText(name);
+            QTest::keyClick(dialog.nameField, Qt::Key_Return);
             return dialog.result();
         });
     }
@@ -141,27 +141,27 @@ TEST_F(SortWindows, InsertedTargetsPaintTheMapAndWhiteIsKeptApart)
     EXPECT_EQ(state.TargetColors[0], kRed);
     EXPECT_EQ(state.TargetColors[2], kBlue);
     EXPECT_EQ(state.TargetColors[3], kUnsetColor - 1); // a white target is not an empty square
-    const QImage& picture = map->picPal2->image();
+    const QImage& picture = map->mapPicture->image();
     EXPECT_EQ(picture.pixel(5, 5), qRgb(200, 30, 30));
     EXPECT_EQ(picture.pixel(16 * 3 + 5, 5), qRgb(254, 255, 255));
     EXPECT_EQ(picture.pixel(16 * 4 + 5, 5), qRgb(255, 255, 255)); // the next square stays empty
-    EXPECT_TRUE(map->picPal2->numberShown[4]);
-    EXPECT_FALSE(map->picPal2->numberShown[5]);
-    EXPECT_EQ(colour->lblID->text(), "1");
+    EXPECT_TRUE(map->mapPicture->numberShown[4]);
+    EXPECT_FALSE(map->mapPicture->numberShown[5]);
+    EXPECT_EQ(colour->chosenSquareLabel->text(), "1");
 
     // Choosing square 2 shows its colour on the Sort methods window and highlights its target.
     clickSquare(1);
     EXPECT_EQ(colour->model().chosen.colour, kGreen);
-    EXPECT_EQ(colour->lblID->text(), "2");
-    EXPECT_EQ(map->lblPalIDL->text(), "2");
+    EXPECT_EQ(colour->chosenSquareLabel->text(), "2");
+    EXPECT_EQ(map->squareLabel->text(), "2");
     EXPECT_TRUE(targetEditor().highlighted(2));
-    EXPECT_EQ(map->lblRGB->text(), QString::number(kGreen));
+    EXPECT_EQ(map->colourValueLabel->text(), QString::number(kGreen));
 
     // A square beyond the last target shows the unset colour; the arrow keys go nowhere there.
     clickSquare(10);
     EXPECT_EQ(colour->model().chosen.colour, kUnsetColor);
-    QTest::keyClick(map->picPal2, Qt::Key_Right);
-    EXPECT_EQ(colour->lblID->text(), "11");
+    QTest::keyClick(map->mapPicture, Qt::Key_Right);
+    EXPECT_EQ(colour->chosenSquareLabel->text(), "11");
 }
 
 TEST_F(SortWindows, ClearingAndMovingKeepNumbersAndColoursInStep)
@@ -174,7 +174,7 @@ TEST_F(SortWindows, ClearingAndMovingKeepNumbersAndColoursInStep)
     EXPECT_EQ(state.LiveTargets, 2);
     EXPECT_EQ(state.TargetColors, (std::vector<ColorValue>{kRed, kBlue}));
     EXPECT_EQ(targetEditor().ShowPointerReadout(125, 50), 2); // the former target 3
-    EXPECT_FALSE(map->picPal2->numberShown[3]);
+    EXPECT_FALSE(map->mapPicture->numberShown[3]);
 
     // Moving target 2 from the blue stripe onto the green one re-samples it at its own place.
     targetEditor().mode = kModeMove;
@@ -217,9 +217,9 @@ TEST_F(SortWindows, RandomPatternDiameterAndTheLimit)
     EXPECT_EQ(state.TargetColors.size(), 98u);
 
     // The diameter window resizes every target; the method's diameter label follows.
-    auto* diameter = new frmDiametr(programSession());
-    diameter->hsbDiameter->setValue(6);
-    EXPECT_EQ(colour->lblDiam->text(), "6");
+    auto* diameter = new DiameterWindow(programSession());
+    diameter->slider->setValue(6);
+    EXPECT_EQ(colour->diameterValueLabel->text(), "6");
     EXPECT_EQ(colour->methodDiameter(), 6);
     EXPECT_EQ(targetEditor().table().slot(1).size, 6);
     delete diameter;
@@ -245,10 +245,10 @@ TEST_F(SortWindows, MapKeysStopAtTheGridEdges)
                           Case{{0, 16}, Qt::Key_Left, {0, 16}}, Case{{32, 0}, Qt::Key_Up, {32, 0}},
                           Case{{16, 0}, Qt::Key_Left, {0, 0}}}) {
         map->moveCursorTo(c.from);
-        QTest::keyClick(map->picPal2, c.key);
-        EXPECT_EQ(map->picPal2->cursor, c.to) << c.from.x << "," << c.from.y;
+        QTest::keyClick(map->mapPicture, c.key);
+        EXPECT_EQ(map->mapPicture->cursor, c.to) << c.from.x << "," << c.from.y;
     }
-    EXPECT_EQ(colour->lblID->text(), "1"); // the last move landed on the target's square
+    EXPECT_EQ(colour->chosenSquareLabel->text(), "1"); // the last move landed on the target's square
 }
 
 TEST_F(SortWindows, ReadersFromTheMapSortBorderAndSetupFileRoundTrip)
@@ -258,8 +258,8 @@ TEST_F(SortWindows, ReadersFromTheMapSortBorderAndSetupFileRoundTrip)
     chooseTab(2);
     AppState& state = appState();
     ASSERT_EQ(state.SortMethod, 2);
-    EXPECT_EQ(colour->lblMethod->text(), "H+RGB");
-    EXPECT_EQ(map->lblMethod->text(), "H+RGB");
+    EXPECT_EQ(colour->methodLabel->text(), "H+RGB");
+    EXPECT_EQ(map->methodLabel->text(), "H+RGB");
     EXPECT_TRUE(std::filesystem::exists(program.path() + "/HSL_RGB.htm"));
     // Every target is on the map once, in the method's order.
     std::vector<ColorValue> onMap = state.MapColors;
@@ -271,46 +271,46 @@ TEST_F(SortWindows, ReadersFromTheMapSortBorderAndSetupFileRoundTrip)
 
     // A right reader first is refused.
     clickSquare(squareOf(kRed));
-    colour->cmdMax->click();
+    colour->rightReaderButton->click();
     EXPECT_EQ(ui.lastNotice().prompt, "Please define Left border reader and repeat action.");
-    EXPECT_EQ(colour->cmdClearRGB->toolTip(), "Clear reader");
+    EXPECT_EQ(colour->clearTypeButton->toolTip(), "Clear reader");
     EXPECT_EQ(colour->model().readers[0].max.colour, kUnsetColor);
 
     // Type 1 from the red square, type 2 from green to blue; after a right reader the next type.
-    colour->cmdMin->click();
-    colour->cmdMax->click();
+    colour->leftReaderButton->click();
+    colour->rightReaderButton->click();
     EXPECT_EQ(state.CurrentType, 1);
     clickSquare(squareOf(kGreen));
-    QTest::keyClick(map->picPal2, Qt::Key_L, Qt::AltModifier);
+    QTest::keyClick(map->mapPicture, Qt::Key_L, Qt::AltModifier);
     clickSquare(squareOf(kBlue));
-    QTest::keyClick(map->picPal2, Qt::Key_R, Qt::AltModifier);
+    QTest::keyClick(map->mapPicture, Qt::Key_R, Qt::AltModifier);
     const SortWindowModel& m = colour->model();
     EXPECT_EQ(m.readers[0].min.colour, kRed);
     EXPECT_EQ(m.readers[1].min.colour, kGreen);
     EXPECT_EQ(m.readers[1].max.colour, kBlue);
     EXPECT_EQ(m.readers[1].min.squareCaption, std::to_string(squareOf(kGreen) + 1));
-    EXPECT_EQ(GetParamMax(state.objGroupMax, "ind2", 2), "4");
+    EXPECT_EQ(RightReaderValue(state.rightReaders, "ind2", 2), "4");
     EXPECT_EQ(state.CurrentType, 2);
 
     // Undo puts the last right reader back.
-    colour->cmdUndo->click();
+    colour->undoButton->click();
     EXPECT_EQ(m.readers[1].max.colour, kUnsetColor);
     EXPECT_EQ(state.CurrentType, 1);
     clickSquare(squareOf(kBlue));
-    colour->cmdMax->click();
+    colour->rightReaderButton->click();
 
     // A border of 3 puts the red and green targets before the border line.
     store.setDia("cdTextBordSetting_ind2", "3");
-    colour->cmdRefresh->click();
-    EXPECT_EQ(map->NomBorder, 1);
-    EXPECT_EQ(map->picPal2->borderPlace, MapBorderLinePlace(1));
+    colour->refreshButton->click();
+    EXPECT_EQ(map->borderSquare, 1);
+    EXPECT_EQ(map->mapPicture->borderPlace, MapBorderLinePlace(1));
     std::vector<ColorValue> before(state.MapColors.begin(), state.MapColors.begin() + 2);
     std::sort(before.begin(), before.end());
     EXPECT_EQ(before, (std::vector<ColorValue>{kRed, kGreen}));
 
     // Saved under the method's own folder.
     answerDialogWith("", "mine");
-    colour->cmdSave->click();
+    colour->saveButton->click();
     const std::string file = setupFolder("H+RGB") + "/mine.ini";
     ASSERT_TRUE(std::filesystem::exists(file));
     const std::string text = ReadWholeFile(file);
@@ -321,18 +321,18 @@ TEST_F(SortWindows, ReadersFromTheMapSortBorderAndSetupFileRoundTrip)
     // Loaded back while " Red " is current: the window goes back to H+RGB with the readers.
     chooseTab(3);
     EXPECT_EQ(m.readers[0].min.colour, kUnsetColor);
-    colour->cmdClearRGB->click();
+    colour->clearTypeButton->click();
     answerDialogWith(setupFolder("H+RGB"), "mine");
-    colour->cmdLoad->click();
+    colour->loadButton->click();
     EXPECT_EQ(state.SortMethod, 2);
     EXPECT_EQ(colour->tabCaption(), "H+RGB");
     EXPECT_EQ(m.readers[1].max.colour, kBlue);
     EXPECT_EQ(m.readers[1].min.squareCaption, ""); // square labels are not kept in files
-    EXPECT_EQ(GetParamMax(state.objGroupMax, "ind2", 2), "4");
-    EXPECT_EQ(colour->lblID->text(), "1"); // square 1 chosen after loading
-    EXPECT_TRUE(map->picPal2->borderShown);    // readers of a method with halves: the line shows
-    EXPECT_TRUE(map->lblH->isVisibleTo(map));
-    EXPECT_EQ(map->lblH->text(), "3");
+    EXPECT_EQ(RightReaderValue(state.rightReaders, "ind2", 2), "4");
+    EXPECT_EQ(colour->chosenSquareLabel->text(), "1"); // square 1 chosen after loading
+    EXPECT_TRUE(map->mapPicture->borderShown);    // readers of a method with halves: the line shows
+    EXPECT_TRUE(map->borderValueLabel->isVisibleTo(map));
+    EXPECT_EQ(map->borderValueLabel->text(), "3");
 
     // The method left for the file keeps its own (empty) readers.
     chooseTab(3);
@@ -356,13 +356,13 @@ TEST_F(SortWindows, FileOfAnotherMethodSwitchesTheTab)
     ASSERT_TRUE(WriteSortSetupFile(file, setup));
 
     answerDialogWith(program.path(), "brown");
-    colour->cmdLoad->click();
+    colour->loadButton->click();
     AppState& state = appState();
     EXPECT_EQ(state.SortMethod, 12);
     EXPECT_EQ(colour->tabCaption(), " Brown+L ");
     EXPECT_EQ(store.dia("cdTextBordSetting_ind12"), "-0.7");
     EXPECT_EQ(colour->model().readers[0].max.colour, kGreen);
-    EXPECT_EQ(GetParamMin(state.objGroupMin, "ind12", 1), "0.25");
+    EXPECT_EQ(LeftReaderValue(state.leftReaders, "ind12", 1), "0.25");
 
     // A file that is gone is refused by the reader and the dialog stays.
     EXPECT_FALSE(colour->readSetupFile(program.path() + "/gone.ini"));
@@ -374,19 +374,19 @@ TEST_F(SortWindows, ClearAllEmptiesTheMapAndReturnsToUnsorted)
     for (int x : {25, 75})
         click({x, 50});
     chooseTab(9);
-    targetEditor().ClearColorSquareAll();
+    targetEditor().RemoveAllTargets();
     const AppState& state = appState();
     EXPECT_EQ(state.LiveTargets, 0);
-    EXPECT_EQ(map->picPal2->image().pixel(5, 5), qRgb(255, 255, 255));
-    EXPECT_FALSE(map->picPal2->numberShown[1]);
-    EXPECT_EQ(colour->lblID->text(), "0");
+    EXPECT_EQ(map->mapPicture->image().pixel(5, 5), qRgb(255, 255, 255));
+    EXPECT_FALSE(map->mapPicture->numberShown[1]);
+    EXPECT_EQ(colour->chosenSquareLabel->text(), "0");
     // The tab is selected again, so the method of the current tab stays chosen.
     EXPECT_EQ(state.SortMethod, 9);
 
-    map->cmdUnsort_Click();
+    map->onUnsort();
     EXPECT_EQ(state.SortMethod, 0);
-    EXPECT_EQ(map->lblMethod->text(), "Unsort");
-    EXPECT_EQ(colour->lblMethod->text(), "Unsort");
+    EXPECT_EQ(map->methodLabel->text(), "Unsort");
+    EXPECT_EQ(colour->methodLabel->text(), "Unsort");
 }
 
 TEST_F(SortWindows, TheMapUnderTheSortWindowMovesWhenItGrows)
@@ -437,7 +437,7 @@ TEST_F(SortWindows, ASetupFileRestoresItsDiameter)
         setup.method = 3;
         setup.diameterText = c.saved;
         setup.left[0] = setup.right[0] = kRed;
-        setup.leftValue[0] = setup.rightValue[0] = formatReal(GetParamColor(kRed, 3, 0));
+        setup.leftValue[0] = setup.rightValue[0] = formatReal(ReaderValue(kRed, 3, 0));
         const std::string file = program.path() + "/sized.ini";
         ASSERT_TRUE(WriteSortSetupFile(file, setup));
         ASSERT_TRUE(colour->readSetupFile(file));
@@ -460,24 +460,24 @@ TEST_F(SortWindows, TheReadersShownAreTheReadersThatClassify)
         return static_cast<int>(std::find(state.MapColors.begin(), state.MapColors.end(), c) - state.MapColors.begin());
     };
     clickSquare(squareOf(kRed));
-    colour->cmdMin->click();
-    colour->cmdMax->click();
-    const std::string taken = GetParamMin(state.objGroupMin, "ind3", 1);
+    colour->leftReaderButton->click();
+    colour->rightReaderButton->click();
+    const std::string taken = LeftReaderValue(state.leftReaders, "ind3", 1);
     ASSERT_NE(taken, "0");
 
-    targetEditor().ClearColorSquareAll();
+    targetEditor().RemoveAllTargets();
     ASSERT_EQ(state.SortMethod, 3);
     EXPECT_EQ(colour->model().readers[0].min.colour, kRed);
     EXPECT_EQ(colour->model().readers[0].max.colour, kRed);
-    EXPECT_EQ(GetParamMin(state.objGroupMin, "ind3", 1), taken);
+    EXPECT_EQ(LeftReaderValue(state.leftReaders, "ind3", 1), taken);
 
     // A new run: the groups start empty and the boxes come from the store, with their values.
     chooseTab(9);
-    InitColorItems(state.objGroupMin, state.objGroupMax);
+    InitReaderItems(state.leftReaders, state.rightReaders);
     chooseTab(3);
     EXPECT_EQ(colour->model().readers[0].min.colour, kRed);
-    EXPECT_EQ(GetParamMin(state.objGroupMin, "ind3", 1), taken);
-    EXPECT_EQ(GetParamMax(state.objGroupMax, "ind3", 1), taken);
+    EXPECT_EQ(LeftReaderValue(state.leftReaders, "ind3", 1), taken);
+    EXPECT_EQ(RightReaderValue(state.rightReaders, "ind3", 1), taken);
 }
 
 // The keys typed on the colour map work on the Sort methods window's readers: Alt+arrows step
@@ -486,10 +486,10 @@ TEST_F(SortWindows, TheReadersShownAreTheReadersThatClassify)
 TEST_F(SortWindows, TheMapsKeysWorkOnTheReadersAndTheFirstTargetShowsInBothWindows)
 {
     click({75, 50});
-    EXPECT_EQ(map->lblRGB->text(), QString::number(kGreen));
-    EXPECT_EQ(map->lblPalIDL->text(), "1");
+    EXPECT_EQ(map->colourValueLabel->text(), QString::number(kGreen));
+    EXPECT_EQ(map->squareLabel->text(), "1");
     EXPECT_EQ(colour->model().chosen.colour, kGreen);
-    EXPECT_EQ(colour->lblTarg->text(), "1");
+    EXPECT_EQ(colour->chosenNumberLabel->text(), "1");
     click({25, 50});
     chooseTab(3);
     AppState& state = appState();
@@ -497,7 +497,7 @@ TEST_F(SortWindows, TheMapsKeysWorkOnTheReadersAndTheFirstTargetShowsInBothWindo
         return static_cast<int>(std::find(state.MapColors.begin(), state.MapColors.end(), c) - state.MapColors.begin());
     };
     clickSquare(squareOf(kRed));
-    QTest::keyClick(map->picPal2, Qt::Key_L, Qt::AltModifier);
+    QTest::keyClick(map->mapPicture, Qt::Key_L, Qt::AltModifier);
     EXPECT_EQ(colour->model().readers[0].min.colour, kRed);
 
     struct Step {
@@ -507,15 +507,15 @@ TEST_F(SortWindows, TheMapsKeysWorkOnTheReadersAndTheFirstTargetShowsInBothWindo
     };
     for (const Step s : {Step{Qt::Key_Right, Qt::AltModifier, 1}, Step{Qt::Key_Right, Qt::AltModifier, 2},
                          Step{Qt::Key_Left, Qt::AltModifier, 1}, Step{Qt::Key_Left, Qt::AltModifier, 0}}) {
-        QTest::keyClick(map->picPal2, s.key, s.modifiers);
+        QTest::keyClick(map->mapPicture, s.key, s.modifiers);
         EXPECT_EQ(state.CurrentType, s.type) << s.key;
-        EXPECT_EQ(map->picPal2->cursorColour, colour->typeFrameColour(s.type));
+        EXPECT_EQ(map->mapPicture->cursorColour, colour->typeFrameColour(s.type));
     }
     // Without Alt the arrows move the map's cursor and leave the type alone.
-    QTest::keyClick(map->picPal2, Qt::Key_Right);
+    QTest::keyClick(map->mapPicture, Qt::Key_Right);
     EXPECT_EQ(state.CurrentType, 0);
 
-    QTest::keyClick(map->picPal2, Qt::Key_C);
+    QTest::keyClick(map->mapPicture, Qt::Key_C);
     EXPECT_EQ(colour->model().readers[0].min.colour, kUnsetColor);
     EXPECT_EQ(state.CurrentType, 1);
 }

@@ -53,11 +53,11 @@ struct SetupDialogWindow : ::testing::Test {
 
     std::string folder(const std::string& sub) const { return program.path() + "/SaveSetup/" + sub; }
 
-    std::unique_ptr<frmDlgSave> dialog(int mode, const std::string& start)
+    std::unique_ptr<SetupFileDialog> dialog(int mode, const std::string& start)
     {
-        auto d = std::make_unique<frmDlgSave>();
-        d->TypeF = mode;
-        d->PathSetup = start;
+        auto d = std::make_unique<SetupFileDialog>();
+        d->dialogMode = mode;
+        d->setupPath = start;
         d->prepare();
         return d;
     }
@@ -69,17 +69,17 @@ TEST_F(SetupDialogWindow, LookFollowsTheMode)
 {
     auto save = dialog(kSaveSortMethod, folder("Red"));
     EXPECT_EQ(save->windowTitle(), "Tintara, save setup file...");
-    EXPECT_FALSE(save->lblWarn->isHidden());
-    EXPECT_FALSE(save->cmdOpen->isEnabled());
-    EXPECT_EQ(save->cmdSave->toolTip(), "Save");
-    EXPECT_FALSE(save->cmdSave->isEnabled());
-    EXPECT_EQ(save->Frame1->title(), "Save file in default setting path");
+    EXPECT_FALSE(save->warningLabel->isHidden());
+    EXPECT_FALSE(save->openButton->isEnabled());
+    EXPECT_EQ(save->saveButton->toolTip(), "Save");
+    EXPECT_FALSE(save->saveButton->isEnabled());
+    EXPECT_EQ(save->pathFrame->title(), "Save file in default setting path");
 
     auto white = dialog(kOpenWhiteBalance, folder("WhiteBalance"));
     EXPECT_EQ(white->windowTitle(), "Tintara, open setup white balance");
-    EXPECT_TRUE(white->Frame1->isHidden());
-    EXPECT_TRUE(white->lblWarn->isHidden());
-    EXPECT_EQ(white->cmdSave->toolTip(), "Open");
+    EXPECT_TRUE(white->pathFrame->isHidden());
+    EXPECT_TRUE(white->warningLabel->isHidden());
+    EXPECT_EQ(white->saveButton->toolTip(), "Open");
     // The starting folder is created.
     EXPECT_TRUE(QFile::exists(QString::fromStdString(folder("WhiteBalance"))));
 }
@@ -87,14 +87,14 @@ TEST_F(SetupDialogWindow, LookFollowsTheMode)
 TEST_F(SetupDialogWindow, ConfirmingAddsIniAndRunsTheWriter)
 {
     auto d = dialog(kSaveSortMethod, folder("Red"));
-    QTest::keyClicks(d->txtFile, "a.ini");
-    EXPECT_TRUE(d->cmdSave->isEnabled());
-    QTest::keyClick(d->txtFile, Qt::Key_Return);
+    QTest::keyClicks(d->nameField, "a.ini");
+    EXPECT_TRUE(d->saveButton->isEnabled());
+    QTest::keyClick(d->nameField, Qt::Key_Return);
     const std::string file = folder("Red") + "/a.ini.ini";
     EXPECT_EQ(calls, (std::vector<std::string>{"writeSort " + file}));
     EXPECT_TRUE(QFile::exists(QString::fromStdString(file)));
     EXPECT_EQ(d->result(), QDialog::Accepted);
-    EXPECT_FALSE(d->ActCancel);
+    EXPECT_FALSE(d->cancelledByUser);
     ASSERT_FALSE(notices.notices.empty());
     EXPECT_EQ(notices.notices.back().prompt, "Save setup file complete.");
     EXPECT_EQ(notices.notices.back().timeoutMs, 1000);
@@ -103,8 +103,8 @@ TEST_F(SetupDialogWindow, ConfirmingAddsIniAndRunsTheWriter)
 TEST_F(SetupDialogWindow, BlankNameIsRefusedAndTheDialogStays)
 {
     auto d = dialog(kSaveSortMethod, folder("Red"));
-    d->txtFile->setText("   ");
-    d->cmdSave_Click();
+    d->nameField->setText("   ");
+    d->onSave();
     EXPECT_TRUE(notices.sawNotice("Please insert file name..."));
     EXPECT_TRUE(calls.empty());
 }
@@ -112,8 +112,8 @@ TEST_F(SetupDialogWindow, BlankNameIsRefusedAndTheDialogStays)
 TEST_F(SetupDialogWindow, OpeningAMissingNameCreatesItAndRunsBothReaders)
 {
     auto d = dialog(kOpenSortMethod, folder(""));
-    d->txtFile->setText("fresh");
-    d->cmdSave_Click();
+    d->nameField->setText("fresh");
+    d->onSave();
     const std::string file = program.path() + "/SaveSetup/fresh.ini";
     EXPECT_EQ(calls, (std::vector<std::string>{"readSort " + file, "readAuto " + file}));
     EXPECT_TRUE(notices.sawNotice("Open setup file complete."));
@@ -128,7 +128,7 @@ TEST_F(SetupDialogWindow, DoubleClickConfirmsWithThatFile)
     QListWidgetItem* item = d->file->item(0);
     d->file->setCurrentItem(item);
     emit d->file->itemDoubleClicked(item);
-    EXPECT_EQ(d->txtFile->text(), "kept");
+    EXPECT_EQ(d->nameField->text(), "kept");
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.front(), "readSort " + folder("Red") + "/kept.ini");
 }
@@ -136,13 +136,13 @@ TEST_F(SetupDialogWindow, DoubleClickConfirmsWithThatFile)
 TEST_F(SetupDialogWindow, EscInTheNameBoxClosesWithoutCancel)
 {
     auto d = dialog(kSaveSortMethod, folder("Red"));
-    QTest::keyClick(d->txtFile, Qt::Key_Escape);
-    EXPECT_FALSE(d->ActCancel);
+    QTest::keyClick(d->nameField, Qt::Key_Escape);
+    EXPECT_FALSE(d->cancelledByUser);
     EXPECT_TRUE(calls.empty());
 
     auto c = dialog(kSaveSortMethod, folder("Red"));
-    QTest::mouseClick(c->cmdCancel, Qt::LeftButton);
-    EXPECT_TRUE(c->ActCancel);
+    QTest::mouseClick(c->cancelButton, Qt::LeftButton);
+    EXPECT_TRUE(c->cancelledByUser);
     EXPECT_EQ(c->result(), QDialog::Rejected);
 }
 
@@ -151,23 +151,23 @@ TEST_F(SetupDialogWindow, StandardOpenRouteStartsInTheProgramFolderAndOpensOnReq
     auto d = dialog(kOpenSortMethod, folder(""));
     const std::string chosen = program.path() + "/elsewhere.ini";
     notices.openAnswers.push_back({true, chosen, 1});
-    d->cmdDir_Click();
+    d->onChooseFolder();
     ASSERT_EQ(notices.openRequests.size(), 1u);
     EXPECT_EQ(notices.openRequests[0].initialPath, program.path());
     EXPECT_EQ(notices.openRequests[0].filter, "*.ini|*.ini");
-    EXPECT_EQ(d->txtFile1->text().toStdString(), chosen);
+    EXPECT_EQ(d->pathField->text().toStdString(), chosen);
     EXPECT_EQ(store.dia("cdOpenAsDirNetSetting"), chosen);
     EXPECT_TRUE(calls.empty()); // not read yet
 
     sortFileFound = false; // the reader reports a missing file: the dialog stays open
-    d->cmdOpen_Click();
+    d->onOpen();
     EXPECT_EQ(calls, (std::vector<std::string>{"readSort " + chosen}));
     EXPECT_FALSE(notices.sawNotice("Open setup file complete."));
 
     sortFileFound = true;
     calls.clear();
     // Enter in the chosen-file box confirms with that file, not with the empty name box.
-    QTest::keyClick(d->txtFile1, Qt::Key_Return);
+    QTest::keyClick(d->pathField, Qt::Key_Return);
     EXPECT_EQ(calls, (std::vector<std::string>{"readSort " + chosen, "readAuto " + chosen}));
 }
 
@@ -175,10 +175,10 @@ TEST_F(SetupDialogWindow, StandardSaveRouteWritesAtOnceAndRemembersTheFile)
 {
     store.setDia("cdOpenAsDirNetSetting", program.path() + "/sets/old.ini"); // the folder does not exist yet
     auto d = dialog(kSaveSortMethod, folder("Red"));
-    EXPECT_EQ(d->txtFile1->text().toStdString(), program.path() + "/sets/old.ini");
+    EXPECT_EQ(d->pathField->text().toStdString(), program.path() + "/sets/old.ini");
     const std::string chosen = program.path() + "/sets/new.ini";
     notices.saveAnswers.push_back({true, chosen, 1});
-    d->cmdDir_Click();
+    d->onChooseFolder();
     EXPECT_EQ(notices.saveRequests[0].initialPath, program.path() + "/sets/");
     EXPECT_TRUE(QFileInfo(QString::fromStdString(program.path() + "/sets")).isDir());
     EXPECT_EQ(calls, (std::vector<std::string>{"writeSort " + chosen}));
@@ -188,14 +188,14 @@ TEST_F(SetupDialogWindow, StandardSaveRouteWritesAtOnceAndRemembersTheFile)
     auto none = dialog(kSaveSortMethod, folder("Red"));
     notices.saveAnswers.push_back({}); // cancelled
     calls.clear();
-    none->cmdDir_Click();
+    none->onChooseFolder();
     EXPECT_TRUE(calls.empty());
 }
 
 TEST_F(SetupDialogWindow, OpenButtonWithoutAFileAsksForOne)
 {
     auto d = dialog(kOpenSortMethod, folder(""));
-    d->cmdOpen_Click();
+    d->onOpen();
     EXPECT_TRUE(notices.sawNotice("Please insert file name from CommonDialog..."));
     EXPECT_TRUE(calls.empty());
 }

@@ -32,7 +32,7 @@ struct SlideDialog : ::testing::Test {
 
 TEST_F(SlideDialog, ShowsTheOverviewAndEveryLevel)
 {
-    frmSlideField dialog(slide, "slide.tif", 1'000'000);
+    SlideFieldDialog dialog(slide, "slide.tif", 1'000'000);
     EXPECT_EQ(dialog.windowTitle(), QString("Tintara, open slide field ..."));
     // The levels of 256 and 512 pixels are coarser than the overview is shown: it is read from
     // level 0, scaled to fit.
@@ -46,7 +46,7 @@ TEST_F(SlideDialog, ShowsTheOverviewAndEveryLevel)
 
 TEST_F(SlideDialog, TheFieldStaysOnTheLevelAndWithinTheLimit)
 {
-    frmSlideField dialog(slide, "slide.tif", 20'000);
+    SlideFieldDialog dialog(slide, "slide.tif", 20'000);
     dialog.show();
     // The limit: 20,000 pixels; the first field gave way in its height.
     EXPECT_EQ(dialog.field(), (SlideField{0, 0, 0, 1024, 19}));
@@ -87,7 +87,7 @@ TEST_F(SlideDialog, TheFieldStaysOnTheLevelAndWithinTheLimit)
 
 TEST_F(SlideDialog, AnotherLevelKeepsTheFieldsSizeAndCentre)
 {
-    frmSlideField dialog(slide, "slide.tif", 1'000'000);
+    SlideFieldDialog dialog(slide, "slide.tif", 1'000'000);
     dialog.setField({0, 400, 300, 200, 100});
     dialog.levelList()->setCurrentIndex(1);
     // Centre (500, 350) of level 0 is (250, 175) of level 1.
@@ -103,7 +103,7 @@ TEST_F(SlideDialog, AnotherLevelKeepsTheFieldsSizeAndCentre)
 
 TEST_F(SlideDialog, TheMousePlacesTheFieldOnTheOverview)
 {
-    frmSlideField dialog(slide, "slide.tif", 1'000'000);
+    SlideFieldDialog dialog(slide, "slide.tif", 1'000'000);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     SlideFieldView* view = dialog.view();

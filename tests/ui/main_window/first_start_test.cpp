@@ -41,14 +41,14 @@ QStringList matches(const QString& text, const char* pattern)
 }
 
 struct FirstStart : ::testing::Test, tintara::testing::MainWindowSandbox {
-    std::unique_ptr<frmLumiview> w;
+    std::unique_ptr<MainWindow> w;
     std::string previousProgramPath;
 
     void SetUp() override
     {
         previousProgramPath = appState().paths.ProgramPath;
         appState().paths.ProgramPath = dir.filePath("data").toStdString();
-        w = std::make_unique<frmLumiview>();
+        w = std::make_unique<MainWindow>();
         w->hooks.endProgram = [] {};
         w->formLoad();
         w->show();
@@ -135,7 +135,7 @@ TEST_F(FirstStart, OpenSampleOpensThePictureAndOffersItsSetupFiles)
 {
     ASSERT_NE(w->menuItem("keyOpenSample"), nullptr);
     ASSERT_TRUE(w->openSample());
-    EXPECT_EQ(QFileInfo(QString::fromStdString(w->TmpFileName)).canonicalFilePath(),
+    EXPECT_EQ(QFileInfo(QString::fromStdString(w->workingFile)).canonicalFilePath(),
               QFileInfo(QString(TINTARA_SAMPLE_DIR) + "/stained-nuclei.bmp").canonicalFilePath());
     EXPECT_TRUE(w->pictureLoaded());
     // The Sort methods window's dialog under Brown+L and the detection window's dialog find them.
@@ -178,7 +178,7 @@ TEST_F(FirstStart, EveryToolButtonNamesItsAction)
     for (const ToolButtonInfo& info : kToolButtonTable) {
         if (info.leftTwips < 0)
             continue;
-        const QString tip = w->chkCommand(info.index)->toolTip().trimmed();
+        const QString tip = w->toolButton(info.index)->toolTip().trimmed();
         EXPECT_GE(tip.size(), 4) << info.index;
         tips.insert(tip);
     }

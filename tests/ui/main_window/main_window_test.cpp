@@ -47,14 +47,14 @@ QImage gradient(int w, int h)
 }
 
 // A main window with its own settings, temporary folder and profile.
-struct MainWindow : ::testing::Test, tintara::testing::MainWindowSandbox {
-    std::unique_ptr<frmLumiview> w;
+struct MainWindowTest : ::testing::Test, tintara::testing::MainWindowSandbox {
+    std::unique_ptr<MainWindow> w;
     std::string browserAnswer;
     int browserCalls = 0;
 
     void SetUp() override
     {
-        w = std::make_unique<frmLumiview>();
+        w = std::make_unique<MainWindow>();
         w->hooks.pictureBrowser = [this](int, bool) {
             ++browserCalls;
             return BrowserAnswer{browserAnswer, 0, 0};
@@ -82,13 +82,13 @@ struct MainWindow : ::testing::Test, tintara::testing::MainWindowSandbox {
 
 } // namespace
 
-TEST_F(MainWindow, StartsWithEverythingDisabledAndNoPicture)
+TEST_F(MainWindowTest, StartsWithEverythingDisabledAndNoPicture)
 {
     for (int i = 0; i < kToolButtons; ++i)
-        EXPECT_FALSE(w->chkCommand(i)->isEnabled()) << i;
-    EXPECT_FALSE(w->chkCommand(7)->isVisibleTo(w.get()));
-    EXPECT_EQ(w->chkCommand(14)->toolTip(), QString("Auto detect objects"));
-    EXPECT_FALSE(w->picMain()->isVisibleTo(w.get()));
+        EXPECT_FALSE(w->toolButton(i)->isEnabled()) << i;
+    EXPECT_FALSE(w->toolButton(7)->isVisibleTo(w.get()));
+    EXPECT_EQ(w->toolButton(14)->toolTip(), QString("Auto detect objects"));
+    EXPECT_FALSE(w->pictureBox()->isVisibleTo(w.get()));
     EXPECT_EQ(w->sizeLabel(), QString("Size picture: 0x0 [pix]"));
     EXPECT_FALSE(w->menuItem("keySavePic")->isEnabled());
     EXPECT_TRUE(w->statusPanel(2).startsWith("V1."));
@@ -96,33 +96,33 @@ TEST_F(MainWindow, StartsWithEverythingDisabledAndNoPicture)
     EXPECT_EQ(w->menuItem("keyLoadHelpWWW")->text(), QString("&About Tintara"));
 }
 
-TEST_F(MainWindow, OpeningAPictureEnablesTheToolsAndShowsItAtTheStoredZoom)
+TEST_F(MainWindowTest, OpeningAPictureEnablesTheToolsAndShowsItAtTheStoredZoom)
 {
     store.setDia("cdZoomSetting", "6"); // 50 %
     browserAnswer = picture("a.bmp", 300, 200).toStdString();
     ASSERT_TRUE(w->OpenPicture(1, true, ""));
     EXPECT_EQ(browserCalls, 1);
-    EXPECT_EQ(w->TmpFileName, browserAnswer);
+    EXPECT_EQ(w->workingFile, browserAnswer);
     EXPECT_EQ(w->displayedPicture().size(), QSize(150, 100));
     EXPECT_EQ(w->originalPicture().size(), QSize(300, 200));
-    EXPECT_EQ(w->m_ZoomSize, -50);
+    EXPECT_EQ(w->zoomFactor, -50);
     EXPECT_EQ(w->sizeLabel(), QString("Size picture: 300x200 [pix], Zoom: 50 [%]"));
     EXPECT_EQ(w->statusPanel(1).toStdString(), browserAnswer);
     for (int i = 0; i < kToolButtons; ++i)
-        EXPECT_EQ(w->chkCommand(i)->isEnabled(), i != 1 && i != 3) << i;
-    EXPECT_EQ(w->m_intAkce(), 2);
-    EXPECT_TRUE(w->chkCommand(2)->isChecked());
+        EXPECT_EQ(w->toolButton(i)->isEnabled(), i != 1 && i != 3) << i;
+    EXPECT_EQ(w->toolMode(), 2);
+    EXPECT_TRUE(w->toolButton(2)->isChecked());
     EXPECT_TRUE(w->menuItem("keySavePic")->isEnabled());
-    EXPECT_TRUE(w->picMain()->isVisible());
+    EXPECT_TRUE(w->pictureBox()->isVisible());
 }
 
-TEST_F(MainWindow, EveryZoomLevelShowsItsShare)
+TEST_F(MainWindowTest, EveryZoomLevelShowsItsShare)
 {
     ASSERT_TRUE(w->OpenPicture(1, true, picture("z.bmp", 400, 240).toStdString()));
     const int percent[] = {200, 175, 150, 125, 100, 75, 50, 25};
     for (int level = 0; level < 8; ++level) {
         appState().ZoomLevel = level;
-        w->ZoomIt(percent[level] - 100, true);
+        w->ZoomTo(percent[level] - 100, true);
         EXPECT_EQ(w->displayedPicture().size(), QSize(4 * percent[level], 240 * percent[level] / 100)) << level;
         EXPECT_TRUE(w->sizeLabel().endsWith(QString("Zoom: %1 [%]").arg(percent[level])));
         // At 100 % the picture is shown as loaded, not as a scaled copy of itself.
@@ -130,19 +130,19 @@ TEST_F(MainWindow, EveryZoomLevelShowsItsShare)
     }
 }
 
-TEST_F(MainWindow, ScrollBarsAndArrowKeysFollowThePictureSize)
+TEST_F(MainWindowTest, ScrollBarsAndArrowKeysFollowThePictureSize)
 {
     w->resize(700, 500);
     ASSERT_TRUE(w->OpenPicture(1, true, picture("big.bmp", 1000, 300).toStdString()));
-    w->RedrawForm();
+    w->LayOutPicture();
     EXPECT_TRUE(w->hScroll()->isVisible());
     EXPECT_FALSE(w->vScroll()->isVisible());
-    EXPECT_EQ(w->hScroll()->maximum(), 1000 - w->picForm()->width());
+    EXPECT_EQ(w->hScroll()->maximum(), 1000 - w->pictureFrame()->width());
     w->scrollKey(Qt::Key_Right);
     EXPECT_EQ(w->hScroll()->value(), 10);
-    EXPECT_EQ(w->picMain()->x(), -10);
+    EXPECT_EQ(w->pictureBox()->x(), -10);
     w->hScroll()->setValue(5);
-    QTest::keyClick(w->picMain(), Qt::Key_Left);
+    QTest::keyClick(w->pictureBox(), Qt::Key_Left);
     EXPECT_EQ(w->hScroll()->value(), 0);
     w->hScroll()->setValue(w->hScroll()->maximum() - 3);
     w->scrollKey(Qt::Key_Right);
@@ -152,10 +152,10 @@ TEST_F(MainWindow, ScrollBarsAndArrowKeysFollowThePictureSize)
     EXPECT_FALSE(w->hScroll()->isVisible());
     EXPECT_FALSE(w->vScroll()->isVisible());
     w->scrollKey(Qt::Key_Down);
-    EXPECT_EQ(w->picMain()->y(), 0);
+    EXPECT_EQ(w->pictureBox()->y(), 0);
 }
 
-TEST_F(MainWindow, ADamagedPictureIsRefusedAndTheOpenOneStays)
+TEST_F(MainWindowTest, ADamagedPictureIsRefusedAndTheOpenOneStays)
 {
     const std::string good = picture("good.bmp", 120, 80).toStdString();
     ASSERT_TRUE(w->OpenPicture(1, true, good));
@@ -169,16 +169,16 @@ TEST_F(MainWindow, ADamagedPictureIsRefusedAndTheOpenOneStays)
     EXPECT_NE(ui.errors[0].find("LoadProcess"), std::string::npos);
     EXPECT_NE(ui.errors[0].find("bad.jpg"), std::string::npos);
     EXPECT_TRUE(w->isVisible()); // the program goes on
-    EXPECT_EQ(w->TmpFileName, good);
+    EXPECT_EQ(w->workingFile, good);
     EXPECT_EQ(w->originalPicture().size(), QSize(120, 80));
-    EXPECT_TRUE(w->chkCommand(2)->isEnabled());
+    EXPECT_TRUE(w->toolButton(2)->isEnabled());
 }
 
-TEST_F(MainWindow, APictureCutShortIsRefusedAndLeavesPictureTargetsAndRecentList)
+TEST_F(MainWindowTest, APictureCutShortIsRefusedAndLeavesPictureTargetsAndRecentList)
 {
     const std::string good = picture("good.bmp", 120, 80).toStdString();
     ASSERT_TRUE(w->OpenPicture(1, true, good));
-    auto* layer = w->picMain()->findChild<TargetLayer*>();
+    auto* layer = w->pictureBox()->findChild<TargetLayer*>();
     ASSERT_NE(layer, nullptr);
     QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(30, 30));
     QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(80, 50));
@@ -215,66 +215,66 @@ TEST_F(MainWindow, APictureCutShortIsRefusedAndLeavesPictureTargetsAndRecentList
             EXPECT_NE(error.find("damaged or incomplete"), std::string::npos) << error;
         }
         EXPECT_EQ(RecentFiles(settings()), recent) << p.name;
-        EXPECT_EQ(w->TmpFileName, good);
+        EXPECT_EQ(w->workingFile, good);
         EXPECT_EQ(w->originalPicture(), shown) << p.name;
         EXPECT_EQ(appState().LiveTargets, 2) << p.name;
         EXPECT_EQ(appState().TargetColors, colours) << p.name;
     }
 }
 
-TEST_F(MainWindow, CancelledBrowserLeavesEverythingAndUnchecksLoadButton)
+TEST_F(MainWindowTest, CancelledBrowserLeavesEverythingAndUnchecksLoadButton)
 {
     ASSERT_TRUE(w->OpenPicture(1, true, picture("keep.bmp", 60, 60).toStdString()));
     browserAnswer.clear();
-    w->chkCommandClick(7);
+    w->onCommandClicked(7);
     EXPECT_EQ(browserCalls, 1);
-    EXPECT_FALSE(w->chkCommand(7)->isChecked());
+    EXPECT_FALSE(w->toolButton(7)->isChecked());
     EXPECT_EQ(w->originalPicture().size(), QSize(60, 60));
     EXPECT_FALSE(w->toolStrip().busy());
 }
 
-TEST_F(MainWindow, ToolButtonsCheckOneModeAtATime)
+TEST_F(MainWindowTest, ToolButtonsCheckOneModeAtATime)
 {
     ASSERT_TRUE(w->OpenPicture(1, true, picture("t.bmp", 80, 60).toStdString()));
-    w->chkCommand(15)->click();
-    EXPECT_EQ(w->m_intAkce(), 15);
-    EXPECT_TRUE(w->chkCommand(15)->isChecked());
-    EXPECT_FALSE(w->chkCommand(2)->isChecked());
-    w->chkCommand(0)->click();
-    EXPECT_EQ(w->m_intAkce(), 0);
+    w->toolButton(15)->click();
+    EXPECT_EQ(w->toolMode(), 15);
+    EXPECT_TRUE(w->toolButton(15)->isChecked());
+    EXPECT_FALSE(w->toolButton(2)->isChecked());
+    w->toolButton(0)->click();
+    EXPECT_EQ(w->toolMode(), 0);
     // A button whose window opens returns to the insert mode.
-    w->chkCommand(9)->click();
-    EXPECT_EQ(w->m_intAkce(), 2);
-    EXPECT_TRUE(w->chkCommand(2)->isChecked());
-    EXPECT_FALSE(w->chkCommand(9)->isChecked());
+    w->toolButton(9)->click();
+    EXPECT_EQ(w->toolMode(), 2);
+    EXPECT_TRUE(w->toolButton(2)->isChecked());
+    EXPECT_FALSE(w->toolButton(9)->isChecked());
     // Enter on a button acts as a click.
-    QTest::keyClick(w->chkCommand(15), Qt::Key_Return);
-    EXPECT_EQ(w->m_intAkce(), 15);
+    QTest::keyClick(w->toolButton(15), Qt::Key_Return);
+    EXPECT_EQ(w->toolMode(), 15);
     // Clearing all targets with none present asks nothing and rests in mode 2.
-    w->chkCommand(12)->click();
+    w->toolButton(12)->click();
     EXPECT_TRUE(ui.questions.empty());
-    EXPECT_EQ(w->m_intAkce(), 2);
-    EXPECT_FALSE(w->chkCommand(12)->isChecked());
+    EXPECT_EQ(w->toolMode(), 2);
+    EXPECT_FALSE(w->toolButton(12)->isChecked());
 }
 
-TEST_F(MainWindow, AToolButtonTogglesItsOpenWindow)
+TEST_F(MainWindowTest, AToolButtonTogglesItsOpenWindow)
 {
     RegisterWindowMaker("frmDiametr", [] { return new ToolWindow("frmDiametr", "Diameter"); });
     ASSERT_TRUE(w->OpenPicture(1, true, picture("d.bmp", 80, 60).toStdString()));
-    w->chkCommand(9)->click();
+    w->toolButton(9)->click();
     QWidget* diameter = FindWindowByKey("frmDiametr");
     ASSERT_NE(diameter, nullptr);
     EXPECT_TRUE(diameter->isVisible());
     EXPECT_FALSE(diameter->isMinimized());
-    w->chkCommand(9)->click();
+    w->toolButton(9)->click();
     EXPECT_TRUE(diameter->isMinimized());
-    w->chkCommand(9)->click();
+    w->toolButton(9)->click();
     EXPECT_FALSE(diameter->isMinimized());
     RegisterWindowMaker("frmDiametr", nullptr);
     diameter->close();
 }
 
-TEST_F(MainWindow, RecentPicturesInTheMenu)
+TEST_F(MainWindowTest, RecentPicturesInTheMenu)
 {
     const std::string a = picture("one.bmp", 20, 20).toStdString();
     QDir().mkpath(dir.filePath("other"));
@@ -290,7 +290,7 @@ TEST_F(MainWindow, RecentPicturesInTheMenu)
     // Opening entry 3 asks nothing, makes it the newest and rebuilds the menu.
     w->menuClick("keyFile3");
     EXPECT_EQ(browserCalls, 0);
-    EXPECT_EQ(w->TmpFileName, c);
+    EXPECT_EQ(w->workingFile, c);
     EXPECT_EQ(store.dia("cdOpenAsFile1Setting"), c);
     EXPECT_EQ(store.dia("cdOpenAsFile2Setting"), a);
     EXPECT_EQ(store.dia("cdOpenAsFile3Setting"), b);
@@ -298,7 +298,7 @@ TEST_F(MainWindow, RecentPicturesInTheMenu)
     EXPECT_TRUE(w->menuItem("keySavePic")->isEnabled());
 }
 
-TEST_F(MainWindow, ClosingDeletesWorkingFilesAndRemembersTheWindow)
+TEST_F(MainWindowTest, ClosingDeletesWorkingFilesAndRemembersTheWindow)
 {
     for (const char* name : {"HSL_RGB.htm", "tmp.bmp"}) {
         QFile f(dir.filePath(name));
@@ -318,7 +318,7 @@ TEST_F(MainWindow, ClosingDeletesWorkingFilesAndRemembersTheWindow)
     EXPECT_FALSE(w->trayIconShown());
 }
 
-TEST_F(MainWindow, ClosingMaximisedWritesNoPosition)
+TEST_F(MainWindowTest, ClosingMaximisedWritesNoPosition)
 {
     w->showMaximized();
     w->close();
@@ -326,7 +326,7 @@ TEST_F(MainWindow, ClosingMaximisedWritesNoPosition)
     EXPECT_FALSE(QFile::exists(QString::fromStdString(appState().paths.IniPath)));
 }
 
-TEST_F(MainWindow, MenuExitLeavesSettingsAndWorkingFiles)
+TEST_F(MainWindowTest, MenuExitLeavesSettingsAndWorkingFiles)
 {
     QFile f(dir.filePath("tmp.bmp"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -342,13 +342,13 @@ TEST_F(MainWindow, MenuExitLeavesSettingsAndWorkingFiles)
     EXPECT_TRUE(QFile::exists(dir.filePath("tmp.bmp")));
 }
 
-TEST_F(MainWindow, StoredPositionIsAppliedAtLoad)
+TEST_F(MainWindowTest, StoredPositionIsAppliedAtLoad)
 {
     const std::string ini = appState().paths.IniPath;
     WritePrivateProfileString("POSICION", "FORM_Width", "9000", ini);
     WritePrivateProfileString("POSICION", "FORM_Height", "6000", ini);
     WritePrivateProfileString("POSICION", "FORM_Left", "1500", ini);
-    frmLumiview again;
+    MainWindow again;
     again.hooks.endProgram = [] {};
     again.formLoad();
     EXPECT_EQ(again.width(), 600);
@@ -356,7 +356,7 @@ TEST_F(MainWindow, StoredPositionIsAppliedAtLoad)
     EXPECT_EQ(again.x(), 100);
 }
 
-TEST_F(MainWindow, AStoredSizeOrPositionBeyondTheScreenIsFittedToIt)
+TEST_F(MainWindowTest, AStoredSizeOrPositionBeyondTheScreenIsFittedToIt)
 {
     const std::string ini = appState().paths.IniPath;
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
@@ -376,7 +376,7 @@ TEST_F(MainWindow, AStoredSizeOrPositionBeyondTheScreenIsFittedToIt)
         WritePrivateProfileString("POSICION", "FORM_Top", c.top, ini);
         WritePrivateProfileString("POSICION", "FORM_Width", c.width, ini);
         WritePrivateProfileString("POSICION", "FORM_Height", c.height, ini);
-        frmLumiview again;
+        MainWindow again;
         again.hooks.endProgram = [] {};
         again.formLoad();
         EXPECT_TRUE(available.contains(again.geometry())) << c.left << " " << c.width;
@@ -385,7 +385,7 @@ TEST_F(MainWindow, AStoredSizeOrPositionBeyondTheScreenIsFittedToIt)
     }
 }
 
-TEST_F(MainWindow, AutoDetectWorkingPictureIsScaledIntoRange)
+TEST_F(MainWindowTest, AutoDetectWorkingPictureIsScaledIntoRange)
 {
     ASSERT_TRUE(w->OpenPicture(1, true, picture("wide.bmp", 1000, 500).toStdString()));
     AutoDetectRequest seen;
@@ -394,24 +394,24 @@ TEST_F(MainWindow, AutoDetectWorkingPictureIsScaledIntoRange)
         return new ToolWindow("frmAutoDetect", "Autodetect");
     };
     w->OpenAutoDetect();
-    EXPECT_EQ(seen.TypType, 1);
-    EXPECT_EQ(seen.PicWidth, 500);
-    EXPECT_EQ(seen.PicHeight, 250);
-    EXPECT_EQ(seen.MyFormName, "frmAuto_0");
-    EXPECT_EQ(ReadPictureFile(QString::fromStdString(seen.SoursFileName)).image.size(), QSize(500, 250));
+    EXPECT_EQ(seen.areaKind, 1);
+    EXPECT_EQ(seen.pictureWidth, 500);
+    EXPECT_EQ(seen.pictureHeight, 250);
+    EXPECT_EQ(seen.windowKey, "frmAuto_0");
+    EXPECT_EQ(ReadPictureFile(QString::fromStdString(seen.sourceFile)).image.size(), QSize(500, 250));
     for (int i = 1; i < 5; ++i)
         w->OpenAutoDetect();
-    EXPECT_EQ(seen.MyFormName, "frmAuto_4");
+    EXPECT_EQ(seen.windowKey, "frmAuto_4");
     w->OpenAutoDetect();
     ASSERT_FALSE(ui.notices.empty());
     EXPECT_EQ(ui.lastNotice().prompt, "Sorry, I Am Don't Open Next Window!");
-    EXPECT_EQ(w->m_intAkce(), 2);
-    for (auto& place : w->frmAuto)
+    EXPECT_EQ(w->toolMode(), 2);
+    for (auto& place : w->detectionWindows)
         if (place)
             place->close();
 }
 
-TEST_F(MainWindow, ToolWindowsFollowTheProgramsActivation)
+TEST_F(MainWindowTest, ToolWindowsFollowTheProgramsActivation)
 {
     auto* zoom = new ToolWindow("frmZoom", "Zoom");
     zoom->load();
@@ -431,7 +431,7 @@ TEST_F(MainWindow, ToolWindowsFollowTheProgramsActivation)
 // A question or notice of the program is not another application: the tool windows stay as they
 // are under it. Hidden and shown again they would come back above the box, and above a window
 // opened when it was answered.
-TEST_F(MainWindow, ToolWindowsStayUnderTheProgramsOwnBoxes)
+TEST_F(MainWindowTest, ToolWindowsStayUnderTheProgramsOwnBoxes)
 {
     auto* zoom = new ToolWindow("frmZoom", "Zoom");
     zoom->load();
@@ -450,15 +450,15 @@ TEST_F(MainWindow, ToolWindowsStayUnderTheProgramsOwnBoxes)
 
 // Esc is the way out, but with targets or results on the picture it asks first: No keeps
 // everything, Yes closes. With nothing to lose it closes at once.
-TEST_F(MainWindow, EscAsksBeforeThrowingAwayTargetsOrResults)
+TEST_F(MainWindowTest, EscAsksBeforeThrowingAwayTargetsOrResults)
 {
     ASSERT_TRUE(w->OpenPicture(1, true, picture("esc.bmp", 120, 80).toStdString()));
-    auto* layer = w->picMain()->findChild<TargetLayer*>();
+    auto* layer = w->pictureBox()->findChild<TargetLayer*>();
     ASSERT_NE(layer, nullptr);
     QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(30, 30));
     ASSERT_EQ(appState().LiveTargets, 1);
 
-    for (QWidget* pressedOn : {static_cast<QWidget*>(w->picMain()), static_cast<QWidget*>(w->chkCommand(2))}) {
+    for (QWidget* pressedOn : {static_cast<QWidget*>(w->pictureBox()), static_cast<QWidget*>(w->toolButton(2))}) {
         ui.answers = {false};
         QTest::keyClick(pressedOn, Qt::Key_Escape);
         EXPECT_TRUE(w->isVisible());
@@ -473,40 +473,40 @@ TEST_F(MainWindow, EscAsksBeforeThrowingAwayTargetsOrResults)
     bool results = true;
     w->hooks.calculateHasResults = [&] { return results; };
     ui.answers = {true};
-    QTest::keyClick(w->chkCommand(2), Qt::Key_Escape);
+    QTest::keyClick(w->toolButton(2), Qt::Key_Escape);
     EXPECT_EQ(ui.questions.size(), 3u);
     EXPECT_FALSE(w->isVisible());
 }
 
-TEST_F(MainWindow, EscWithNothingToLoseClosesAtOnce)
+TEST_F(MainWindowTest, EscWithNothingToLoseClosesAtOnce)
 {
     ASSERT_TRUE(w->OpenPicture(1, true, picture("quiet.bmp", 60, 40).toStdString()));
-    QTest::keyClick(w->picMain(), Qt::Key_Escape);
+    QTest::keyClick(w->pictureBox(), Qt::Key_Escape);
     EXPECT_TRUE(ui.questions.empty());
     EXPECT_FALSE(w->isVisible());
 }
 
 // The Random tool is the main window's own: it lays its grid with no other window open, and only
 // after the question is answered yes.
-TEST_F(MainWindow, RandomToolLaysItsGridOnItsOwn)
+TEST_F(MainWindowTest, RandomToolLaysItsGridOnItsOwn)
 {
     ASSERT_TRUE(w->OpenPicture(1, true, picture("quiet.bmp", 60, 40).toStdString()));
     store.setDia("cdRandomSetting", "100");
     ui.answers = {false};
-    w->chkCommand(11)->click();
+    w->toolButton(11)->click();
     ASSERT_EQ(ui.questions.size(), 1u);
     EXPECT_EQ(appState().LiveTargets, 0);
 
     ui.answers = {true};
-    w->chkCommand(11)->click();
+    w->toolButton(11)->click();
     EXPECT_GT(appState().LiveTargets, 0);
     EXPECT_EQ(appState().TargetColors.size(), static_cast<size_t>(appState().LiveTargets));
-    EXPECT_EQ(w->m_intAkce(), 2);
+    EXPECT_EQ(w->toolMode(), 2);
 }
 
 // The size label is read whole, beside the scroll bar where there is room, and the two random
 // tools are told apart by their tips.
-TEST_F(MainWindow, SizeLabelIsNeverCutAndTheRandomToolsHaveTheirOwnTips)
+TEST_F(MainWindowTest, SizeLabelIsNeverCutAndTheRandomToolsHaveTheirOwnTips)
 {
     auto* label = w->findChild<QLabel*>("lblSize");
     ASSERT_NE(label, nullptr);
@@ -519,13 +519,13 @@ TEST_F(MainWindow, SizeLabelIsNeverCutAndTheRandomToolsHaveTheirOwnTips)
         EXPECT_TRUE(w->sizeLabel().endsWith("[%]"));
         EXPECT_GE(shown.width(), label->fontMetrics().horizontalAdvance(label->text())) << size.width();
     }
-    EXPECT_NE(w->chkCommand(8)->toolTip(), w->chkCommand(11)->toolTip());
+    EXPECT_NE(w->toolButton(8)->toolTip(), w->toolButton(11)->toolTip());
 }
 
 // A picture named on the command line, dropped onto the window or chosen in the standard open
 // dialog (menu "Open file", Ctrl+O) opens as a choice in the browser does: shown, at the head
 // of the recent pictures, the browser never asked.
-TEST_F(MainWindow, PicturesOpenFromTheCommandLineADropAndTheOpenDialog)
+TEST_F(MainWindowTest, PicturesOpenFromTheCommandLineADropAndTheOpenDialog)
 {
     const QString first = picture("first.bmp", 90, 60);
     ASSERT_TRUE(w->openStartupArguments({"tintara", "--verbose", first}));
@@ -564,7 +564,7 @@ TEST_F(MainWindow, PicturesOpenFromTheCommandLineADropAndTheOpenDialog)
 }
 
 // The open dialog starts in the folder of the picture on view, however that was opened.
-TEST_F(MainWindow, TheOpenDialogStartsInThePictureFolder)
+TEST_F(MainWindowTest, TheOpenDialogStartsInThePictureFolder)
 {
     ASSERT_TRUE(QDir(dir.path()).mkpath("slides"));
     store.setDia("cdOpenAsDirPicSetting", dir.path().toStdString());
@@ -577,14 +577,14 @@ TEST_F(MainWindow, TheOpenDialogStartsInThePictureFolder)
 
 // Every way of closing the program or replacing its picture asks before targets or results are
 // lost, and No loses nothing; with nothing to lose none of them asks.
-TEST_F(MainWindow, EveryWayOfClosingOrReplacingAsksBeforeLosingWork)
+TEST_F(MainWindowTest, EveryWayOfClosingOrReplacingAsksBeforeLosingWork)
 {
     const QString kept = picture("kept.bmp", 120, 80);
     const QString other = picture("other.bmp", 70, 50);
     bool ended = false;
     w->hooks.endProgram = [&] { ended = true; };
     bool results = false;
-    auto* layer = w->picMain()->findChild<TargetLayer*>();
+    auto* layer = w->pictureBox()->findChild<TargetLayer*>();
     ASSERT_NE(layer, nullptr);
     QMimeData dropped;
     dropped.setUrls({QUrl::fromLocalFile(other)});
@@ -597,7 +597,7 @@ TEST_F(MainWindow, EveryWayOfClosingOrReplacingAsksBeforeLosingWork)
     const Way ways[] = {
         {"the title bar's close", true, [&] { w->close(); }},
         {"Picture > Exit", true, [&] { w->menuClick("keyExit"); }},
-        {"Esc", true, [&] { QTest::keyClick(w->picMain(), Qt::Key_Escape); }},
+        {"Esc", true, [&] { QTest::keyClick(w->pictureBox(), Qt::Key_Escape); }},
         {"Ctrl+O", false, [&] {
              ui.openAnswers.push_back({true, other.toStdString(), 1});
              w->openWithFileDialog();
@@ -614,7 +614,7 @@ TEST_F(MainWindow, EveryWayOfClosingOrReplacingAsksBeforeLosingWork)
          }},
         {"the Load picture button", false, [&] {
              browserAnswer = other.toStdString();
-             w->chkCommand(7)->click();
+             w->toolButton(7)->click();
          }},
     };
     enum Work { kTarget, kResults, kNothing };
@@ -636,12 +636,12 @@ TEST_F(MainWindow, EveryWayOfClosingOrReplacingAsksBeforeLosingWork)
                 if (way.closes) {
                     EXPECT_TRUE(ended || !w->isVisible());
                     // The same window serves the next way.
-                    w = std::make_unique<frmLumiview>();
+                    w = std::make_unique<MainWindow>();
                     w->hooks.pictureBrowser = [this](int, bool) { return BrowserAnswer{browserAnswer, 0, 0}; };
                     w->hooks.endProgram = [&] { ended = true; };
                     w->formLoad();
                     w->show();
-                    layer = w->picMain()->findChild<TargetLayer*>();
+                    layer = w->pictureBox()->findChild<TargetLayer*>();
                 } else {
                     EXPECT_EQ(w->originalPicture().size(), QSize(70, 50));
                 }

@@ -26,7 +26,7 @@ namespace {
 // A main window, a slide of three levels (1024 x 768, 512 x 384, 256 x 192) and a dialog that
 // answers with the field the test names.
 struct SlideFieldOpening : ::testing::Test, MainWindowSandbox {
-    std::unique_ptr<frmLumiview> w;
+    std::unique_ptr<MainWindow> w;
     TempFolder folder;
     std::string slidePath = folder.file("scan 1.tif");
     SlideField chosen{1, 100, 50, 200, 150};
@@ -39,7 +39,7 @@ struct SlideFieldOpening : ::testing::Test, MainWindowSandbox {
     {
         ASSERT_TRUE(WritePyramidalTiff(slidePath, FieldPattern(1024, 768, 256), 3));
         previousRunner = setModalRunner([this](QDialog& d) {
-            auto* dialog = qobject_cast<frmSlideField*>(&d);
+            auto* dialog = qobject_cast<SlideFieldDialog*>(&d);
             EXPECT_NE(dialog, nullptr);
             if (!dialog)
                 return int(QDialog::Rejected);
@@ -49,7 +49,7 @@ struct SlideFieldOpening : ::testing::Test, MainWindowSandbox {
             offered = dialog->field();
             return int(cancel ? QDialog::Rejected : QDialog::Accepted);
         });
-        w = std::make_unique<frmLumiview>();
+        w = std::make_unique<MainWindow>();
         w->hooks.pictureBrowser = [](int, bool) { return BrowserAnswer{}; };
         w->hooks.endProgram = [] {};
         w->formLoad();
@@ -91,7 +91,7 @@ TEST_F(SlideFieldOpening, TheChosenFieldBecomesThePictureUnderItsName)
     EXPECT_EQ(rgb(w->displayedPicture()), rgb(expected)); // at the stored zoom, 100 %
     EXPECT_EQ(w->sizeLabel(), QString("Size picture: 200x150 [pix], Zoom: 100 [%]"));
     for (int i = 0; i < kToolButtons; ++i)
-        EXPECT_EQ(w->chkCommand(i)->isEnabled(), i != 1 && i != 3) << i;
+        EXPECT_EQ(w->toolButton(i)->isEnabled(), i != 1 && i != 3) << i;
     EXPECT_TRUE(w->menuItem("keySavePic")->isEnabled());
 
     EXPECT_EQ(w->pictureName(), "scan 1.tif [level 1, 100,50 200x150]");
@@ -100,19 +100,19 @@ TEST_F(SlideFieldOpening, TheChosenFieldBecomesThePictureUnderItsName)
     // The window is still the program's main window to every window looking for it.
     EXPECT_EQ(FindWindowByKey("objLumiview"), w.get());
     // Its working file lies in the program's temporary folder, named after the slide and field.
-    EXPECT_EQ(w->TmpFileName, appState().paths.TempPath + "/scan_1_L1_x100_y50_200x150.bmp");
-    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(w->TmpFileName)));
+    EXPECT_EQ(w->workingFile, appState().paths.TempPath + "/scan_1_L1_x100_y50_200x150.bmp");
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(w->workingFile)));
     // Nothing names the slide among the recent pictures, which the picture reader reopens.
     EXPECT_EQ(store.dia("cdOpenAsFile1Setting"), "");
 
     // Targets are sampled from the field's pixels.
-    auto* layer = w->picMain()->findChild<TargetLayer*>();
+    auto* layer = w->pictureBox()->findChild<TargetLayer*>();
     ASSERT_NE(layer, nullptr);
     QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(60, 40));
     EXPECT_EQ(appState().LiveTargets, 1);
 
     // A picture file opened next takes the name's place, and the field's working file goes.
-    const std::string working = w->TmpFileName;
+    const std::string working = w->workingFile;
     openPlainPicture();
     EXPECT_EQ(w->pictureName(), "");
     EXPECT_EQ(w->windowTitle(), QString("Tintara"));
@@ -139,12 +139,12 @@ TEST_F(SlideFieldOpening, ADamagedSlideKeepsThePictureTargetsAndName)
 {
     // A field opened first: the picture to keep, with a target on it.
     ASSERT_TRUE(w->openSlideField(slidePath));
-    auto* layer = w->picMain()->findChild<TargetLayer*>();
+    auto* layer = w->pictureBox()->findChild<TargetLayer*>();
     ASSERT_NE(layer, nullptr);
     QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(60, 40));
     ASSERT_EQ(appState().LiveTargets, 1);
     const QImage kept = w->originalPicture();
-    const std::string keptFile = w->TmpFileName;
+    const std::string keptFile = w->workingFile;
     const QString keptTitle = w->windowTitle();
     // The user agrees to replace the picture with a target; the damaged slide still loses nothing.
     ui.defaultAnswer = true;
@@ -176,7 +176,7 @@ TEST_F(SlideFieldOpening, ADamagedSlideKeepsThePictureTargetsAndName)
         EXPECT_NE(ui.errors[0].find(c.says), std::string::npos) << ui.errors[0];
         EXPECT_NE(ui.errors[0].find(c.name), std::string::npos) << ui.errors[0];
         EXPECT_EQ(w->originalPicture(), kept) << c.name;
-        EXPECT_EQ(w->TmpFileName, keptFile) << c.name;
+        EXPECT_EQ(w->workingFile, keptFile) << c.name;
         EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(keptFile))) << c.name;
         EXPECT_EQ(w->windowTitle(), keptTitle) << c.name;
         EXPECT_EQ(appState().LiveTargets, 1) << c.name;
@@ -189,7 +189,7 @@ TEST_F(SlideFieldOpening, ADamagedSlideKeepsThePictureTargetsAndName)
     EXPECT_EQ(ui.questions.back().prompt, "Loading new image will erase current data results. Do you wish to proceed?");
     cancel = true;
     EXPECT_FALSE(w->openSlideField(slidePath));
-    EXPECT_EQ(w->TmpFileName, keptFile);
+    EXPECT_EQ(w->workingFile, keptFile);
     EXPECT_EQ(w->originalPicture(), kept);
     EXPECT_EQ(appState().LiveTargets, 1);
 }
@@ -223,5 +223,5 @@ TEST_F(SlideFieldOpening, ASlideDroppedOrNamedOnTheCommandLineOpensAField)
     const std::string plain = openPlainPicture();
     ASSERT_TRUE(w->openPictureFile(plain));
     EXPECT_EQ(dialogs, 2);
-    EXPECT_EQ(w->TmpFileName, plain);
+    EXPECT_EQ(w->workingFile, plain);
 }

@@ -88,14 +88,14 @@ void resetStainSession()
 }
 
 struct Stains : ::testing::Test, tintara::testing::MainWindowSandbox {
-    std::unique_ptr<frmLumiview> main;
+    std::unique_ptr<MainWindow> main;
 
     void SetUp() override
     {
         resetStainSession();
         appState().paths.ProgramPath = dir.path().toStdString();
         appState().ZoomLevel = 4;
-        main = std::make_unique<frmLumiview>();
+        main = std::make_unique<MainWindow>();
         main->hooks.endProgram = [] {};
         main->formLoad();
         InstallCalculateWindows(*main);
@@ -138,7 +138,7 @@ struct Stains : ::testing::Test, tintara::testing::MainWindowSandbox {
             v[c] = w->vectorEdit[row][c]->text().toDouble();
         return v;
     }
-    TargetLayer* layer() const { return main->picMain()->findChild<TargetLayer*>(); }
+    TargetLayer* layer() const { return main->pictureBox()->findChild<TargetLayer*>(); }
     // A rectangle of picture pixels dragged with the mouse on the picture.
     void drag(const QRect& rect)
     {
@@ -334,7 +334,7 @@ TEST_F(Stains, ShowStainDrawsOneStainAndPutsThePictureBackExactly)
     glass.white = kGlass;
     std::string error;
     ASSERT_TRUE(stainSession().setSetup(glass, error)) << error;
-    const QImage shownBefore = main->picMain()->image();
+    const QImage shownBefore = main->pictureBox()->image();
     const QImage analysed = main->analysedPicture().copy();
     StainView* view = stainViewOf(*main);
     ASSERT_NE(view, nullptr);
@@ -343,7 +343,7 @@ TEST_F(Stains, ShowStainDrawsOneStainAndPutsThePictureBackExactly)
     main->menuClick("keyShowStain");
     ASSERT_TRUE(view->shown());
     EXPECT_EQ(view->row(), 1);
-    const QImage dabOnly = main->picMain()->image();
+    const QImage dabOnly = main->pictureBox()->image();
     // Within `steps` of each channel (one by default; a dark pixel's bytes hold its amounts less finely).
     auto near = [](QRgb a, QRgb b, int steps = 1) {
         return std::abs(qRed(a) - qRed(b)) <= steps && std::abs(qGreen(a) - qGreen(b)) <= steps &&
@@ -360,7 +360,7 @@ TEST_F(Stains, ShowStainDrawsOneStainAndPutsThePictureBackExactly)
 
     main->menuClick("keyShowStain");
     EXPECT_FALSE(view->shown());
-    EXPECT_EQ(main->picMain()->image(), shownBefore);
+    EXPECT_EQ(main->pictureBox()->image(), shownBefore);
 
     // From the window: hematoxylin, which leaves the DAB field as glass; the button follows.
     StainsWindow* w = open();
@@ -368,12 +368,12 @@ TEST_F(Stains, ShowStainDrawsOneStainAndPutsThePictureBackExactly)
     w->showBox->setCurrentIndex(0);
     w->showButton->click();
     ASSERT_TRUE(view->shown());
-    EXPECT_TRUE(near(main->picMain()->image().pixel(150, 90), glassColour));
-    EXPECT_TRUE(near(main->picMain()->image().pixel(145, 30), beerLambert(0.45, 0), 3));
+    EXPECT_TRUE(near(main->pictureBox()->image().pixel(150, 90), glassColour));
+    EXPECT_TRUE(near(main->pictureBox()->image().pixel(145, 30), beerLambert(0.45, 0), 3));
     EXPECT_EQ(main->analysedPicture(), analysed);
     main->menuClick("keyShowStain");
     EXPECT_FALSE(w->showButton->isChecked());
-    EXPECT_EQ(main->picMain()->image(), shownBefore);
+    EXPECT_EQ(main->pictureBox()->image(), shownBefore);
 
     // Saving while a stain is shown saves the picture itself, and the view is gone.
     w->showButton->click();
@@ -383,7 +383,7 @@ TEST_F(Stains, ShowStainDrawsOneStainAndPutsThePictureBackExactly)
     main->SaveWorkFile(kSavePlain);
     EXPECT_FALSE(view->shown());
     EXPECT_FALSE(w->showButton->isChecked());
-    EXPECT_EQ(main->picMain()->image(), shownBefore);
+    EXPECT_EQ(main->pictureBox()->image(), shownBefore);
     ASSERT_TRUE(QFile::exists(saved)) << (ui.messages.empty() ? std::string() : ui.messages.back().prompt);
     EXPECT_EQ(QImage(saved).convertToFormat(QImage::Format_RGB32), stainedPicture());
 }
@@ -394,16 +394,16 @@ TEST_F(Stains, StainTabShowsTheCoresScoresOfTheTargets)
         main->AddDetectedTarget(n.x, n.y);
     ASSERT_EQ(appState().LiveTargets, static_cast<int>(kNuclei.size()));
     ShowWindowByKey("frmCalculate", kSwShow);
-    auto* calc = qobject_cast<frmCalculate*>(FindWindowByKey("frmCalculate"));
+    auto* calc = qobject_cast<CalculateWindow*>(FindWindowByKey("frmCalculate"));
     if (!calc) {
-        calc = qobject_cast<frmCalculate*>(MakeWindow("frmCalculate"));
+        calc = qobject_cast<CalculateWindow*>(MakeWindow("frmCalculate"));
         ASSERT_NE(calc, nullptr);
         calc->load();
     }
     ASSERT_NE(calc->stainTab, nullptr);
     bool tabFound = false;
-    for (int i = 0; i < calc->TabStrip1->count(); ++i)
-        tabFound = tabFound || calc->TabStrip1->tabText(i).trimmed() == "Stain";
+    for (int i = 0; i < calc->methodTabs->count(); ++i)
+        tabFound = tabFound || calc->methodTabs->tabText(i).trimmed() == "Stain";
     EXPECT_TRUE(tabFound);
     calc->showPane(4);
     EXPECT_EQ(calc->paneShown(), 4);

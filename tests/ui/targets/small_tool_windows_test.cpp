@@ -41,12 +41,12 @@ struct SmallWindows : ::testing::Test {
     {
         previous = setSettingsStore(&store);
         targetEditor().setLinks(&links);
-        targetEditor().ClearColorSquareAll();
+        targetEditor().RemoveAllTargets();
         targetEditor().table().setTemplateDiameter(12);
     }
     void TearDown() override
     {
-        targetEditor().ClearColorSquareAll();
+        targetEditor().RemoveAllTargets();
         targetEditor().setLinks(nullptr);
         setSettingsStore(previous);
     }
@@ -56,33 +56,33 @@ struct SmallWindows : ::testing::Test {
 
 TEST_F(SmallWindows, RandomWindowKeepsTheCountAndClearsMarks)
 {
-    frmRandom empty;
+    RandomWindow empty;
     EXPECT_EQ(store.dia("cdRandomSetting"), "10");
-    EXPECT_EQ(empty.lblRadius->text(), "10");
+    EXPECT_EQ(empty.valueLabel->text(), "10");
     EXPECT_EQ(store.dia("cdRandomSetting"), "10"); // the slider's end does not overwrite it
 
     store.setDia("cdRandomSetting", "169");
-    frmRandom w;
-    EXPECT_EQ(w.hsbDiameter->value(), 169);
+    RandomWindow w;
+    EXPECT_EQ(w.slider->value(), 169);
     targetEditor().marks().add(1, 0, 0, 12, 1);
-    w.hsbDiameter->setValue(198);
+    w.slider->setValue(198);
     EXPECT_EQ(store.dia("cdRandomSetting"), "198");
-    EXPECT_EQ(w.lblRadius->text(), "198");
+    EXPECT_EQ(w.valueLabel->text(), "198");
     EXPECT_TRUE(targetEditor().marks().empty());
 }
 
 TEST_F(SmallWindows, DiameterSliderResizesAroundCentresAndReSamples)
 {
     TargetEditor& editor = targetEditor();
-    editor.AddCalculate(40, 40);
-    editor.GetPrumerRGB_WriteSquare(1, true);
-    editor.AddCalculate(60, 40);
-    editor.GetPrumerRGB_WriteSquare(2, true);
-    frmDiametr w(programSession());
-    EXPECT_EQ(w.hsbDiameter->value(), 12);
-    w.hsbDiameter->setValue(20);
+    editor.AddTarget(40, 40);
+    editor.SampleTargetColour(1, true);
+    editor.AddTarget(60, 40);
+    editor.SampleTargetColour(2, true);
+    DiameterWindow w(programSession());
+    EXPECT_EQ(w.slider->value(), 12);
+    w.slider->setValue(20);
     EXPECT_EQ(store.dia("cdDiameterSetting"), "20");
-    EXPECT_EQ(w.lblRadius->text(), "20");
+    EXPECT_EQ(w.valueLabel->text(), "20");
     EXPECT_DOUBLE_EQ(editor.table().slot(1).size, 20);
     EXPECT_DOUBLE_EQ(editor.table().slot(1).centreX(), 40);
     EXPECT_EQ(links.rebuilds, 1);
@@ -96,16 +96,16 @@ TEST_F(SmallWindows, DiameterSliderResizesAroundCentresAndReSamples)
 TEST_F(SmallWindows, VisibleNeedsATarget)
 {
     store.setDia("cdCheckSetting", "1");
-    frmDiametr w(programSession());
-    EXPECT_FALSE(w.Check1->isChecked());
+    DiameterWindow w(programSession());
+    EXPECT_FALSE(w.visibleBox->isChecked());
     EXPECT_TRUE(notices.sawNotice("Do not successful, place insert at least one target!"));
 
-    targetEditor().AddCalculate(20, 20);
-    QTest::mouseClick(w.Check1, Qt::LeftButton);
-    EXPECT_TRUE(w.Check1->isChecked());
+    targetEditor().AddTarget(20, 20);
+    QTest::mouseClick(w.visibleBox, Qt::LeftButton);
+    EXPECT_TRUE(w.visibleBox->isChecked());
     EXPECT_EQ(store.dia("cdCheckSetting"), "1");
     EXPECT_EQ(targetEditor().markingColours().circle, 0x0080FFFF);
 
-    QTest::mouseClick(w.Check2, Qt::LeftButton);
-    EXPECT_EQ(store.dia("cdCheckSettingSave"), w.Check2->isChecked() ? "1" : "0");
+    QTest::mouseClick(w.rememberBox, Qt::LeftButton);
+    EXPECT_EQ(store.dia("cdCheckSettingSave"), w.rememberBox->isChecked() ? "1" : "0");
 }

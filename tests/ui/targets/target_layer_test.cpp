@@ -13,7 +13,7 @@ using namespace tintara;
 namespace {
 
 struct PictureLinks : TargetEditorLinks {
-    cDIBSection picture_;
+    PixelBuffer picture_;
     PictureLinks()
     {
         picture_.Create(200, 120);
@@ -86,7 +86,7 @@ TEST_F(Layer, DraggedTargetFollowsThePointerAndLandsWhereReleased)
     };
     for (const Case c : {Case{kModeMove, Qt::LeftButton}, Case{kModeInsert, Qt::RightButton}}) {
         SCOPED_TRACE(c.mode);
-        editor.UnloadCaclulate();
+        editor.ClearTargets();
         ResetTargetArrays(state);
         editor.mode = kModeInsert;
         QTest::mouseClick(layer.get(), Qt::LeftButton, {}, QPoint(40, 60));
