@@ -260,9 +260,8 @@ void HtmlViewWindow::BuildGraph()
     // The readers' limits of each type on the value drawn.
     std::vector<GraphLimit> limits;
     try {
-        if (calculateLinks().readers)
-            limits = GraphLimits(state.SortMethod, ComputeTypeRanges(state.SortMethod, calculateLinks().readers(),
-                                                                     state.leftReaders, state.rightReaders));
+        limits = GraphLimits(state.SortMethod, ComputeTypeRanges(state.SortMethod, programSession().readers(),
+                                                                 state.leftReaders, state.rightReaders));
     } catch (const ColourMathError&) {
         limits.clear(); // a type without a test has no limits to draw
     }

@@ -95,7 +95,7 @@ void SortWindowLinks::showTargetsOnMap(ColorValue numberColour)
     state.MapColors.resize(static_cast<size_t>(live));
     for (int number = 1; number <= live; ++number)
         showMapNumber(number, numberColour);
-    map->mapPicture->update();
+    surface->refresh();
 }
 
 void SortWindowLinks::showFirstTarget(ColorValue colour, bool onlySlot)

@@ -148,6 +148,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What a detection run draws as it goes: the pixels it finds, its numbered markers, its progress.
+    void drawFoundDot(int x, int y, ColorValue colour);
+    void placeFoundMarker(int number, int x, int y);
+    void showProgress(double value);
     class Host;
 
     void buildControls();

@@ -42,15 +42,21 @@ void DetectionWindow::Host::refreshPicture() { window_.canvas->clearDots(); }
 
 void DetectionWindow::Host::enableStopButton() { window_.commandButtons[1]->setEnabled(true); }
 
-void DetectionWindow::Host::drawDot(int x, int y, ColorValue colour) { window_.canvas->addDot(x, y, colour); }
+void DetectionWindow::Host::drawDot(int x, int y, ColorValue colour) { window_.drawFoundDot(x, y, colour); }
 
-void DetectionWindow::Host::placeMarker(int number, int x, int y) { window_.canvas->addMarker(number, x, y); }
+void DetectionWindow::drawFoundDot(int x, int y, ColorValue colour) { canvas->addDot(x, y, colour); }
+
+void DetectionWindow::Host::placeMarker(int number, int x, int y) { window_.placeFoundMarker(number, x, y); }
+
+void DetectionWindow::placeFoundMarker(int number, int x, int y) { canvas->addMarker(number, x, y); }
 
 void DetectionWindow::Host::removeMarkers() { window_.canvas->clearMarkers(); }
 
 void DetectionWindow::Host::showNotice(const std::string& prompt) { ShowNotice(prompt, kMsgInformation, 4000); }
 
-void DetectionWindow::Host::setProgressValue(double value) { window_.progressBar->setValue(static_cast<int>(value)); }
+void DetectionWindow::Host::setProgressValue(double value) { window_.showProgress(value); }
+
+void DetectionWindow::showProgress(double value) { progressBar->setValue(static_cast<int>(value)); }
 
 void DetectionWindow::Host::setProgressText(const std::string& text)
 {

@@ -337,7 +337,7 @@ TEST_F(AutoDetectWindow, SetupFileWithBlackAndWhiteAppliesThatReduction)
     file.close();
     setModalRunner([](QDialog& d) {
         auto& dialog = static_cast<SetupFileDialog&>(d);
-        EXPECT_EQ(dialog.TypeF, kOpenAutoDetect);
+        EXPECT_EQ(dialog.dialogMode, kOpenAutoDetect);
         dialog.nameField->setText("bw");
         dialog.onSave();
         return dialog.result();
@@ -444,7 +444,7 @@ TEST_F(AutoDetectWindow, PickingAnEtalonOnThePictureAndFromTheGreyPicker)
     w->setEtalon(0, 0);
     setModalRunner([](QDialog& d) {
         auto& picker = static_cast<GreyPickerWindow&>(d);
-        picker.slider->setValue(256);
+        picker.greySlider->setValue(256);
         EXPECT_EQ(picker.colourNumberLabel->text(), "16777215");
         EXPECT_EQ(picker.framedCell(), 16);
         picker.onOk();
@@ -470,13 +470,13 @@ TEST(AutoDetectPicker, OpensOnTheMatchingCell)
     grey.chosenColour = 8421504;
     grey.prepare();
     EXPECT_EQ(grey.framedCell(), 8);
-    EXPECT_EQ(grey.slider->value(), 128);
+    EXPECT_EQ(grey.greySlider->value(), 128);
     GreyPickerWindow red;
     red.chosenColour = 255;
     red.prepare();
     EXPECT_EQ(red.framedCell(), -1);
-    EXPECT_EQ(red.slider->value(), 255);
-    red.slider->setValue(248);
+    EXPECT_EQ(red.greySlider->value(), 255);
+    red.greySlider->setValue(248);
     EXPECT_EQ(red.colourNumberLabel->text(), "16316664");
     EXPECT_EQ(red.framedCell(), -1);
 }

@@ -5,7 +5,7 @@
 #include "io/picture/picture_file.h"
 #include "ui/base/stain_session.h"
 #include "ui/detection/detection_window.h"
-#include "ui/detection/detection_window_install.h"
+#include "apps/tintara/detection_window_install.h"
 #include "ui/main_window/main_window.h"
 #include "ui/main_window/main_window_sandbox.h"
 

@@ -542,7 +542,7 @@ TEST_F(SampleCount, TargetsListFollowsTheTargetsAndTheCount)
     EXPECT_EQ(table->item(0, 1)->text(), secondX);
     expectTypesOfTheCount();
     // A count cleared takes the types with it.
-    calc->cmdClear->click();
+    calc->clearButton->click();
     ASSERT_FALSE(w->hooks.calculateHasResults());
     list->followCount(); // what its timer does
     expectTypesOfTheCount();

@@ -15,7 +15,7 @@
 #include "ui/calculation/stain_tab.h"
 #include "ui/base/picture_box.h"
 #include "ui/colour/colour_windows.h"
-#include "ui/main_window/calculation_windows_install.h"
+#include "apps/tintara/calculation_windows_install.h"
 #include "ui/main_window/main_window.h"
 #include "ui/targets/target_layer.h"
 #include "../main_window/main_window_sandbox.h"
@@ -114,8 +114,6 @@ struct Stains : ::testing::Test, tintara::testing::MainWindowSandbox {
         for (const char* key : {"frmStains", "objColor", "objPnt", "frmDiametr", "frmRandom", "frmZoom", "frmCalculate",
                                 "frmViewHTML"})
             RegisterWindowMaker(key, nullptr);
-        colourWindowHooks() = ColourWindowHooks{};
-        calculateLinks() = CalculateLinks{};
         resetStainSession();
     }
 
@@ -402,8 +400,8 @@ TEST_F(Stains, StainTabShowsTheCoresScoresOfTheTargets)
     }
     ASSERT_NE(calc->stainTab, nullptr);
     bool tabFound = false;
-    for (int i = 0; i < calc->methodTabs->count(); ++i)
-        tabFound = tabFound || calc->methodTabs->tabText(i).trimmed() == "Stain";
+    for (int i = 0; i < calc->paneTabs->count(); ++i)
+        tabFound = tabFound || calc->paneTabs->tabText(i).trimmed() == "Stain";
     EXPECT_TRUE(tabFound);
     calc->showPane(4);
     EXPECT_EQ(calc->paneShown(), 4);
