@@ -11,7 +11,7 @@
 #include "ui/main_window/about_window.h"
 #include "core/base/notices.h"
 #include "apps/tintara/white_balance_install.h"
-#include "ui/stain/stains_install.h"
+#include "apps/tintara/stains_install.h"
 
 #include <QApplication>
 #include <exception>

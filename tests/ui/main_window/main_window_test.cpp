@@ -486,21 +486,29 @@ TEST_F(MainWindowTest, EscWithNothingToLoseClosesAtOnce)
     EXPECT_FALSE(w->isVisible());
 }
 
-// The Random tool is the main window's own: it lays its grid with no other window open, and only
-// after the question is answered yes.
+// The Random tool is the main window's own: it lays its grid with no other window open, at once
+// while there are no targets, and over targets only after the question is answered yes.
 TEST_F(MainWindowTest, RandomToolLaysItsGridOnItsOwn)
 {
     ASSERT_TRUE(w->OpenPicture(1, true, picture("quiet.bmp", 60, 40).toStdString()));
     store.setDia("cdRandomSetting", "100");
+    w->toolButton(11)->click();
+    EXPECT_TRUE(ui.questions.empty());
+    const int laid = appState().LiveTargets;
+    EXPECT_GT(laid, 0);
+    EXPECT_EQ(appState().TargetColors.size(), static_cast<size_t>(laid));
+
+    const std::vector<ColorValue> colours = appState().TargetColors;
     ui.answers = {false};
     w->toolButton(11)->click();
     ASSERT_EQ(ui.questions.size(), 1u);
-    EXPECT_EQ(appState().LiveTargets, 0);
+    EXPECT_EQ(appState().LiveTargets, laid);
+    EXPECT_EQ(appState().TargetColors, colours);
 
     ui.answers = {true};
     w->toolButton(11)->click();
+    EXPECT_EQ(ui.questions.size(), 2u);
     EXPECT_GT(appState().LiveTargets, 0);
-    EXPECT_EQ(appState().TargetColors.size(), static_cast<size_t>(appState().LiveTargets));
     EXPECT_EQ(w->toolMode(), 2);
 }
 

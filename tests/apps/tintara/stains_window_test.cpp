@@ -1,7 +1,7 @@
 // The Stains window, Show stain and the Calculate window's Stain tab, on a picture drawn by
 // Beer-Lambert from known amounts of hematoxylin and DAB.
 #include "ui/stain/stains_window.h"
-#include "ui/stain/stains_install.h"
+#include "apps/tintara/stains_install.h"
 #include "ui/stain/stain_view.h"
 
 #include "core/stain/stain_setup_file.h"
@@ -18,7 +18,7 @@
 #include "apps/tintara/calculation_windows_install.h"
 #include "ui/main_window/main_window.h"
 #include "ui/targets/target_layer.h"
-#include "../main_window/main_window_sandbox.h"
+#include "ui/main_window/main_window_sandbox.h"
 
 #include <QCheckBox>
 #include <QComboBox>

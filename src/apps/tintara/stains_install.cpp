@@ -1,4 +1,4 @@
-#include "ui/stain/stains_install.h"
+#include "apps/tintara/stains_install.h"
 
 #include "core/base/window_keys.h"
 #include "io/program/program_services.h"
