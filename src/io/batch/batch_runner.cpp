@@ -203,21 +203,6 @@ struct PictureSettings {
     const BatchStains& stains;
 };
 
-// The pixels of a decoded picture or field (32 bits a pixel, as they are read) for the stain
-// measurement, without a copy.
-PictureView viewOfImage(const QImage& image)
-{
-    PictureView view;
-    if (image.isNull() || (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32))
-        return view;
-    view.topRow = image.constBits();
-    view.rowStride = image.bytesPerLine();
-    view.pixelStride = 4;
-    view.width = image.width();
-    view.height = image.height();
-    return view;
-}
-
 // A picture's stain measurement: the setup it was measured with and its nuclei (for a field of a
 // slide, those whose centre lies in it, placed on the level).
 struct StainWork {
@@ -530,7 +515,7 @@ std::string analysePixels(QImage& picture, const BatchOptions& options, const Pi
     if (!stain || !stain->measured)
         whiteBalance(picture, options);
     if (stain && !stain->measured) {
-        const PictureView view = viewOfImage(picture);
+        const PictureView view = ViewOfImage(picture);
         stain->settled = SettlePictureStains(view, settings.stains);
         stain->nuclei = MeasureNuclei(view, stain->settled.setup);
         stain->measured = true;
@@ -557,7 +542,7 @@ std::string analysePixels(QImage& picture, const BatchOptions& options, const Pi
     if (!analysis.ok)
         return analysis.error;
     if (stain)
-        AddTargetStains(viewOfImage(picture), stain->settled.setup, analysis.rows, error);
+        AddTargetStains(ViewOfImage(picture), stain->settled.setup, analysis.rows, error);
     return error;
 }
 
@@ -886,7 +871,7 @@ private:
         if (std::string error = readWide(slide, field, wide, left, top); !error.empty())
             return error;
         StainPlanes planes;
-        ComputeStainPlanes(viewOfImage(wide), StainConverter(stains_->setup.white, matrix_), planes);
+        ComputeStainPlanes(ViewOfImage(wide), StainConverter(stains_->setup.white, matrix_), planes);
         wide = QImage();
         std::vector<float> relief;
         NucleusRelief(planes.amount[0], planes.width, planes.height, pixels_, relief);
@@ -908,7 +893,7 @@ private:
         stain.settled = measuredWith_;
         stain.measured = true;
         const NucleiMeasurement found =
-            MeasureNuclei(viewOfImage(wide), measuredWith_.setup, micronsPerPixel(slide, field));
+            MeasureNuclei(ViewOfImage(wide), measuredWith_.setup, micronsPerPixel(slide, field));
         if (!found.ok)
             return found.error;
         stain.nuclei.ok = true;
@@ -1021,7 +1006,7 @@ std::string settleSlideStains(SlideFile& slide, const BatchOptions& options, con
             return slide.error();
         whiteBalance(overview, options);
     }
-    settled = SettlePictureStains(viewOfImage(overview), stains);
+    settled = SettlePictureStains(ViewOfImage(overview), stains);
     return {};
 }
 

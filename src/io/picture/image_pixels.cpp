@@ -33,4 +33,17 @@ void ImageSurface::fillRect(int left, int top, int right, int bottom, ColorValue
     }
 }
 
+PictureView ViewOfImage(const QImage& image)
+{
+    PictureView view;
+    if (image.isNull() || (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32))
+        return view;
+    view.topRow = image.constBits();
+    view.rowStride = image.bytesPerLine();
+    view.pixelStride = 4;
+    view.width = image.width();
+    view.height = image.height();
+    return view;
+}
+
 } // namespace tintara

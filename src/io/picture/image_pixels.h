@@ -3,6 +3,7 @@
 // pixel buffer first.
 #include "core/picture/pixel_source.h"
 #include "core/picture/paint_surface.h"
+#include "core/stain/picture_view.h"
 
 #include <QImage>
 
@@ -42,5 +43,9 @@ public:
 private:
     QImage& image_;
 };
+
+// The pixels of an RGB32 or ARGB32 image (32 bits a pixel) as the stain measurement reads them,
+// without a copy; an empty view for any other image.
+PictureView ViewOfImage(const QImage& image);
 
 } // namespace tintara

@@ -4,6 +4,7 @@
 // window sets it, the others hear that it changed. It also reaches the picture the targets stand
 // on, for the windows that cannot see the main window.
 #include "core/stain/stain_measurement.h"
+#include "io/picture/image_pixels.h"
 
 #include <QImage>
 #include <QObject>
@@ -53,8 +54,5 @@ private:
 };
 
 StainSession& stainSession();
-
-// A view of a 32-bit image's pixels (blue, green, red, alpha), without a copy; empty for a null image.
-PictureView ViewOfImage(const QImage& image);
 
 } // namespace tintara
