@@ -2,6 +2,7 @@
 // give one after the other. Run it under ThreadSanitizer too (scripts/tsan.sh).
 #include "core/analysis/batch_analysis.h"
 #include "core/colour/sort_methods.h"
+#include "support/method_setups.h"
 #include "core/picture/pixel_buffer.h"
 #include "core/base/notices.h"
 #include "support/temp_folder.h"
@@ -12,6 +13,7 @@
 #include <thread>
 
 using namespace tintara;
+using tintara::testing::RedBlueSetup;
 
 namespace {
 
@@ -43,27 +45,6 @@ std::vector<TargetCentre> grid()
     return centres;
 }
 
-// Red share: type 1 the reds, type 2 the blues, with a score.
-SortSetup redBlue()
-{
-    SortSetup s;
-    s.method = 3;
-    s.borderText = "0.0";
-    const ColorValue red1 = rgbColor(150, 40, 30), red2 = rgbColor(240, 40, 40);
-    const ColorValue blue1 = rgbColor(20, 30, 150), blue2 = rgbColor(20, 30, 170);
-    s.left[0] = red1;
-    s.right[0] = red2;
-    s.left[1] = blue1;
-    s.right[1] = blue2;
-    s.leftValue[0] = formatReal(ReaderValue(red1, 3, 0));
-    s.rightValue[0] = formatReal(ReaderValue(red2, 3, 0));
-    s.leftValue[1] = formatReal(ReaderValue(blue1, 3, 0));
-    s.rightValue[1] = formatReal(ReaderValue(blue2, 3, 0));
-    s.signs = {"+", "-", "-", "-", "-", "-"};
-    s.weights = {"2", "1", "0", "0", "0", "0"};
-    return s;
-}
-
 struct Outcome {
     bool ok = false;
     std::string error, results, histoscore, report;
@@ -73,7 +54,7 @@ struct Outcome {
 Outcome analyse(const PixelBuffer& picture)
 {
     PictureAnalysis a;
-    AnalysePicture(picture, grid(), 10, redBlue(), a);
+    AnalysePicture(picture, grid(), 10, RedBlueSetup(), a);
     Outcome o{a.ok, a.error, a.resultsText, a.histoscoreText, a.reportHtml, {}};
     for (const TargetRow& row : a.rows)
         o.types.push_back(row.types);
@@ -120,7 +101,7 @@ TEST(BatchAnalysis, TheTextsAreKeptAndNoFileIsWritten)
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(folder.path());
     PictureAnalysis a;
-    AnalysePicture(slide(1), grid(), 10, redBlue(), a);
+    AnalysePicture(slide(1), grid(), 10, RedBlueSetup(), a);
     std::filesystem::current_path(before);
     ASSERT_TRUE(a.ok) << a.error;
     EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
@@ -135,7 +116,7 @@ TEST(BatchAnalysis, AFailureIsSaidInWords)
     // An error the analysis reports fails it, in words rather than as the error box's report.
     PictureAnalysis a;
     ReportError(a.collected(), "frmPnt", "MainBuildHTMLFile", kErrDiskFull, "No space left on device");
-    AnalysePicture(slide(1), grid(), 10, redBlue(), a);
+    AnalysePicture(slide(1), grid(), 10, RedBlueSetup(), a);
     EXPECT_FALSE(a.ok);
     EXPECT_EQ(a.error, "writing the colour report failed: No space left on device (the disk is full)");
 

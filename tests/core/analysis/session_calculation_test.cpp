@@ -3,6 +3,7 @@
 #include "core/analysis/analysis_session.h"
 #include "core/base/settings_store.h"
 #include "core/colour/sort_methods.h"
+#include "support/method_setups.h"
 #include "core/picture/pixel_buffer.h"
 #include "support/fake_notices.h"
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 using namespace tintara;
+using tintara::testing::RedBlueSetup;
 
 namespace {
 
@@ -62,26 +64,6 @@ PixelBuffer discs()
     return picture;
 }
 
-SortSetup redBlue()
-{
-    SortSetup s;
-    s.method = 3;
-    s.borderText = "0.0";
-    const ColorValue red1 = rgbColor(150, 40, 30), red2 = rgbColor(240, 40, 40);
-    const ColorValue blue1 = rgbColor(20, 30, 150), blue2 = rgbColor(20, 30, 170);
-    s.left[0] = red1;
-    s.right[0] = red2;
-    s.left[1] = blue1;
-    s.right[1] = blue2;
-    s.leftValue[0] = formatReal(ReaderValue(red1, 3, 0));
-    s.rightValue[0] = formatReal(ReaderValue(red2, 3, 0));
-    s.leftValue[1] = formatReal(ReaderValue(blue1, 3, 0));
-    s.rightValue[1] = formatReal(ReaderValue(blue2, 3, 0));
-    s.signs = {"+", "-", "-", "-", "-", "-"};
-    s.weights = {"2", "1", "0", "0", "0", "0"};
-    return s;
-}
-
 struct SessionCalculationTest : ::testing::Test {
     MemorySettingsStore store;
     tintara::testing::FakeNotices ui;
@@ -92,7 +74,7 @@ struct SessionCalculationTest : ::testing::Test {
 
     void SetUp() override
     {
-        const SortSetup setup = redBlue();
+        const SortSetup setup = RedBlueSetup();
         session.applySetup(setup);
         readers.left = setup.left;
         readers.right = setup.right;

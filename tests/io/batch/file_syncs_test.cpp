@@ -11,6 +11,7 @@
 #include "core/colour/sort_setup_file.h"
 #include "core/result_picture/picture_save_names.h"
 #include "support/scoped_fake_notices.h"
+#include "support/method_setups.h"
 #include "support/temp_folder.h"
 
 #include <QImage>
@@ -80,13 +81,7 @@ using tintara::testing::TempFolder;
 TEST(FileSyncs, ABatchPictureSyncsEachFileKeptOnceAndNoWorkingFile)
 {
     TempFolder folder;
-    SortSetup s;
-    s.method = 3;
-    s.borderText = "0.0";
-    s.left[0] = s.right[0] = rgbColor(255, 0, 0);
-    s.leftValue[0] = s.rightValue[0] = formatReal(ReaderValue(rgbColor(255, 0, 0), 3, 0));
-    s.signs = {"+", "-", "-", "-", "-", "-"};
-    s.weights = {"1", "0", "0", "0", "0", "0"};
+    const SortSetup s = tintara::testing::PureRedSetup();
     const std::string setup = folder.file("method.ini");
     ASSERT_TRUE(WriteSortSetupFile(setup, s));
     QImage image(120, 80, QImage::Format_RGB32);
