@@ -1,5 +1,7 @@
 #include "io/slide/slide_file.h"
 
+#include "io/slide/tiled_tiff_reader.h"
+
 #include <openslide/openslide.h>
 
 #include <algorithm>
@@ -61,9 +63,11 @@ SlideFile::~SlideFile() = default;
 
 bool SlideFile::isOpen() const { return handle_ && handle_->osr && error_.empty(); }
 
-bool SlideFile::open(const std::string& path)
+bool SlideFile::open(const std::string& path, SlideReading reading)
 {
     handle_.reset();
+    tiles_.reset();
+    ownRefusal_.clear();
     levels_.clear();
     vendor_.clear();
     error_.clear();
@@ -121,7 +125,25 @@ bool SlideFile::open(const std::string& path)
         }
     }
     handle_ = std::move(handle);
+    if (reading == SlideReading::Fastest) {
+        if (vendor_ == "generic-tiff" || vendor_ == "aperio") {
+            std::vector<std::pair<int64_t, int64_t>> sizes;
+            for (const SlideLevel& level : levels_)
+                sizes.emplace_back(level.width, level.height);
+            auto own = std::make_unique<TiledTiffReader>();
+            if (own->open(path, sizes, ownRefusal_, /*missingTilesBlank=*/vendor_ == "aperio"))
+                tiles_ = std::move(own);
+        } else {
+            ownRefusal_ = vendor_.empty() ? "not a format the own reader knows" : "a " + vendor_ + " slide";
+        }
+    }
     return true;
+}
+
+void SlideFile::shareTilesWith(const SlideFile& other)
+{
+    if (tiles_ && other.tiles_)
+        tiles_->shareTiles(other.tiles_->tiles());
 }
 
 uint32_t OpaqueOverWhite(uint32_t p)
@@ -137,18 +159,33 @@ uint32_t OpaqueOverWhite(uint32_t p)
 
 QImage SlideFile::readRegion(int level, int64_t x, int64_t y, int width, int height)
 {
+    QImage region;
+    readRegionInto(level, x, y, width, height, region);
+    return region;
+}
+
+bool SlideFile::readRegionInto(int level, int64_t x, int64_t y, int width, int height, QImage& region)
+{
     if (!isOpen()) {
         if (error_.empty())
             error_ = "no slide is open";
-        return {};
+        region = QImage();
+        return false;
     }
     if (level < 0 || static_cast<size_t>(level) >= levels_.size()) {
         error_ = "the slide has no level " + std::to_string(level);
-        return {};
+        region = QImage();
+        return false;
     }
-    if (width <= 0 || height <= 0)
-        return {};
-    QImage region(width, height, QImage::Format_RGB32);
+    if (width <= 0 || height <= 0) {
+        region = QImage();
+        return false;
+    }
+    if (region.width() != width || region.height() != height || region.format() != QImage::Format_RGB32 ||
+        !region.isDetached()) {
+        region = QImage(); // its pixels go before the new ones come
+        region = QImage(width, height, QImage::Format_RGB32);
+    }
     if (region.isNull())
         throw std::bad_alloc();
     // OpenSlide takes the corner in level-0 pixels and writes rows without padding, which an
@@ -157,15 +194,28 @@ QImage SlideFile::readRegion(int level, int64_t x, int64_t y, int width, int hei
     const auto x0 = static_cast<int64_t>(static_cast<double>(x) * downsample);
     const auto y0 = static_cast<int64_t>(static_cast<double>(y) * downsample);
     auto* pixels = reinterpret_cast<uint32_t*>(region.bits());
+    // OpenSlide places the region at x0 / downsample on the level; where that is not a whole
+    // pixel it blends neighbouring pixels, which only it does. Elsewhere the tiles are read here.
+    if (tiles_ && static_cast<double>(x0) / downsample == static_cast<double>(x) &&
+        static_cast<double>(y0) / downsample == static_cast<double>(y)) {
+        std::string why;
+        if (!tiles_->read(level, x, y, width, height, pixels, static_cast<size_t>(region.bytesPerLine() / 4), why)) {
+            error_ = "the slide cannot be read: " + why;
+            region = QImage();
+            return false;
+        }
+        return true; // opaque as decoded: nothing to lay over white
+    }
     openslide_read_region(handle_->osr, pixels, x0, y0, level, width, height);
     if (const char* why = openslide_get_error(handle_->osr)) {
         error_ = std::string("the slide cannot be read: ") + why;
-        return {};
+        region = QImage();
+        return false;
     }
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
     for (size_t k = 0; k < count; ++k)
         pixels[k] = OpaqueOverWhite(pixels[k]);
-    return region;
+    return true;
 }
 
 std::string SlideFile::property(const std::string& name) const

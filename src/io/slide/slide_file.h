@@ -1,6 +1,10 @@
 #pragma once
 // A whole scanned slide read through OpenSlide: its levels, and any region of a level as an
-// opaque picture, so that memory follows the region asked for and never the slide's size.
+// opaque picture, so that memory follows the region asked for and never the slide's size. Where
+// the slide is a tiled TIFF pyramid of a kind TiledTiffReader decodes (a generic tiled TIFF, or an
+// SVS with JPEG, Deflate, LZW or uncompressed tiles), its regions are read from the tiles
+// directly, giving the same pixels as OpenSlide at a fraction of the cost; OpenSlide reads every
+// other slide, and the regions the own reader cannot place on whole pixels.
 #include <QImage>
 
 #include <cstdint>
@@ -16,6 +20,12 @@ struct SlideLevel {
     double downsample = 1; // level-0 pixels per pixel of this level
 };
 
+class TiledTiffReader;
+
+// How a slide's regions are read: by the fastest reader that takes the slide, or by OpenSlide
+// alone (to compare the two).
+enum class SlideReading { Fastest, OpenSlideOnly };
+
 class SlideFile {
 public:
     SlideFile();
@@ -24,7 +34,7 @@ public:
     SlideFile& operator=(const SlideFile&) = delete;
 
     // Opens the slide; false with error() saying why (OpenSlide's own words where it has any).
-    bool open(const std::string& path);
+    bool open(const std::string& path, SlideReading reading = SlideReading::Fastest);
     bool isOpen() const;
     const std::string& error() const { return error_; }
 
@@ -40,6 +50,18 @@ public:
     // area, or beyond the slide's edge) comes out white, as empty glass looks. A null picture
     // when it cannot be read, with error() saying why; a slide that failed once stays failed.
     QImage readRegion(int level, int64_t x, int64_t y, int width, int height);
+    // The same into picture, whose pixels are reused when it has the region's size and holds
+    // them alone (a field buffer kept from one field to the next). False with error() saying why,
+    // picture then null.
+    bool readRegionInto(int level, int64_t x, int64_t y, int width, int height, QImage& picture);
+
+    // Whether regions are read from the tiles directly; when not, why the own reader left the
+    // slide to OpenSlide (empty when it was not asked to read it).
+    bool readsTilesItself() const { return static_cast<bool>(tiles_); }
+    const std::string& ownReaderRefusal() const { return ownRefusal_; }
+    // Shares the tiles decoded on a region's border with another reading of the same slide (each
+    // thread has its own reading), so a tile two neighbouring fields cover is decoded once.
+    void shareTilesWith(const SlideFile& other);
 
     // A property OpenSlide gives for the slide ("openslide.mpp-x", "tiff.ResolutionUnit", ...),
     // empty when it gives none or no slide is open.
@@ -53,6 +75,8 @@ public:
 private:
     struct Handle;
     std::unique_ptr<Handle> handle_;
+    std::unique_ptr<TiledTiffReader> tiles_;
+    std::string ownRefusal_;
     std::vector<SlideLevel> levels_;
     std::string vendor_;
     std::string error_;

@@ -93,9 +93,12 @@ inline std::vector<uint8_t> HalfSize(const std::vector<uint8_t>& rgb, int width,
 // ...), unless sameTiles asks for largestTile on every level, as slide writers do: OpenSlide 3.4
 // misreads a level narrower or lower than its tile unless the tiles are JPEG. With pixelsPerUnit
 // above 0 every level carries its resolution (level 0's, halved with each level) in unit
-// (RESUNIT_CENTIMETER or RESUNIT_INCH). Returns false when libtiff refuses.
+// (RESUNIT_CENTIMETER or RESUNIT_INCH). The tiles are compressed with compression (JPEG tiles hold
+// YCbCr subsampled 2 by 2 when ycbcr, as scanners write them, else RGB). Returns false when
+// libtiff refuses.
 inline bool WritePyramidalTiff(const std::string& path, const SlidePattern& pattern, int levels, int largestTile = 256,
-                               double pixelsPerUnit = 0, uint16_t unit = RESUNIT_CENTIMETER, bool sameTiles = false)
+                               double pixelsPerUnit = 0, uint16_t unit = RESUNIT_CENTIMETER, bool sameTiles = false,
+                               uint16_t compression = COMPRESSION_ADOBE_DEFLATE, bool ycbcr = true)
 {
     TIFF* tif = TIFFOpen(path.c_str(), "w");
     if (!tif)
@@ -118,9 +121,17 @@ inline bool WritePyramidalTiff(const std::string& path, const SlidePattern& patt
         TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(height));
         TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
         TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
-        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
         TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+        if (compression == COMPRESSION_JPEG && ycbcr) {
+            TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+            TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, 2, 2);
+            TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+        } else {
+            TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        }
+        if (compression == COMPRESSION_JPEG)
+            TIFFSetField(tif, TIFFTAG_JPEGQUALITY, 85);
         TIFFSetField(tif, TIFFTAG_TILEWIDTH, static_cast<uint32_t>(tile));
         TIFFSetField(tif, TIFFTAG_TILELENGTH, static_cast<uint32_t>(tile));
         if (pixelsPerUnit > 0) {

@@ -1,0 +1,203 @@
+#include "io/slide/tiled_tiff_reader.h"
+#include "io/slide/slide_file.h"
+
+#include "io/slide/test_slide.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <fstream>
+
+using namespace tintara;
+using namespace tintara::testing;
+
+namespace {
+
+// Discs on a stained-looking background that changes from pixel to pixel, so that JPEG's
+// subsampled colour and every tile's border matter.
+SlidePattern TissuePattern(int width, int height)
+{
+    SlidePattern pattern = FieldPattern(width, height, 256);
+    pattern.background.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+    uint32_t seed = 7;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int noise = static_cast<int>(seed >> 28);
+            uint8_t* p = &pattern.background[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3];
+            p[0] = static_cast<uint8_t>(200 + (x * 37 / width) + noise);
+            p[1] = static_cast<uint8_t>(150 + (y * 60 / height) + noise);
+            p[2] = static_cast<uint8_t>(170 + ((x + y) % 50) - noise);
+        }
+    return pattern;
+}
+
+struct Written {
+    const char* name;
+    uint16_t compression;
+    bool ycbcr;
+};
+
+// Where a tile's data lies in the file: its offset and byte count.
+bool TileData(const std::string& path, uint32_t tile, uint64_t& offset, uint64_t& size)
+{
+    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    if (!tif)
+        return false;
+    offset = TIFFGetStrileOffset(tif, tile);
+    size = TIFFGetStrileByteCount(tif, tile);
+    TIFFClose(tif);
+    return size > 0;
+}
+
+void Overwrite(const std::string& path, uint64_t offset, const std::string& bytes)
+{
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(offset));
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+} // namespace
+
+// Every kind of tile the own reader takes gives, field by field, the very pixels OpenSlide gives:
+// fields inside one tile, across tile borders, at and beyond the slide's edge, on every level.
+// The slide is 1001 x 701, so the last tiles are partly outside it and the levels' downsample is
+// not a whole number (those fields OpenSlide blends, and reads itself).
+TEST(TiledTiffReader, GivesOpenSlidesPixelsFieldByField)
+{
+    const Written kinds[] = {
+        {"JPEG YCbCr", COMPRESSION_JPEG, true},
+        {"JPEG RGB", COMPRESSION_JPEG, false},
+        {"Deflate", COMPRESSION_ADOBE_DEFLATE, false},
+        {"LZW", COMPRESSION_LZW, false},
+        {"none", COMPRESSION_NONE, false},
+    };
+    const SlidePattern pattern = TissuePattern(1001, 701);
+    TempFolder folder;
+    for (const Written& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const std::string path = folder.file(std::string("slide-") + std::to_string(&kind - kinds) + ".tif");
+        ASSERT_TRUE(WritePyramidalTiff(path, pattern, 3, 256, 0, RESUNIT_CENTIMETER, true, kind.compression, kind.ycbcr));
+        SlideFile fast, reference;
+        ASSERT_TRUE(fast.open(path)) << fast.error();
+        ASSERT_TRUE(reference.open(path, SlideReading::OpenSlideOnly)) << reference.error();
+        EXPECT_TRUE(fast.readsTilesItself()) << fast.ownReaderRefusal();
+        EXPECT_FALSE(reference.readsTilesItself());
+        ASSERT_EQ(fast.levels().size(), reference.levels().size());
+        const struct {
+            int64_t x, y;
+            int width, height;
+        } fields[] = {
+            {0, 0, 256, 256},     // one whole tile
+            {10, 20, 100, 90},    // inside one tile
+            {200, 150, 300, 260}, // across two tile borders each way
+            {0, 0, 1001, 701},    // the whole level
+            {900, 600, 256, 256}, // over the slide's edge
+            {-30, -20, 80, 60},   // before its start
+            {1200, 900, 40, 40},  // wholly beyond it
+            {255, 255, 2, 2},     // four tiles' corners
+        };
+        for (size_t level = 0; level < fast.levels().size(); ++level)
+            for (const auto& f : fields) {
+                SCOPED_TRACE("level " + std::to_string(level) + " at " + std::to_string(f.x) + "," + std::to_string(f.y));
+                const QImage mine = fast.readRegion(static_cast<int>(level), f.x, f.y, f.width, f.height);
+                const QImage theirs = reference.readRegion(static_cast<int>(level), f.x, f.y, f.width, f.height);
+                ASSERT_FALSE(mine.isNull()) << fast.error();
+                ASSERT_FALSE(theirs.isNull()) << reference.error();
+                EXPECT_EQ(mine.format(), QImage::Format_RGB32);
+                EXPECT_TRUE(mine == theirs);
+            }
+    }
+}
+
+// A field buffer handed back is filled again in place; one still held elsewhere is left alone.
+TEST(TiledTiffReader, ReusesTheFieldBufferOnlyWhenNoOneElseHoldsIt)
+{
+    TempFolder folder;
+    const std::string path = folder.file("slide.tif");
+    ASSERT_TRUE(WritePyramidalTiff(path, TissuePattern(512, 512), 1, 256, 0, RESUNIT_CENTIMETER, true, COMPRESSION_JPEG));
+    SlideFile slide;
+    ASSERT_TRUE(slide.open(path)) << slide.error();
+    QImage field;
+    ASSERT_TRUE(slide.readRegionInto(0, 0, 0, 300, 300, field)) << slide.error();
+    const uchar* first = field.constBits();
+    ASSERT_TRUE(slide.readRegionInto(0, 200, 200, 300, 300, field)) << slide.error();
+    EXPECT_EQ(field.constBits(), first);
+    EXPECT_TRUE(field == slide.readRegion(0, 200, 200, 300, 300));
+    const QImage kept = field;
+    ASSERT_TRUE(slide.readRegionInto(0, 0, 0, 300, 300, field)) << slide.error();
+    EXPECT_NE(field.constBits(), kept.constBits());
+    EXPECT_TRUE(kept == slide.readRegion(0, 200, 200, 300, 300));
+}
+
+// Two neighbouring fields read by two readers of the slide (two threads) decode the tiles they
+// share once: the second finds them in the shared tiles.
+TEST(TiledTiffReader, DecodesATileTwoFieldsShareOnce)
+{
+    TempFolder folder;
+    const std::string path = folder.file("slide.tif");
+    ASSERT_TRUE(WritePyramidalTiff(path, TissuePattern(1024, 512), 1, 256, 0, RESUNIT_CENTIMETER, true, COMPRESSION_JPEG));
+    const std::vector<std::pair<int64_t, int64_t>> sizes = {{1024, 512}};
+    TiledTiffReader one, two;
+    std::string why;
+    ASSERT_TRUE(one.open(path, sizes, why)) << why;
+    ASSERT_TRUE(two.open(path, sizes, why)) << why;
+    two.shareTiles(one.tiles());
+    std::vector<uint32_t> left(300 * 300), right(300 * 300);
+    std::string error;
+    // Left covers tile (0,0) whole and (1,0), (0,1), (1,1) in part; right covers (1,0), (1,1)
+    // again and (2,0), (2,1) in part.
+    ASSERT_TRUE(one.read(0, 0, 0, 300, 300, left.data(), 300, error)) << error;
+    EXPECT_EQ(one.tiles()->stored(), 3u);
+    ASSERT_TRUE(two.read(0, 300, 0, 300, 300, right.data(), 300, error)) << error;
+    EXPECT_EQ(one.tiles()->stored(), 5u);
+}
+
+// A damaged tile fails the fields that cover it with a message naming the tile, never hangs, and
+// costs nothing else: the other fields of the slide still read as they are.
+TEST(TiledTiffReader, ADamagedTileFailsOnlyItsFieldsWithAClearMessage)
+{
+    const Written kinds[] = {
+        {"JPEG YCbCr", COMPRESSION_JPEG, true},
+        {"Deflate", COMPRESSION_ADOBE_DEFLATE, false},
+    };
+    const SlidePattern pattern = TissuePattern(768, 512);
+    TempFolder folder;
+    for (const Written& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const std::string path = folder.file(std::string("damaged-") + std::to_string(&kind - kinds) + ".tif");
+        ASSERT_TRUE(WritePyramidalTiff(path, pattern, 1, 256, 0, RESUNIT_CENTIMETER, true, kind.compression, kind.ycbcr));
+        SlideFile intact;
+        ASSERT_TRUE(intact.open(path)) << intact.error();
+        const QImage before = intact.readRegion(0, 0, 0, 256, 256);
+        ASSERT_FALSE(before.isNull()) << intact.error();
+        // Tile 1 (column 1, row 0): a JPEG tile's second half overwritten by an end marker and
+        // noise; a Deflate tile's stream header by noise.
+        uint64_t offset = 0, size = 0;
+        ASSERT_TRUE(TileData(path, 1, offset, size));
+        if (kind.compression == COMPRESSION_JPEG) {
+            std::string junk(static_cast<size_t>(size / 2), '\x5a');
+            junk[0] = '\xff';
+            junk[1] = '\xd9';
+            Overwrite(path, offset + size / 2, junk);
+        } else {
+            Overwrite(path, offset, "\x5a\x5a\x5a\x5a");
+        }
+
+        SlideFile slide;
+        ASSERT_TRUE(slide.open(path)) << slide.error();
+        ASSERT_TRUE(slide.readsTilesItself());
+        EXPECT_TRUE(slide.readRegion(0, 0, 0, 256, 256) == before);
+        const QImage failed = slide.readRegion(0, 200, 0, 200, 100);
+        EXPECT_TRUE(failed.isNull());
+        EXPECT_NE(slide.error().find("the tile at column 1, row 0"), std::string::npos) << slide.error();
+        EXPECT_NE(slide.error().find("damaged"), std::string::npos) << slide.error();
+        // Another reading of the slide still reads the fields that do not touch the tile.
+        SlideFile again;
+        ASSERT_TRUE(again.open(path)) << again.error();
+        EXPECT_TRUE(again.readRegion(0, 0, 0, 256, 256) == before);
+        EXPECT_FALSE(again.readRegion(0, 512, 256, 256, 256).isNull()) << again.error();
+    }
+}
