@@ -669,8 +669,10 @@ public:
             // OpenSlide reads one slide from several threads; a reading of its own keeps each
             // thread's errors its own. One that cannot open leaves its share to the rest.
             SlideFile own;
-            if (own.open(job_.path))
+            if (own.open(job_.path)) {
+                own.shareTilesWith(slide); // a tile two fields share is decoded once
                 work(own);
+            }
         });
         pool_ = nullptr;
         if (const std::string failure = pool.failure(); !failure.empty())
@@ -760,10 +762,13 @@ private:
 
     void work(SlideFile& slide)
     {
+        // One field buffer for the thread, filled again for each field (unless the analysis kept
+        // the last one): no new pages to fault in for every field.
+        QImage buffer;
         while (const std::optional<size_t> k = take()) {
             try {
                 results_[*k].error = thresholdPass_ ? fieldHistogram(slide, fields_[*k], histograms_[*k])
-                                                    : analyseField(slide, fields_[*k], results_[*k]);
+                                                    : analyseField(slide, fields_[*k], results_[*k], buffer);
             } catch (const std::bad_alloc&) {
                 results_[*k].error = "not enough memory for the field";
             } catch (const std::exception& e) {
@@ -774,7 +779,7 @@ private:
     }
 
     // One field: judged on the smallest level, read alone and analysed as a picture of its size.
-    std::string analyseField(SlideFile& slide, SlideField& field, FieldResult& result)
+    std::string analyseField(SlideFile& slide, SlideField& field, FieldResult& result, QImage& picture)
     {
         const PictureBeingRead named(QString::fromStdString(job_.path)); // on this field's thread
         if (std::string error = judgeBackground(slide, field); !error.empty() || field.skipped)
@@ -783,7 +788,6 @@ private:
         std::vector<TargetCentre> centres;
         if (fromFile)
             centres = fieldCentres(field);
-        QImage picture;
         std::optional<StainWork> stain;
         if (stains_) {
             stain.emplace();
@@ -799,8 +803,7 @@ private:
                 for (const TargetCentre& c : NucleusTargetCentres(stain->nuclei))
                     centres.push_back({c.x - static_cast<double>(field.x), c.y - static_cast<double>(field.y)});
         } else {
-            picture = slide.readRegion(field.level, field.x, field.y, field.width, field.height);
-            if (picture.isNull())
+            if (!slide.readRegionInto(field.level, field.x, field.y, field.width, field.height, picture))
                 return slide.error();
         }
         const bool given = fromFile || (stain && options_.targets == TargetSource::Nuclei);

@@ -591,3 +591,40 @@ TEST_F(BatchSlides, AnOverviewOfALargeSmallestLevelIsScaledDown)
             EXPECT_EQ(c, QColor(Qt::white)) << "field " << column << " is background";
     }
 }
+
+// A JPEG-tiled slide read from its tiles on two threads: a damaged tile fails the slide with a
+// message naming the tile, the run goes on to the next picture, and nothing is left half written.
+TEST_F(BatchSlides, ADamagedJpegTileFailsTheSlideNamingTheTile)
+{
+    const std::string damaged = folder.file("damaged-jpeg.tif");
+    ASSERT_TRUE(WritePyramidalTiff(damaged, FieldPattern(2048, 1536, 512), 4, 256, 0, RESUNIT_CENTIMETER, true,
+                                   COMPRESSION_JPEG));
+    TIFF* tif = TIFFOpen(damaged.c_str(), "r");
+    ASSERT_NE(tif, nullptr);
+    // Tile 9: column 1 of row 1, in a field of tissue.
+    const uint64_t offset = TIFFGetStrileOffset(tif, 9), size = TIFFGetStrileByteCount(tif, 9);
+    TIFFClose(tif);
+    std::string bytes = TempFolder::read(damaged);
+    ASSERT_GT(size, 8u);
+    bytes[static_cast<size_t>(offset + size / 2)] = '\xff';
+    bytes[static_cast<size_t>(offset + size / 2 + 1)] = '\xd9';
+    TempFolder::write(damaged, bytes);
+    {
+        SlideFile slide;
+        ASSERT_TRUE(slide.open(damaged)) << slide.error();
+        EXPECT_TRUE(slide.readsTilesItself()) << slide.ownReaderRefusal();
+    }
+    const TempFolder out;
+    std::ostringstream log, err;
+    EXPECT_EQ(RunBatchCommandLine({"--quiet", "--jobs", "2", "--method-setup", kSample + "/brown-blue.ini", "--targets",
+                                   "random:20", "--field", "512", "--out", out.path().string(), damaged, slidePath},
+                                  log, err),
+              kBatchSomeFailed);
+    const std::vector<SummaryRow> rows = summary(out.path().string());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_NE(rows[0].error.find("the tile at column 1, row 1"), std::string::npos) << rows[0].error;
+    EXPECT_NE(rows[0].error.find("damaged"), std::string::npos) << rows[0].error;
+    EXPECT_EQ(rows[1].error, "");
+    EXPECT_FALSE(std::filesystem::exists(out.file("damaged-jpeg.fields.csv")));
+    EXPECT_TRUE(std::filesystem::exists(out.file("scan.fields.csv")));
+}
