@@ -3,6 +3,13 @@
 // tiled TIFF (deflate) of 32768 x 32768 pixels: blocks of 4096 pixels in a checkerboard, those of
 // tissue holding red and blue nuclei on white, the others blank. Every tile of a level is one of
 // two, each compressed once and written as often as it occurs, so making the slide takes seconds.
+//
+// Beside it, a slide as scanners write them: all tissue (python3-skimage's ihc.png, cut into
+// tiles at jittered places), 256-pixel JPEG tiles in YCbCr 4:2:0, 12288 x 12288 pixels. One job
+// of tintara-batch over it is timed against the floor of any reader, decoding every level-0 tile
+// once with libtiff and libjpeg; and the fields alone, read by the own tile reader and by
+// OpenSlide. Paired runs in turn, repeated, in processor time; the ratios' minimum, median and
+// maximum are printed.
 #include "bench_gui_main.h"
 #include "bench_setups.h"
 #include "io/batch/batch_runner.h"
@@ -14,6 +21,15 @@
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
 #include <zlib.h>
+
+#include <cstdio>
+#include <ctime>
+#include <jpeglib.h>
+
+#include "io/slide/slide_file.h"
+
+#include <QImage>
+#include <algorithm>
 
 #include <chrono>
 #include <cstdlib>
@@ -228,8 +244,192 @@ void BM_SlideBatch(benchmark::State& state)
                    ", half the slide tissue, fields of " + std::to_string(kField));
 }
 
+// ---- the all-tissue JPEG slide ------------------------------------------------------------------
+
+constexpr const char* kTissuePicture = "/usr/lib/python3/dist-packages/skimage/data/ihc.png";
+constexpr int kTissueSide = 12288;
+constexpr int kJpegTile = 256;
+constexpr int kTissueLevels = 5; // 12288 down to 768
+constexpr int kRepeats = 3;
+
+// Every level of tiles cut from the tissue picture at jittered places (the levels below the first
+// are tissue too, which is all the background judgement looks at).
+bool writeTissueSlide(const std::string& path, const QImage& tissue)
+{
+    TIFF* tif = TIFFOpen(path.c_str(), "w8");
+    if (!tif)
+        return false;
+    const QImage rgb = tissue.convertToFormat(QImage::Format_RGB888);
+    uint32_t seed = 99;
+    const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    std::vector<uint8_t> tile(static_cast<size_t>(kJpegTile) * kJpegTile * 3);
+    bool ok = true;
+    int side = kTissueSide;
+    for (int level = 0; level < kTissueLevels && ok; ++level, side /= 2) {
+        TIFFSetField(tif, TIFFTAG_SUBFILETYPE, level == 0 ? 0 : FILETYPE_REDUCEDIMAGE);
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(side));
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(side));
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+        TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, 2, 2);
+        TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+        TIFFSetField(tif, TIFFTAG_JPEGQUALITY, 80);
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, static_cast<uint32_t>(kJpegTile));
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, static_cast<uint32_t>(kJpegTile));
+        TIFFSetField(tif, TIFFTAG_XRESOLUTION, static_cast<float>(40000.0 / (1 << level)));
+        TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<float>(40000.0 / (1 << level)));
+        TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_CENTIMETER);
+        for (int ty = 0; ty < side && ok; ty += kJpegTile)
+            for (int tx = 0; tx < side && ok; tx += kJpegTile) {
+                const int ox = static_cast<int>(next() % static_cast<uint32_t>(rgb.width() - kJpegTile));
+                const int oy = static_cast<int>(next() % static_cast<uint32_t>(rgb.height() - kJpegTile));
+                for (int y = 0; y < kJpegTile; ++y)
+                    std::copy_n(rgb.constScanLine(oy + y) + ox * 3, kJpegTile * 3, &tile[static_cast<size_t>(y) * kJpegTile * 3]);
+                ok = TIFFWriteTile(tif, tile.data(), static_cast<uint32_t>(tx), static_cast<uint32_t>(ty), 0, 0) >= 0;
+            }
+        ok = ok && TIFFWriteDirectory(tif);
+    }
+    TIFFClose(tif);
+    return ok;
+}
+
+// The floor: every level-0 tile's data read and decoded once to RGB, as djpeg would.
+bool decodeEveryTile(const std::string& path)
+{
+    TIFF* tif = TIFFOpen(path.c_str(), "rm");
+    if (!tif)
+        return false;
+    uint32_t count = 0;
+    void* tables = nullptr;
+    TIFFGetField(tif, TIFFTAG_JPEGTABLES, &count, &tables);
+    std::vector<uint8_t> raw, rgb(static_cast<size_t>(kJpegTile) * kJpegTile * 3);
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    bool ok = true;
+    for (ttile_t tile = 0; tile < TIFFNumberOfTiles(tif) && ok; ++tile) {
+        raw.resize(static_cast<size_t>(TIFFGetStrileByteCount(tif, tile)));
+        ok = TIFFReadRawTile(tif, tile, raw.data(), static_cast<tmsize_t>(raw.size())) > 0;
+        jpeg_mem_src(&info, static_cast<const unsigned char*>(tables), count);
+        jpeg_read_header(&info, FALSE);
+        jpeg_mem_src(&info, raw.data(), static_cast<unsigned long>(raw.size()));
+        jpeg_read_header(&info, TRUE);
+        info.out_color_space = JCS_RGB;
+        jpeg_start_decompress(&info);
+        while (info.output_scanline < info.output_height) {
+            JSAMPROW row = &rgb[static_cast<size_t>(info.output_scanline) * info.output_width * 3];
+            jpeg_read_scanlines(&info, &row, 1);
+        }
+        jpeg_finish_decompress(&info);
+    }
+    jpeg_destroy_decompress(&info);
+    TIFFClose(tif);
+    return ok;
+}
+
+// Every field of level 0 read by one reader of the slide, into one buffer.
+bool readEveryField(const std::string& path, SlideReading reading)
+{
+    SlideFile slide;
+    if (!slide.open(path, reading))
+        return false;
+    QImage field;
+    for (int64_t y = 0; y < kTissueSide; y += kField)
+        for (int64_t x = 0; x < kTissueSide; x += kField)
+            if (!slide.readRegionInto(0, x, y, kField, kField, field))
+                return false;
+    return true;
+}
+
+double processorSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Processor time, not the clock's: every run here is on one thread, and on a shared machine the
+// clock counts the waits for a core as well.
+template <typename Work>
+double millisecondsPerMegapixel(Work work, bool& ok)
+{
+    const double start = processorSeconds();
+    ok = work() && ok;
+    return (processorSeconds() - start) * 1000 / (static_cast<double>(kTissueSide) * kTissueSide / 1e6);
+}
+
+std::string spread(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    char text[96];
+    std::snprintf(text, sizeof text, "%.2f / %.2f / %.2f", values.front(), values[values.size() / 2], values.back());
+    return text;
+}
+
+void BM_TissueSlideVsTileDecode(benchmark::State& state)
+{
+    const QImage tissue(kTissuePicture);
+    if (tissue.isNull() || tissue.width() < kJpegTile || tissue.height() < kJpegTile) {
+        state.SkipWithError("no tissue picture (python3-skimage's ihc.png)");
+        return;
+    }
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString();
+    const std::string setup = root + "/method.ini", slide = root + "/tissue.tif";
+    tintara::bench::WriteRedBlueSortSetup(setup);
+    if (!writeTissueSlide(slide, tissue)) {
+        state.SkipWithError("the slide could not be written");
+        return;
+    }
+    const std::vector<std::string> args = {"--method-setup", setup, "--targets", "random:100", "--field",
+                                           std::to_string(kField), "--quiet", "--out", root + "/out", "--jobs", "1",
+                                           slide};
+    std::vector<double> decode, batch, own, openslide, batchRatio, ownRatio, openslideRatio;
+    bool ok = true;
+    for (auto _ : state)
+        for (int k = 0; k < kRepeats && ok; ++k) {
+            decode.push_back(millisecondsPerMegapixel([&] { return decodeEveryTile(slide); }, ok));
+            batch.push_back(millisecondsPerMegapixel(
+                [&] {
+                    std::ostringstream o, e;
+                    return RunBatchCommandLine(args, o, e) == kBatchAllAnalysed;
+                },
+                ok));
+            own.push_back(millisecondsPerMegapixel([&] { return readEveryField(slide, SlideReading::Fastest); }, ok));
+            // OpenSlide takes several times as long: once, the first time round.
+            if (k == 0)
+                openslide.push_back(
+                    millisecondsPerMegapixel([&] { return readEveryField(slide, SlideReading::OpenSlideOnly); }, ok));
+            batchRatio.push_back(batch.back() / decode.back());
+            ownRatio.push_back(own.back() / decode.back());
+            if (k == 0)
+                openslideRatio.push_back(openslide.back() / decode.back());
+        }
+    if (!ok) {
+        state.SkipWithError("a run failed");
+        return;
+    }
+    std::cerr << "all-tissue JPEG slide " << kTissueSide << " x " << kTissueSide << ", " << kRepeats
+              << " paired runs, min / median / max\n"
+              << "  tile decode (libtiff + libjpeg)  ms/MP " << spread(decode) << "\n"
+              << "  tintara-batch, one job           ms/MP " << spread(batch) << "   x decode " << spread(batchRatio)
+              << "\n"
+              << "  fields read, own tile reader     ms/MP " << spread(own) << "   x decode " << spread(ownRatio) << "\n"
+              << "  fields read, OpenSlide (once)    ms/MP " << spread(openslide) << "   x decode "
+              << spread(openslideRatio) << "\n";
+    std::sort(batchRatio.begin(), batchRatio.end());
+    state.counters["batch_x_decode_median"] = batchRatio[batchRatio.size() / 2];
+    state.counters["decode_ms/MP"] = decode[decode.size() / 2];
+    state.SetLabel("all tissue, JPEG 256-px tiles, fields of " + std::to_string(kField));
+}
+
 } // namespace
 
+BENCHMARK(BM_TissueSlideVsTileDecode)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_SlideBatch)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 int main(int argc, char** argv) { return tintara::bench::RunWithGuiApplication(argc, argv); }
