@@ -11,8 +11,13 @@
 #include <vector>
 
 #include <gif_lib.h>
+#include <zlib.h>
 #include <jpeglib.h>
 #include <jerror.h>
+
+#include <cerrno>
+
+#include <unistd.h>
 
 namespace tintara {
 
@@ -275,10 +280,10 @@ PictureCompleteness CheckJpegCompleteness(const QByteArray& data)
 namespace {
 
 // Decodes into rows of image, made here once the size is known; false (nothing allocated) for
-// colour spaces other than grey, RGB and YCbCr, which Qt's reader converts its own way.
-bool decodeJpeg(jpeg_decompress_struct& info, const QByteArray& data, QImage& image, qint64 maxPixels)
+// colour spaces other than grey, RGB and YCbCr, which Qt's reader converts its own way. The
+// decompressor's source is set already.
+bool decodeJpeg(jpeg_decompress_struct& info, QImage& image, qint64 maxPixels)
 {
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.constData()), static_cast<unsigned long>(data.size()));
     jpeg_read_header(&info, TRUE);
     if (info.jpeg_color_space != JCS_GRAYSCALE && info.jpeg_color_space != JCS_RGB &&
         info.jpeg_color_space != JCS_YCbCr)
@@ -314,8 +319,100 @@ PictureCompleteness DecodeWholeJpeg(const QByteArray& data, QImage& image, qint6
     // The image is made before any jump back can happen from inside the rows, and a jump back
     // leaves it as it is: it is dropped below, with the fault.
     volatile bool decoded = false;
+    if (setjmp(errors.jump) == 0) {
+        jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.constData()), static_cast<unsigned long>(data.size()));
+        decoded = decodeJpeg(info, image, maxPixels);
+    }
+    jpeg_destroy_decompress(&info);
+    if (!decoded || !result.whole())
+        image = QImage();
+    return result;
+}
+
+namespace {
+
+// libjpeg's source over an open file, a block at a time, so the file's bytes are never held
+// beside the picture. The end of the file, or a failed read, is the end of the data: libjpeg
+// then warns that the data ended early, which is a fault like any cut file's.
+struct FileJpegSource {
+    jpeg_source_mgr base;
+    int fd;
+    qint64 at;
+    qint64 end;
+    JOCTET buffer[64 * 1024];
+};
+
+void fileSourceStart(j_decompress_ptr) {}
+
+boolean fileSourceFill(j_decompress_ptr info)
+{
+    auto* source = reinterpret_cast<FileJpegSource*>(info->src);
+    ssize_t n = -1;
+    if (source->at < source->end) {
+        do
+            n = ::pread(source->fd, source->buffer,
+                        static_cast<size_t>(std::min<qint64>(sizeof source->buffer, source->end - source->at)),
+                        static_cast<off_t>(source->at));
+        while (n < 0 && errno == EINTR);
+    }
+    if (n <= 0) {
+        // As libjpeg's own sources do: warn, and end the data with an end-of-picture marker.
+        WARNMS(info, JWRN_JPEG_EOF);
+        source->buffer[0] = 0xFF;
+        source->buffer[1] = JPEG_EOI;
+        n = 2;
+        source->at = source->end;
+    } else {
+        source->at += n;
+    }
+    source->base.next_input_byte = source->buffer;
+    source->base.bytes_in_buffer = static_cast<size_t>(n);
+    return TRUE;
+}
+
+void fileSourceSkip(j_decompress_ptr info, long count)
+{
+    auto* source = reinterpret_cast<FileJpegSource*>(info->src);
+    if (count <= 0)
+        return;
+    if (static_cast<size_t>(count) <= source->base.bytes_in_buffer) {
+        source->base.next_input_byte += count;
+        source->base.bytes_in_buffer -= static_cast<size_t>(count);
+        return;
+    }
+    // Skipped in the file without being read; the next fill reads on from there.
+    count -= static_cast<long>(source->base.bytes_in_buffer);
+    source->base.bytes_in_buffer = 0;
+    source->at = std::min(source->end, source->at + count);
+}
+
+void fileSourceTerm(j_decompress_ptr) {}
+
+} // namespace
+
+PictureCompleteness DecodeWholeJpegFile(int fd, qint64 fileBytes, QImage& image, qint64 maxPixels)
+{
+    PictureCompleteness result;
+    image = QImage();
+    jpeg_decompress_struct info;
+    JpegErrors errors;
+    startJpegDecompress(info, errors, result);
+    auto* source = static_cast<FileJpegSource*>((*info.mem->alloc_small)(
+        reinterpret_cast<j_common_ptr>(&info), JPOOL_PERMANENT, sizeof(FileJpegSource)));
+    source->base.init_source = fileSourceStart;
+    source->base.fill_input_buffer = fileSourceFill;
+    source->base.skip_input_data = fileSourceSkip;
+    source->base.resync_to_restart = jpeg_resync_to_restart;
+    source->base.term_source = fileSourceTerm;
+    source->base.bytes_in_buffer = 0;
+    source->base.next_input_byte = nullptr;
+    source->fd = fd;
+    source->at = 0;
+    source->end = fileBytes;
+    info.src = &source->base;
+    volatile bool decoded = false;
     if (setjmp(errors.jump) == 0)
-        decoded = decodeJpeg(info, data, image, maxPixels);
+        decoded = decodeJpeg(info, image, maxPixels);
     jpeg_destroy_decompress(&info);
     if (!decoded || !result.whole())
         image = QImage();
@@ -559,6 +656,133 @@ PictureCompleteness CheckTiffCompleteness(const QByteArray& data)
         return {TiffDataFault(data), {}};
     return {QString("the file is cut short: it holds %1 of the picture's %2 %3").arg(held).arg(offsets.size()).arg(parts),
             {}};
+}
+
+namespace {
+
+// Exactly count bytes of the open file at offset into out; false when the file holds fewer or a
+// read fails.
+bool readAt(int fd, qint64 offset, qint64 count, void* out)
+{
+    auto* to = static_cast<char*>(out);
+    while (count > 0) {
+        const ssize_t n = ::pread(fd, to, static_cast<size_t>(count), static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        to += n;
+        offset += n;
+        count -= n;
+    }
+    return true;
+}
+
+} // namespace
+
+PictureCompleteness CheckPngFileCompleteness(int fd, qint64 size)
+{
+    qint64 pos = 8;
+    bool pixelsSeen = false;
+    std::vector<uchar> block(static_cast<size_t>(1) << 20);
+    // As CheckPngCompleteness, a chunk's head at a time, the pixel data's checksum as it is read.
+    while (pos + 8 <= size) {
+        uchar head[8];
+        if (!readAt(fd, pos, 8, head))
+            return {"the file was cut short while it was read", {}};
+        const qint64 length = be32(head);
+        const QByteArray type(reinterpret_cast<const char*>(head + 4), 4);
+        if (pos + 12 + length > size)
+            return {QString("the file is cut short inside its chunk %1").arg(QString::fromLatin1(type)), {}};
+        if (type == "IDAT") {
+            // zlib's crc32 is the same sum, carried on from block to block.
+            auto crc = static_cast<quint32>(crc32(0L, head + 4, 4));
+            for (qint64 done = 0; done < length;) {
+                const qint64 n = std::min<qint64>(static_cast<qint64>(block.size()), length - done);
+                if (!readAt(fd, pos + 8 + done, n, block.data()))
+                    return {"the file was cut short while it was read", {}};
+                crc = static_cast<quint32>(crc32(crc, block.data(), static_cast<uInt>(n)));
+                done += n;
+            }
+            uchar stored[4];
+            if (!readAt(fd, pos + 8 + length, 4, stored))
+                return {"the file was cut short while it was read", {}};
+            if (crc != be32(stored))
+                return {"the pixel data is damaged (a checksum does not match)", {}};
+            pixelsSeen = true;
+        }
+        if (type == "IEND")
+            return pixelsSeen ? PictureCompleteness{} : PictureCompleteness{"the file holds no pixel data", {}};
+        pos += 12 + length;
+    }
+    return {pixelsSeen ? "the file is cut short before its closing chunk" : "the file is cut short before its pixel data",
+            {}};
+}
+
+std::optional<PictureCompleteness> CheckPlainTiffFileCompleteness(int fd, qint64 size)
+{
+    uchar header[8];
+    if (size < 8 || !readAt(fd, 0, 8, header))
+        return std::nullopt;
+    const bool big = header[0] == 'M';
+    const auto u16 = [big](const uchar* p) { return big ? quint32((p[0] << 8) | p[1]) : quint32(p[0] | (p[1] << 8)); };
+    const auto u32 = [big](const uchar* p) { return big ? be32(p) : le32(p); };
+    if (u16(header + 2) != 42)
+        return std::nullopt;
+    const qint64 directory = u32(header + 4);
+    uchar countBytes[2];
+    if (directory + 2 > size || !readAt(fd, directory, 2, countBytes))
+        return std::nullopt; // the whole check names what is missing
+    const qint64 entries = u16(countBytes);
+    std::vector<uchar> table(static_cast<size_t>(entries) * 12);
+    if (directory + 2 + entries * 12 > size || !readAt(fd, directory + 2, entries * 12, table.data()))
+        return std::nullopt;
+    // The values of a SHORT or LONG entry, read from the file; nothing when they lie outside it.
+    const auto values = [&](const uchar* entry) -> std::optional<std::vector<qint64>> {
+        const quint32 type = u16(entry + 2);
+        const qint64 count = u32(entry + 4);
+        const int width = type == 3 ? 2 : type == 4 ? 4 : 0;
+        if (width == 0 || count <= 0 || count > (qint64{1} << 24))
+            return std::nullopt;
+        const qint64 bytes = count * width;
+        std::vector<uchar> raw(static_cast<size_t>(bytes));
+        if (bytes <= 4)
+            std::memcpy(raw.data(), entry + 8, static_cast<size_t>(bytes));
+        else if (u32(entry + 8) + bytes > static_cast<quint64>(size) || !readAt(fd, u32(entry + 8), bytes, raw.data()))
+            return std::nullopt;
+        std::vector<qint64> out(static_cast<size_t>(count));
+        for (qint64 i = 0; i < count; ++i)
+            out[static_cast<size_t>(i)] = width == 2 ? u16(&raw[static_cast<size_t>(2 * i)]) : u32(&raw[static_cast<size_t>(4 * i)]);
+        return out;
+    };
+    std::vector<qint64> offsets, counts;
+    const char* parts = "strips";
+    qint64 compression = 1;
+    for (qint64 i = 0; i < entries; ++i) {
+        const uchar* entry = &table[static_cast<size_t>(i * 12)];
+        const quint32 tag = u16(entry);
+        if (tag == 259) { // Compression
+            const auto v = values(entry);
+            compression = v && v->size() == 1 ? v->front() : 0;
+        } else if (tag == 273 || tag == 324 || tag == 279 || tag == 325) {
+            const auto v = values(entry);
+            if (!v)
+                return std::nullopt;
+            (tag == 273 || tag == 324 ? offsets : counts) = *v;
+            if (tag == 324)
+                parts = "tiles";
+        }
+    }
+    if (compression != 1 || offsets.empty() || offsets.size() != counts.size())
+        return std::nullopt;
+    qint64 held = 0;
+    for (size_t i = 0; i < offsets.size(); ++i)
+        if (offsets[i] + counts[i] <= size)
+            ++held;
+    if (held == static_cast<qint64>(offsets.size()))
+        return PictureCompleteness{};
+    return PictureCompleteness{
+        QString("the file is cut short: it holds %1 of the picture's %2 %3").arg(held).arg(offsets.size()).arg(parts), {}};
 }
 
 PictureCompleteness CheckPictureCompleteness(const QByteArray& data)

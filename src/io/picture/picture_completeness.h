@@ -42,6 +42,18 @@ PictureCompleteness CheckJpegCompleteness(const QByteArray& data);
 // the pixels Qt's reader gives). image is null when the picture is not whole, or when it is not
 // grey, RGB or YCbCr or has more than maxPixels, which are left to Qt's reader and the check.
 PictureCompleteness DecodeWholeJpeg(const QByteArray& data, QImage& image, qint64 maxPixels);
+// The same from the open file fd of fileBytes bytes, read a block at a time: the file is never
+// held beside the picture. A file that ends early is a fault, as a cut file's bytes would be.
+PictureCompleteness DecodeWholeJpegFile(int fd, qint64 fileBytes, QImage& image, qint64 maxPixels);
+
+// Whether a PNG in the open file fd of fileBytes bytes is whole, checked as CheckPngCompleteness
+// checks its bytes, reading it a block at a time.
+PictureCompleteness CheckPngFileCompleteness(int fd, qint64 fileBytes);
+
+// Whether an uncompressed TIFF in the open file fd is whole, as CheckTiffCompleteness judges it,
+// from its header and directory alone. Nothing when the TIFF is compressed or of a layout that
+// check leaves to the decoder: then its bytes are to be checked whole.
+std::optional<PictureCompleteness> CheckPlainTiffFileCompleteness(int fd, qint64 fileBytes);
 PictureCompleteness CheckGifCompleteness(const QByteArray& data);
 PictureCompleteness CheckPngCompleteness(const QByteArray& data);
 PictureCompleteness CheckTiffCompleteness(const QByteArray& data);

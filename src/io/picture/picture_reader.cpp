@@ -203,6 +203,59 @@ std::optional<PictureReadResult> readBmpFromFile(const OpenedFile& file, const Q
     return r;
 }
 
+// Reads a JPEG, a PNG or an uncompressed TIFF from the opened file itself, checked for
+// completeness as it streams (a JPEG by libjpeg's reports while it is decoded, a PNG by its chunks
+// and the checksums of its pixel data, a TIFF by where its strips lie), so the file's bytes are
+// not held next to the picture made of them. Nothing when the file is of another kind, or one
+// these ways leave to the check of its whole bytes (a JPEG in CMYK, a compressed TIFF).
+std::optional<PictureReadResult> readStreamedFromFile(const OpenedFile& file, const QByteArray& head, qint64 fileBytes,
+                                                      const QString& path)
+{
+    const bool jpeg = head.startsWith("\xFF\xD8\xFF");
+    const bool png = head.startsWith("\x89PNG\r\n\x1A\n");
+    const bool tiff = head.startsWith("II*") || head.startsWith(QByteArray("MM\0*", 4));
+    if (!jpeg && !png && !tiff)
+        return std::nullopt;
+    PictureCompleteness completeness;
+    if (png) {
+        completeness = CheckPngFileCompleteness(file.descriptor(), fileBytes);
+    } else if (tiff) {
+        const std::optional<PictureCompleteness> plain = CheckPlainTiffFileCompleteness(file.descriptor(), fileBytes);
+        if (!plain)
+            return std::nullopt;
+        completeness = *plain;
+    }
+    const QString name = QFileInfo(path).fileName();
+    OpenedFileDevice device(file, fileBytes, fileBytes);
+    if (!device.openForReading())
+        return failure(kErrPermissionDenied, QString("The file \"%1\" cannot be read.").arg(path));
+    QImageReader reader;
+    prepareReader(reader, &device, name);
+    // Only a block of the file is held at a time.
+    if (auto refused = refusedBySize(reader, name, 0))
+        return refused;
+    if (!completeness.whole())
+        return incomplete(name, completeness.fault);
+    if (jpeg) {
+        QImage decoded;
+        const PictureCompleteness checked = DecodeWholeJpegFile(file.descriptor(), fileBytes, decoded, MaxPicturePixels(32, 0));
+        if (!checked.whole())
+            return incomplete(name, checked.fault);
+        if (decoded.isNull())
+            return std::nullopt;
+        PictureReadResult r;
+        r.notes = checked.notes;
+        r.image = std::move(decoded);
+        return r;
+    }
+    PictureReadResult r = decodeWithQt(reader, name, completeness.notes);
+    if (device.failed())
+        return failure(kErrPermissionDenied, QString("The file \"%1\" cannot be read.").arg(path));
+    if (device.endedEarly())
+        return incomplete(name, "the file was cut short while it was read");
+    return r;
+}
+
 PictureReadResult readWmf(const QByteArray& data, const QString& name, double dpi)
 {
     const std::string bytes = data.toStdString();
@@ -317,6 +370,8 @@ PictureReadResult ReadPictureFile(const QString& path, double dpi)
         try {
             const QByteArray headView = QByteArray::fromRawData(head.data(), static_cast<qsizetype>(head.size()));
             if (auto read = readBmpFromFile(file, headView, static_cast<qint64>(size), path))
+                return std::move(*read);
+            if (auto read = readStreamedFromFile(file, headView, static_cast<qint64>(size), path))
                 return std::move(*read);
         } catch (const std::bad_alloc&) {
             return failure(kErrOutOfMemory, QString("The picture \"%1\" is too large to be held in memory.").arg(name));
