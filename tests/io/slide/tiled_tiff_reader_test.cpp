@@ -201,3 +201,47 @@ TEST(TiledTiffReader, ADamagedTileFailsOnlyItsFieldsWithAClearMessage)
         EXPECT_FALSE(again.readRegion(0, 512, 256, 256, 256).isNull()) << again.error();
     }
 }
+
+// A slide whose tiles the own reader does not decode (here RGBA, four samples a pixel) is read by
+// OpenSlide, saying why.
+TEST(TiledTiffReader, LeavesSlidesItDoesNotDecodeToOpenSlide)
+{
+    TempFolder folder;
+    const std::string path = folder.file("rgba.tif");
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tif, nullptr);
+    for (int level = 0; level < 2; ++level) {
+        const uint32_t side = 512u >> level;
+        TIFFSetField(tif, TIFFTAG_SUBFILETYPE, level == 0 ? 0 : FILETYPE_REDUCEDIMAGE);
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, side);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, side);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 4);
+        const uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
+        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, 256u);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, 256u);
+        std::vector<uint8_t> tile(256 * 256 * 4);
+        for (size_t k = 0; k < tile.size(); k += 4) {
+            tile[k] = 120;
+            tile[k + 1] = 60;
+            tile[k + 2] = 30;
+            tile[k + 3] = 255;
+        }
+        for (uint32_t y = 0; y < side; y += 256)
+            for (uint32_t x = 0; x < side; x += 256)
+                ASSERT_GE(TIFFWriteTile(tif, tile.data(), x, y, 0, 0), 0);
+        ASSERT_TRUE(TIFFWriteDirectory(tif));
+    }
+    TIFFClose(tif);
+    SlideFile slide;
+    ASSERT_TRUE(slide.open(path)) << slide.error();
+    EXPECT_FALSE(slide.readsTilesItself());
+    EXPECT_NE(slide.ownReaderRefusal().find("8-bit RGB"), std::string::npos) << slide.ownReaderRefusal();
+    const QImage region = slide.readRegion(0, 100, 100, 300, 300);
+    ASSERT_FALSE(region.isNull()) << slide.error();
+    EXPECT_EQ(region.pixel(150, 150), qRgb(120, 60, 30));
+}
