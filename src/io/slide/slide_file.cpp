@@ -5,6 +5,7 @@
 #include <openslide/openslide.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <filesystem>
@@ -57,6 +58,13 @@ bool isRegularFile(const std::string& path)
 }
 
 } // namespace
+
+namespace {
+std::atomic<SlideReading> defaultReading{SlideReading::Fastest};
+} // namespace
+
+SlideReading DefaultSlideReading() { return defaultReading.load(); }
+void SetDefaultSlideReading(SlideReading reading) { defaultReading.store(reading); }
 
 SlideFile::SlideFile() = default;
 SlideFile::~SlideFile() = default;

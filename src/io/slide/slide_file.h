@@ -26,6 +26,11 @@ class TiledTiffReader;
 // alone (to compare the two).
 enum class SlideReading { Fastest, OpenSlideOnly };
 
+// How slides are read when open() is not told: the fastest reader, unless set otherwise (to
+// compare whole runs over the two readers).
+SlideReading DefaultSlideReading();
+void SetDefaultSlideReading(SlideReading reading);
+
 class SlideFile {
 public:
     SlideFile();
@@ -34,7 +39,7 @@ public:
     SlideFile& operator=(const SlideFile&) = delete;
 
     // Opens the slide; false with error() saying why (OpenSlide's own words where it has any).
-    bool open(const std::string& path, SlideReading reading = SlideReading::Fastest);
+    bool open(const std::string& path, SlideReading reading = DefaultSlideReading());
     bool isOpen() const;
     const std::string& error() const { return error_; }
 

@@ -529,6 +529,8 @@ TEST_F(BatchSlides, FieldsOnSeveralThreadsWriteTheSameBytes)
         const std::map<std::string, std::string> files = folderFiles(out);
         for (const char* name : {"scan.fields.csv", "scan.targets.csv", "scan.overview.png", "summary.csv"})
             EXPECT_EQ(files.count(name), 1u) << name;
+        for (const SummaryRow& row : summary(out.path().string()))
+            EXPECT_GT(leadingInteger(row.targets), 0) << row.name; // each slide had something to count
         if (first.empty()) {
             first = files;
             continue;
@@ -627,4 +629,48 @@ TEST_F(BatchSlides, ADamagedJpegTileFailsTheSlideNamingTheTile)
     EXPECT_EQ(rows[1].error, "");
     EXPECT_FALSE(std::filesystem::exists(out.file("damaged-jpeg.fields.csv")));
     EXPECT_TRUE(std::filesystem::exists(out.file("scan.fields.csv")));
+}
+
+// A whole run over slides of JPEG tiles (YCbCr and RGB) and of Deflate tiles, 1001 x 701 so the
+// last fields reach past the tiles, writes the same bytes whether the slides are read from their
+// tiles or by OpenSlide.
+TEST_F(BatchSlides, ARunWritesTheSameBytesWithEitherSlideReader)
+{
+    const struct {
+        const char* name;
+        uint16_t compression;
+        bool ycbcr;
+    } kinds[] = {{"ycbcr.tif", COMPRESSION_JPEG, true}, {"rgb.tif", COMPRESSION_JPEG, false},
+                 {"deflate.tif", COMPRESSION_ADOBE_DEFLATE, false}};
+    std::vector<std::string> slides;
+    for (const auto& kind : kinds) {
+        slides.push_back(folder.file(kind.name));
+        ASSERT_TRUE(WritePyramidalTiff(slides.back(), FieldPattern(1001, 701, 300), 2, 256, 0, RESUNIT_CENTIMETER, true,
+                                       kind.compression, kind.ycbcr));
+    }
+    std::map<std::string, std::string> first;
+    for (const SlideReading reading : {SlideReading::Fastest, SlideReading::OpenSlideOnly}) {
+        SetDefaultSlideReading(reading);
+        const TempFolder out;
+        std::ostringstream log, err;
+        std::vector<std::string> args = {"--quiet", "--jobs", "2", "--method-setup", kSample + "/brown-blue.ini",
+                                         "--targets", "detect", "--detect-setup", kSample + "/detect-nuclei.ini",
+                                         "--field", "300", "--annotate", "png", "--out", out.path().string()};
+        args.insert(args.end(), slides.begin(), slides.end());
+        const int status = RunBatchCommandLine(args, log, err);
+        SetDefaultSlideReading(SlideReading::Fastest);
+        ASSERT_EQ(status, 0) << err.str();
+        const std::map<std::string, std::string> files = folderFiles(out);
+        for (const char* name : {"ycbcr.fields.csv", "rgb.targets.csv", "deflate.overview.png", "summary.csv"})
+            EXPECT_EQ(files.count(name), 1u) << name;
+        for (const SummaryRow& row : summary(out.path().string()))
+            EXPECT_GT(leadingInteger(row.targets), 0) << row.name; // each slide had something to count
+        if (first.empty()) {
+            first = files;
+            continue;
+        }
+        ASSERT_EQ(files.size(), first.size());
+        for (const auto& [name, bytes] : first)
+            EXPECT_TRUE(files.at(name) == bytes) << name << " differs";
+    }
 }
