@@ -300,7 +300,7 @@ bool IsWholeSlide(const std::string& path)
     if (!openslide_detect_vendor(path.c_str()))
         return false;
     SlideFile slide;
-    if (!slide.open(path))
+    if (!slide.open(path, SlideReading::OpenSlideOnly)) // its levels are all that is asked
         return true; // OpenSlide claims it: its failure says more than the picture reader's would
     // A tiled picture of one level is what the picture reader reads whole, as it always has,
     // unless it would take more than a gigabyte at 4 bytes a pixel.
