@@ -307,9 +307,9 @@ bool decodeJpeg(jpeg_decompress_struct& info, QImage& image, qint64 maxPixels)
     return true;
 }
 
-} // namespace
-
-PictureCompleteness DecodeWholeJpeg(const QByteArray& data, QImage& image, qint64 maxPixels)
+// Decodes what setSource points the decompressor at into image, checking it as it goes.
+template <typename SetSource>
+PictureCompleteness decodeWholeJpegFrom(const SetSource& setSource, QImage& image, qint64 maxPixels)
 {
     PictureCompleteness result;
     image = QImage();
@@ -320,13 +320,25 @@ PictureCompleteness DecodeWholeJpeg(const QByteArray& data, QImage& image, qint6
     // leaves it as it is: it is dropped below, with the fault.
     volatile bool decoded = false;
     if (setjmp(errors.jump) == 0) {
-        jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.constData()), static_cast<unsigned long>(data.size()));
+        setSource(info);
         decoded = decodeJpeg(info, image, maxPixels);
     }
     jpeg_destroy_decompress(&info);
     if (!decoded || !result.whole())
         image = QImage();
     return result;
+}
+
+} // namespace
+
+PictureCompleteness DecodeWholeJpeg(const QByteArray& data, QImage& image, qint64 maxPixels)
+{
+    return decodeWholeJpegFrom(
+        [&data](jpeg_decompress_struct& info) {
+            jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.constData()),
+                         static_cast<unsigned long>(data.size()));
+        },
+        image, maxPixels);
 }
 
 namespace {
@@ -392,31 +404,24 @@ void fileSourceTerm(j_decompress_ptr) {}
 
 PictureCompleteness DecodeWholeJpegFile(int fd, qint64 fileBytes, QImage& image, qint64 maxPixels)
 {
-    PictureCompleteness result;
-    image = QImage();
-    jpeg_decompress_struct info;
-    JpegErrors errors;
-    startJpegDecompress(info, errors, result);
-    auto* source = static_cast<FileJpegSource*>((*info.mem->alloc_small)(
-        reinterpret_cast<j_common_ptr>(&info), JPOOL_PERMANENT, sizeof(FileJpegSource)));
-    source->base.init_source = fileSourceStart;
-    source->base.fill_input_buffer = fileSourceFill;
-    source->base.skip_input_data = fileSourceSkip;
-    source->base.resync_to_restart = jpeg_resync_to_restart;
-    source->base.term_source = fileSourceTerm;
-    source->base.bytes_in_buffer = 0;
-    source->base.next_input_byte = nullptr;
-    source->fd = fd;
-    source->at = 0;
-    source->end = fileBytes;
-    info.src = &source->base;
-    volatile bool decoded = false;
-    if (setjmp(errors.jump) == 0)
-        decoded = decodeJpeg(info, image, maxPixels);
-    jpeg_destroy_decompress(&info);
-    if (!decoded || !result.whole())
-        image = QImage();
-    return result;
+    return decodeWholeJpegFrom(
+        [fd, fileBytes](jpeg_decompress_struct& info) {
+            // From libjpeg's own pool, freed with the decompressor.
+            auto* source = static_cast<FileJpegSource*>((*info.mem->alloc_small)(
+                reinterpret_cast<j_common_ptr>(&info), JPOOL_PERMANENT, sizeof(FileJpegSource)));
+            source->base.init_source = fileSourceStart;
+            source->base.fill_input_buffer = fileSourceFill;
+            source->base.skip_input_data = fileSourceSkip;
+            source->base.resync_to_restart = jpeg_resync_to_restart;
+            source->base.term_source = fileSourceTerm;
+            source->base.bytes_in_buffer = 0;
+            source->base.next_input_byte = nullptr;
+            source->fd = fd;
+            source->at = 0;
+            source->end = fileBytes;
+            info.src = &source->base;
+        },
+        image, maxPixels);
 }
 
 namespace {
@@ -748,7 +753,7 @@ std::optional<PictureCompleteness> CheckPlainTiffFileCompleteness(int fd, qint64
         std::vector<uchar> raw(static_cast<size_t>(bytes));
         if (bytes <= 4)
             std::memcpy(raw.data(), entry + 8, static_cast<size_t>(bytes));
-        else if (u32(entry + 8) + bytes > static_cast<quint64>(size) || !readAt(fd, u32(entry + 8), bytes, raw.data()))
+        else if (static_cast<qint64>(u32(entry + 8)) + bytes > size || !readAt(fd, u32(entry + 8), bytes, raw.data()))
             return std::nullopt;
         std::vector<qint64> out(static_cast<size_t>(count));
         for (qint64 i = 0; i < count; ++i)

@@ -71,7 +71,7 @@ TIFF* tiffOf(void* handle) { return static_cast<TIFF*>(handle); }
 std::string unsupported(TIFF* tif)
 {
     if (!TIFFIsTiled(tif))
-        return "a level is not tiled";
+        return "a level is stored in strips rather than tiles";
     uint16_t bits = 0, samples = 0, planar = PLANARCONFIG_CONTIG, photometric = 0, compression = 0;
     uint16_t orientation = ORIENTATION_TOPLEFT;
     TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
@@ -80,7 +80,7 @@ std::string unsupported(TIFF* tif)
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
     TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
     if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric))
-        return "a level does not say its colour";
+        return "a level lacks its colour (photometric) tag";
     if (bits != 8 || samples != 3 || planar != PLANARCONFIG_CONTIG)
         return "a level is not 8-bit RGB with its samples together";
     if (orientation != ORIENTATION_TOPLEFT)
