@@ -39,8 +39,8 @@ void InstallAutoDetectWindow(MainWindow& main)
         // The scale of the working picture the detection window was given for the whole picture,
         // so that tintara-batch can apply the sizes at it to pictures and fields of any size.
         double scale = 0;
-        if (owner && owner->displayedPicture().width() > 0 && owner->detectionPictureSize().width() > 0)
-            scale = static_cast<double>(owner->detectionPictureSize().width()) / owner->displayedPicture().width();
+        if (owner && owner->displayedSize().width() > 0 && owner->detectionPictureSize().width() > 0)
+            scale = static_cast<double>(owner->detectionPictureSize().width()) / owner->displayedSize().width();
         std::string error;
         if (!WriteAutoDetectSetup(file, settings(), &error, scale))
             ReportError(kAutoDetectName, "cmdSave_Click", kErrPermissionDenied, error);

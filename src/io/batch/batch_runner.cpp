@@ -1469,6 +1469,13 @@ int RunMerge(const BatchOptions& options, std::ostream& err, std::ostream* out)
     return kBatchAllAnalysed;
 }
 
+bool BatchRunDraws(const std::vector<std::string>& args)
+{
+    const BatchParse parsed = parseBatchArguments(args);
+    const std::optional<BatchOptions>& o = parsed.options;
+    return o && !o->help && !o->version && !o->merge && !o->names && !o->annotate.empty();
+}
+
 int RunBatchCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                         const BatchStopRequest& stop, std::istream* input)
 {

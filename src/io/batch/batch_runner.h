@@ -40,6 +40,11 @@ int RunMerge(const BatchOptions& options, std::ostream& err, std::ostream* out =
 // name and file.
 int RunNames(const BatchOptions& options, std::ostream& out, std::ostream& err, std::istream* input = nullptr);
 
+// Whether the run the command line asks for draws text (annotated pictures, slide overviews with
+// their legends), which needs Qt's GUI application and its fonts; reading, analysing and writing
+// tables need neither, so such a run starts without them.
+bool BatchRunDraws(const std::vector<std::string>& args);
+
 // The command line as main() gets it (without the program name).
 int RunBatchCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                         const BatchStopRequest& stop = {}, std::istream* input = nullptr);

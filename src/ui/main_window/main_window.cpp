@@ -365,7 +365,6 @@ void MainWindow::setSelectionBuffer(const QImage& image, int left, int top)
     buffTop_ = top;
 }
 
-const QImage& MainWindow::displayedPicture() const { return pictureBox_->image(); }
 
 QString MainWindow::sizeLabel() const { return pictureSizeLabel->text(); }
 

@@ -192,7 +192,10 @@ public:
     std::array<QPointer<QWidget>, 5> detectionWindows{};
 
     bool pictureLoaded() const { return pictureLoaded_; }
-    const QImage& displayedPicture() const;
+    // The picture as shown, as one image: at 100 % the picture itself, at other zooms a scaled
+    // copy made on asking (the view itself scales only what is seen).
+    QImage displayedPicture() const;
+    QSize displayedSize() const;
     const QImage& originalPicture() const { return originalPicture_; }
     // The picture the targets stand on and are sampled from, at full size whatever the zoom:
     // target positions are pixels of this picture.
@@ -244,8 +247,8 @@ private:
     void showAbout();
     // The picture at full size becomes both the shown and the analysed picture.
     void setDisplayed(const QImage& image);
-    // A scaled copy of the analysed picture is shown; the targets follow it.
-    void showScaled(const QImage& image);
+    // The picture is shown scaled to `shown`; the targets follow it.
+    void showScaled(const QImage& image, const QSize& shown);
     int startDiameter() const;
     std::string tempFile(const char* name) const;
     // A new picture took the place of a slide field: its name goes, and so does its working file

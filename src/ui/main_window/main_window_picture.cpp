@@ -77,7 +77,7 @@ int storedZoomLevel()
 
 void MainWindow::setDisplayed(const QImage& image)
 {
-    pictureBox_->setImage(image);
+    pictureBox_->showScaled(image, image.size());
     targetLayer_->setGeometry(0, 0, image.width(), image.height());
     targetLayer_->setScale(1.0, 1.0);
     // Shared with the picture box, so sampling costs no copy; what is later drawn into the box
@@ -87,24 +87,28 @@ void MainWindow::setDisplayed(const QImage& image)
     pictureHeight_ = image.height();
 }
 
-void MainWindow::showScaled(const QImage& image)
+void MainWindow::showScaled(const QImage& image, const QSize& shown)
 {
-    pictureBox_->setImage(image);
-    targetLayer_->setGeometry(0, 0, image.width(), image.height());
+    pictureBox_->showScaled(image, shown);
+    targetLayer_->setGeometry(0, 0, shown.width(), shown.height());
     targetLayer_->setScale(viewScaleX(), viewScaleY());
-    pictureWidth_ = image.width();
-    pictureHeight_ = image.height();
+    pictureWidth_ = shown.width();
+    pictureHeight_ = shown.height();
 }
+
+QImage MainWindow::displayedPicture() const { return pictureBox_->shownImage(); }
+
+QSize MainWindow::displayedSize() const { return pictureBox_->shownSize(); }
 
 double MainWindow::viewScaleX() const
 {
-    const int shown = pictureBox_->image().width();
+    const int shown = pictureBox_->shownSize().width();
     return analysedImage_.width() > 0 && shown > 0 ? static_cast<double>(shown) / analysedImage_.width() : 1.0;
 }
 
 double MainWindow::viewScaleY() const
 {
-    const int shown = pictureBox_->image().height();
+    const int shown = pictureBox_->shownSize().height();
     return analysedImage_.height() > 0 && shown > 0 ? static_cast<double>(shown) / analysedImage_.height() : 1.0;
 }
 
@@ -279,21 +283,14 @@ void MainWindow::ZoomTo(double z, bool keepZoomWindow)
     QCoreApplication::processEvents();
     try {
         pictureBox_->hide();
-        // The picture of the last zoom goes before the next is drawn, so the two are never held
-        // at once; at 100 % the picture is shown as it is, without a copy. The analysed picture
-        // stays: the targets stand on it at every zoom.
-        pictureBox_->clear();
+        // No zoomed copy of the picture is made: the box scales what is seen of it as it paints.
+        // The analysed picture stays: the targets stand on it at every zoom.
         const int w = ZoomedSide(originalPicture_.width(), z);
         const int h = ZoomedSide(originalPicture_.height(), z);
-        QImage zoomed;
-        if (w == originalPicture_.width() && h == originalPicture_.height())
-            zoomed = originalPicture_;
-        else if (w > 0 && h > 0 && !originalPicture_.isNull())
-            zoomed = originalPicture_.scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-        if (zoomed.isNull())
+        if (w <= 0 || h <= 0 || originalPicture_.isNull())
             throw std::bad_alloc();
         analysedImage_ = originalPicture_.convertToFormat(QImage::Format_RGB32);
-        showScaled(zoomed);
+        showScaled(originalPicture_, QSize(w, h));
         pictureBox_->show();
         zoomFactor = z;
         const int level = analysisState().ZoomLevel;
@@ -305,7 +302,7 @@ void MainWindow::ZoomTo(double z, bool keepZoomWindow)
     } catch (...) {
         QImage dot(1, 1, QImage::Format_RGB32);
         dot.fill(Qt::white);
-        showScaled(dot);
+        showScaled(dot, dot.size());
     }
 }
 

@@ -9,7 +9,7 @@ void MainWindow::SaveWorkFile(int kind)
 {
     if (hooks.showPictureAsItIs)
         hooks.showPictureAsItIs();
-    if (displayedPicture().isNull())
+    if (pictureBox_->image().isNull())
         return;
     PictureSaver::Hooks saveHooks;
     saveHooks.minimiseZoomWindow = [] { ShowWindowByKey("frmZoom", kSwMinimize); };

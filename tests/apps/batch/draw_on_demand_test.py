@@ -1,0 +1,61 @@
+#!/usr/bin/env python3
+"""tintara-batch starts Qt's GUI application (its platform and fonts) only for a run that draws
+text: a run that reads, analyses and writes tables loads no platform plugin, and a run asked for
+annotated pictures still draws them, with no display and no platform named by the caller."""
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from batch_pictures import METHOD_SETUP, bmp  # noqa: E402
+
+
+def run(batch, work, extra, out):
+    # The dynamic loader names every library it opens, the platform plugin among them.
+    env = {k: v for k, v in os.environ.items() if k not in ("QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY")}
+    env["LD_DEBUG"] = "files"
+    command = [batch, "--method-setup", "method.ini", "--targets", "random:12", "--quiet", "--out", out] + extra
+    done = subprocess.run(command + ["disc.bmp"], cwd=work, env=env, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, text=True, errors="replace")
+    return done.returncode, "platforms/libq" in done.stderr
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--batch", required=True)
+    batch = os.path.abspath(parser.parse_args().batch)
+    failures = []
+    with tempfile.TemporaryDirectory(prefix="tintara-draw-") as work:
+        with open(os.path.join(work, "disc.bmp"), "wb") as f:
+            f.write(bmp(120, 80, [(40, 40, 14, (255, 0, 0)), (85, 40, 14, (0, 0, 255))]))
+        with open(os.path.join(work, "method.ini"), "w", newline="") as f:
+            f.write(METHOD_SETUP)
+
+        rc, platform = run(batch, work, [], "plain")
+        if rc != 0 or not os.path.exists(os.path.join(work, "plain", "summary.csv")):
+            failures.append(f"a run without drawing failed (exit {rc})")
+        if platform:
+            failures.append("a run that draws nothing started a GUI platform")
+
+        rc, platform = run(batch, work, ["--annotate", "png"], "drawn")
+        annotated = os.path.join(work, "drawn", "disc.annotated.png")
+        if rc != 0 or not os.path.exists(annotated) or os.path.getsize(annotated) == 0:
+            failures.append(f"a run with --annotate wrote no annotated picture (exit {rc})")
+        if not platform:
+            failures.append("a run with --annotate drew without the GUI platform")
+
+        # The annotated picture is the same whichever way the option is written.
+        rc, _ = run(batch, work, ["--annotate=png"], "drawn2")
+        annotated2 = os.path.join(work, "drawn2", "disc.annotated.png")
+        if rc != 0 or not os.path.exists(annotated2) or open(annotated2, "rb").read() != open(annotated, "rb").read():
+            failures.append(f"--annotate=png drew another picture than --annotate png (exit {rc})")
+    for failure in failures:
+        print("FAIL:", failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
