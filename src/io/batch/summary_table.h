@@ -137,7 +137,7 @@ inline constexpr const char* kOutputSuffixes[] = {".results.txt",   ".histosc.tx
                                                   ".annotated.gif", ".annotated.png", ".annotated.tif",
                                                   ".fields.csv",    ".overview.bmp",  ".overview.jpg",
                                                   ".overview.gif",  ".overview.png",  ".overview.tif",
-                                                  ".nuclei.csv"};
+                                                  ".nuclei.csv",    ".geojson",       ".napari.csv"};
 
 // The temporary name a file of a picture is written under before it takes its place:
 // PATH.tmp.HOST.PID.XXXXXX, so that a later run on this machine knows whether the run that
