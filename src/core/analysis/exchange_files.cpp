@@ -14,11 +14,11 @@ namespace tintara {
 
 namespace {
 
-// A number of the file: two decimals, or null where there is none.
+// A coordinate: the shortest decimal that reads back as the same number, or null where there is
+// none.
 std::string coordinate(double v)
 {
-    const std::string text = FixedNumber(v, 2);
-    return text.empty() ? "null" : text;
+    return std::isfinite(v) ? ExactNumber(v) : "null";
 }
 
 std::string measurement(double v, int decimals)
@@ -204,7 +204,7 @@ std::vector<std::vector<std::pair<int, int>>> NucleusOutlines(const NucleusLabel
         // Straight runs as their two ends.
         std::vector<Corner> ring;
         for (size_t k = 0; k < best.size(); ++k) {
-            if (ring.size() >= 2 && k + 1 < best.size()) {
+            if (ring.size() >= 2) {
                 const Corner& a = ring[ring.size() - 2];
                 const Corner& b = ring.back();
                 const Corner& c = best[k];

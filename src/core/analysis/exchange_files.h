@@ -6,7 +6,8 @@
 // - GeoJSON gives positions as QuPath does, in pixels of the full picture from its top-left
 //   corner, so that the centre of the pixel in column i and row j lies at (i + 0.5, j + 0.5);
 // - napari's points give the pixel itself, axis-0 the row (y) and axis-1 the column (x).
-// Both are written with two decimals and a decimal point, whatever the locale.
+// Both are written as the shortest decimal that reads back as the same number (as the targets
+// table writes them), with a decimal point, whatever the locale; outline corners are whole.
 //
 // GeoJSON: one FeatureCollection. Each target is a Feature with a Point geometry, objectType
 // "detection", name "Target N", a classification with the name and the mark colour of the
