@@ -6,6 +6,7 @@
 // - GeoJSON gives positions as QuPath does, in pixels of the full picture from its top-left
 //   corner, so that the centre of the pixel in column i and row j lies at (i + 0.5, j + 0.5);
 // - napari's points give the pixel itself, axis-0 the row (y) and axis-1 the column (x).
+// The batch tool gives a whole slide's rows on its full-resolution level, as both tools open it.
 // Both are written as the shortest decimal that reads back as the same number (as the targets
 // table writes them), with a decimal point, whatever the locale; outline corners are whole.
 //

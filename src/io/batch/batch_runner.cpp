@@ -237,6 +237,21 @@ bool writeExports(StagedOutputs& staged, const BatchOptions& options, const std:
     return true;
 }
 
+// A place on a slide's level as a place on its full-resolution level, where QuPath and napari
+// put a slide's objects: the pixel's centre scaled by the downsample.
+double onLevelZero(double v, double downsample) { return (v + 0.5) * downsample - 0.5; }
+
+// Whether a targets file is GeoJSON (it begins with "{" or "[").
+bool geoJsonFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    char c = 0;
+    while (file.get(c))
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\xEF' && c != '\xBB' && c != '\xBF')
+            return c == '{' || c == '[';
+    return false;
+}
+
 // What every picture of a run shares, settled before the first one starts.
 struct PictureSettings {
     const SortSetup& setup;
@@ -1097,6 +1112,12 @@ Outcome analyseSlide(const PictureJob& job, const SummaryRow& row, const BatchOp
     std::vector<TargetCentre> slideCentres;
     if (centresFromFile(options)) {
         error = givenCentres(job, options, settings, run, slideCentres, microns);
+        // GeoJSON places a slide's objects on its full-resolution level.
+        if (error.empty() && level.downsample != 1 && geoJsonFile(targetsFileOf(job, options)))
+            for (TargetCentre& c : slideCentres) {
+                c.x = (c.x + 0.5) / level.downsample - 0.5;
+                c.y = (c.y + 0.5) / level.downsample - 0.5;
+            }
         if (error.empty())
             error = OffPictureCentre(slideCentres, static_cast<double>(level.width), static_cast<double>(level.height),
                                      targetsFileOf(job, options));
@@ -1131,12 +1152,31 @@ Outcome analyseSlide(const PictureJob& job, const SummaryRow& row, const BatchOp
         stains ? TargetStainHeader(stains->setup) : std::vector<std::string>{};
     std::vector<TargetRow> targetRows = fieldRun.targets();
     AddMicronColumns(targetRows, stainColumns, microns);
+    // The files for other tools place the slide's objects on its full-resolution level.
+    std::vector<TargetRow> exportRows;
+    NucleiMeasurement exportNuclei;
+    if (!options.exports.empty()) {
+        exportRows = targetRows;
+        for (TargetRow& r : exportRows) {
+            r.x = onLevelZero(r.x, level.downsample);
+            r.y = onLevelZero(r.y, level.downsample);
+        }
+        if (stains) {
+            exportNuclei.matrix = nuclei.matrix;
+            exportNuclei.nuclei = nuclei.nuclei;
+            exportNuclei.tiers = nuclei.tiers;
+            for (NucleusValues& v : exportNuclei.nuclei) {
+                v.x = onLevelZero(v.x, level.downsample);
+                v.y = onLevelZero(v.y, level.downsample);
+            }
+        }
+    }
     StagedOutputs staged;
     if (writeOutput(staged, dir, row.name + ".fields.csv", FieldsCsv(fields), error) &&
         writeOutput(staged, dir, row.name + ".targets.csv", TargetsCsv(targetRows, job.file, stainColumns), error) &&
         (!stains || writeOutput(staged, dir, row.name + ".nuclei.csv", NucleiCsv(nuclei, microns), error)) &&
-        writeExports(staged, options, row.name, targetRows, stainColumns, settings.diameter, settings.setup.looks,
-                     stains ? &nuclei : nullptr, error) &&
+        writeExports(staged, options, row.name, exportRows, stainColumns, settings.diameter, settings.setup.looks,
+                     stains ? &exportNuclei : nullptr, error) &&
         !options.annotate.empty())
         error = WriteSlideOverview(slide, fields, levelIndex, options.annotate,
                                    dir + "/" + row.name + ".overview." + options.annotate, staged.writer());

@@ -5,6 +5,7 @@
 #include "io/batch/batch_command_line.h"
 #include "core/analysis/batch_csv.h"
 #include "core/base/json_value.h"
+#include "core/colour/type_looks.h"
 #include "core/picture/picture_resolution.h"
 #include "io/picture/picture_file.h"
 #include "io/slide/test_slide.h"
@@ -266,6 +267,36 @@ TEST_F(BatchExchange, ASlidesPixelSizeIsItsLevels)
     // Given, the size is level 0's, and the level's downsample applies.
     EXPECT_EQ(pixelSize({"--level", "1", "--pixel-size", "1"}, "given"), "2");
 
+    // The files for other tools place a slide's objects on its level 0, and the GeoJSON read back
+    // as targets lands on the level analysed.
+    EXPECT_EQ(pixelSize({"--level", "1", "--export", "geojson,napari"}, "exported"), "0.5");
+    const auto targets = table(TempFolder::read(folder.file("exported/scan.targets.csv")));
+    const auto points = table(TempFolder::read(folder.file("exported/scan.napari.csv")));
+    ASSERT_EQ(points.size(), targets.size());
+    ASSERT_FALSE(targets.empty());
+    for (size_t k = 0; k < targets.size(); ++k) {
+        EXPECT_EQ(number(points[k].at("axis-1")), (number(targets[k].at("x")) + 0.5) * 2 - 0.5);
+        EXPECT_EQ(number(points[k].at("axis-0")), (number(targets[k].at("y")) + 0.5) * 2 - 0.5);
+    }
+    JsonValue root;
+    std::string error;
+    ASSERT_TRUE(ParseJson(TempFolder::read(folder.file("exported/scan.geojson")), root, error)) << error;
+    EXPECT_EQ(root.member("features")->items.at(0).member("geometry")->member("coordinates")->items.at(0).number,
+              (number(targets[0].at("x")) + 0.5) * 2);
+    std::string err;
+    ASSERT_EQ(run({"--quiet", "--method-setup", kSample + "/brown-blue.ini", "--targets",
+                   folder.file("exported/scan.geojson"), "--field", "256", "--level", "1", "-o", folder.file("again"),
+                   slide},
+                  &err),
+              0)
+        << err;
+    const auto again = table(TempFolder::read(folder.file("again/scan.targets.csv")));
+    ASSERT_EQ(again.size(), targets.size());
+    for (size_t k = 0; k < again.size(); ++k) {
+        EXPECT_EQ(again[k].at("x"), targets[k].at("x"));
+        EXPECT_EQ(again[k].at("y"), targets[k].at("y"));
+    }
+
     // Only the fields analysed count, not those taken for background.
     const auto rows = table(TempFolder::read(folder.file("level0/summary.csv")));
     double analysed = 0;
@@ -374,6 +405,38 @@ TEST_F(BatchExchange, GeoJsonAndNapariFilesAndTheGeoJsonReadBackAsTargets)
             EXPECT_EQ(again[k].at(column), targets[k].at(column)) << k << " " << column;
     EXPECT_EQ(TempFolder::read(folder.file("again/cells.results.txt")),
               TempFolder::read(folder.file("out/cells.results.txt")));
+}
+
+TEST_F(BatchExchange, TheSetupsTypeNamesAndColoursClassifyTheTargets)
+{
+    const std::string setup = folder.file("named.ini");
+    TempFolder::write(setup, TempFolder::read(kSample + "/brown-blue.ini") +
+                                 "\ncdTypeName_0=strong brown\ncdTypeColor_0=120,60,20\n");
+    std::string err;
+    ASSERT_EQ(run({"--quiet", "--method-setup", setup, "--detect-setup", kSample + "/detect-nuclei.ini", "--export",
+                   "geojson", "-o", folder.file("out"), kSample + "/stained-nuclei.bmp"},
+                  &err),
+              0)
+        << err;
+    SetTypeLooks({});
+    JsonValue root;
+    std::string error;
+    ASSERT_TRUE(ParseJson(TempFolder::read(folder.file("out/stained-nuclei.geojson")), root, error)) << error;
+    const auto targets = table(TempFolder::read(folder.file("out/stained-nuclei.targets.csv")));
+    ASSERT_EQ(root.member("features")->items.size(), targets.size());
+    int named = 0;
+    for (size_t k = 0; k < targets.size(); ++k) {
+        const JsonValue* c = root.member("features")->items[k].member("properties")->member("classification");
+        const std::string first = targets[k].at("types").substr(0, 1);
+        if (first == "1") {
+            ++named;
+            EXPECT_EQ(c->member("name")->text, "strong brown");
+            EXPECT_EQ(c->member("color")->items[0].number, 120);
+        } else {
+            EXPECT_EQ(c->member("name")->text, first == "7" ? "Unclassified" : "Type " + first);
+        }
+    }
+    EXPECT_GT(named, 0);
 }
 
 TEST_F(BatchExchange, ExportIsGivenOnceTwiceOrAsAListAndNamedInTheHelp)
