@@ -72,7 +72,12 @@ std::vector<PictureJob> planJobs(const BatchOptions& options, const std::vector<
             job.targetsFile = options.targetsCsv;
             if (job.targetsFile.back() != '/')
                 job.targetsFile += '/';
-            job.targetsFile += PictureStem(p) + ".csv";
+            job.targetsFile += PictureStem(p);
+            // NAME.csv, else the NAME.geojson an earlier run exported (or QuPath wrote).
+            const bool csv = QFileInfo::exists(QString::fromStdString(job.targetsFile + ".csv"));
+            job.targetsFile += csv || !QFileInfo::exists(QString::fromStdString(job.targetsFile + ".geojson"))
+                                   ? ".csv"
+                                   : ".geojson";
         }
         jobs.push_back(std::move(job));
     }
@@ -244,6 +249,8 @@ double onLevelZero(double v, double downsample) { return (v + 0.5) * downsample 
 // Whether a targets file is GeoJSON (it begins with "{" or "[").
 bool geoJsonFile(const std::string& path)
 {
+    if (!QFileInfo(QString::fromStdString(path)).isFile())
+        return false;
     std::ifstream file(path, std::ios::binary);
     char c = 0;
     while (file.get(c))
@@ -1439,10 +1446,11 @@ int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopReques
         std::string error;
         if (!ReadTargetCentres(options.targetsCsv, csvCentres, error, options.pixelSize)) {
             // Centres in micrometres are placed with each picture's own pixel size.
-            std::ifstream file(options.targetsCsv, std::ios::binary);
-            std::string head;
-            std::getline(file, head);
-            csvInMicrons = options.pixelSize == 0 && TargetCentresInMicrons(head);
+            // (Read again only as a regular file: a pipe or a device was refused above.)
+            std::string text;
+            csvInMicrons = options.pixelSize == 0 &&
+                           ReadRegularFile(options.targetsCsv, kMaxKeptFileBytes, text) == FileReadStatus::Ok &&
+                           TargetCentresInMicrons(text);
             if (!csvInMicrons) {
                 err << "tintara-batch: " << error << "\n";
                 return kBatchUsageError;

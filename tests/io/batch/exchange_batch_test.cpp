@@ -405,6 +405,14 @@ TEST_F(BatchExchange, GeoJsonAndNapariFilesAndTheGeoJsonReadBackAsTargets)
             EXPECT_EQ(again[k].at(column), targets[k].at(column)) << k << " " << column;
     EXPECT_EQ(TempFolder::read(folder.file("again/cells.results.txt")),
               TempFolder::read(folder.file("out/cells.results.txt")));
+    // The output folder of the export run as a folder of targets files: NAME.geojson is taken.
+    ASSERT_EQ(run({"--quiet", "--method-setup", kSample + "/brown-blue.ini", "--targets", folder.file("out"), "-o",
+                   folder.file("folder"), picture},
+                  &err),
+              0)
+        << err;
+    EXPECT_EQ(TempFolder::read(folder.file("folder/cells.results.txt")),
+              TempFolder::read(folder.file("out/cells.results.txt")));
 }
 
 TEST_F(BatchExchange, TheSetupsTypeNamesAndColoursClassifyTheTargets)
