@@ -513,12 +513,29 @@ std::string SummaryTable::writeLocked(bool force)
     if (!force && everWritten_ && now - lastWrite_ < interval_)
         return {};
     if (place_ == SummaryPlace::StandardOutput) {
-        if (!headerPrinted_)
+        if (!headerPrinted_) {
             *out_ << rows_.headerLine() << "\r\n";
+            printedColumns_ = rows_.columns();
+        }
         headerPrinted_ = true;
         // Rows in the order they were put, each once it is settled (all of them at the end).
-        while (printed_ < rows_.size() && (force || settled_[printed_]))
-            *out_ << rows_.line(printed_++) << "\r\n";
+        while (printed_ < rows_.size() && (force || settled_[printed_])) {
+            const std::string& line = rows_.line(printed_++);
+            if (rows_.columns() == printedColumns_) {
+                *out_ << line << "\r\n";
+                continue;
+            }
+            std::vector<std::string> cells;
+            std::string_view raw;
+            CsvRecords(line).next(cells, raw);
+            std::string mapped;
+            for (size_t k = 0; k < printedColumns_.size(); ++k) {
+                const auto at = std::find(rows_.columns().begin(), rows_.columns().end(), printedColumns_[k]);
+                const auto i = static_cast<size_t>(at - rows_.columns().begin());
+                mapped += (k ? "," : "") + CsvField(i < cells.size() ? cells[i] : std::string());
+            }
+            *out_ << mapped << "\r\n";
+        }
         out_->flush();
         pending_.clear();
         lastWrite_ = now;

@@ -114,6 +114,9 @@ private:
     std::vector<bool> settled_;
     size_t printed_ = 0;
     bool headerPrinted_ = false;
+    // The columns of the header printed: later rows are printed in them, whatever the table gains
+    // after (a stream cannot take its header back).
+    std::vector<std::string> printedColumns_;
     // This run's journal: its descriptor, the length of its header, whether rows follow it.
     int journal_ = -1;
     std::string journalPath_;

@@ -472,3 +472,25 @@ TEST_F(BatchExchange, ExportIsGivenOnceTwiceOrAsAListAndNamedInTheHelp)
     EXPECT_NE(help.find("NAME.napari.csv"), std::string::npos);
     EXPECT_NE(help.find("micrometres per pixel"), std::string::npos);
 }
+
+// On the standard output the header is printed with the first row: rows after it are printed in
+// its columns, so the stream stays one table when a later picture has a pixel size.
+TEST_F(BatchExchange, TheSummaryOnTheStandardOutputKeepsItsHeader)
+{
+    const std::string plain = writeWithQt(folder.file("plain.png"), "png", 0);
+    const std::string calibrated = writeWithQt(folder.file("cal.png"), "png", 2000000);
+    std::ostringstream out, err;
+    ASSERT_EQ(RunBatchCommandLine({"--quiet", "--jobs", "1", "--method-setup", kSample + "/brown-blue.ini",
+                                   "--targets", "random:10", "--summary", "-", "-o", folder.file("out"), plain,
+                                   calibrated},
+                                  out, err),
+              0)
+        << err.str();
+    std::vector<std::vector<std::string>> records;
+    ASSERT_TRUE(SplitCsv(out.str(), records));
+    ASSERT_EQ(records.size(), 3u);
+    for (const auto& r : records)
+        EXPECT_EQ(r.size(), records[0].size());
+    EXPECT_EQ(records[1][0], plain);
+    EXPECT_EQ(records[2][0], calibrated);
+}
