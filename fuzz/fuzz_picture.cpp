@@ -4,12 +4,14 @@
 // the content, so each target starts from a seed corpus of its format.
 #include "io/picture/picture_file.h"
 #include "io/picture/wmf_render.h"
+#include "core/picture/picture_resolution.h"
 
 #include <QByteArray>
 #include <QGuiApplication>
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -29,6 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const tintara::PictureReadResult read = tintara::ReadPictureData(bytes, QStringLiteral(TINTARA_FUZZ_NAME));
+    // The pixel size the file records, and the same bytes with one set.
+    const std::string raw(reinterpret_cast<const char*>(data), size);
+    const tintara::PictureResolution resolution = tintara::ReadPictureResolutionOfBytes(raw);
+    (void)tintara::WithPictureResolution(raw, resolution.micronsPerPixel > 0 ? 0 : 0.25);
     if (read.ok()) {
         // A picture that was accepted is whole: every pixel can be read.
         const QImage& image = read.image;

@@ -325,6 +325,14 @@ int main(int argc, char** argv)
     row.positive = "75";
     row.score = "150";
     put("fuzz_targets_file", "summary.csv", SummaryCsv({row}));
+    SummaryRow calibrated = row;
+    calibrated.file = "b.png";
+    calibrated.calibration = {"0.25", "3.000", "0.016384", "305.2", ""};
+    put("fuzz_targets_file", "summary-microns.csv", SummaryCsv({row, calibrated}));
+    put("fuzz_targets_file", "targets.geojson",
+        "{\"type\":\"FeatureCollection\",\"features\":[{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\","
+        "\"coordinates\":[10.5,20.5]},\"properties\":{\"objectType\":\"detection\",\"kind\":\"target\"}},"
+        "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Polygon\",\"coordinates\":[[[0,0],[4,0],[4,2],[0,0]]]}}]}\n");
 
     // Detection and the analysis read numbers from their input: a few spread-out starts.
     for (int k = 0; k < 4; ++k) {

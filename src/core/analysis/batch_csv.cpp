@@ -1,5 +1,8 @@
 #include "core/analysis/batch_csv.h"
 
+#include "core/analysis/calibration_columns.h"
+#include "core/analysis/exchange_files.h"
+
 #include "core/program/shared_procedures.h"
 #include "core/base/kept_file.h"
 #include "core/base/numbers.h"
@@ -190,9 +193,14 @@ std::string* summaryCell(SummaryRow& r, size_t k)
         return &r.percentages[k - 10];
     if (k - 16 < tail.size())
         return &(r.*tail[k - 16]);
-    if (k < SummaryColumns().size()) {
-        r.stain.resize(SummaryStainColumns().size());
+    const size_t stains = SummaryStainColumns().size();
+    if (k < kSummaryBaseColumns + stains) {
+        r.stain.resize(stains);
         return &r.stain[k - kSummaryBaseColumns];
+    }
+    if (k < SummaryColumns().size()) {
+        r.calibration.resize(SummaryCalibrationColumns().size());
+        return &r.calibration[k - kSummaryBaseColumns - stains];
     }
     return nullptr;
 }
@@ -224,6 +232,7 @@ const std::vector<std::string>& SummaryColumns()
     static const std::vector<std::string> all = [] {
         std::vector<std::string> columns = names;
         columns.insert(columns.end(), SummaryStainColumns().begin(), SummaryStainColumns().end());
+        columns.insert(columns.end(), SummaryCalibrationColumns().begin(), SummaryCalibrationColumns().end());
         return columns;
     }();
     static_assert(kSummaryBaseColumns == 27);
@@ -250,15 +259,39 @@ std::vector<std::string> SummaryCells(const SummaryRow& row)
     return cells;
 }
 
+bool HasStainCells(const SummaryRow& row)
+{
+    return std::any_of(row.stain.begin(), row.stain.end(), [](const std::string& cell) { return !cell.empty(); });
+}
+
+bool HasCalibrationCells(const SummaryRow& row)
+{
+    return std::any_of(row.calibration.begin(), row.calibration.end(),
+                       [](const std::string& cell) { return !cell.empty(); });
+}
+
+std::vector<std::string> SummaryColumnsOf(bool stains, bool calibration)
+{
+    const std::vector<std::string>& all = SummaryColumns();
+    const size_t stainEnd = kSummaryBaseColumns + SummaryStainColumns().size();
+    std::vector<std::string> columns(all.begin(), all.begin() + static_cast<ptrdiff_t>(kSummaryBaseColumns));
+    if (stains)
+        columns.insert(columns.end(), all.begin() + static_cast<ptrdiff_t>(kSummaryBaseColumns),
+                       all.begin() + static_cast<ptrdiff_t>(stainEnd));
+    if (calibration)
+        columns.insert(columns.end(), all.begin() + static_cast<ptrdiff_t>(stainEnd), all.end());
+    return columns;
+}
+
 std::string SummaryCsv(const std::vector<SummaryRow>& rows)
 {
-    const bool stains = std::any_of(rows.begin(), rows.end(), [](const SummaryRow& r) {
-        return std::any_of(r.stain.begin(), r.stain.end(), [](const std::string& cell) { return !cell.empty(); });
-    });
-    const std::vector<std::string> columns(SummaryColumns().begin(),
-                                           SummaryColumns().begin() +
-                                               static_cast<ptrdiff_t>(stains ? SummaryColumns().size()
-                                                                             : kSummaryBaseColumns));
+    const bool stains = std::any_of(rows.begin(), rows.end(), HasStainCells);
+    const bool calibration = std::any_of(rows.begin(), rows.end(), HasCalibrationCells);
+    const std::vector<std::string> columns = SummaryColumnsOf(stains, calibration);
+    const std::vector<std::string>& all = SummaryColumns();
+    std::vector<size_t> at;
+    for (const std::string& c : columns)
+        at.push_back(static_cast<size_t>(std::find(all.begin(), all.end(), c) - all.begin()));
     std::string csv;
     for (size_t k = 0; k < columns.size(); ++k)
         csv += (k ? "," : "") + columns[k];
@@ -266,7 +299,7 @@ std::string SummaryCsv(const std::vector<SummaryRow>& rows)
     for (const SummaryRow& r : rows) {
         const std::vector<std::string> cells = SummaryCells(r);
         for (size_t k = 0; k < columns.size(); ++k)
-            csv += (k ? "," : "") + CsvField(cells[k]);
+            csv += (k ? "," : "") + CsvField(cells[at[k]]);
         csv += "\r\n";
     }
     return csv;
@@ -431,6 +464,10 @@ bool ParseTargetCentres(const std::string& given, std::vector<TargetCentre>& cen
     // Spreadsheets save "CSV UTF-8" with a byte order mark before the first header.
     const std::string_view bom = "\xEF\xBB\xBF";
     const std::string text = given.compare(0, bom.size(), bom) == 0 ? given.substr(bom.size()) : given;
+    // GeoJSON, as QuPath and this program's --export geojson write it.
+    if (const size_t first = text.find_first_not_of(" \t\r\n");
+        first != std::string::npos && (text[first] == '{' || text[first] == '['))
+        return GeoJsonCentres(text, centres, error);
     // A tab in the first line that is not blank makes it a tab-separated export.
     char separator = ',';
     for (size_t start = 0; start < text.size();) {

@@ -28,6 +28,7 @@ struct SummaryRow {
     std::string score;
     std::string error;                      // empty on success
     std::vector<std::string> stain;         // the stain columns, empty when stains were not measured
+    std::vector<std::string> calibration;   // the pixel-size columns, empty when it is not known
 };
 
 // A field quoted as a spreadsheet expects when it holds a comma, a quote or a line break.
@@ -55,16 +56,22 @@ std::string PictureStem(const std::string& path);
 std::string TargetsCsv(const std::vector<TargetRow>& rows, const std::string& file,
                        const std::vector<std::string>& extraColumns = {});
 
-// The column names of the summary table, in order: those every table has, then the stain columns.
+// The column names of the summary table, in order: those every table has, then the stain columns,
+// then the pixel-size columns (calibration_columns.h).
 const std::vector<std::string>& SummaryColumns();
 // Whether a column of the summary holds text (guarded as FileNameCell says) rather than a number.
 bool SummaryTextColumn(const std::string& column);
 // The cells of a row in the order of SummaryColumns(), text cells guarded, without CSV quoting.
 std::vector<std::string> SummaryCells(const SummaryRow& row);
 // The columns every table has; the stain columns follow them only in a table with a row whose
-// stains were measured, so a table without any keeps the columns it always had.
+// stains were measured, and the pixel-size columns only in one with a row whose pixel size is
+// known, so a table without any keeps the columns it always had.
 inline constexpr size_t kSummaryBaseColumns = 27;
 std::string SummaryCsv(const std::vector<SummaryRow>& rows);
+// The columns of SummaryColumns() that a table with these rows has (all when widest).
+std::vector<std::string> SummaryColumnsOf(bool stains, bool calibration);
+bool HasStainCells(const SummaryRow& row);
+bool HasCalibrationCells(const SummaryRow& row);
 
 // The rows of a summary table as SummaryCsv writes it, or as earlier versions wrote it (with
 // fewer columns, and the unclassified cell "N (D)" where targets were counted twice); false when
@@ -98,7 +105,8 @@ std::string ClaimOutputName(std::vector<OutputName>& names, const std::string& f
 // "Centroid X px" and "Centroid Y px" or "Location_Center_X" and "Location_Center_Y" as image
 // tools export them), separated by commas or tabs. Centres in microns ("Centroid X \xC2\xB5m" and
 // "Centroid Y \xC2\xB5m") are divided by micronsPerPixel, and refused when it is not above 0.
-// Blank lines are skipped, and a first line without numbers is taken as the header. Each centre
+// Blank lines are skipped, and a first line without numbers is taken as the header. A text that
+// begins with "{" or "[" is read as GeoJSON (GeoJsonCentres in exchange_files.h). Each centre
 // keeps the number of its line. Returns false with the reason when a line does not give two numbers.
 bool ParseTargetCentres(const std::string& text, std::vector<TargetCentre>& centres, std::string& error,
                         double micronsPerPixel = 0);

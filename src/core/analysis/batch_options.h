@@ -34,6 +34,11 @@ struct BatchOptions {
     bool levelGiven = false;              // --level was given
     double mpp = 0;                       // --mpp: the level nearest these microns per pixel; 0 = not given
     double tissueThreshold = 0.98;
+    // --pixel-size: micrometres per pixel of every picture (of a slide, of its full-resolution
+    // level), in place of what the files record; 0 = what each file records, if anything.
+    double pixelSize = 0;
+    // --export: the files for other tools written beside the tables ("geojson", "napari").
+    std::vector<std::string> exports;
     // Stain measurement, asked for by any of these options (or by a [STAINS] section in the
     // sort-method setup file): each left empty keeps what the setup gives.
     std::string stains;                   // a preset's name, "estimate", or a setup file with [STAINS]

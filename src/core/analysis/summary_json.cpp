@@ -80,11 +80,12 @@ std::string SummaryJsonLine(const SummaryRow& row)
 {
     const std::vector<std::string>& columns = SummaryColumns();
     const std::vector<std::string> cells = SummaryCells(row);
-    const bool stains = std::any_of(row.stain.begin(), row.stain.end(), [](const std::string& c) { return !c.empty(); });
-    const size_t shown = std::min(cells.size(), stains ? columns.size() : kSummaryBaseColumns);
+    const std::vector<std::string> shown = SummaryColumnsOf(HasStainCells(row), HasCalibrationCells(row));
     std::string line = "{";
-    for (size_t k = 0; k < shown; ++k) {
-        if (k > 0)
+    for (size_t k = 0; k < columns.size() && k < cells.size(); ++k) {
+        if (std::find(shown.begin(), shown.end(), columns[k]) == shown.end())
+            continue;
+        if (line.size() > 1)
             line += ",";
         line += jsonString(columns[k]) + ":";
         const std::string& cell = cells[k];

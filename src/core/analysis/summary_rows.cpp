@@ -268,8 +268,12 @@ bool SummaryRows::putTables(const std::vector<std::string_view>& texts, size_t& 
 
 size_t SummaryRows::put(const SummaryRow& row)
 {
-    if (std::any_of(row.stain.begin(), row.stain.end(), [](const std::string& cell) { return !cell.empty(); }))
-        widen(SummaryColumns());
+    // Columns a table has once a row has them stay; the rest are added only when a row needs them.
+    // The stain columns held are named too, so that the pixel-size columns come after them.
+    const bool stains = HasStainCells(row) || columnAt(columns_, "stain_set", 0) >= 0;
+    const bool calibration = HasCalibrationCells(row);
+    if (HasStainCells(row) || calibration)
+        widen(SummaryColumnsOf(stains, calibration));
     return place(lineOf(SummaryCells(row), SummaryColumns()), row.file, row.error.empty());
 }
 

@@ -39,18 +39,23 @@ std::vector<std::string> TargetStainCells(const TargetStainValues& values, int t
             intText(tier)};
 }
 
-std::string NucleiCsv(const NucleiMeasurement& m)
+std::string NucleiCsv(const NucleiMeasurement& m, double microns)
 {
+    const bool calibrated = microns > 0 && std::isfinite(microns);
     const std::string scored = StainColumnName(m.matrix.names[static_cast<size_t>(m.matrix.scored)]);
     std::string csv = "id,x,y,area_px," + odColumn(m.matrix.names[0]) + "," + odColumn(m.matrix.names[1]) + "," +
                       odColumn(m.matrix.names[2]) + ",cell_" + scored + "_od,cytoplasm_" + scored + "_od," + scored +
-                      "_od_max,tier\r\n";
+                      "_od_max,tier" + std::string(calibrated ? ",x_um,y_um,area_um2" : "") + "\r\n";
     for (size_t i = 0; i < m.nuclei.size(); ++i) {
         const NucleusValues& v = m.nuclei[i];
         csv += intText(static_cast<long long>(i + 1)) + "," + FixedNumber(v.x, 2) + "," + FixedNumber(v.y, 2) + "," +
                intText(v.area) + "," + FixedNumber(v.mean[0], 4) + "," + FixedNumber(v.mean[1], 4) + "," +
                FixedNumber(v.mean[2], 4) + "," + FixedNumber(v.cellMean, 4) + "," + FixedNumber(v.cytoplasmMean, 4) +
-               "," + FixedNumber(v.scoredMax, 4) + "," + intText(i < m.tiers.size() ? m.tiers[i] : 0) + "\r\n";
+               "," + FixedNumber(v.scoredMax, 4) + "," + intText(i < m.tiers.size() ? m.tiers[i] : 0);
+        if (calibrated)
+            csv += "," + FixedNumber(v.x * microns, 3) + "," + FixedNumber(v.y * microns, 3) + "," +
+                   FixedNumber(static_cast<double>(v.area) * microns * microns, 2);
+        csv += "\r\n";
     }
     return csv;
 }

@@ -22,8 +22,10 @@ std::string FixedNumber(double value, int decimals);
 std::vector<std::string> TargetStainColumns(const StainMatrix& matrix);
 std::vector<std::string> TargetStainCells(const TargetStainValues& values, int tier);
 
-// The whole nuclei table, lines ended by CR LF as the other tables.
-std::string NucleiCsv(const NucleiMeasurement& measurement);
+// The whole nuclei table, lines ended by CR LF as the other tables. With a pixel size
+// (micrometres per pixel, above 0) each row also gives x_um, y_um (three decimals) and area_um2
+// (two) after its last column.
+std::string NucleiCsv(const NucleiMeasurement& measurement, double micronsPerPixel = 0);
 
 const std::vector<std::string>& SummaryStainColumns();
 // The cells for a picture's row; setName is the stain set's name as the row should show it.

@@ -5,6 +5,7 @@
 #include "io/slide/slide_file.h"
 #include "core/base/atomic_file.h"
 #include "core/base/numbers.h"
+#include "core/picture/picture_resolution.h"
 
 #include <QFontMetrics>
 #include <QLinearGradient>
@@ -20,8 +21,10 @@ namespace {
 
 // Encodes a picture in the format --annotate names and writes it in one step. Output folders
 // may be shared: a link planted under the picture's name is replaced, never written through.
+// The file records micronsPerPixel as its resolution, or none at 0: never the screen default
+// the encoder would put there.
 std::string writePicture(const QImage& picture, const std::string& format, const std::string& path,
-                         const std::string& what, const OutputWriter& write)
+                         const std::string& what, const OutputWriter& write, double micronsPerPixel = 0)
 {
     const PictureFormat kind = format == "jpg"   ? PictureFormat::Jpeg
                                : format == "gif" ? PictureFormat::Gif
@@ -32,7 +35,9 @@ std::string writePicture(const QImage& picture, const std::string& format, const
     QString reason;
     if (!EncodePicture(picture, kind, bytes, reason))
         return "the " + what + " could not be encoded: " + reason.toStdString();
-    const std::string_view encoded(bytes.constData(), static_cast<size_t>(bytes.size()));
+    const std::string calibrated =
+        WithPictureResolution(std::string(bytes.constData(), static_cast<size_t>(bytes.size())), micronsPerPixel);
+    const std::string_view encoded(calibrated);
     if (write)
         return write(path, encoded);
     std::string error;
@@ -193,7 +198,7 @@ std::string WriteSlideOverview(SlideFile& slide, const std::vector<SlideField>& 
 }
 
 std::string WriteAnnotatedPicture(QImage picture, PictureAnalysis& analysis, const std::string& format,
-                                  const std::string& path, const OutputWriter& write)
+                                  const std::string& path, const OutputWriter& write, double micronsPerPixel)
 {
     ResultMarks marks(analysis.state());
     for (const CalcMark& mark : analysis.calculation.marks)
@@ -212,7 +217,7 @@ std::string WriteAnnotatedPicture(QImage picture, PictureAnalysis& analysis, con
     if (annotated.isNull())
         return "the annotated picture could not be drawn";
 
-    return writePicture(annotated, format, path, "annotated picture", write);
+    return writePicture(annotated, format, path, "annotated picture", write, micronsPerPixel);
 }
 
 } // namespace tintara

@@ -246,6 +246,28 @@ const std::vector<ValueOption>& valueOptions()
          [](const std::string& m, BatchOptions& o) -> std::string {
              return parseMicrons(m, o.mpp) ? "" : "--mpp needs the microns per pixel, a number above 0 such as 0.5";
          }},
+        {"pixel-size", '\0', "UM",
+         [](const std::string& m, BatchOptions& o) -> std::string {
+             return parseMicrons(m, o.pixelSize)
+                        ? ""
+                        : "--pixel-size needs the micrometres per pixel, a number above 0 such as 0.25";
+         }},
+        {"export", '\0', "FORMAT",
+         [](const std::string& v, BatchOptions& o) -> std::string {
+             // Given more than once or as a list: geojson,napari.
+             size_t start = 0;
+             while (true) {
+                 const size_t comma = v.find(',', start);
+                 const std::string format = v.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+                 if (format != "geojson" && format != "napari")
+                     return "--export needs geojson or napari (or both: geojson,napari)";
+                 if (std::find(o.exports.begin(), o.exports.end(), format) == o.exports.end())
+                     o.exports.push_back(format);
+                 if (comma == std::string::npos)
+                     return {};
+                 start = comma + 1;
+             }
+         }},
         {"tissue-threshold", '\0', "S",
          [](const std::string& t, BatchOptions& o) -> std::string {
              return parseShare(t, o.tissueThreshold) ? "" : "--tissue-threshold needs a share from 0 to 1, such as 0.98";
@@ -504,6 +526,9 @@ Options:
       --level L             the level of a whole slide (default 0)
       --mpp M               the level of a whole slide nearest M microns per pixel
       --tissue-threshold S  skip a field as background above this near-white share (0.98)
+      --pixel-size UM       micrometres per pixel, in place of what the pictures record
+      --export FORMAT       also NAME.geojson (geojson, for QuPath) or NAME.napari.csv
+                            (napari, points); repeat it or give geojson,napari
   -j, --jobs N              pictures analysed at once (default: one per core)
   -q, --quiet               no progress lines
   -h, --help                this text

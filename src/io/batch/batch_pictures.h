@@ -28,10 +28,12 @@ double DetectionScale(const BatchOptions& options, int pictureWidth);
 using OutputWriter = std::function<std::string(const std::string& path, std::string_view bytes)>;
 
 // Writes the annotated picture of an analysis ("Save result file", with the score box). Given
-// the only handle of the picture (moved in), it draws into it instead of a copy. Returns an error
-// text, empty on success.
+// the only handle of the picture (moved in), it draws into it instead of a copy. The file records
+// micronsPerPixel as its resolution where its format can, or, at 0, no resolution at all (none
+// is made up). Returns an error text, empty on success.
 std::string WriteAnnotatedPicture(QImage picture, PictureAnalysis& analysis, const std::string& format,
-                                  const std::string& path, const OutputWriter& write = {});
+                                  const std::string& path, const OutputWriter& write = {},
+                                  double micronsPerPixel = 0);
 
 class SlideFile;
 

@@ -3,6 +3,9 @@
 
 #include "core/analysis/batch_analysis.h"
 #include "core/analysis/batch_csv.h"
+#include "core/analysis/calibration_columns.h"
+#include "core/analysis/exchange_files.h"
+#include "core/picture/picture_resolution.h"
 #include "core/analysis/batch_progress.h"
 #include "core/analysis/batch_stains.h"
 #include "core/stain/stain_tables.h"
@@ -69,7 +72,12 @@ std::vector<PictureJob> planJobs(const BatchOptions& options, const std::vector<
             job.targetsFile = options.targetsCsv;
             if (job.targetsFile.back() != '/')
                 job.targetsFile += '/';
-            job.targetsFile += PictureStem(p) + ".csv";
+            job.targetsFile += PictureStem(p);
+            // NAME.csv, else the NAME.geojson an earlier run exported (or QuPath wrote).
+            const bool csv = QFileInfo::exists(QString::fromStdString(job.targetsFile + ".csv"));
+            job.targetsFile += csv || !QFileInfo::exists(QString::fromStdString(job.targetsFile + ".geojson"))
+                                   ? ".csv"
+                                   : ".geojson";
         }
         jobs.push_back(std::move(job));
     }
@@ -195,12 +203,71 @@ void removeOutputs(const BatchOptions& options, const std::string& name)
     }
 }
 
+// Micrometres per pixel of a slide's full-resolution level: --pixel-size, else what the slide
+// records (openslide.mpp-x), else 0.
+double SlideMicrons(const SlideFile& slide, const BatchOptions& options)
+{
+    return options.pixelSize > 0 ? options.pixelSize : slide.micronsPerPixel();
+}
+
+// The targets table's columns with those of a known pixel size (x_um and y_um after the rest),
+// and its rows with their cells.
+void AddMicronColumns(std::vector<TargetRow>& rows, std::vector<std::string>& columns, double microns)
+{
+    if (!(microns > 0))
+        return;
+    columns.push_back("x_um");
+    columns.push_back("y_um");
+    for (TargetRow& r : rows) {
+        r.extra.resize(columns.size() - 2);
+        r.extra.push_back(MicronsText(r.x, microns));
+        r.extra.push_back(MicronsText(r.y, microns));
+    }
+}
+
+// The files for other tools --export asks for, staged with the picture's others. False with
+// error when one cannot be written.
+bool writeExports(StagedOutputs& staged, const BatchOptions& options, const std::string& name,
+                  const std::vector<TargetRow>& rows, const std::vector<std::string>& columns, int diameter,
+                  const TypeLooks& looks, const NucleiMeasurement* nuclei, std::string& error)
+{
+    for (const std::string& format : options.exports) {
+        const bool ok = format == "geojson"
+                            ? writeOutput(staged, options.outDir, name + ".geojson",
+                                          TargetsGeoJson(rows, columns, diameter, looks, nuclei), error)
+                            : writeOutput(staged, options.outDir, name + ".napari.csv", NapariPointsCsv(rows), error);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+// A place on a slide's level as a place on its full-resolution level, where QuPath and napari
+// put a slide's objects: the pixel's centre scaled by the downsample.
+double onLevelZero(double v, double downsample) { return (v + 0.5) * downsample - 0.5; }
+
+// Whether a targets file is GeoJSON (it begins with "{" or "[").
+bool geoJsonFile(const std::string& path)
+{
+    if (!QFileInfo(QString::fromStdString(path)).isFile())
+        return false;
+    std::ifstream file(path, std::ios::binary);
+    char c = 0;
+    while (file.get(c))
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\xEF' && c != '\xBB' && c != '\xBF')
+            return c == '{' || c == '[';
+    return false;
+}
+
 // What every picture of a run shares, settled before the first one starts.
 struct PictureSettings {
     const SortSetup& setup;
     int diameter;
     const std::vector<TargetCentre>& csvCentres;
     const BatchStains& stains;
+    // The one targets file gives its centres in micrometres and no --pixel-size was given: it is
+    // read for each picture with that picture's own pixel size.
+    bool csvInMicrons = false;
 };
 
 // A picture's stain measurement: the setup it was measured with and its nuclei (for a field of a
@@ -508,7 +575,7 @@ void whiteBalance(QImage& picture, const BatchOptions& options)
 // its nuclei measured, its white balance done and its centres given.
 std::string analysePixels(QImage& picture, const BatchOptions& options, const PictureSettings& settings,
                           std::vector<TargetCentre>& centres, bool given, PictureAnalysis& analysis,
-                          bool* noTargets = nullptr, StainWork* stain = nullptr)
+                          bool* noTargets = nullptr, StainWork* stain = nullptr, double microns = 0)
 {
     std::string error;
     const ImageView pixels(picture);
@@ -517,7 +584,7 @@ std::string analysePixels(QImage& picture, const BatchOptions& options, const Pi
     if (stain && !stain->measured) {
         const PictureView view = ViewOfImage(picture);
         stain->settled = SettlePictureStains(view, settings.stains);
-        stain->nuclei = MeasureNuclei(view, stain->settled.setup);
+        stain->nuclei = MeasureNuclei(view, stain->settled.setup, microns);
         stain->measured = true;
         if (!stain->nuclei.ok)
             return stain->nuclei.error;
@@ -562,13 +629,16 @@ void sayStainNotes(BatchRun& run, const std::string& path, const StainWork& stai
 // The targets a file gives for a picture (one file for all, or the picture's own); an error text,
 // empty on success.
 std::string givenCentres(const PictureJob& job, const BatchOptions& options, const PictureSettings& settings,
-                         BatchRun& run, std::vector<TargetCentre>& centres)
+                         BatchRun& run, std::vector<TargetCentre>& centres, double microns = 0)
 {
     std::string error;
-    if (options.targets == TargetSource::CsvFile) {
+    if (options.targets == TargetSource::CsvFile && settings.csvInMicrons) {
+        if (!ReadTargetCentres(options.targetsCsv, centres, error, microns))
+            return error;
+    } else if (options.targets == TargetSource::CsvFile) {
         centres = settings.csvCentres;
     } else if (options.targets == TargetSource::CsvFolder) {
-        if (!ReadTargetCentres(job.targetsFile, centres, error))
+        if (!ReadTargetCentres(job.targetsFile, centres, error, microns))
             return error;
         if (centres.empty())
             return "the targets file " + job.targetsFile + " holds no target";
@@ -931,9 +1001,9 @@ private:
         return centres;
     }
 
-    static double micronsPerPixel(const SlideFile& slide, const SlideField& field)
+    double micronsPerPixel(const SlideFile& slide, const SlideField& field) const
     {
-        const double microns = slide.micronsPerPixel();
+        const double microns = SlideMicrons(slide, options_);
         return microns > 0 ? microns * slide.levels()[static_cast<size_t>(field.level)].downsample : 0;
     }
 
@@ -967,7 +1037,7 @@ std::string chooseLevel(const SlideFile& slide, const BatchOptions& options, int
     const std::vector<SlideLevel>& levels = slide.levels();
     level = options.level;
     if (options.mpp > 0) {
-        const double microns = slide.micronsPerPixel();
+        const double microns = SlideMicrons(slide, options);
         if (!(microns > 0))
             return "the slide does not give its microns per pixel (openslide.mpp-x, openslide.mpp-y), so --mpp "
                    "cannot choose its level; choose one with --level";
@@ -990,7 +1060,7 @@ std::string settleSlideStains(SlideFile& slide, const BatchOptions& options, con
                               int levelIndex, PictureStainSetup& settled, int& margin)
 {
     const std::vector<SlideLevel>& levels = slide.levels();
-    const double microns = slide.micronsPerPixel();
+    const double microns = SlideMicrons(slide, options);
     const double mpp = microns > 0 ? microns * levels[static_cast<size_t>(levelIndex)].downsample : 0;
     NucleusSettings pixels;
     std::string error;
@@ -1044,13 +1114,20 @@ Outcome analyseSlide(const PictureJob& job, const SummaryRow& row, const BatchOp
         return outcome;
     if (options.mpp > 0 && !options.quiet)
         run.say("tintara-batch: " + job.path + ": level " + std::to_string(levelIndex) + " is analysed, " +
-                formatSingle(slide.micronsPerPixel() * level.downsample) + " microns per pixel");
+                formatSingle(SlideMicrons(slide, options) * level.downsample) + " microns per pixel");
     outcome.row.width = std::to_string(level.width);
     outcome.row.height = std::to_string(level.height);
 
+    const double microns = SlideMicrons(slide, options) > 0 ? SlideMicrons(slide, options) * level.downsample : 0;
     std::vector<TargetCentre> slideCentres;
     if (centresFromFile(options)) {
-        error = givenCentres(job, options, settings, run, slideCentres);
+        error = givenCentres(job, options, settings, run, slideCentres, microns);
+        // GeoJSON places a slide's objects on its full-resolution level.
+        if (error.empty() && level.downsample != 1 && geoJsonFile(targetsFileOf(job, options)))
+            for (TargetCentre& c : slideCentres) {
+                c.x = (c.x + 0.5) / level.downsample - 0.5;
+                c.y = (c.y + 0.5) / level.downsample - 0.5;
+            }
         if (error.empty())
             error = OffPictureCentre(slideCentres, static_cast<double>(level.width), static_cast<double>(level.height),
                                      targetsFileOf(job, options));
@@ -1070,8 +1147,7 @@ Outcome analyseSlide(const PictureJob& job, const SummaryRow& row, const BatchOp
     std::vector<SlideField> fields =
         CutIntoFields(level.width, level.height, options.fieldWidth, options.fieldHeight, levelIndex);
     SlideFieldRun fieldRun(job, options, settings, run, fields, slideCentres, stains ? &*stains : nullptr, margin);
-    const double microns = slide.micronsPerPixel();
-    error = fieldRun.settleThreshold(slide, run.fieldThreads(), microns > 0 ? microns * level.downsample : 0);
+    error = fieldRun.settleThreshold(slide, run.fieldThreads(), microns);
     if (error.empty())
         error = fieldRun.analyse(slide, run.fieldThreads());
     if (!error.empty())
@@ -1082,12 +1158,35 @@ Outcome analyseSlide(const PictureJob& job, const SummaryRow& row, const BatchOp
         run.say("tintara-batch: note: " + job.path + ": " + std::to_string(nuclei.nuclei.size()) +
                 " nuclei were found; all are measured, and on " + std::to_string(fieldRun.crowdedFields()) +
                 " fields only the first " + std::to_string(kMaxNucleusTargets) + " of the field became targets.");
-    const std::vector<std::string> stainColumns =
+    std::vector<std::string> stainColumns =
         stains ? TargetStainHeader(stains->setup) : std::vector<std::string>{};
+    std::vector<TargetRow> targetRows = fieldRun.targets();
+    AddMicronColumns(targetRows, stainColumns, microns);
+    // The files for other tools place the slide's objects on its full-resolution level.
+    std::vector<TargetRow> exportRows;
+    NucleiMeasurement exportNuclei;
+    if (!options.exports.empty()) {
+        exportRows = targetRows;
+        for (TargetRow& r : exportRows) {
+            r.x = onLevelZero(r.x, level.downsample);
+            r.y = onLevelZero(r.y, level.downsample);
+        }
+        if (stains) {
+            exportNuclei.matrix = nuclei.matrix;
+            exportNuclei.nuclei = nuclei.nuclei;
+            exportNuclei.tiers = nuclei.tiers;
+            for (NucleusValues& v : exportNuclei.nuclei) {
+                v.x = onLevelZero(v.x, level.downsample);
+                v.y = onLevelZero(v.y, level.downsample);
+            }
+        }
+    }
     StagedOutputs staged;
     if (writeOutput(staged, dir, row.name + ".fields.csv", FieldsCsv(fields), error) &&
-        writeOutput(staged, dir, row.name + ".targets.csv", TargetsCsv(fieldRun.targets(), job.file, stainColumns), error) &&
-        (!stains || writeOutput(staged, dir, row.name + ".nuclei.csv", NucleiCsv(nuclei), error)) &&
+        writeOutput(staged, dir, row.name + ".targets.csv", TargetsCsv(targetRows, job.file, stainColumns), error) &&
+        (!stains || writeOutput(staged, dir, row.name + ".nuclei.csv", NucleiCsv(nuclei, microns), error)) &&
+        writeExports(staged, options, row.name, exportRows, stainColumns, settings.diameter, settings.setup.looks,
+                     stains ? &exportNuclei : nullptr, error) &&
         !options.annotate.empty())
         error = WriteSlideOverview(slide, fields, levelIndex, options.annotate,
                                    dir + "/" + row.name + ".overview." + options.annotate, staged.writer());
@@ -1106,6 +1205,15 @@ Outcome analyseSlide(const PictureJob& job, const SummaryRow& row, const BatchOp
     }
     if (error.empty() && stains)
         FillStainSummary(stains->setCell, stains->setup, nuclei.scores, outcome.row);
+    if (error.empty()) {
+        double analysed = 0; // the fields not taken for background
+        for (const SlideField& f : fields)
+            if (!f.skipped)
+                analysed += static_cast<double>(f.width) * static_cast<double>(f.height);
+        outcome.row.calibration = SummaryCalibrationCells(microns, settings.diameter, analysed,
+                                                          static_cast<long long>(targetRows.size()),
+                                                          stains ? static_cast<long long>(nuclei.nuclei.size()) : -1);
+    }
     return outcome;
 }
 
@@ -1131,10 +1239,20 @@ Outcome analyseOne(const PictureJob& job, const SummaryRow& row, const BatchOpti
         outcome.row.width = std::to_string(picture.width());
         outcome.row.height = std::to_string(picture.height());
     }
+    const double area = static_cast<double>(picture.width()) * picture.height(); // before picture is drawn on
+    // The pixel size: --pixel-size, else what the file records.
+    double microns = options.pixelSize;
+    if (!(microns > 0) && !picture.isNull()) {
+        const PictureResolution recorded = ReadPictureResolutionOfFile(job.path);
+        microns = recorded.micronsPerPixel;
+        if (microns > 0 && !options.quiet)
+            run.say("tintara-batch: " + job.path + ": " + ExactNumber(microns) + " micrometres per pixel (" +
+                    recorded.source + ")");
+    }
 
     std::vector<TargetCentre> centres;
     if (error.empty())
-        error = givenCentres(job, options, settings, run, centres);
+        error = givenCentres(job, options, settings, run, centres, microns);
     // A target off the picture would be sampled as white and counted without a word.
     if (error.empty() && centresFromFile(options))
         error = OffPictureCentre(centres, picture.width(), picture.height(), targetsFileOf(job, options));
@@ -1144,23 +1262,28 @@ Outcome analyseOne(const PictureJob& job, const SummaryRow& row, const BatchOpti
         stain.emplace();
     if (error.empty())
         error = analysePixels(picture, options, settings, centres, centresFromFile(options), analysis, nullptr,
-                              stain ? &*stain : nullptr);
+                              stain ? &*stain : nullptr, microns);
     if (stain && stain->measured)
         sayStainNotes(run, job.path, *stain, options);
     if (error.empty()) {
         const std::string& dir = options.outDir;
         const std::string& name = row.name;
-        const std::vector<std::string> stainColumns =
+        std::vector<std::string> stainColumns =
             stain ? TargetStainHeader(stain->settled.setup) : std::vector<std::string>{};
+        std::vector<TargetRow> rows = analysis.rows;
+        AddMicronColumns(rows, stainColumns, microns);
         StagedOutputs staged;
         if (writeOutput(staged, dir, name + ".results.txt", analysis.resultsText, error) &&
             writeOutput(staged, dir, name + ".histosc.txt", analysis.histoscoreText, error) &&
             writeOutput(staged, dir, name + ".html", analysis.reportHtml, error) &&
-            writeOutput(staged, dir, name + ".targets.csv", TargetsCsv(analysis.rows, job.file, stainColumns), error) &&
-            (!stain || writeOutput(staged, dir, name + ".nuclei.csv", NucleiCsv(stain->nuclei), error)) &&
+            writeOutput(staged, dir, name + ".targets.csv", TargetsCsv(rows, job.file, stainColumns), error) &&
+            (!stain || writeOutput(staged, dir, name + ".nuclei.csv", NucleiCsv(stain->nuclei, microns), error)) &&
+            writeExports(staged, options, name, rows, stainColumns, settings.diameter, settings.setup.looks,
+                         stain ? &stain->nuclei : nullptr, error) &&
             !options.annotate.empty())
             error = WriteAnnotatedPicture(std::move(picture), analysis, options.annotate,
-                                          dir + "/" + name + ".annotated." + options.annotate, staged.writer());
+                                          dir + "/" + name + ".annotated." + options.annotate, staged.writer(),
+                                          microns);
         if (error.empty())
             error = staged.commit();
     }
@@ -1183,6 +1306,11 @@ Outcome analyseOne(const PictureJob& job, const SummaryRow& row, const BatchOpti
     }
     if (error.empty() && stain)
         FillStainSummary(stain->settled.setCell, stain->settled.setup, stain->nuclei.scores, outcome.row);
+    if (error.empty())
+        outcome.row.calibration = SummaryCalibrationCells(
+            microns, settings.diameter, area,
+            static_cast<long long>(analysis.rows.size()),
+            stain ? static_cast<long long>(stain->nuclei.nuclei.size()) : -1);
     return outcome;
 }
 
@@ -1316,13 +1444,22 @@ int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopReques
         }
     const int diameter = options.diameterGiven ? options.diameter : SortSetupDiameter(*setup).value_or(12);
     std::vector<TargetCentre> csvCentres;
+    bool csvInMicrons = false;
     if (options.targets == TargetSource::CsvFile) {
         std::string error;
-        if (!ReadTargetCentres(options.targetsCsv, csvCentres, error)) {
-            err << "tintara-batch: " << error << "\n";
-            return kBatchUsageError;
+        if (!ReadTargetCentres(options.targetsCsv, csvCentres, error, options.pixelSize)) {
+            // Centres in micrometres are placed with each picture's own pixel size.
+            // (Read again only as a regular file: a pipe or a device was refused above.)
+            std::string text;
+            csvInMicrons = options.pixelSize == 0 &&
+                           ReadRegularFile(options.targetsCsv, kMaxKeptFileBytes, text) == FileReadStatus::Ok &&
+                           TargetCentresInMicrons(text);
+            if (!csvInMicrons) {
+                err << "tintara-batch: " << error << "\n";
+                return kBatchUsageError;
+            }
         }
-        if (csvCentres.empty()) {
+        if (!csvInMicrons && csvCentres.empty()) {
             err << "tintara-batch: the targets file " << options.targetsCsv << " holds no target\n";
             return kBatchUsageError;
         }
@@ -1366,7 +1503,7 @@ int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopReques
     }
 
     const std::vector<PictureJob> jobs = planJobs(options, options.pictures);
-    const PictureSettings settings{*setup, diameter, csvCentres, stains};
+    const PictureSettings settings{*setup, diameter, csvCentres, stains, csvInMicrons};
     // Notices of a wait on a lock go through the run's error stream once it is there.
     BatchRun* running = nullptr;
     LockWait wait{options.lockTimeout, [&](const std::string& line) {

@@ -320,12 +320,18 @@ void SummaryTable::journal(const SummaryRow& row)
         journal_ = ::open(journalPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (journal_ < 0)
             return; // the table itself still holds every row once it is written
-        const std::string header = SummaryCsv({});
+        // Every column, so that a row with stains or a pixel size is kept whole.
+        std::string header;
+        for (const std::string& column : SummaryColumns())
+            header += (header.empty() ? "" : ",") + column;
+        header += "\r\n";
         journalHeader_ = static_cast<off_t>(header.size());
         [[maybe_unused]] const ssize_t n = ::write(journal_, header.data(), header.size());
     }
-    const std::string csv = SummaryCsv({row});
-    const std::string line = csv.substr(static_cast<size_t>(journalHeader_));
+    std::string line;
+    for (const std::string& cell : SummaryCells(row))
+        line += (line.empty() ? "" : ",") + CsvField(cell);
+    line += "\r\n";
     // One write each, so a row is in the journal whole or (killed while writing it) cut short at
     // its end, where the journal's reader drops it.
     if (::write(journal_, line.data(), line.size()) == static_cast<ssize_t>(line.size()))
@@ -362,9 +368,15 @@ std::string SummaryTable::recover()
         // A row the run was writing when it was killed is cut short: it is left out.
         const size_t end = text.rfind("\r\n");
         text.resize(end == std::string::npos ? 0 : end + 2);
+        // Its rows are put as a run puts them, so the table gains only the columns they fill.
+        std::vector<SummaryRow> journalled;
         std::string why;
-        if (!rows_.putTable(text, why))
+        if (ParseSummaryCsv(text, journalled)) {
+            for (const SummaryRow& row : journalled)
+                rows_.put(row);
+        } else if (!rows_.putTable(text, why)) {
             continue;
+        }
         recovered.push_back(file);
     }
     ::closedir(folder);
@@ -501,12 +513,29 @@ std::string SummaryTable::writeLocked(bool force)
     if (!force && everWritten_ && now - lastWrite_ < interval_)
         return {};
     if (place_ == SummaryPlace::StandardOutput) {
-        if (!headerPrinted_)
+        if (!headerPrinted_) {
             *out_ << rows_.headerLine() << "\r\n";
+            printedColumns_ = rows_.columns();
+        }
         headerPrinted_ = true;
         // Rows in the order they were put, each once it is settled (all of them at the end).
-        while (printed_ < rows_.size() && (force || settled_[printed_]))
-            *out_ << rows_.line(printed_++) << "\r\n";
+        while (printed_ < rows_.size() && (force || settled_[printed_])) {
+            const std::string& line = rows_.line(printed_++);
+            if (rows_.columns() == printedColumns_) {
+                *out_ << line << "\r\n";
+                continue;
+            }
+            std::vector<std::string> cells;
+            std::string_view raw;
+            CsvRecords(line).next(cells, raw);
+            std::string mapped;
+            for (size_t k = 0; k < printedColumns_.size(); ++k) {
+                const auto at = std::find(rows_.columns().begin(), rows_.columns().end(), printedColumns_[k]);
+                const auto i = static_cast<size_t>(at - rows_.columns().begin());
+                mapped += (k ? "," : "") + CsvField(i < cells.size() ? cells[i] : std::string());
+            }
+            *out_ << mapped << "\r\n";
+        }
         out_->flush();
         pending_.clear();
         lastWrite_ = now;

@@ -114,6 +114,9 @@ private:
     std::vector<bool> settled_;
     size_t printed_ = 0;
     bool headerPrinted_ = false;
+    // The columns of the header printed: later rows are printed in them, whatever the table gains
+    // after (a stream cannot take its header back).
+    std::vector<std::string> printedColumns_;
     // This run's journal: its descriptor, the length of its header, whether rows follow it.
     int journal_ = -1;
     std::string journalPath_;
@@ -137,7 +140,7 @@ inline constexpr const char* kOutputSuffixes[] = {".results.txt",   ".histosc.tx
                                                   ".annotated.gif", ".annotated.png", ".annotated.tif",
                                                   ".fields.csv",    ".overview.bmp",  ".overview.jpg",
                                                   ".overview.gif",  ".overview.png",  ".overview.tif",
-                                                  ".nuclei.csv"};
+                                                  ".nuclei.csv",    ".geojson",       ".napari.csv"};
 
 // The temporary name a file of a picture is written under before it takes its place:
 // PATH.tmp.HOST.PID.XXXXXX, so that a later run on this machine knows whether the run that

@@ -20,7 +20,8 @@ namespace tintara {
 
 namespace {
 
-constexpr const char* kTargetsFilter = "Targets tables (*.csv;*.txt;*.tsv)|*.csv;*.txt;*.tsv|All files (*.*)|*.*";
+constexpr const char* kTargetsFilter = "Targets tables (*.csv;*.txt;*.tsv;*.geojson;*.json)|*.csv;*.txt;*.tsv;*.geojson;*.json|"
+                                       "All files (*.*)|*.*";
 constexpr const char* kPixelSizeKey = "cdPointTablePixelSizeSetting";
 
 double askPixelSizeInBox(QWidget* parent, double suggested)

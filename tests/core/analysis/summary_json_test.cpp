@@ -47,3 +47,19 @@ TEST(SummaryJson, TextNumbersAndEmptyCellsAsJsonHasThem)
         << stained;
     EXPECT_NE(stained.find("\"labelling_index_area\":null}"), std::string::npos) << stained;
 }
+
+// The pixel-size columns are keys of a row whose pixel size is known, and only of such a row.
+TEST(SummaryJson, PixelSizeColumnsWhereKnown)
+{
+    SummaryRow row;
+    row.file = "a.png";
+    row.targets = "3";
+    EXPECT_EQ(SummaryJsonLine(row).find("pixel_size_um"), std::string::npos);
+    row.calibration = {"0.25", "2.500", "0.001000", "3000.0", ""};
+    const std::string line = SummaryJsonLine(row);
+    EXPECT_NE(line.find("\"pixel_size_um\":0.25,\"diameter_um\":2.500,\"analysed_area_mm2\":0.001000,"
+                        "\"targets_per_mm2\":3000.0,\"nuclei_per_mm2\":null}"),
+              std::string::npos)
+        << line;
+    EXPECT_EQ(line.find("stain_set"), std::string::npos);
+}

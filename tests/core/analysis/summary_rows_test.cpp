@@ -128,3 +128,42 @@ TEST(SummaryRows, DamageIsNamedByItsLineAndChangesNothing)
         EXPECT_EQ(rows.text(), ours + good);
     }
 }
+
+// The pixel-size columns come after every other once a row has them, stay for rows without, and
+// a table without any keeps its header; older tables are read and merged without losing a row.
+TEST(SummaryRows, PixelSizeColumnsAreAddedAtTheEndOnceAndOlderTablesMerge)
+{
+    SummaryRows rows(identity);
+    std::string error;
+    ASSERT_TRUE(rows.read("", error));
+    rows.put(row("a.bmp", "1"));
+    EXPECT_EQ(rows.headerLine(), header());
+    SummaryRow calibrated = row("b.png", "2");
+    calibrated.calibration = {"0.25", "3.000", "0.016384", "1.0", ""};
+    rows.put(calibrated);
+    const std::string wide = rows.headerLine();
+    EXPECT_EQ(wide, header() + ",pixel_size_um,diameter_um,analysed_area_mm2,targets_per_mm2,nuclei_per_mm2");
+    SummaryRow stained = row("c.png", "3");
+    stained.stain.assign(13, "1");
+    rows.put(stained);
+    const std::string widest = rows.headerLine();
+    EXPECT_EQ(widest.find(",stain_set,") < widest.find(",pixel_size_um"), true) << widest;
+    EXPECT_EQ(widest.substr(widest.size() - 14), "nuclei_per_mm2");
+
+    // An earlier table, without the new columns, merged in: its rows kept, their new cells empty.
+    SummaryRows old(identity);
+    ASSERT_TRUE(old.read("", error));
+    old.put(row("d.bmp", "4"));
+    old.put(row("a.bmp", "5"));
+    ASSERT_TRUE(rows.putTable(old.text(), error)) << error;
+    ASSERT_EQ(rows.size(), 4u);
+    std::vector<SummaryRow> parsed;
+    ASSERT_TRUE(ParseSummaryCsv(rows.text(), parsed));
+    ASSERT_EQ(parsed.size(), 4u);
+    EXPECT_EQ(parsed[0].score, "5");
+    EXPECT_EQ(parsed[1].calibration.at(0), "0.25");
+    EXPECT_EQ(parsed[3].file, "d.bmp");
+    EXPECT_EQ(parsed[3].calibration.at(0), "");
+    // Written and read back as a whole, nothing changes.
+    EXPECT_EQ(SummaryCsv(parsed), rows.text());
+}

@@ -647,3 +647,48 @@ TEST_F(Upkeep, TemporaryFilesOfKilledRunsAreRemoved)
     EXPECT_TRUE(fs::exists(out + "/" + otherMachine));
     EXPECT_TRUE(fs::exists(out + "/" + mine)) << "not a file of ours";
 }
+
+// The journal keeps rows with stain and pixel-size columns whole as well.
+TEST_F(Upkeep, TheRowsOfAKilledRunWithStainsAndAPixelSizeAreNotLost)
+{
+    const std::string out = file("out");
+    std::vector<std::string> pictures;
+    for (const char* name : {"p1.bmp", "p2.bmp", "p3.bmp"})
+        pictures.push_back(picture(name));
+    const std::vector<std::string> options = {"--method-setup", setup, "--targets", "random:4", "--stains", "H-DAB",
+                                              "--pixel-size", "0.5", "--quiet", "--jobs", "1", "--out", out};
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::vector<std::string> args = options;
+        args.insert(args.end(), pictures.begin(), pictures.end());
+        std::ostringstream o, e;
+        int asked = 0;
+        RunBatchCommandLine(args, o, e, [&] {
+            if (++asked == 3)
+                ::kill(::getpid(), SIGKILL);
+            return 0;
+        });
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    std::vector<std::string> args = options;
+    args.push_back(pictures[2]);
+    std::string err;
+    ASSERT_EQ(command(args, &err), 0) << err;
+    EXPECT_NE(err.find("the rows of 1 run that ended before writing them are put into"), std::string::npos) << err;
+    std::vector<SummaryRow> rows;
+    ASSERT_TRUE(ParseSummaryCsv(TempFolder::read(out + "/summary.csv"), rows));
+    ASSERT_EQ(rows.size(), 3u);
+    for (size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(rows[k].file, pictures[k]);
+        EXPECT_EQ(rows[k].error, "");
+        EXPECT_EQ(rows[k].stain.at(0), "H-DAB");
+        EXPECT_EQ(rows[k].calibration.at(0), "0.5");
+    }
+    for (const auto& [name, bytes] : files(out))
+        EXPECT_EQ(name.find(".journal."), std::string::npos) << name << " left";
+}

@@ -1,0 +1,355 @@
+#include "core/analysis/exchange_files.h"
+
+#include "core/base/json_value.h"
+#include "core/base/numbers.h"
+#include "core/stain/stain_tables.h"
+#include "core/targets/target_marks.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <map>
+
+namespace tintara {
+
+namespace {
+
+// A coordinate: the shortest decimal that reads back as the same number, or null where there is
+// none.
+std::string coordinate(double v)
+{
+    return std::isfinite(v) ? ExactNumber(v) : "null";
+}
+
+std::string measurement(double v, int decimals)
+{
+    const std::string text = FixedNumber(v, decimals);
+    return text.empty() ? "null" : text;
+}
+
+bool numberCell(const std::string& cell, double& v)
+{
+    const char* end = cell.data() + cell.size();
+    const auto [ptr, ec] = std::from_chars(cell.data(), end, v);
+    return !cell.empty() && ec == std::errc() && ptr == end && std::isfinite(v);
+}
+
+std::string colourArray(ColorValue c)
+{
+    return "[" + std::to_string(redOf(c)) + "," + std::to_string((c >> 8) & 255) + "," + std::to_string((c >> 16) & 255) +
+           "]";
+}
+
+std::string classification(const std::string& name, ColorValue colour)
+{
+    return "\"classification\":{\"name\":" + JsonString(name) + ",\"color\":" + colourArray(colour) + "}";
+}
+
+std::string point(double x, double y)
+{
+    return "{\"type\":\"Point\",\"coordinates\":[" + coordinate(x + 0.5) + "," + coordinate(y + 0.5) + "]}";
+}
+
+std::string polygon(const std::vector<std::pair<int, int>>& ring)
+{
+    std::string text = "{\"type\":\"Polygon\",\"coordinates\":[[";
+    for (size_t k = 0; k < ring.size(); ++k)
+        text += (k ? ",[" : "[") + std::to_string(ring[k].first) + "," + std::to_string(ring[k].second) + "]";
+    return text + "]]}";
+}
+
+// kind tells a target from a nucleus when the file is read back as targets.
+std::string feature(const std::string& geometry, const std::string& name, const char* kind,
+                    const std::string& classified, const std::string& measurements)
+{
+    return "{\"type\":\"Feature\",\"geometry\":" + geometry + ",\"properties\":{\"objectType\":\"detection\",\"name\":" +
+           JsonString(name) + ",\"kind\":\"" + kind + "\"," + classified + ",\"measurements\":{" + measurements + "}}}";
+}
+
+// QuPath's own names and colours of the intensity classes.
+struct Tier {
+    const char* name;
+    ColorValue colour;
+};
+constexpr Tier kTiers[] = {{"Negative", rgbColor(112, 112, 225)},
+                           {"1+", rgbColor(255, 215, 0)},
+                           {"2+", rgbColor(224, 142, 0)},
+                           {"3+", rgbColor(200, 0, 0)}};
+
+} // namespace
+
+std::string TargetsGeoJson(const std::vector<TargetRow>& rows, const std::vector<std::string>& extraColumns,
+                           int diameter, const TypeLooks& looks, const NucleiMeasurement* nuclei)
+{
+    std::string out = "{\"type\":\"FeatureCollection\",\"features\":[";
+    bool first = true;
+    const auto add = [&](const std::string& f) {
+        out += (first ? "\n" : ",\n") + f;
+        first = false;
+    };
+    for (const TargetRow& r : rows) {
+        const int type = r.types.empty() ? 7 : r.types.front();
+        const int index = std::clamp(type, 1, 7) - 1;
+        const std::string name = index < 6 ? (looks.names[static_cast<size_t>(index)].empty()
+                                                  ? "Type " + std::to_string(type)
+                                                  : looks.names[static_cast<size_t>(index)])
+                                           : "Unclassified";
+        const ColorValue colour =
+            index < 6 && looks.colours[static_cast<size_t>(index)] ? *looks.colours[static_cast<size_t>(index)]
+                                                                     : StandardMarkFill(index);
+        std::string m = "\"type\":" + std::to_string(type) + ",\"R\":" + std::to_string(r.R) +
+                        ",\"G\":" + std::to_string(r.G) + ",\"B\":" + std::to_string(r.B) +
+                        ",\"H\":" + measurement(r.H, 2) + ",\"S\":" + measurement(r.S, 2) +
+                        ",\"L\":" + measurement(r.L, 2) + ",\"diameter_px\":" + std::to_string(diameter);
+        for (size_t k = 0; k < extraColumns.size() && k < r.extra.size(); ++k)
+            if (double v = 0; numberCell(r.extra[k], v))
+                m += "," + JsonString(extraColumns[k]) + ":" + r.extra[k];
+        add(feature(point(r.x, r.y), "Target " + std::to_string(r.id), "target", classification(name, colour), m));
+    }
+    if (nuclei) {
+        const std::vector<std::vector<std::pair<int, int>>> outlines =
+            nuclei->labels.count == static_cast<int>(nuclei->nuclei.size()) && nuclei->labels.count > 0
+                ? NucleusOutlines(nuclei->labels)
+                : std::vector<std::vector<std::pair<int, int>>>{};
+        const StainMatrix& matrix = nuclei->matrix;
+        for (size_t i = 0; i < nuclei->nuclei.size(); ++i) {
+            const NucleusValues& v = nuclei->nuclei[i];
+            const int tier = i < nuclei->tiers.size() ? std::clamp(nuclei->tiers[i], 0, 3) : 0;
+            std::string m = "\"area_px\":" + std::to_string(v.area);
+            for (size_t c = 0; c < 3; ++c)
+                m += "," + JsonString(StainColumnName(matrix.names[c]) + "_od") + ":" + measurement(v.mean[c], 4);
+            m += ",\"tier\":" + std::to_string(tier);
+            const std::string geometry =
+                i < outlines.size() && outlines[i].size() >= 4 ? polygon(outlines[i]) : point(v.x, v.y);
+            add(feature(geometry, "Nucleus " + std::to_string(i + 1), "nucleus",
+                        classification(kTiers[tier].name, kTiers[tier].colour), m));
+        }
+    }
+    return out + "\n]}\n";
+}
+
+std::string NapariPointsCsv(const std::vector<TargetRow>& rows)
+{
+    std::string out = "index,axis-0,axis-1\n";
+    for (size_t k = 0; k < rows.size(); ++k)
+        out += std::to_string(k) + "," + coordinate(rows[k].y) + "," + coordinate(rows[k].x) + "\n";
+    return out;
+}
+
+std::vector<std::vector<std::pair<int, int>>> NucleusOutlines(const NucleusLabels& l)
+{
+    using Corner = std::pair<int, int>;
+    const int w = l.width, h = l.height;
+    std::vector<std::vector<std::pair<Corner, Corner>>> edges(static_cast<size_t>(std::max(l.count, 0)));
+    const auto label = [&](int x, int y) {
+        return x < 0 || y < 0 || x >= w || y >= h ? 0 : l.labels[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
+    };
+    // The edges between a nucleus and what is not it, each leaving the nucleus on its right as it
+    // runs (clockwise on the picture).
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int32_t n = label(x, y);
+            if (n <= 0 || n > l.count)
+                continue;
+            auto& e = edges[static_cast<size_t>(n - 1)];
+            if (label(x, y - 1) != n)
+                e.push_back({{x, y}, {x + 1, y}});
+            if (label(x + 1, y) != n)
+                e.push_back({{x + 1, y}, {x + 1, y + 1}});
+            if (label(x, y + 1) != n)
+                e.push_back({{x + 1, y + 1}, {x, y + 1}});
+            if (label(x - 1, y) != n)
+                e.push_back({{x, y + 1}, {x, y}});
+        }
+    std::vector<std::vector<Corner>> outlines(edges.size());
+    for (size_t n = 0; n < edges.size(); ++n) {
+        std::multimap<Corner, size_t> from;
+        for (size_t k = 0; k < edges[n].size(); ++k)
+            from.emplace(edges[n][k].first, k);
+        std::vector<bool> used(edges[n].size(), false);
+        std::vector<Corner> best;
+        for (size_t start = 0; start < edges[n].size(); ++start) {
+            if (used[start])
+                continue;
+            std::vector<Corner> ring{edges[n][start].first};
+            size_t at = start;
+            while (true) {
+                used[at] = true;
+                const Corner end = edges[n][at].second;
+                ring.push_back(end);
+                // Where two edges leave one corner (parts touching at a corner), the one turning
+                // right keeps each part's outline apart.
+                const int dx = end.first - edges[n][at].first.first, dy = end.second - edges[n][at].first.second;
+                size_t next = edges[n].size();
+                int bestTurn = 3;
+                for (auto [it, stop] = from.equal_range(end); it != stop; ++it) {
+                    if (used[it->second])
+                        continue;
+                    const Corner to = edges[n][it->second].second;
+                    const int ex = to.first - end.first, ey = to.second - end.second;
+                    const int cross = dx * ey - dy * ex; // > 0: a right turn on the picture
+                    const int turn = cross > 0 ? 0 : cross == 0 ? 1 : 2;
+                    if (turn < bestTurn) {
+                        bestTurn = turn;
+                        next = it->second;
+                    }
+                }
+                if (next == edges[n].size())
+                    break;
+                at = next;
+            }
+            if (ring.size() > best.size())
+                best = std::move(ring);
+        }
+        // Straight runs as their two ends.
+        std::vector<Corner> ring;
+        for (size_t k = 0; k < best.size(); ++k) {
+            if (ring.size() >= 2) {
+                const Corner& a = ring[ring.size() - 2];
+                const Corner& b = ring.back();
+                const Corner& c = best[k];
+                if ((b.first - a.first) * (c.second - b.second) == (b.second - a.second) * (c.first - b.first)) {
+                    ring.back() = c;
+                    continue;
+                }
+            }
+            ring.push_back(best[k]);
+        }
+        outlines[n] = std::move(ring);
+    }
+    return outlines;
+}
+
+namespace {
+
+bool ringCentroid(const JsonValue& ring, double& cx, double& cy, double& area)
+{
+    if (ring.kind != JsonValue::Array || ring.items.size() < 3)
+        return false;
+    std::vector<std::pair<double, double>> p;
+    for (const JsonValue& c : ring.items) {
+        if (c.kind != JsonValue::Array || c.items.size() < 2 || c.items[0].kind != JsonValue::Number ||
+            c.items[1].kind != JsonValue::Number)
+            return false;
+        p.emplace_back(c.items[0].number, c.items[1].number);
+    }
+    double a = 0, x = 0, y = 0;
+    for (size_t k = 0; k < p.size(); ++k) {
+        const auto& [x0, y0] = p[k];
+        const auto& [x1, y1] = p[(k + 1) % p.size()];
+        const double cross = x0 * y1 - x1 * y0;
+        a += cross;
+        x += (x0 + x1) * cross;
+        y += (y0 + y1) * cross;
+    }
+    if (a == 0) { // a degenerate ring: the mean of its corners
+        x = y = 0;
+        for (const auto& [px, py] : p) {
+            x += px;
+            y += py;
+        }
+        cx = x / static_cast<double>(p.size());
+        cy = y / static_cast<double>(p.size());
+        area = 0;
+        return true;
+    }
+    cx = x / (3 * a);
+    cy = y / (3 * a);
+    area = std::fabs(a / 2);
+    return true;
+}
+
+bool geometryCentre(const JsonValue& g, double& x, double& y, std::string& error)
+{
+    const JsonValue* type = g.member("type");
+    const JsonValue* coordinates = g.member("coordinates");
+    if (!type || type->kind != JsonValue::String || !coordinates) {
+        error = "a geometry without its type and coordinates";
+        return false;
+    }
+    double area = 0;
+    if (type->text == "Point") {
+        if (coordinates->kind == JsonValue::Array && coordinates->items.size() >= 2 &&
+            coordinates->items[0].kind == JsonValue::Number && coordinates->items[1].kind == JsonValue::Number) {
+            x = coordinates->items[0].number;
+            y = coordinates->items[1].number;
+            return true;
+        }
+    } else if (type->text == "Polygon") {
+        if (coordinates->kind == JsonValue::Array && !coordinates->items.empty() &&
+            ringCentroid(coordinates->items[0], x, y, area))
+            return true;
+    } else if (type->text == "MultiPolygon") {
+        double best = -1;
+        if (coordinates->kind == JsonValue::Array)
+            for (const JsonValue& p : coordinates->items) {
+                double px = 0, py = 0;
+                if (p.kind == JsonValue::Array && !p.items.empty() && ringCentroid(p.items[0], px, py, area) &&
+                    area > best) {
+                    best = area;
+                    x = px;
+                    y = py;
+                }
+            }
+        if (best >= 0)
+            return true;
+    } else {
+        error = "a geometry of type " + type->text + " (only Point, Polygon and MultiPolygon give a centre)";
+        return false;
+    }
+    error = "a " + type->text + " whose coordinates are not numbers as GeoJSON gives them";
+    return false;
+}
+
+} // namespace
+
+bool GeoJsonCentres(const std::string& text, std::vector<TargetCentre>& centres, std::string& error)
+{
+    centres.clear();
+    JsonValue root;
+    if (!ParseJson(text, root, error)) {
+        error = "the GeoJSON cannot be read: " + error;
+        return false;
+    }
+    std::vector<const JsonValue*> features;
+    const JsonValue* type = root.member("type");
+    if (root.kind == JsonValue::Array) {
+        for (const JsonValue& f : root.items)
+            features.push_back(&f);
+    } else if (type && type->kind == JsonValue::String && type->text == "FeatureCollection") {
+        const JsonValue* list = root.member("features");
+        if (!list || list->kind != JsonValue::Array) {
+            error = "the GeoJSON FeatureCollection has no list of features";
+            return false;
+        }
+        for (const JsonValue& f : list->items)
+            features.push_back(&f);
+    } else {
+        features.push_back(&root);
+    }
+    for (size_t k = 0; k < features.size(); ++k) {
+        const JsonValue& f = *features[k];
+        const JsonValue* kind = f.member("type");
+        const JsonValue* geometry = kind && kind->kind == JsonValue::String && kind->text == "Feature"
+                                        ? f.member("geometry")
+                                        : &f;
+        if (!geometry || geometry->kind != JsonValue::Object) {
+            error = "feature " + std::to_string(k + 1) + " of the GeoJSON has no geometry";
+            return false;
+        }
+        // The nuclei of a file this program wrote are not its targets.
+        if (const JsonValue* properties = f.member("properties"))
+            if (const JsonValue* what = properties->member("kind");
+                what && what->kind == JsonValue::String && what->text == "nucleus")
+                continue;
+        double x = 0, y = 0;
+        if (!geometryCentre(*geometry, x, y, error)) {
+            error = "feature " + std::to_string(k + 1) + " of the GeoJSON: " + error;
+            return false;
+        }
+        centres.push_back({x - 0.5, y - 0.5, static_cast<int>(k + 1)});
+    }
+    return true;
+}
+
+} // namespace tintara
