@@ -241,8 +241,7 @@ TEST_F(SessionCalculationTest, AFailureIsReportedAfterTheEnd)
     readers13.right = setup.right;
     const CalculationResult r = session.calculate(&picture, readers13);
     session.removeObserver(&atEnd);
-    if (!r.started)
-        GTEST_SKIP() << "the readers were refused before counting";
+    ASSERT_TRUE(r.started); // the readers pass the checks; counting fails
     EXPECT_FALSE(r.completed);
     EXPECT_EQ(atEnd.errorsAtEnd, 0u);
     ASSERT_EQ(ui.errors.size(), 1u);
