@@ -112,6 +112,7 @@ struct SessionCalculationTest : ::testing::Test {
 
     void SetUp() override
     {
+        session.state().WritesWorkingFiles = false; // the texts are kept, no file is left behind
         const SortSetup setup = RedBlueSetup();
         session.applySetup(setup);
         readers.left = setup.left;
