@@ -41,13 +41,13 @@ void InstallTargetWindows(MainWindow& main)
     InstallTargetsList(main);
 
     QPointer<MainWindow> window(&main);
-    main.hooks.showDiameterLabel = [](int diameter) {
-        if (SortMethodsWindow* sort = sortMethodsWindow())
-            sort->setMethodDiameter(diameter);
-    };
-
     // What the colour windows ask of the main window and the zoom window.
     SessionSignals& session = sessionSignals();
+    // The diameter a picture opens with becomes the current method's.
+    QObject::connect(&session, &SessionSignals::startDiameterShownSignal, &main, [](int diameter) {
+        if (SortMethodsWindow* sort = sortMethodsWindow())
+            sort->setMethodDiameter(diameter);
+    });
     QObject::connect(&session, &SessionSignals::calculationAllowed, &main,
                      [window](bool allowed) { window->setToolEnabled(10, allowed); });
     QObject::connect(&session, &SessionSignals::colourWindowsLeft, &main, [window] { window->setCommandValue(2, 1); });

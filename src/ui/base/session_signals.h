@@ -29,6 +29,16 @@ public:
     void targetSampled(int slot, ColorValue colour) override { emit targetSampledSignal(slot, colour); }
     void readersChanged(int method) override { emit readersChangedSignal(method); }
     void diameterChanged(int diameter) override { emit diameterChangedSignal(diameter); }
+    void startDiameterShown(int diameter) override { emit startDiameterShownSignal(diameter); }
+    void whitePicked(ColorValue colour) override { emit whitePickedSignal(colour); }
+    void setupFileSaving(int mode, const std::string& file) override
+    {
+        emit setupFileSavingSignal(mode, QString::fromStdString(file));
+    }
+    void setupFileOpening(int mode, const std::string& file) override
+    {
+        emit setupFileOpeningSignal(mode, QString::fromStdString(file));
+    }
 
     // A zoom was chosen in the zoom window for the current method (not a change of the analysis:
     // the Sort methods window keeps it with the method's setup).
@@ -82,6 +92,10 @@ signals:
     void targetSampledSignal(int slot, ColorValue colour);
     void readersChangedSignal(int method);
     void diameterChangedSignal(int diameter);
+    void startDiameterShownSignal(int diameter);
+    void whitePickedSignal(ColorValue colour);
+    void setupFileSavingSignal(int mode, const QString& file);
+    void setupFileOpeningSignal(int mode, const QString& file);
     void zoomChosen(const QString& zoomText);
     void balanceBorderChosen(const QString& borderText);
     void mapSquareChosen(ColorValue colour, int square, int number);

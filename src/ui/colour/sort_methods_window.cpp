@@ -251,20 +251,19 @@ SortMethodsWindow::SortMethodsWindow(QWidget* parent) : ToolWindow("objColor", "
     connect(loadButton, &QPushButton::clicked, this, [] { LoadReaders(); });
     connect(minimiseButton(), &QToolButton::clicked, this, [] { ReturnToInsertAndMove(); });
 
-    SetupFileRoutes& routes = setupFileRoutes();
-    routes.writeSortMethod = [](const std::string& path) {
-        if (SortMethodsWindow* sort = sortMethodsWindow())
-            sort->writeSetupFile(path);
-    };
-    routes.readSortMethod = [](const std::string& path) {
-        SortMethodsWindow* sort = sortMethodsWindow();
-        return sort ? sort->readSetupFile(path) : false;
-    };
-
     // The session's requests that concern this window: the unsorted view (from the colour map
     // or before detection replaces the targets), a corrected picture, a zoom chosen for the method.
     SessionSignals& session = sessionSignals();
     connect(&session, &SessionSignals::balanceBorderPlacedSignal, this, [this](int type) { SetBorder(type); });
+    // Sort-method setup files hold this window's readers.
+    connect(&session, &SessionSignals::setupFileSavingSignal, this, [this](int mode, const QString& file) {
+        if (mode == kSaveSortMethod)
+            writeSetupFile(file.toStdString());
+    });
+    connect(&session, &SessionSignals::setupFileOpeningSignal, this, [this](int mode, const QString& file) {
+        if (mode == kOpenSortMethod)
+            readSetupFile(file.toStdString());
+    });
     connect(&session, &SessionSignals::unsortRequestedSignal, this, [this](bool keepShownReaders) {
         if (keepShownReaders)
             readersEdited(true);
@@ -333,12 +332,7 @@ SortMethodsWindow::~SortMethodsWindow()
     programSession().methodScores().clear();
 }
 
-void SortMethodsWindow::formUnload()
-{
-    SetupFileRoutes& routes = setupFileRoutes();
-    routes.writeSortMethod = nullptr;
-    routes.readSortMethod = nullptr;
-}
+void SortMethodsWindow::formUnload() {}
 
 void SortMethodsWindow::buildReaders(QWidget* parent)
 {
@@ -509,11 +503,11 @@ void SortMethodsWindow::chooseTab(int index)
 bool SortMethodsWindow::typeBorder(bool noMessages)
 {
     const int method = appState().SortMethod;
-    TypeBorderHooks hooks;
-    hooks.placeBorderMarker = [this](int k) { SetBorder(k); };
     try {
-        AssignTypeHalves(notices(), noMessages, method, model_.readerColours(), BalanceBorder(method, settings()), appState().leftReaders,
-                         appState().rightReaders, hooks);
+        const int border = AssignTypeHalves(notices(), noMessages, method, model_.readerColours(), BalanceBorder(method, settings()),
+                                            appState().leftReaders, appState().rightReaders);
+        if (border >= 0)
+            SetBorder(border);
     } catch (const ColourMathError& e) {
         ReportError("frmColor", "SetTypTypeBorder", e.number(), e.what());
         return false;

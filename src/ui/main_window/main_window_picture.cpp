@@ -118,7 +118,7 @@ bool MainWindow::OpenPicture(int typeLoad, int loadResult, const std::string& pa
     if (!path.empty() && QFileInfo::exists(QString::fromStdString(path))) {
         loaded = LoadProcess(typeLoad, true, path);
     } else {
-        const bool results = hooks.calculateHasResults && hooks.calculateHasResults();
+        const bool results = session_.hasResults();
         if (!mayReplaceWork())
             return false;
         ShowWindowByKey("frmCalculate", kSwMinimize);
@@ -163,8 +163,7 @@ bool MainWindow::OpenPicture(int typeLoad, int loadResult, const std::string& pa
     pictureFrame_->resize(viewWidth, viewHeight);
 
     diameter_ = startDiameter();
-    if (hooks.showDiameterLabel)
-        hooks.showDiameterLabel(diameter_);
+    session_.showStartDiameter(diameter_);
 
     session_.setZoomLevel(storedZoomLevel());
     const int level = analysisState().ZoomLevel;
