@@ -53,7 +53,7 @@ TEST(SummaryJson, PixelSizeColumnsWhereKnown)
 {
     SummaryRow row;
     row.file = "a.png";
-    row.targets = "3";
+    row.targets = 3;
     EXPECT_EQ(SummaryJsonLine(row).find("pixel_size_um"), std::string::npos);
     row.calibration = {"0.25", "2.500", "0.001000", "3000.0", ""};
     const std::string line = SummaryJsonLine(row);

@@ -530,7 +530,7 @@ TEST_F(BatchSlides, FieldsOnSeveralThreadsWriteTheSameBytes)
         for (const char* name : {"scan.fields.csv", "scan.targets.csv", "scan.overview.png", "summary.csv"})
             EXPECT_EQ(files.count(name), 1u) << name;
         for (const SummaryRow& row : summary(out.path().string()))
-            EXPECT_GT(leadingInteger(row.targets), 0) << row.name; // each slide had something to count
+            EXPECT_GT(row.targets.value_or(0), 0) << row.name; // each slide had something to count
         if (first.empty()) {
             first = files;
             continue;
@@ -664,7 +664,7 @@ TEST_F(BatchSlides, ARunWritesTheSameBytesWithEitherSlideReader)
         for (const char* name : {"ycbcr.fields.csv", "rgb.targets.csv", "deflate.overview.png", "summary.csv"})
             EXPECT_EQ(files.count(name), 1u) << name;
         for (const SummaryRow& row : summary(out.path().string()))
-            EXPECT_GT(leadingInteger(row.targets), 0) << row.name; // each slide had something to count
+            EXPECT_GT(row.targets.value_or(0), 0) << row.name; // each slide had something to count
         if (first.empty()) {
             first = files;
             continue;
