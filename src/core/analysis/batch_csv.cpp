@@ -190,10 +190,13 @@ std::string* summaryCell(SummaryRow& r, size_t k)
         return &r.percentages[k - 10];
     if (k - 16 < tail.size())
         return &(r.*tail[k - 16]);
-    if (k < SummaryColumns().size()) {
-        r.stain.resize(SummaryStainColumns().size());
+    const size_t stains = SummaryStainColumns().size();
+    if (k < kSummaryBaseColumns + stains) {
+        r.stain.resize(stains);
         return &r.stain[k - kSummaryBaseColumns];
     }
+    if (k == kSummaryBaseColumns + stains)
+        return &r.setupSha256;
     return nullptr;
 }
 
@@ -224,16 +227,34 @@ const std::vector<std::string>& SummaryColumns()
     static const std::vector<std::string> all = [] {
         std::vector<std::string> columns = names;
         columns.insert(columns.end(), SummaryStainColumns().begin(), SummaryStainColumns().end());
+        columns.insert(columns.end(), SummaryTailColumns().begin(), SummaryTailColumns().end());
         return columns;
     }();
     static_assert(kSummaryBaseColumns == 27);
     return all;
 }
 
+const std::vector<std::string>& SummaryTailColumns()
+{
+    static const std::vector<std::string> names = {"setup_sha256"};
+    return names;
+}
+
+std::vector<size_t> SummaryShownColumns(bool stains)
+{
+    std::vector<size_t> shown;
+    const size_t stainEnd = kSummaryBaseColumns + SummaryStainColumns().size();
+    for (size_t k = 0; k < SummaryColumns().size(); ++k)
+        if (stains || k < kSummaryBaseColumns || k >= stainEnd)
+            shown.push_back(k);
+    return shown;
+}
+
 bool SummaryTextColumn(const std::string& column)
 {
-    static const std::vector<std::string> text = {"file",    "method",  "name",      "targets_source", "method_setup",
-                                                  "version", "error",   "stain_set", "compartment"};
+    static const std::vector<std::string> text = {"file",    "method",    "name",        "targets_source",
+                                                  "method_setup", "version", "error", "stain_set",
+                                                  "compartment",  "setup_sha256"};
     return std::find(text.begin(), text.end(), column) != text.end();
 }
 
@@ -255,18 +276,15 @@ std::string SummaryCsv(const std::vector<SummaryRow>& rows)
     const bool stains = std::any_of(rows.begin(), rows.end(), [](const SummaryRow& r) {
         return std::any_of(r.stain.begin(), r.stain.end(), [](const std::string& cell) { return !cell.empty(); });
     });
-    const std::vector<std::string> columns(SummaryColumns().begin(),
-                                           SummaryColumns().begin() +
-                                               static_cast<ptrdiff_t>(stains ? SummaryColumns().size()
-                                                                             : kSummaryBaseColumns));
+    const std::vector<size_t> columns = SummaryShownColumns(stains);
     std::string csv;
     for (size_t k = 0; k < columns.size(); ++k)
-        csv += (k ? "," : "") + columns[k];
+        csv += (k ? "," : "") + SummaryColumns()[columns[k]];
     csv += "\r\n";
     for (const SummaryRow& r : rows) {
         const std::vector<std::string> cells = SummaryCells(r);
         for (size_t k = 0; k < columns.size(); ++k)
-            csv += (k ? "," : "") + CsvField(cells[k]);
+            csv += (k ? "," : "") + CsvField(cells[columns[k]]);
         csv += "\r\n";
     }
     return csv;
@@ -302,8 +320,8 @@ bool ParseSummaryCsv(const std::string& text, std::vector<SummaryRow>& rows)
         SummaryRow row;
         for (size_t i = 0; i < f.size(); ++i)
             *summaryCell(row, where[i]) = f[i];
-        for (std::string* cell :
-             {&row.file, &row.name, &row.methodSetup, &row.targetsSource, &row.method, &row.version, &row.error})
+        for (std::string* cell : {&row.file, &row.name, &row.methodSetup, &row.targetsSource, &row.method, &row.version,
+                                  &row.error, &row.setupSha256})
             *cell = FileNameOfCell(*cell);
         if (row.stain.size() > 1)
             for (size_t c = 0; c < 2; ++c)

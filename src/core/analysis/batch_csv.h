@@ -28,6 +28,7 @@ struct SummaryRow {
     std::string score;
     std::string error;                      // empty on success
     std::vector<std::string> stain;         // the stain columns, empty when stains were not measured
+    std::string setupSha256;                // SHA-256 of the setup the run was made with (RunSetupSha256)
 };
 
 // A field quoted as a spreadsheet expects when it holds a comma, a quote or a line break.
@@ -55,14 +56,21 @@ std::string PictureStem(const std::string& path);
 std::string TargetsCsv(const std::vector<TargetRow>& rows, const std::string& file,
                        const std::vector<std::string>& extraColumns = {});
 
-// The column names of the summary table, in order: those every table has, then the stain columns.
+// The column names of the summary table, in order: those every table has, then the stain columns,
+// then the columns after them (SummaryTailColumns).
 const std::vector<std::string>& SummaryColumns();
+// The columns every table ends with, after the stain columns where it has them: new columns join
+// the end of a row, so that a table read by position keeps its earlier columns where they were.
+const std::vector<std::string>& SummaryTailColumns();
+// The columns a table (or a line of JSON) shows, as places in SummaryColumns(): every column but
+// the stain columns, which are shown only with stains.
+std::vector<size_t> SummaryShownColumns(bool stains);
 // Whether a column of the summary holds text (guarded as FileNameCell says) rather than a number.
 bool SummaryTextColumn(const std::string& column);
 // The cells of a row in the order of SummaryColumns(), text cells guarded, without CSV quoting.
 std::vector<std::string> SummaryCells(const SummaryRow& row);
-// The columns every table has; the stain columns follow them only in a table with a row whose
-// stains were measured, so a table without any keeps the columns it always had.
+// The columns every table starts with; the stain columns follow them only in a table with a row
+// whose stains were measured, so a table without any keeps the columns it always had there.
 inline constexpr size_t kSummaryBaseColumns = 27;
 std::string SummaryCsv(const std::vector<SummaryRow>& rows);
 

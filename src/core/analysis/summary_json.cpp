@@ -81,11 +81,12 @@ std::string SummaryJsonLine(const SummaryRow& row)
     const std::vector<std::string>& columns = SummaryColumns();
     const std::vector<std::string> cells = SummaryCells(row);
     const bool stains = std::any_of(row.stain.begin(), row.stain.end(), [](const std::string& c) { return !c.empty(); });
-    const size_t shown = std::min(cells.size(), stains ? columns.size() : kSummaryBaseColumns);
     std::string line = "{";
-    for (size_t k = 0; k < shown; ++k) {
-        if (k > 0)
+    bool first = true;
+    for (const size_t k : SummaryShownColumns(stains)) {
+        if (!first)
             line += ",";
+        first = false;
         line += jsonString(columns[k]) + ":";
         const std::string& cell = cells[k];
         if (SummaryTextColumn(columns[k]))

@@ -489,6 +489,12 @@ size_t SummaryTable::unwrittenRows()
     return static_cast<size_t>(std::count_if(settled.begin(), settled.end(), [](const auto& s) { return s.second; }));
 }
 
+std::string SummaryTable::text()
+{
+    const std::lock_guard<std::mutex> inTurn(mutex_);
+    return rows_.text();
+}
+
 std::string SummaryTable::journalWithRows()
 {
     const std::lock_guard<std::mutex> inTurn(mutex_);

@@ -80,6 +80,8 @@ public:
     std::string merge(const std::vector<std::string>& texts, const std::vector<std::string>& names);
 
     const std::string& path() const { return path_; }
+    // The table as held now, as it is written (with the rows of other runs as last read).
+    std::string text();
 
 private:
     std::string writeLocked(bool force);
@@ -137,7 +139,7 @@ inline constexpr const char* kOutputSuffixes[] = {".results.txt",   ".histosc.tx
                                                   ".annotated.gif", ".annotated.png", ".annotated.tif",
                                                   ".fields.csv",    ".overview.bmp",  ".overview.jpg",
                                                   ".overview.gif",  ".overview.png",  ".overview.tif",
-                                                  ".nuclei.csv"};
+                                                  ".nuclei.csv",    ".thumb.png"};
 
 // The temporary name a file of a picture is written under before it takes its place:
 // PATH.tmp.HOST.PID.XXXXXX, so that a later run on this machine knows whether the run that
