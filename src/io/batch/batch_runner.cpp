@@ -280,11 +280,11 @@ public:
         if (json_)
             printJson(k, finished);
         if (onFinished_)
-            onFinished_(finished, outcome);
+            onFinished_(k, finished, outcome);
     }
 
     // Called on the worker's thread after each picture's row is put: the row as this run saw it.
-    void setOnFinished(std::function<void(const SummaryRow&, const Outcome&)> onFinished)
+    void setOnFinished(std::function<void(size_t, const SummaryRow&, const Outcome&)> onFinished)
     {
         onFinished_ = std::move(onFinished);
     }
@@ -493,7 +493,7 @@ private:
     const std::vector<std::string> names_; // output names, one per picture
     int diameter_ = 0;
     std::string setupSha256_;
-    std::function<void(const SummaryRow&, const Outcome&)> onFinished_;
+    std::function<void(size_t, const SummaryRow&, const Outcome&)> onFinished_;
     unsigned fieldThreads_ = 1;
     const BatchStains* stains_ = nullptr;
     std::ostream* json_ = nullptr;
@@ -1431,8 +1431,8 @@ int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopReques
     run.setDiameter(diameter);
     run.setSetupSha256(setupSha256);
     std::atomic<bool> recordFailed{false}, pageFailed{false};
-    run.setOnFinished([&](const SummaryRow& row, const Outcome& outcome) {
-        if (const std::string why = record.add(row, outcome.pictureSha256, options);
+    run.setOnFinished([&](size_t k, const SummaryRow& row, const Outcome& outcome) {
+        if (const std::string why = record.add(k, row, outcome.pictureSha256, options);
             !why.empty() && !recordFailed.exchange(true))
             run.say("tintara-batch: warning: the run's record could not be written: " + why);
         if (page)

@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -233,12 +234,14 @@ std::string RunRecord::open(std::string& note)
     return writeLocked();
 }
 
-std::string RunRecord::add(const SummaryRow& row, const std::optional<std::string>& sha256,
+std::string RunRecord::add(size_t order, const SummaryRow& row, const std::optional<std::string>& sha256,
                            const BatchOptions& options, bool force)
 {
     const std::lock_guard<std::mutex> lock(mutex_);
-    Picture p{row.file, row.name, row.error, sha256.value_or(""), sha256.has_value(), PixelSizeUsed(options, row)};
-    pictures_.push_back(std::move(p));
+    Picture p{order, row.file, row.name, row.error, sha256.value_or(""), sha256.has_value(), PixelSizeUsed(options, row)};
+    const auto at = std::upper_bound(pictures_.begin(), pictures_.end(), order,
+                                     [](size_t o, const Picture& q) { return o < q.order; });
+    pictures_.insert(at, std::move(p));
     dirty_ = true;
     if (!force && std::chrono::steady_clock::now() - lastWrite_ < std::chrono::seconds(1))
         return {};

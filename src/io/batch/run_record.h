@@ -67,9 +67,10 @@ public:
     // record goes to a file of its own (recordPath() says which), and note says so.
     std::string open(std::string& note);
 
-    // A picture finished (its row as put into the table, and its file's SHA-256 when read). The
-    // record is written when the last write is a second old or more (force: now).
-    std::string add(const SummaryRow& row, const std::optional<std::string>& sha256, const BatchOptions& options,
+    // A picture finished (its row as put into the table, and its file's SHA-256 when read); order
+    // is its place among the pictures given, which the record keeps. The record is written when
+    // the last write is a second old or more (force: now).
+    std::string add(size_t order, const SummaryRow& row, const std::optional<std::string>& sha256, const BatchOptions& options,
                     bool force = false);
     // The run ended with this exit status: the record written once more, with its end.
     std::string close(int exitStatus);
@@ -83,6 +84,7 @@ private:
     QJsonObject entryLocked() const;
 
     struct Picture {
+        size_t order = 0;
         std::string file, name, error, sha256;
         bool hashed = false;
         std::optional<double> pixelSize;
