@@ -139,7 +139,9 @@ std::string shareColour(double percent)
 // The bar chart of the positive share of each measured picture, in the table's order.
 std::string positiveChart(const std::vector<const PageRow*>& rows)
 {
-    const int bar = 18, gap = 6, left = 44, top = 12, plot = 200, bottom = 12;
+    // Names under the bars, slanted, while there are few enough to read.
+    const bool named = rows.size() <= 100;
+    const int bar = 18, gap = 6, left = 44, top = 12, plot = 200, bottom = named ? 90 : 12;
     const int width = left + static_cast<int>(rows.size()) * (bar + gap) + gap;
     const int height = top + plot + bottom;
     std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" id=\"positive-chart\" role=\"img\" width=\"" +
@@ -159,6 +161,18 @@ std::string positiveChart(const std::vector<const PageRow*>& rows)
         svg += "<rect class=\"bar\" x=\"" + integer(x) + "\" y=\"" + integer(top + plot - h) + "\" width=\"" +
                integer(bar) + "\" height=\"" + integer(std::max(h, 1)) + "\" fill=\"" + shareColour(percent) +
                "\"><title>" + escaped((*row)["name"]) + ": " + escaped((*row)["positive"]) + " % positive</title></rect>";
+        if (named) {
+            std::string label = (*row)["name"];
+            if (label.size() > 16) {
+                size_t cut = 15;
+                while (cut > 0 && (static_cast<unsigned char>(label[cut]) & 0xC0) == 0x80)
+                    --cut; // never inside a character
+                label = label.substr(0, cut) + "\xE2\x80\xA6";
+            }
+            const int cx = x + bar / 2, cy = top + plot + 8;
+            svg += "<text class=\"axis\" text-anchor=\"end\" transform=\"translate(" + integer(cx) + "," + integer(cy) +
+                   ") rotate(-60)\">" + escaped(label) + "</text>";
+        }
         x += bar + gap;
     }
     return svg + "</svg>";
@@ -180,7 +194,7 @@ std::string targetsHistogram(const std::vector<const PageRow*>& rows)
     for (const long long n : targets)
         ++counts[static_cast<size_t>(n / binWidth)];
     const long long tallest = std::max<long long>(1, *std::max_element(counts.begin(), counts.end()));
-    const int bar = 44, gap = 4, left = 44, top = 12, plot = 160, bottom = 34;
+    const int bar = 56, gap = 4, left = 44, top = 12, plot = 160, bottom = 34;
     const int width = left + static_cast<int>(bins) * (bar + gap) + gap;
     const int height = top + plot + bottom;
     std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" id=\"targets-histogram\" role=\"img\" width=\"" +

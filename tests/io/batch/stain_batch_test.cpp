@@ -170,9 +170,10 @@ TEST_F(StainBatch, NucleiBecomeTargetsAndTheirTiersReachEveryTable)
 
     // The summary: the stain columns after the error, the counts those of the nuclei table.
     const Table table = readTable(out + "/summary.csv");
-    ASSERT_EQ(table.header.size(), kSummaryBaseColumns + 13);
+    ASSERT_EQ(table.header.size(), kSummaryBaseColumns + 13 + 1);
     EXPECT_EQ(table.header[kSummaryBaseColumns - 1], "error");
     EXPECT_EQ(table.header[kSummaryBaseColumns], "stain_set");
+    EXPECT_EQ(table.header.back(), "setup_sha256"); // the row's end stays the setup's hash
     const std::vector<SummaryRow> rows = summary(out);
     ASSERT_EQ(rows.size(), 1u);
     const std::vector<std::string>& s = rows[0].stain;
