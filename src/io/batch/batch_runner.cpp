@@ -1418,7 +1418,7 @@ int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopReques
     {
         std::string note;
         if (const std::string why = record.open(note); !why.empty())
-            err << "tintara-batch: warning: the run's record could not be written: " << why << "\n";
+            err << "tintara-batch: warning: cannot record the run: " << why << "\n";
         if (!note.empty())
             err << "tintara-batch: warning: " << note << "\n";
     }
@@ -1434,11 +1434,11 @@ int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopReques
     run.setOnFinished([&](size_t k, const SummaryRow& row, const Outcome& outcome) {
         if (const std::string why = record.add(k, row, outcome.pictureSha256, options);
             !why.empty() && !recordFailed.exchange(true))
-            run.say("tintara-batch: warning: the run's record could not be written: " + why);
+            run.say("tintara-batch: warning: cannot record the run: " + why);
         if (page)
             if (const std::string why = page->update([&] { return summary.text(); }, false);
                 !why.empty() && !pageFailed.exchange(true))
-                run.say("tintara-batch: warning: the study page could not be written: " + why);
+                run.say("tintara-batch: warning: cannot write the study page: " + why);
     });
     run.setStains(&stains);
     if (options.json)
@@ -1467,12 +1467,12 @@ int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopReques
     run.work(workers, work);
     int status = run.close();
     if (const std::string why = record.close(status); !why.empty()) {
-        err << "tintara-batch: the run's record could not be written: " << why << "\n";
+        err << "tintara-batch: cannot record the run: " << why << "\n";
         status = status == kBatchAllAnalysed ? kBatchSomeFailed : status;
     }
     if (page)
         if (const std::string why = page->update([&] { return summary.text(); }, true); !why.empty()) {
-            err << "tintara-batch: the study page could not be written: " << why << "\n";
+            err << "tintara-batch: cannot write the study page: " << why << "\n";
             status = status == kBatchAllAnalysed ? kBatchSomeFailed : status;
         }
     return status;

@@ -17,6 +17,7 @@
 #include <QJsonValue>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -207,7 +208,9 @@ RunRecord::RunRecord(std::string outDir, std::vector<std::string> commandLine, s
     : outDir_(std::move(outDir)), path_(outDir_ + "/run.json"), commandLine_(std::move(commandLine)),
       setups_(std::move(setups)), setupSha256_(std::move(setupSha256)), started_(UtcTimestamp(started))
 {
-    id_ = started_ + " " + hostName() + " " + std::to_string(::getpid());
+    // Runs of one process (a test, a program that runs batches) are told apart by their number.
+    static std::atomic<unsigned> runs{0};
+    id_ = started_ + " " + hostName() + " " + std::to_string(::getpid()) + "-" + std::to_string(++runs);
 }
 
 std::string RunRecord::open(std::string& note)

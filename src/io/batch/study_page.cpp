@@ -2,6 +2,7 @@
 
 #include "core/analysis/batch_csv.h"
 #include "core/base/atomic_file.h"
+#include "core/base/kept_file.h"
 #include "io/batch/batch_pictures.h"
 
 #include <QBuffer>
@@ -224,6 +225,9 @@ std::string targetsHistogram(const std::vector<const PageRow*>& rows)
     return svg + "</svg>";
 }
 
+// What tells the folder's study page from another index.html, which is never replaced.
+const std::string kGeneratorMark = "<meta name=\"generator\" content=\"tintara-batch study page\">";
+
 constexpr const char* kStyle = R"(
 body{font-family:sans-serif;margin:1.5em;color:#222;background:#fff}
 h1{font-size:1.5em;margin:0 0 .3em}
@@ -307,7 +311,8 @@ std::string StudyPageHtml(const std::string& summaryText, const FolderHas& has)
             ++failed;
     }
     std::string html = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-                       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+                       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n" +
+                       kGeneratorMark + "\n"
                        "<title>Tintara study: " +
                        integer(static_cast<long long>(rows.size())) + (rows.size() == 1 ? " picture" : " pictures") +
                        "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n<h1>Tintara study</h1>\n<p id=\"counts\">" +
@@ -424,6 +429,11 @@ std::string StudyPage::update(const std::function<std::string()>& summaryText, b
     else if (!lock.try_lock() ||
              (written_ && std::chrono::steady_clock::now() - lastWrite_ < std::chrono::seconds(1)))
         return {};
+    std::string earlier;
+    const FileReadStatus status = ReadRegularFile(path(), kMaxKeptFileBytes, earlier);
+    if (status == FileReadStatus::NotRegular || status == FileReadStatus::TooLarge ||
+        (status == FileReadStatus::Ok && earlier.find(kGeneratorMark) == std::string::npos))
+        return path() + " is no study page of tintara-batch and is left as it is";
     const std::string text = summaryText();
     makeThumbnails(text);
     const std::string html = StudyPageHtml(text, [this](const std::string& fileName) {

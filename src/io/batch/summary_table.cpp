@@ -632,7 +632,8 @@ std::string ClaimOutputNames(const std::string& outDir, const std::vector<std::s
         const std::string name = FreeOutputName(
             file,
             [&](const std::string& candidate) {
-                if (held.count(candidate))
+                // index.html is the folder's study page (--report), never a picture's report.
+                if (held.count(candidate) || candidate == kStudyPageName)
                     return true;
                 for (const char* suffix : kOutputSuffixes)
                     if (present->count(candidate + suffix))

@@ -133,6 +133,9 @@ private:
 std::string ClaimOutputNames(const std::string& outDir, const std::vector<std::string>& files,
                              std::vector<std::string>& names, const LockWait& wait = {});
 
+// The output name no picture is given: the folder's study page is index.html.
+inline constexpr const char* kStudyPageName = "index";
+
 // The file names of one picture's outputs.
 inline constexpr const char* kOutputSuffixes[] = {".results.txt",   ".histosc.txt",   ".html",
                                                   ".targets.csv",   ".annotated.bmp", ".annotated.jpg",

@@ -45,5 +45,5 @@ TEST(SummaryJson, TextNumbersAndEmptyCellsAsJsonHasThem)
     EXPECT_NE(stained.find("\"p1\":12.5,"), std::string::npos) << stained;
     EXPECT_NE(stained.find("\"stain_set\":\"H-DAB\",\"compartment\":\"nucleus\",\"nuclei\":40,"), std::string::npos)
         << stained;
-    EXPECT_NE(stained.find("\"labelling_index_area\":null}"), std::string::npos) << stained;
+    EXPECT_NE(stained.find("\"labelling_index_area\":null,\"setup_sha256\":\"\"}"), std::string::npos) << stained;
 }

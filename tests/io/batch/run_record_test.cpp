@@ -2,6 +2,7 @@
 // hash in every summary row, so that a result can be traced to the setup and pictures that made it.
 #include "io/batch/batch_runner.h"
 #include "io/batch/run_record.h"
+#include "io/batch/summary_table.h"
 #include "core/analysis/batch_csv.h"
 #include "core/base/version.h"
 #include "io/picture/picture_file.h"

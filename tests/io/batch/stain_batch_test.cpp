@@ -229,7 +229,7 @@ TEST_F(StainBatch, StainsAreMeasuredOnlyWhenAskedFor)
     EXPECT_FALSE(std::filesystem::exists(plain + "/scene.nuclei.csv"));
     EXPECT_EQ(joined(readTable(plain + "/summary.csv").header),
               "file,method,targets,t1,t2,t3,t4,t5,t6,unclassified,p1,p2,p3,p4,p5,p6,positive,score,counted_twice,"
-              "name,width,height,diameter,targets_source,method_setup,version,error");
+              "name,width,height,diameter,targets_source,method_setup,version,error,setup_sha256");
     EXPECT_EQ(joined(readTable(plain + "/scene.targets.csv").header),
               "id,x,y,colour,R,G,B,H,S,L,types,t1,t2,t3,t4,t5,t6,file");
 
@@ -364,14 +364,15 @@ TEST_F(StainBatch, EstimatesArePerPictureAndJobsWriteTheSameBytes)
             EXPECT_EQ(r.stain.at(0).rfind("estimate: Hematoxylin ", 0), 0u) << r.stain.at(0);
         EXPECT_NE(rows[0].stain[0], rows[1].stain[0]);
         const std::map<std::string, std::string> files = folderFiles(out);
-        EXPECT_EQ(files.size(), 11u); // five files a picture and the summary
+        EXPECT_EQ(files.size(), 12u); // five files a picture, the summary and the run's record
         if (first.empty()) {
             first = files;
             continue;
         }
         ASSERT_EQ(files.size(), first.size());
         for (const auto& [name, bytes] : first)
-            EXPECT_TRUE(files.at(name) == bytes) << name << " differs";
+            if (name != "run.json") // each run's own record
+                EXPECT_TRUE(files.at(name) == bytes) << name << " differs";
     }
 }
 
@@ -450,7 +451,8 @@ TEST_F(StainBatch, AWholeSlideSumsItsFieldsNucleiAndTiers)
             continue;
         }
         for (const auto& [name, bytes] : first)
-            EXPECT_TRUE(files.at(name) == bytes) << name << " differs";
+            if (name != "run.json") // each run's own record
+                EXPECT_TRUE(files.at(name) == bytes) << name << " differs";
     }
 }
 

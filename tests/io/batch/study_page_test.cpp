@@ -80,7 +80,7 @@ TEST(StudyPage, RowsOfEarlierVersionsAreShownAndOnlyFilesThatAreThereLinked)
     EXPECT_EQ(html.find("<img"), std::string::npos); // no thumbnail is there to show
     EXPECT_EQ(html.find("annotated"), std::string::npos);
     // The histogram bins the targets: one picture of 10 targets.
-    EXPECT_NE(html.find("10 targets: 1 picture"), std::string::npos);
+    EXPECT_NE(html.find("10\xE2\x80\x93" "11 targets: 1 picture"), std::string::npos);
     // An empty table is a page without rows, not a failure.
     const std::string empty = StudyPageHtml("", [](const std::string&) { return false; });
     EXPECT_NE(empty.find("0 pictures"), std::string::npos);
@@ -131,12 +131,16 @@ TEST_F(StudyPageRun, ThePageShowsEveryRowOfTheFolderWithThumbnails)
     EXPECT_TRUE(std::filesystem::exists(out + "/late.annotated.png"));
     const std::string html = readAll(out + "/index.html");
     EXPECT_EQ(count(html, "<tr data-order="), 2u);
-    for (const std::string& name : {"early", "late"}) {
+    for (const std::string name : {"early", "late"}) {
         EXPECT_NE(html.find("src=\"./" + name + ".thumb.png\""), std::string::npos) << name;
-        QImageReader thumbnail(QString::fromStdString(out + "/" + name + ".thumb.png"));
-        const QSize size = thumbnail.size();
+        const QSize size = QImageReader(QString::fromStdString(out + "/" + name + ".thumb.png")).size();
         EXPECT_EQ(std::max(size.width(), size.height()), kThumbnailSide) << name;
-        EXPECT_EQ(size.height() * 2, size.width()) << name; // the picture's shape
+        // The annotated picture's shape (the picture with its score box below).
+        const std::string annotated = out + "/" + name + (name == "early" ? ".annotated.jpg" : ".annotated.png");
+        const QSize full = QImageReader(QString::fromStdString(annotated)).size();
+        EXPECT_NEAR(static_cast<double>(size.height()) / size.width(), static_cast<double>(full.height()) / full.width(),
+                    0.02)
+            << name;
     }
     EXPECT_NE(html.find("href=\"./early.annotated.jpg\""), std::string::npos);
     EXPECT_NE(html.find("href=\"./late.annotated.png\""), std::string::npos);
@@ -163,4 +167,30 @@ TEST(StudyPage, TheHelpAndTheManualDescribeThePageAndTheRecord)
     for (const char* part : {"\n  --report ", "\nStudy page: with --report, DIR/index.html", "\nRun record: ",
                              "\n  setup_sha256 ", "contents_base64", "pixel_size_um", "NAME.thumb.png"})
         EXPECT_NE(manual.find(part), std::string::npos) << part;
+}
+
+// index.html is the page's: a picture named index gets its file name as output name, and an index.html
+// the tool did not write is never replaced.
+TEST_F(StudyPageRun, ThePageNeverTakesTheFilesOfAPictureOrOfTheUser)
+{
+    const std::string out = dir.file("out");
+    ASSERT_EQ(run({"--report", picture("index.bmp", 12)}), kBatchAllAnalysed);
+    EXPECT_TRUE(std::filesystem::exists(out + "/index.bmp.html"));
+    const std::string page = readAll(out + "/index.html");
+    EXPECT_NE(page.find("href=\"./index.bmp.html\""), std::string::npos);
+
+    const std::string other = dir.file("other");
+    std::filesystem::create_directories(other);
+    const std::string mine = "<html><body>my own notes</body></html>\n";
+    TempFolder::write(other + "/index.html", mine);
+    const std::string method = dir.file("method.ini");
+    std::ostringstream printed, err;
+    EXPECT_EQ(RunBatchCommandLine({"--method-setup", method, "--targets", "random:40", "--out", other, "--report",
+                                   dir.file("index.bmp")},
+                                  printed, err),
+              kBatchSomeFailed);
+    EXPECT_EQ(readAll(other + "/index.html"), mine);
+    EXPECT_NE(err.str().find("index.html is no study page of tintara-batch and is left as it is"), std::string::npos)
+        << err.str();
+    EXPECT_TRUE(std::filesystem::exists(other + "/index.bmp.html")); // the picture's results are written
 }
