@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -193,4 +194,55 @@ TEST_F(StudyPageRun, ThePageNeverTakesTheFilesOfAPictureOrOfTheUser)
     EXPECT_NE(err.str().find("index.html is no study page of tintara-batch and is left as it is"), std::string::npos)
         << err.str();
     EXPECT_TRUE(std::filesystem::exists(other + "/index.bmp.html")); // the picture's results are written
+}
+
+// The page is there while the run goes on: after the first picture it shows that picture.
+TEST_F(StudyPageRun, ThePageIsWrittenAsPicturesFinish)
+{
+    const std::string out = dir.file("out");
+    const std::string method = dir.file("method.ini");
+    ASSERT_TRUE(WriteSortSetupFile(method, tintara::testing::RedBlueSetup()));
+    const std::string first = picture("first.bmp", 12), second = picture("second.bmp", 3);
+    int asked = 0;
+    std::string seen;
+    const BatchStopRequest stop = [&] {
+        // Asked before each picture: before the second, the first is done.
+        if (++asked == 2)
+            seen = readAll(out + "/index.html");
+        return 0;
+    };
+    std::ostringstream printed, err;
+    ASSERT_EQ(RunBatchCommandLine({"--method-setup", method, "--targets", "random:40", "--out", out, "--report",
+                                   "--jobs", "1", first, second},
+                                  printed, err, stop),
+              kBatchAllAnalysed)
+        << err.str();
+    EXPECT_NE(seen.find(">first</a>"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find(">second</a>"), std::string::npos);
+    EXPECT_NE(readAll(out + "/index.html").find(">second</a>"), std::string::npos);
+}
+
+// Slides show their heat-map overview on the page; one the browser cannot show (TIFF) by its
+// thumbnail, linking to the full file.
+TEST(StudyPage, SlidesShowTheirOverview)
+{
+    const std::string table = kHeader +
+                              "/s/scan.svs,Red,90,50,40,0,0,0,0,0,55.6,44.4,0,0,0,0,56,60,0,scan,4000,3000,12,"
+                              "random:10,m.ini,1.0.0,,abc\r\n"
+                              "/s/other.svs,Red,90,50,40,0,0,0,0,0,55.6,44.4,0,0,0,0,56,60,0,other,4000,3000,12,"
+                              "random:10,m.ini,1.0.0,,abc\r\n";
+    const std::set<std::string> files = {"scan.overview.png", "scan.thumb.png", "other.overview.tif",
+                                         "other.thumb.png"};
+    const std::string html = StudyPageHtml(table, [&](const std::string& f) { return files.count(f) > 0; });
+    EXPECT_NE(html.find("id=\"slides\""), std::string::npos);
+    EXPECT_NE(html.find("<a href=\"./scan.overview.png\"><img class=\"overview\" src=\"./scan.overview.png\""),
+              std::string::npos)
+        << html;
+    EXPECT_NE(html.find("<a href=\"./other.overview.tif\"><img class=\"overview\" src=\"./other.thumb.png\""),
+              std::string::npos);
+    // In the table, each thumbnail links to its overview.
+    EXPECT_NE(html.find("<a href=\"./scan.overview.png\"><img class=\"thumbnail\""), std::string::npos);
+    // Pictures without an overview make no slides section.
+    EXPECT_EQ(StudyPageHtml(table, [](const std::string&) { return false; }).find("id=\"slides\""),
+              std::string::npos);
 }
