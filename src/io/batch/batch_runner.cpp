@@ -1436,6 +1436,8 @@ int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopReques
             !why.empty() && !recordFailed.exchange(true))
             run.say("tintara-batch: warning: cannot record the run: " + why);
         if (page)
+            page->changed(row.name);
+        if (page)
             if (const std::string why = page->update([&] { return summary.text(); }, false);
                 !why.empty() && !pageFailed.exchange(true))
                 run.say("tintara-batch: warning: cannot write the study page: " + why);

@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace tintara {
@@ -395,29 +397,43 @@ std::string ThumbnailOfFile(const std::string& path)
 
 StudyPage::StudyPage(std::string outDir) : outDir_(std::move(outDir)) {}
 
-void StudyPage::makeThumbnails(const std::string& summaryText)
+void StudyPage::changed(const std::string& name)
+{
+    const std::lock_guard<std::mutex> lock(changedMutex_);
+    checked_.erase(name);
+}
+
+void StudyPage::makeThumbnails(const std::string& summaryText, std::set<std::string>& files)
 {
     for (const PageRow& row : pageRows(summaryText)) {
         const std::string& name = row["name"];
         if (name.empty() || name.find('/') != std::string::npos)
             continue;
+        {
+            const std::lock_guard<std::mutex> lock(changedMutex_);
+            if (!checked_.insert(name).second)
+                continue;
+        }
         // The newest annotated picture or overview of the picture is the one of its current result.
         QFileInfo source;
         for (const char* kind : {"annotated", "overview"})
             for (const char* format : kPictureFormats) {
-                const QFileInfo info(QString::fromStdString(outDir_ + "/" + name + "." + kind + "." + format));
+                const std::string file = name + "." + kind + "." + format;
+                if (!files.count(file))
+                    continue;
+                const QFileInfo info(QString::fromStdString(outDir_ + "/" + file));
                 if (info.isFile() && (!source.exists() || info.lastModified() > source.lastModified()))
                     source = info;
             }
         if (!source.exists())
             continue;
-        const std::string thumbnail = outDir_ + "/" + name + ".thumb.png";
-        const QFileInfo made(QString::fromStdString(thumbnail));
+        const std::string thumbnail = name + ".thumb.png";
+        const QFileInfo made(QString::fromStdString(outDir_ + "/" + thumbnail));
         if (made.isFile() && made.lastModified() >= source.lastModified())
             continue;
         const std::string bytes = ThumbnailOfFile(source.filePath().toStdString());
-        if (!bytes.empty())
-            writeFileAtomic(thumbnail, bytes, nullptr, false);
+        if (!bytes.empty() && writeFileAtomic(outDir_ + "/" + thumbnail, bytes, nullptr, false))
+            files.insert(thumbnail);
     }
 }
 
@@ -426,23 +442,28 @@ std::string StudyPage::update(const std::function<std::string()>& summaryText, b
     std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
     if (force)
         lock.lock();
-    else if (!lock.try_lock() ||
-             (written_ && std::chrono::steady_clock::now() - lastWrite_ < std::chrono::seconds(1)))
+    else if (!lock.try_lock() || (written_ && std::chrono::steady_clock::now() - lastWrite_ < interval_))
         return {};
+    const auto started = std::chrono::steady_clock::now();
     std::string earlier;
     const FileReadStatus status = ReadRegularFile(path(), kMaxKeptFileBytes, earlier);
     if (status == FileReadStatus::NotRegular || status == FileReadStatus::TooLarge ||
         (status == FileReadStatus::Ok && earlier.find(kGeneratorMark) == std::string::npos))
         return path() + " is no study page of tintara-batch and is left as it is";
+    // The folder listed once: a table of many rows asks for many files.
+    std::set<std::string> files;
+    for (const QString& name : QDir(QString::fromStdString(outDir_)).entryList(QDir::Files | QDir::Hidden))
+        files.insert(name.toStdString());
     const std::string text = summaryText();
-    makeThumbnails(text);
-    const std::string html = StudyPageHtml(text, [this](const std::string& fileName) {
-        return QFileInfo(QString::fromStdString(outDir_ + "/" + fileName)).isFile();
-    });
+    makeThumbnails(text, files);
+    const std::string html = StudyPageHtml(text, [&](const std::string& fileName) { return files.count(fileName) > 0; });
     std::string error;
     const bool ok = writeFileAtomic(path(), html, &error, force);
     lastWrite_ = std::chrono::steady_clock::now();
     written_ = true;
+    // A page that takes long to make (a study of many pictures) is made less often.
+    interval_ = std::max(std::chrono::milliseconds(1000),
+                         5 * std::chrono::duration_cast<std::chrono::milliseconds>(lastWrite_ - started));
     return ok ? std::string() : "cannot write " + path() + ": " + error;
 }
 

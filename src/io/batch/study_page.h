@@ -36,13 +36,19 @@ public:
 
     std::string path() const { return outDir_ + "/index.html"; }
 
+    // The picture of output name was analysed anew: its thumbnail is looked at again.
+    void changed(const std::string& name);
+
 private:
-    void makeThumbnails(const std::string& summaryText);
+    void makeThumbnails(const std::string& summaryText, std::set<std::string>& files);
 
     std::string outDir_;
     std::mutex mutex_;
     std::chrono::steady_clock::time_point lastWrite_{};
+    std::chrono::milliseconds interval_{1000};
     bool written_ = false;
+    std::mutex changedMutex_;
+    std::set<std::string> checked_; // names whose thumbnail is known to be up to date
 };
 
 // Encodes the thumbnail of a picture file: PNG bytes of at most kThumbnailSide pixels on its long
