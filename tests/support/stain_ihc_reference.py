@@ -54,7 +54,8 @@ def folder_files(folder):
     files = {}
     for name in sorted(os.listdir(folder)):
         path = os.path.join(folder, name)
-        if os.path.isfile(path) and not name.startswith("."):
+        # run.json records each run itself (its start, its command line with its --jobs).
+        if os.path.isfile(path) and not name.startswith(".") and name != "run.json":
             with open(path, "rb") as f:
                 files[name] = f.read()
     return files

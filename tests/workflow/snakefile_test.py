@@ -24,7 +24,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from batch_pictures import METHOD_SETUP, bmp  # noqa: E402
 
 
-TEXT_COLUMNS = {"file", "method", "name", "targets_source", "method_setup", "version", "error"}
+TEXT_COLUMNS = {"file", "method", "name", "targets_source", "method_setup", "version", "error", "setup_sha256"}
 RED, BLUE = (255, 0, 0), (0, 0, 255)
 
 

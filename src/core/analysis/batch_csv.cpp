@@ -208,10 +208,13 @@ std::string* summaryCell(SummaryRow& r, size_t k)
         r.stain.resize(stains);
         return &r.stain[k - kSummaryBaseColumns];
     }
-    if (k < SummaryColumns().size()) {
-        r.calibration.resize(SummaryCalibrationColumns().size());
+    const size_t calibrations = SummaryCalibrationColumns().size();
+    if (k < kSummaryBaseColumns + stains + calibrations) {
+        r.calibration.resize(calibrations);
         return &r.calibration[k - kSummaryBaseColumns - stains];
     }
+    if (k == kSummaryBaseColumns + stains + calibrations)
+        return &r.setupSha256;
     return nullptr;
 }
 
@@ -264,16 +267,35 @@ const std::vector<std::string>& SummaryColumns()
         std::vector<std::string> columns = names;
         columns.insert(columns.end(), SummaryStainColumns().begin(), SummaryStainColumns().end());
         columns.insert(columns.end(), SummaryCalibrationColumns().begin(), SummaryCalibrationColumns().end());
+        columns.insert(columns.end(), SummaryTailColumns().begin(), SummaryTailColumns().end());
         return columns;
     }();
     static_assert(kSummaryBaseColumns == 27);
     return all;
 }
 
+const std::vector<std::string>& SummaryTailColumns()
+{
+    static const std::vector<std::string> names = {"setup_sha256"};
+    return names;
+}
+
+std::vector<size_t> SummaryShownColumns(bool stains, bool calibration)
+{
+    std::vector<size_t> shown;
+    const size_t stainEnd = kSummaryBaseColumns + SummaryStainColumns().size();
+    const size_t calibrationEnd = stainEnd + SummaryCalibrationColumns().size();
+    for (size_t k = 0; k < SummaryColumns().size(); ++k)
+        if (k < kSummaryBaseColumns || k >= calibrationEnd || (stains && k < stainEnd) || (calibration && k >= stainEnd))
+            shown.push_back(k);
+    return shown;
+}
+
 bool SummaryTextColumn(const std::string& column)
 {
-    static const std::vector<std::string> text = {"file",    "method",  "name",      "targets_source", "method_setup",
-                                                  "version", "error",   "stain_set", "compartment"};
+    static const std::vector<std::string> text = {"file",    "method",    "name",        "targets_source",
+                                                  "method_setup", "version", "error", "stain_set",
+                                                  "compartment",  "setup_sha256"};
     return std::find(text.begin(), text.end(), column) != text.end();
 }
 
@@ -307,14 +329,9 @@ bool HasCalibrationCells(const SummaryRow& row)
 
 std::vector<std::string> SummaryColumnsOf(bool stains, bool calibration)
 {
-    const std::vector<std::string>& all = SummaryColumns();
-    const size_t stainEnd = kSummaryBaseColumns + SummaryStainColumns().size();
-    std::vector<std::string> columns(all.begin(), all.begin() + static_cast<ptrdiff_t>(kSummaryBaseColumns));
-    if (stains)
-        columns.insert(columns.end(), all.begin() + static_cast<ptrdiff_t>(kSummaryBaseColumns),
-                       all.begin() + static_cast<ptrdiff_t>(stainEnd));
-    if (calibration)
-        columns.insert(columns.end(), all.begin() + static_cast<ptrdiff_t>(stainEnd), all.end());
+    std::vector<std::string> columns;
+    for (const size_t k : SummaryShownColumns(stains, calibration))
+        columns.push_back(SummaryColumns()[k]);
     return columns;
 }
 
@@ -322,19 +339,15 @@ std::string SummaryCsv(const std::vector<SummaryRow>& rows)
 {
     const bool stains = std::any_of(rows.begin(), rows.end(), HasStainCells);
     const bool calibration = std::any_of(rows.begin(), rows.end(), HasCalibrationCells);
-    const std::vector<std::string> columns = SummaryColumnsOf(stains, calibration);
-    const std::vector<std::string>& all = SummaryColumns();
-    std::vector<size_t> at;
-    for (const std::string& c : columns)
-        at.push_back(static_cast<size_t>(std::find(all.begin(), all.end(), c) - all.begin()));
+    const std::vector<size_t> columns = SummaryShownColumns(stains, calibration);
     std::string csv;
     for (size_t k = 0; k < columns.size(); ++k)
-        csv += (k ? "," : "") + columns[k];
+        csv += (k ? "," : "") + SummaryColumns()[columns[k]];
     csv += "\r\n";
     for (const SummaryRow& r : rows) {
         const std::vector<std::string> cells = SummaryCells(r);
         for (size_t k = 0; k < columns.size(); ++k)
-            csv += (k ? "," : "") + CsvField(cells[at[k]]);
+            csv += (k ? "," : "") + CsvField(cells[columns[k]]);
         csv += "\r\n";
     }
     return csv;
@@ -379,7 +392,8 @@ bool ParseSummaryCsv(const std::string& text, std::vector<SummaryRow>& rows)
                 *summaryCell(row, where[i]) = f[i];
         }
         for (std::string* cell :
-             {&row.file, &row.name, &row.methodSetup, &row.targetsSource, &row.method, &row.version, &row.error})
+             {&row.file, &row.name, &row.methodSetup, &row.targetsSource, &row.method, &row.version, &row.error,
+              &row.setupSha256})
             *cell = FileNameOfCell(*cell);
         if (row.stain.size() > 1)
             for (size_t c = 0; c < 2; ++c)

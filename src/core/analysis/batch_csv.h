@@ -37,6 +37,7 @@ struct SummaryRow {
     std::string error;                      // empty on success
     std::vector<std::string> stain;         // the stain columns, empty when stains were not measured
     std::vector<std::string> calibration;   // the pixel-size columns, empty when it is not known
+    std::string setupSha256;                // SHA-256 of the setup the run was made with (RunSetupSha256)
 };
 
 // A field quoted as a spreadsheet expects when it holds a comma, a quote or a line break.
@@ -65,15 +66,22 @@ std::string TargetsCsv(const std::vector<TargetRow>& rows, const std::string& fi
                        const std::vector<std::string>& extraColumns = {});
 
 // The column names of the summary table, in order: those every table has, then the stain columns,
-// then the pixel-size columns (calibration_columns.h).
+// then the pixel-size columns (calibration_columns.h), then the columns after them
+// (SummaryTailColumns).
 const std::vector<std::string>& SummaryColumns();
+// The columns every table ends with, after the stain columns where it has them: new columns join
+// the end of a row, so that a table read by position keeps its earlier columns where they were.
+const std::vector<std::string>& SummaryTailColumns();
+// The columns a table (or a line of JSON) shows, as places in SummaryColumns(): every column but
+// the stain columns, shown only with stains, and the pixel-size columns, shown only with a pixel size.
+std::vector<size_t> SummaryShownColumns(bool stains, bool calibration = false);
 // Whether a column of the summary holds text (guarded as FileNameCell says) rather than a number.
 bool SummaryTextColumn(const std::string& column);
 // The cells of a row in the order of SummaryColumns(), text cells guarded, without CSV quoting.
 std::vector<std::string> SummaryCells(const SummaryRow& row);
-// The columns every table has; the stain columns follow them only in a table with a row whose
-// stains were measured, and the pixel-size columns only in one with a row whose pixel size is
-// known, so a table without any keeps the columns it always had.
+// The columns every table starts with; the stain columns follow them only in a table with a row
+// whose stains were measured, and the pixel-size columns only in one with a row whose pixel size
+// is known, so a table without any keeps the columns it always had there.
 inline constexpr size_t kSummaryBaseColumns = 27;
 std::string SummaryCsv(const std::vector<SummaryRow>& rows);
 // The columns of SummaryColumns() that a table with these rows has (all when widest).

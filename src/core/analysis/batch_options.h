@@ -49,6 +49,8 @@ struct BatchOptions {
     std::vector<double> thresholds;       // --thresholds: three rising, or one
     bool quiet = false;
     bool json = false;                    // --json: the summary rows as JSON lines on the standard output
+    bool report = false;                  // --report: the study page OUT/index.html
+    std::vector<std::string> commandLine; // the program's name and its arguments, as run.json records them
     bool help = false;
     bool version = false;
     std::vector<std::string> pictures;

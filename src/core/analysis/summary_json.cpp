@@ -80,13 +80,12 @@ std::string SummaryJsonLine(const SummaryRow& row)
 {
     const std::vector<std::string>& columns = SummaryColumns();
     const std::vector<std::string> cells = SummaryCells(row);
-    const std::vector<std::string> shown = SummaryColumnsOf(HasStainCells(row), HasCalibrationCells(row));
-    std::string line = "{";
-    for (size_t k = 0; k < columns.size() && k < cells.size(); ++k) {
-        if (std::find(shown.begin(), shown.end(), columns[k]) == shown.end())
-            continue;
-        if (line.size() > 1)
+        std::string line = "{";
+    bool first = true;
+    for (const size_t k : SummaryShownColumns(HasStainCells(row), HasCalibrationCells(row))) {
+        if (!first)
             line += ",";
+        first = false;
         line += jsonString(columns[k]) + ":";
         const std::string& cell = cells[k];
         if (SummaryTextColumn(columns[k]))

@@ -162,11 +162,11 @@ CsvRecords::Result CsvRecords::next(std::vector<std::string>& cells, std::string
 }
 
 // A table starts with the columns every table has; the stain columns join it with the first row
-// whose stains were measured.
-SummaryRows::SummaryRows(Identity identity)
-    : identity_(std::move(identity)),
-      columns_(SummaryColumns().begin(), SummaryColumns().begin() + static_cast<long>(kSummaryBaseColumns))
+// whose stains were measured, before the columns that end every row.
+SummaryRows::SummaryRows(Identity identity) : identity_(std::move(identity))
 {
+    for (const size_t k : SummaryShownColumns(false))
+        columns_.push_back(SummaryColumns()[k]);
 }
 
 bool SummaryRows::collect(std::string_view text, std::vector<std::string>& header, std::vector<Collected>& rows,

@@ -285,6 +285,7 @@ const std::vector<Flag>& flags()
     static const std::vector<Flag> options = {
         {"quiet", 'q', [](BatchOptions& o) { o.quiet = true; }},
         {"json", '\0', [](BatchOptions& o) { o.json = true; }},
+        {"report", '\0', [](BatchOptions& o) { o.report = true; }},
         {"help", 'h', [](BatchOptions& o) { o.help = true; }},
         {"version", 'V', [](BatchOptions& o) { o.version = true; }},
     };
@@ -522,6 +523,8 @@ Options:
       --lock-timeout S      wait at most S seconds for the table's lock
       --from LIST           also the pictures LIST names, one per line (- for standard input)
       --annotate FORMAT     also the annotated picture: bmp, jpg, gif, png or tif
+      --report              also the study page DIR/index.html, with thumbnails and
+                            charts (the annotated pictures as png unless --annotate)
       --field W[xH]         the field size of a whole slide (default 2000)
       --level L             the level of a whole slide (default 0)
       --mpp M               the level of a whole slide nearest M microns per pixel
@@ -535,6 +538,8 @@ Options:
   -V, --version             the program's version
 
 Options take their value as the next word or after "=" (--jobs=2); "--" ends the options.
+Each run adds its record (version, command line, setup files and their SHA-256, the
+pictures' SHA-256) to DIR/run.json.
 Exit status: 0 all analysed, 1 some failed, 2 usage error, 130/143 stopped.
 The whole reference, with every column of the tables: man tintara-batch
 )";

@@ -10,6 +10,8 @@
 #include "core/analysis/batch_stains.h"
 #include "core/stain/stain_tables.h"
 #include "io/batch/batch_pictures.h"
+#include "io/batch/run_record.h"
+#include "io/batch/study_page.h"
 #include "io/batch/summary_table.h"
 #include "io/batch/worker_pool.h"
 #include "io/slide/slide_file.h"
@@ -105,6 +107,7 @@ std::string targetsSourceText(const BatchOptions& options, const PictureJob& job
 struct Outcome {
     std::string error;
     SummaryRow row;
+    std::optional<std::string> pictureSha256; // of the picture's file, when it could be read
 };
 
 // The files of one picture, each written under a temporary name beside its place (and synced)
@@ -334,16 +337,23 @@ public:
         if (write)
             if (const std::string why = summary_.put(finished); !why.empty())
                 tableFailure(why);
-        if (json_) {
-            if (!write) {
-                // The table keeps the earlier result; the line says what this run met.
-                finished = row(k);
-                finished.width = outcome.row.width;
-                finished.height = outcome.row.height;
-                finished.error = outcome.error + "; its earlier result is kept";
-            }
-            printJson(k, finished);
+        if (!write) {
+            // The table keeps the earlier result; the line and the run's record say what this run met.
+            finished = row(k);
+            finished.width = outcome.row.width;
+            finished.height = outcome.row.height;
+            finished.error = outcome.error + "; its earlier result is kept";
         }
+        if (json_)
+            printJson(k, finished);
+        if (onFinished_)
+            onFinished_(k, finished, outcome);
+    }
+
+    // Called on the worker's thread after each picture's row is put: the row as this run saw it.
+    void setOnFinished(std::function<void(size_t, const SummaryRow&, const Outcome&)> onFinished)
+    {
+        onFinished_ = std::move(onFinished);
     }
 
     // With --json, each picture's row goes to out as a line of JSON, in the order the pictures
@@ -410,11 +420,13 @@ private:
         r.targetsSource = targetsSourceText(options_, jobs_[k]);
         r.version = VersionNumber();
         r.diameter = std::to_string(diameter_);
+        r.setupSha256 = setupSha256_;
         return r;
     }
 
 public:
     void setDiameter(int diameter) { diameter_ = diameter; }
+    void setSetupSha256(std::string sha256) { setupSha256_ = std::move(sha256); }
 
     // The threads the fields of one whole slide are analysed on: the run's jobs shared among the
     // pictures analysed at once, so that no more fields than jobs are in memory together.
@@ -547,6 +559,8 @@ private:
     std::mutex say_;
     const std::vector<std::string> names_; // output names, one per picture
     int diameter_ = 0;
+    std::string setupSha256_;
+    std::function<void(size_t, const SummaryRow&, const Outcome&)> onFinished_;
     unsigned fieldThreads_ = 1;
     const BatchStains* stains_ = nullptr;
     std::ostream* json_ = nullptr;
@@ -1404,6 +1418,9 @@ int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopReques
     }
     if (!addListedPictures(options, err, input) || !expandFolders(options, err))
         return kBatchUsageError;
+    // The study page shows the annotated pictures.
+    if (options.report && options.annotate.empty())
+        options.annotate = "png";
     std::string setupText;
     if (const std::string why = WhyTextFileCannotBeRead(options.methodSetup, setupText); !why.empty()) {
         err << "tintara-batch: cannot read the sort-method setup file " << options.methodSetup << ": " << why << "\n";
@@ -1529,9 +1546,42 @@ int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopReques
         err << "tintara-batch: " << why << "\n";
         return kBatchSomeFailed;
     }
+    std::vector<SetupFileRecord> setupFiles;
+    if (const std::string why = ReadRunSetupFiles(options, setupFiles); !why.empty()) {
+        err << "tintara-batch: " << why << "\n";
+        return kBatchUsageError;
+    }
+    const std::string setupSha256 = RunSetupSha256(setupFiles);
+    RunRecord record(options.outDir, options.commandLine.empty() ? std::vector<std::string>{"tintara-batch"}
+                                                                 : options.commandLine,
+                     setupFiles, setupSha256);
+    {
+        std::string note;
+        if (const std::string why = record.open(note); !why.empty())
+            err << "tintara-batch: warning: cannot record the run: " << why << "\n";
+        if (!note.empty())
+            err << "tintara-batch: warning: " << note << "\n";
+    }
+    std::optional<StudyPage> page;
+    if (options.report)
+        page.emplace(options.outDir);
+
     BatchRun run(options, jobs, std::move(names), MethodCaption(setup->method), summary, err, stop);
     running = &run;
     run.setDiameter(diameter);
+    run.setSetupSha256(setupSha256);
+    std::atomic<bool> recordFailed{false}, pageFailed{false};
+    run.setOnFinished([&](size_t k, const SummaryRow& row, const Outcome& outcome) {
+        if (const std::string why = record.add(k, row, outcome.pictureSha256, options);
+            !why.empty() && !recordFailed.exchange(true))
+            run.say("tintara-batch: warning: cannot record the run: " + why);
+        if (page)
+            page->changed(row.name);
+        if (page)
+            if (const std::string why = page->update([&] { return summary.text(); }, false);
+                !why.empty() && !pageFailed.exchange(true))
+                run.say("tintara-batch: warning: cannot write the study page: " + why);
+    });
     run.setStains(&stains);
     if (options.json)
         run.printJsonTo(out ? out : &std::cout);
@@ -1551,12 +1601,23 @@ int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopReques
                 // On a worker thread an escaping exception would end the whole program.
                 outcome.error = std::string("the analysis stopped: ") + e.what();
             }
+            outcome.pictureSha256 = FileSha256(jobs[*k].path);
             run.finish(*k, outcome);
         }
     };
     // The calling thread is one of the workers, so one job runs the pictures where it always did.
     run.work(workers, work);
-    return run.close();
+    int status = run.close();
+    if (const std::string why = record.close(status); !why.empty()) {
+        err << "tintara-batch: cannot record the run: " << why << "\n";
+        status = status == kBatchAllAnalysed ? kBatchSomeFailed : status;
+    }
+    if (page)
+        if (const std::string why = page->update([&] { return summary.text(); }, true); !why.empty()) {
+            err << "tintara-batch: cannot write the study page: " << why << "\n";
+            status = status == kBatchAllAnalysed ? kBatchSomeFailed : status;
+        }
+    return status;
 }
 
 int RunNames(const BatchOptions& given, std::ostream& out, std::ostream& err, std::istream* input)
@@ -1635,7 +1696,10 @@ int RunBatchCommandLine(const std::vector<std::string>& args, std::ostream& out,
         return RunMerge(*parsed.options, err, &out);
     if (parsed.options->names)
         return RunNames(*parsed.options, out, err, input);
-    return RunBatch(*parsed.options, err, stop, input, &out);
+    BatchOptions options = *parsed.options;
+    options.commandLine.assign(1, "tintara-batch");
+    options.commandLine.insert(options.commandLine.end(), args.begin(), args.end());
+    return RunBatch(options, err, stop, input, &out);
 }
 
 } // namespace tintara

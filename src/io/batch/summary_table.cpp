@@ -501,6 +501,12 @@ size_t SummaryTable::unwrittenRows()
     return static_cast<size_t>(std::count_if(settled.begin(), settled.end(), [](const auto& s) { return s.second; }));
 }
 
+std::string SummaryTable::text()
+{
+    const std::lock_guard<std::mutex> inTurn(mutex_);
+    return rows_.text();
+}
+
 std::string SummaryTable::journalWithRows()
 {
     const std::lock_guard<std::mutex> inTurn(mutex_);
@@ -655,7 +661,8 @@ std::string ClaimOutputNames(const std::string& outDir, const std::vector<std::s
         const std::string name = FreeOutputName(
             file,
             [&](const std::string& candidate) {
-                if (held.count(candidate))
+                // index.html is the folder's study page (--report), never a picture's report.
+                if (held.count(candidate) || candidate == kStudyPageName)
                     return true;
                 for (const char* suffix : kOutputSuffixes)
                     if (present->count(candidate + suffix))

@@ -80,6 +80,8 @@ public:
     std::string merge(const std::vector<std::string>& texts, const std::vector<std::string>& names);
 
     const std::string& path() const { return path_; }
+    // The table as held now, as it is written (with the rows of other runs as last read).
+    std::string text();
 
 private:
     std::string writeLocked(bool force);
@@ -134,13 +136,17 @@ private:
 std::string ClaimOutputNames(const std::string& outDir, const std::vector<std::string>& files,
                              std::vector<std::string>& names, const LockWait& wait = {});
 
+// The output name no picture is given: the folder's study page is index.html.
+inline constexpr const char* kStudyPageName = "index";
+
 // The file names of one picture's outputs.
 inline constexpr const char* kOutputSuffixes[] = {".results.txt",   ".histosc.txt",   ".html",
                                                   ".targets.csv",   ".annotated.bmp", ".annotated.jpg",
                                                   ".annotated.gif", ".annotated.png", ".annotated.tif",
                                                   ".fields.csv",    ".overview.bmp",  ".overview.jpg",
                                                   ".overview.gif",  ".overview.png",  ".overview.tif",
-                                                  ".nuclei.csv",    ".geojson",       ".napari.csv"};
+                                                  ".nuclei.csv",    ".geojson",       ".napari.csv",
+                                                  ".thumb.png"};
 
 // The temporary name a file of a picture is written under before it takes its place:
 // PATH.tmp.HOST.PID.XXXXXX, so that a later run on this machine knows whether the run that

@@ -123,7 +123,7 @@ TEST(SummaryCsv, TablesOfEarlierVersionsAreReadIntoTodaysColumns)
                           "counted_twice,",
                           0),
               0u);
-    EXPECT_NE(today.find("\r\nslides/a.b.jpg,H+RGB,60,40,49,0,0,0,0,0,44.9,55.1,0,0,0,0,45,210,49,a.b,,,,,,,\r\n"),
+    EXPECT_NE(today.find("\r\nslides/a.b.jpg,H+RGB,60,40,49,0,0,0,0,0,44.9,55.1,0,0,0,0,45,210,49,a.b,,,,,,,,\r\n"),
               std::string::npos)
         << today;
     // A column of no version, or one twice, makes it no table of ours.
@@ -199,7 +199,7 @@ TEST(SummaryCsv, EveryTextCellIsGuardedAndNamesNeverNeedIt)
     r.version = "@1";
     r.methodSetup = "-m.ini";
     const std::string csv = SummaryCsv({r});
-    EXPECT_NE(csv.find(",'=1+2/pic.csv: line 3 gives no x and y\r\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find(",'=1+2/pic.csv: line 3 gives no x and y,\r\n"), std::string::npos) << csv;
     EXPECT_NE(csv.find(",'+L,"), std::string::npos) << csv;
     EXPECT_NE(csv.find(",'@1,"), std::string::npos) << csv;
     EXPECT_NE(csv.find(",'-m.ini,"), std::string::npos) << csv;
@@ -307,25 +307,27 @@ TEST(TargetCentres, PointTablesOfImageToolsInPixelsAndMicrons)
 }
 
 // The stain columns come after the error, and only into a table one of whose rows has them, so a
-// table of pictures measured without stains keeps exactly the columns it always had.
+// table of pictures measured without stains keeps the columns it always had (and the setup's hash
+// at the end of every row).
 TEST(SummaryCsv, StainColumnsFollowTheErrorOnlyWhenARowHasThem)
 {
     const std::string plainHeader =
         "file,method,targets,t1,t2,t3,t4,t5,t6,unclassified,p1,p2,p3,p4,p5,p6,positive,score,counted_twice,name,"
-        "width,height,diameter,targets_source,method_setup,version,error\r\n";
+        "width,height,diameter,targets_source,method_setup,version,error,setup_sha256\r\n";
     const std::string plain = SummaryCsv({row("a.jpg", "1"), row("b.jpg", "2", "not a picture")});
     EXPECT_EQ(plain.substr(0, plainHeader.size()), plainHeader);
 
     SummaryRow stained = row("c.jpg", "3");
     stained.stain = {"H-DAB", "nucleus", "10", "4", "3", "2", "1", "60.0", "100.0", "4", "2", "6", "55.5"};
     const std::string text = SummaryCsv({row("a.jpg", "1"), stained});
-    const std::string stainedHeader = plainHeader.substr(0, plainHeader.size() - 2) +
+    const std::string stainedHeader = plainHeader.substr(0, plainHeader.find(",setup_sha256")) +
                                       ",stain_set,compartment,nuclei,negative,tier1,tier2,tier3,stain_positive,"
-                                      "h_score,allred_proportion,allred_intensity,allred,labelling_index_area\r\n";
+                                      "h_score,allred_proportion,allred_intensity,allred,labelling_index_area,"
+                                      "setup_sha256\r\n";
     EXPECT_EQ(text.substr(0, stainedHeader.size()), stainedHeader);
     // The row without stains leaves their cells empty; the one with them ends in its cells.
-    EXPECT_NE(text.find("1.2.3,,,,,,,,,,,,,,\r\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("1.2.3,,H-DAB,nucleus,10,4,3,2,1,60.0,100.0,4,2,6,55.5\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("1.2.3,,,,,,,,,,,,,,,\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("1.2.3,,H-DAB,nucleus,10,4,3,2,1,60.0,100.0,4,2,6,55.5,\r\n"), std::string::npos) << text;
 
     // Read back, the cells return; merged with a table of the old columns, the header grows at its end.
     std::vector<SummaryRow> rows;

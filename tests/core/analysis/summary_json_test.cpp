@@ -45,7 +45,7 @@ TEST(SummaryJson, TextNumbersAndEmptyCellsAsJsonHasThem)
     EXPECT_NE(stained.find("\"p1\":12.5,"), std::string::npos) << stained;
     EXPECT_NE(stained.find("\"stain_set\":\"H-DAB\",\"compartment\":\"nucleus\",\"nuclei\":40,"), std::string::npos)
         << stained;
-    EXPECT_NE(stained.find("\"labelling_index_area\":null}"), std::string::npos) << stained;
+    EXPECT_NE(stained.find("\"labelling_index_area\":null,\"setup_sha256\":\"\"}"), std::string::npos) << stained;
 }
 
 // The pixel-size columns are keys of a row whose pixel size is known, and only of such a row.

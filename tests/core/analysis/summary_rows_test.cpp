@@ -64,24 +64,26 @@ TEST(SummaryRows, UnknownColumnsAreCarriedAndUntouchedRowsKeepTheirBytes)
     EXPECT_EQ(rows.text(), withNotes + aLine + "\r\n," + b.substr(0, b.size() - 2) + ",\r\n");
 
     // Another table with a column of its own adds it after the one it followed there.
-    const std::string other = ours.substr(0, ours.find(",error")) + ",operator,error\r\n" +
-                              SummaryCsv({row("c.bmp", "3")}).substr(ours.size() + 2);
-    const std::string withOperator = other.substr(0, other.rfind(",\r\n")) + ",ann,\r\n";
+    const std::string other = ours.substr(0, ours.find(",error")) + ",operator" + ours.substr(ours.find(",error")) +
+                              "\r\n" + SummaryCsv({row("c.bmp", "3")}).substr(ours.size() + 2);
+    // c's row ends in its empty error and setup cells; the operator's cell goes before them.
+    const std::string withOperator = other.substr(0, other.rfind(",,\r\n")) + ",ann,,\r\n";
     ASSERT_TRUE(rows.putTable(withOperator, error)) << error;
     std::vector<std::vector<std::string>> cells;
     ASSERT_TRUE(SplitCsv(rows.text(), cells));
     ASSERT_EQ(cells.size(), 4u);
     const std::vector<std::string>& columns = cells[0];
-    ASSERT_EQ(columns.size(), kSummaryBaseColumns + 3);
+    ASSERT_EQ(columns.size(), kSummaryBaseColumns + 4);
     EXPECT_EQ(columns[0], "notes");
-    EXPECT_EQ(columns[columns.size() - 3], "operator");
-    EXPECT_EQ(columns[columns.size() - 2], "error");
+    EXPECT_EQ(columns[columns.size() - 4], "operator");
+    EXPECT_EQ(columns[columns.size() - 3], "error");
+    EXPECT_EQ(columns[columns.size() - 2], "setup_sha256");
     EXPECT_EQ(columns.back(), "stain_mean_od");
     EXPECT_EQ(cells[1][0], "kept, as is");
     EXPECT_EQ(cells[1].back(), "0.25");
-    EXPECT_EQ(cells[3][columns.size() - 3], "ann");
+    EXPECT_EQ(cells[3][columns.size() - 4], "ann");
     EXPECT_EQ(cells[3][1], "c.bmp");
-    EXPECT_EQ(cells[2][columns.size() - 3], "");
+    EXPECT_EQ(cells[2][columns.size() - 4], "");
 }
 
 // Tables of earlier versions come up to today's columns: the unclassified cell "N (D)" split,
@@ -95,8 +97,8 @@ TEST(SummaryRows, TablesOfEarlierVersionsComeToTodaysColumns)
     SummaryRows rows(identity);
     std::string error;
     ASSERT_TRUE(rows.read(earlier, error)) << error;
-    EXPECT_EQ(rows.text(), header() + "\r\nslides/a.b.jpg,H+RGB,60,40,49,0,0,0,0,0,44.9,55.1,0,0,0,0,45,210,49,a.b,,,,,,,\r\n"
-                                      "d.bmp,Red,,,,,,,,,,,,,,,,,,d,,,,,,,not a picture\r\n");
+    EXPECT_EQ(rows.text(), header() + "\r\nslides/a.b.jpg,H+RGB,60,40,49,0,0,0,0,0,44.9,55.1,0,0,0,0,45,210,49,a.b,,,,,,,,\r\n"
+                                      "d.bmp,Red,,,,,,,,,,,,,,,,,,d,,,,,,,not a picture,\r\n");
     EXPECT_TRUE(rows.hasGoodRow("slides/a.b.jpg"));
     EXPECT_FALSE(rows.hasGoodRow("d.bmp"));
 }
@@ -112,7 +114,7 @@ TEST(SummaryRows, DamageIsNamedByItsLineAndChangesNothing)
         const char* error;
     } cases[] = {
         {"name,phone\r\nann,123\r\n", "line 1 is no header of a summary table of tintara-batch (it has no column file)"},
-        {ours + good + "b.bmp,Red,4\r\n", "line 3 has 3 cells where the header names 27 columns"},
+        {ours + good + "b.bmp,Red,4\r\n", "line 3 has 3 cells where the header names 28 columns"},
         {ours + "\"two\nlines.bmp\"" + good.substr(5) + good.substr(0, 20) + "\r\n", "line 4 has "},
         {ours + good + "\"b.bmp,Red\r\n", "line 3 opens a quote that is never closed"},
         {header() + ",method\r\n", "line 1 names the column method twice"},

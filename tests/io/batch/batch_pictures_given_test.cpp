@@ -143,8 +143,8 @@ TEST(PicturesGiven, JsonLinesAreTheSummaryRowsInTheOrderGiven)
             const QJsonObject object = doc.object();
             // Keys are the table's columns, in its order; cells as the table holds them.
             const std::vector<std::string> cells = SummaryCells(rows[k]);
-            ASSERT_EQ(static_cast<size_t>(object.size()), kSummaryBaseColumns) << line;
-            for (size_t c = 0; c < kSummaryBaseColumns; ++c) {
+            ASSERT_EQ(static_cast<size_t>(object.size()), SummaryShownColumns(false).size()) << line;
+            for (const size_t c : SummaryShownColumns(false)) {
                 const std::string& name = SummaryColumns()[c];
                 const QJsonValue value = object.value(QString::fromStdString(name));
                 if (SummaryTextColumn(name)) {

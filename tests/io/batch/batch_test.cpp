@@ -13,6 +13,7 @@
 #include "support/damaged_pictures.h"
 #include "support/fifo.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -79,6 +80,13 @@ std::vector<std::string> fields(const std::string& line)
     if (!line.empty() && line.back() == ',')
         out.push_back("");
     return out;
+}
+
+// The error cell of a summary row: the last of the columns every table starts with.
+std::string errorOf(const std::string& line)
+{
+    const std::vector<std::string> cells = fields(line);
+    return cells.size() >= kSummaryBaseColumns ? cells[kSummaryBaseColumns - 1] : "<a row cut short>";
 }
 
 class Batch : public ::testing::Test {
@@ -164,9 +172,14 @@ TEST_F(Batch, CsvTargetsGiveTheCalculationFilesAndSummary)
     const auto summary = csvLines(ReadWholeFile(out + "/summary.csv"));
     ASSERT_EQ(summary.size(), 2u);
     EXPECT_EQ(summary[0], "file,method,targets,t1,t2,t3,t4,t5,t6,unclassified,p1,p2,p3,p4,p5,p6,positive,score,"
-                          "counted_twice,name,width,height,diameter,targets_source,method_setup,version,error");
+                          "counted_twice,name,width,height,diameter,targets_source,method_setup,version,error,"
+                          "setup_sha256");
     EXPECT_EQ(summary[1], picture + ",Red,4,2,1,0,0,0,0,1,66.7,33.3,0,0,0,0,67,167,0,slide,140,60,8," +
-                              path("points.csv") + "," + setup + "," + VersionNumber() + ",");
+                              path("points.csv") + "," + setup + "," + VersionNumber() + ",," +
+                              QCryptographicHash::hash(QByteArray::fromStdString(ReadWholeFile(setup)),
+                                                       QCryptographicHash::Sha256)
+                                  .toHex()
+                                  .toStdString());
 }
 
 TEST_F(Batch, TargetCentresWithDecimalsAreReadWithAPoint)
@@ -210,9 +223,9 @@ TEST_F(Batch, ADamagedPictureIsReportedAndTheOthersAnalysed)
 
     const auto summary = csvLines(ReadWholeFile(out + "/summary.csv"));
     ASSERT_EQ(summary.size(), 4u);
-    EXPECT_EQ(fields(summary[1]).back(), "");
-    EXPECT_NE(fields(summary[2]).back(), "");
-    EXPECT_EQ(fields(summary[3]).back(), "");
+    EXPECT_EQ(errorOf(summary[1]), "");
+    EXPECT_NE(errorOf(summary[2]), "");
+    EXPECT_EQ(errorOf(summary[3]), "");
     EXPECT_TRUE(QFile::exists(QString::fromStdString(out + "/c.results.txt")));
     EXPECT_FALSE(QFile::exists(QString::fromStdString(out + "/b.results.txt")));
     // Nothing half-written is left behind.
@@ -247,7 +260,7 @@ TEST_F(Batch, PicturesCutShortOrTooLargeFailAloneAndLeaveNoFiles)
 
     const auto summary = csvLines(ReadWholeFile(path("out/summary.csv")));
     ASSERT_EQ(summary.size(), pictures.size() + 1);
-    EXPECT_EQ(fields(summary[1]).back(), "");
+    EXPECT_EQ(errorOf(summary[1]), "");
     EXPECT_EQ(fields(summary[1])[2], "20");
     EXPECT_TRUE(QFile::exists(QString::fromStdString(path("out/good.results.txt"))));
     for (size_t k = 0; k < stems.size(); ++k) {
@@ -581,9 +594,9 @@ TEST_F(Batch, AnErrorDuringTheAnalysisFailsThePictureInsteadOfGivingNumbers)
     const auto summary = csvLines(ReadWholeFile(out + "/summary.csv"));
     ASSERT_EQ(summary.size(), 2u);
     const auto row = fields(summary[1]);
-    EXPECT_NE(row.back(), "");
+    EXPECT_NE(errorOf(summary[1]), "");
     EXPECT_EQ(row[3], ""); // no counts
-    EXPECT_EQ(QDir(QString::fromStdString(out)).entryList(QDir::Files), QStringList{"summary.csv"});
+    EXPECT_EQ(QDir(QString::fromStdString(out)).entryList(QDir::Files), (QStringList{"run.json", "summary.csv"}));
 }
 
 TEST_F(Batch, ATargetOffThePictureFailsThePictureNamingItsLine)
@@ -784,7 +797,7 @@ TEST_F(Batch, TheSummaryKeepsTheRowsOfEarlierRunsAndReplacesThoseAnalysedAgain)
     EXPECT_EQ(run({"--method-setup", setup, "--targets", path("one.csv"), "--out", out, "--quiet", c}, &err), 1);
     summary = csvLines(ReadWholeFile(out + "/summary.csv"));
     ASSERT_EQ(summary.size(), 4u);
-    EXPECT_NE(fields(summary[3]).back(), "");
+    EXPECT_NE(errorOf(summary[3]), "");
     EXPECT_EQ(QDir(QString::fromStdString(out)).entryList({"c.*"}, QDir::Files), QStringList());
 }
 
@@ -809,7 +822,7 @@ TEST_F(Batch, AStoppedRunLeavesATableOfTheFinishedPicturesAndNoTemporaryFiles)
     ASSERT_EQ(summary.size(), 3u);
     EXPECT_EQ(fields(summary[1])[0], pictures[0]);
     EXPECT_EQ(fields(summary[2])[0], pictures[1]);
-    EXPECT_EQ(fields(summary[2]).back(), "");
+    EXPECT_EQ(errorOf(summary[2]), "");
     QDir dir(QString::fromStdString(out));
     EXPECT_EQ(dir.entryList({"p3.*"}, QDir::Files), QStringList());
     EXPECT_EQ(dir.entryList({"*.tmp*"}, QDir::Files | QDir::Hidden), QStringList());
@@ -852,7 +865,7 @@ TEST_F(Batch, TwoRunsIntoOneFolderKeepEachOthersRows)
     const std::vector<std::string> order = {pictures[0], pictures[2], pictures[3], pictures[1]};
     for (size_t i = 0; i < order.size(); ++i) {
         EXPECT_EQ(fields(summary[i + 1])[0], order[i]);
-        EXPECT_EQ(fields(summary[i + 1]).back(), "") << summary[i + 1];
+        EXPECT_EQ(errorOf(summary[i + 1]), "") << summary[i + 1];
     }
 }
 
@@ -976,16 +989,18 @@ TEST_F(Batch, AnyNumberOfJobsWritesTheSameFiles)
             ASSERT_EQ(summary.size(), pictures.size() + 1);
             for (size_t k = 0; k < pictures.size(); ++k) {
                 EXPECT_EQ(fields(summary[k + 1])[0], pictures[k]);
-                EXPECT_EQ(fields(summary[k + 1]).back().empty(), k != 2) << summary[k + 1];
+                EXPECT_EQ(errorOf(summary[k + 1]).empty(), k != 2) << summary[k + 1];
             }
             files[j] = folderFiles(out);
         }
         ++c;
-        // summary, its lock, the names kept, four pictures' five files
-        EXPECT_EQ(files[0].size(), 1u + 1u + 1u + 4u * 5u);
+        // summary, its lock, the names kept, the run's record and its lock, four pictures' five files
+        EXPECT_EQ(files[0].size(), 1u + 1u + 1u + 2u + 4u * 5u);
         ASSERT_EQ(files[0].size(), files[1].size());
         for (const auto& [name, bytes] : files[0]) {
             ASSERT_TRUE(files[1].count(name)) << name;
+            if (name == "run.json")
+                continue; // the record of each run: its start, its command line with its --jobs
             EXPECT_TRUE(files[1][name] == bytes) << name << " differs between one job and three";
         }
     }
@@ -1010,7 +1025,7 @@ TEST_F(Batch, AStopWithSeveralJobsFinishesThePicturesStartedAndStartsNoMore)
     ASSERT_EQ(summary.size(), 3u);
     for (size_t k = 0; k < 2; ++k) {
         EXPECT_EQ(fields(summary[k + 1])[0], pictures[k]);
-        EXPECT_EQ(fields(summary[k + 1]).back(), "") << summary[k + 1];
+        EXPECT_EQ(errorOf(summary[k + 1]), "") << summary[k + 1];
     }
     EXPECT_EQ(QDir(QString::fromStdString(out)).entryList({"p3.*", "p4.*", "p5.*"}, QDir::Files), QStringList());
 }
@@ -1418,8 +1433,8 @@ TEST_F(Batch, TablesWithTargetsCountedTwiceAreStrictlyNumeric)
     EXPECT_NE(ReadWholeFile(out + "/green.results.txt").find("UnCalc.:\t      1 (-2)"), std::string::npos)
         << ReadWholeFile(out + "/green.results.txt");
 
-    const std::vector<std::string> texts = {"file", "method", "name", "targets_source", "method_setup", "version",
-                                            "error"};
+    const std::vector<std::string> texts = {"file",    "method", "name",        "targets_source", "method_setup",
+                                            "version", "error",  "setup_sha256"};
     const std::vector<std::string> reals = {"p1", "p2", "p3", "p4", "p5", "p6"};
     const auto rows = tableRows(out + "/summary.csv");
     ASSERT_EQ(rows.size(), 2u);
@@ -1513,7 +1528,7 @@ TEST_F(Batch, ATableLargerThanAKeptFileKeepsItsRows)
     std::string table = SummaryCsv({});
     size_t rows = 0;
     while (table.size() <= kMaxKeptFileBytes)
-        table += "old" + std::to_string(rows++) + ".bmp,Red,,,,,,,,,,,,,,,,,,,,,,,,," + note + "\r\n";
+        table += "old" + std::to_string(rows++) + ".bmp,Red,,,,,,,,,,,,,,,,,,,,,,,,," + note + ",\r\n";
     ASSERT_TRUE(writeFileAtomic(out + "/summary.csv", table, nullptr, false));
     std::string err;
     ASSERT_EQ(run({"--method-setup", setup, "--targets", "random:5", "--out", out, "--quiet", picture}, &err), 0) << err;

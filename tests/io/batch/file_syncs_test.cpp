@@ -105,9 +105,10 @@ TEST(FileSyncs, ABatchPictureSyncsEachFileKeptOnceAndNoWorkingFile)
         kept.push_back(tmp == std::string::npos ? file : file.substr(0, tmp));
     }
     std::sort(kept.begin(), kept.end());
-    EXPECT_EQ(kept, (std::vector<std::string>{out + "/slide.annotated.bmp", out + "/slide.histosc.txt",
-                                              out + "/slide.html", out + "/slide.results.txt",
-                                              out + "/slide.targets.csv"}));
+    // The run's record is synced once, at its end.
+    EXPECT_EQ(kept, (std::vector<std::string>{out + "/run.json", out + "/slide.annotated.bmp",
+                                              out + "/slide.histosc.txt", out + "/slide.html",
+                                              out + "/slide.results.txt", out + "/slide.targets.csv"}));
 }
 
 TEST(FileSyncs, AJpegSavedThroughItsBitmapSyncsOnlyTheJpeg)

@@ -115,6 +115,10 @@ TEST(FileWrites, EachKeptFileIsPutInPlaceOnceAndNoTemporaryFolderIsMade)
         std::map<std::string, int> placed = noted.placed();
         EXPECT_EQ(placed[out + "/summary.csv"] > 0, true);
         placed.erase(out + "/summary.csv");
+        // And the run's record: at its start, as pictures finish (at most about once a second), at its end.
+        EXPECT_GE(placed[out + "/run.json"], 2);
+        EXPECT_LE(placed[out + "/run.json"], 4);
+        placed.erase(out + "/run.json");
         placed.erase(out + "/.names.csv");
         EXPECT_EQ(placed, expected);
         // The output folder is there already; asking for it again may try to make it.

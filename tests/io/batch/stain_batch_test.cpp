@@ -170,9 +170,10 @@ TEST_F(StainBatch, NucleiBecomeTargetsAndTheirTiersReachEveryTable)
 
     // The summary: the stain columns after the error, the counts those of the nuclei table.
     const Table table = readTable(out + "/summary.csv");
-    ASSERT_EQ(table.header.size(), kSummaryBaseColumns + 13);
+    ASSERT_EQ(table.header.size(), kSummaryBaseColumns + 13 + 1);
     EXPECT_EQ(table.header[kSummaryBaseColumns - 1], "error");
     EXPECT_EQ(table.header[kSummaryBaseColumns], "stain_set");
+    EXPECT_EQ(table.header.back(), "setup_sha256"); // the row's end stays the setup's hash
     const std::vector<SummaryRow> rows = summary(out);
     ASSERT_EQ(rows.size(), 1u);
     const std::vector<std::string>& s = rows[0].stain;
@@ -228,7 +229,7 @@ TEST_F(StainBatch, StainsAreMeasuredOnlyWhenAskedFor)
     EXPECT_FALSE(std::filesystem::exists(plain + "/scene.nuclei.csv"));
     EXPECT_EQ(joined(readTable(plain + "/summary.csv").header),
               "file,method,targets,t1,t2,t3,t4,t5,t6,unclassified,p1,p2,p3,p4,p5,p6,positive,score,counted_twice,"
-              "name,width,height,diameter,targets_source,method_setup,version,error");
+              "name,width,height,diameter,targets_source,method_setup,version,error,setup_sha256");
     EXPECT_EQ(joined(readTable(plain + "/scene.targets.csv").header),
               "id,x,y,colour,R,G,B,H,S,L,types,t1,t2,t3,t4,t5,t6,file");
 
@@ -363,14 +364,15 @@ TEST_F(StainBatch, EstimatesArePerPictureAndJobsWriteTheSameBytes)
             EXPECT_EQ(r.stain.at(0).rfind("estimate: Hematoxylin ", 0), 0u) << r.stain.at(0);
         EXPECT_NE(rows[0].stain[0], rows[1].stain[0]);
         const std::map<std::string, std::string> files = folderFiles(out);
-        EXPECT_EQ(files.size(), 11u); // five files a picture and the summary
+        EXPECT_EQ(files.size(), 12u); // five files a picture, the summary and the run's record
         if (first.empty()) {
             first = files;
             continue;
         }
         ASSERT_EQ(files.size(), first.size());
         for (const auto& [name, bytes] : first)
-            EXPECT_TRUE(files.at(name) == bytes) << name << " differs";
+            if (name != "run.json") // each run's own record
+                EXPECT_TRUE(files.at(name) == bytes) << name << " differs";
     }
 }
 
@@ -449,7 +451,8 @@ TEST_F(StainBatch, AWholeSlideSumsItsFieldsNucleiAndTiers)
             continue;
         }
         for (const auto& [name, bytes] : first)
-            EXPECT_TRUE(files.at(name) == bytes) << name << " differs";
+            if (name != "run.json") // each run's own record
+                EXPECT_TRUE(files.at(name) == bytes) << name << " differs";
     }
 }
 

@@ -280,13 +280,13 @@ TEST_F(Upkeep, AFailedRerunKeepsTheEarlierResult)
     EXPECT_NE(err.find("its earlier result is kept"), std::string::npos) << err;
     auto after = files(out);
     for (const auto& [name, bytes] : before)
-        if (name != "summary.csv" && name != ".names.csv") {
+        if (name != "summary.csv" && name != ".names.csv" && name != "run.json") { // the run is recorded
             EXPECT_TRUE(after[name] == bytes) << name << " changed";
         }
     const auto rows = table(after["summary.csv"]);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(table(before.at("summary.csv"))[1], rows[1]) << "a's row is the earlier one";
-    EXPECT_NE(rows[2].back(), "") << "b had no earlier result: its row says why it failed";
+    EXPECT_NE(rows[2][column(rows[0], "error")], "") << "b had no earlier result: its row says why it failed";
     for (const auto& [name, bytes] : after)
         EXPECT_TRUE(name.rfind("b.", 0) != 0 && name.find(".tmp") == std::string::npos) << name << " left";
 }
@@ -447,7 +447,7 @@ TEST_F(Upkeep, TheRowsOfAKilledRunAreNotLost)
     ASSERT_TRUE(WIFSIGNALED(status));
     auto rows = table(TempFolder::read(out + "/summary.csv"));
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_NE(rows[1].back(), "") << "only the first picture's stand-in row was written";
+    EXPECT_NE(rows[1][column(rows[0], "error")], "") << "only the first picture's stand-in row was written";
 
     std::string err;
     ASSERT_EQ(command({"--method-setup", setup, "--targets", "random:4", "--out", out, pictures[2]}, &err), 0) << err;
@@ -458,7 +458,7 @@ TEST_F(Upkeep, TheRowsOfAKilledRunAreNotLost)
     ASSERT_EQ(rows.size(), 4u);
     for (size_t k = 0; k < 3; ++k) {
         EXPECT_EQ(rows[k + 1][0], pictures[k]);
-        EXPECT_EQ(rows[k + 1].back(), "") << rows[k + 1].back();
+        EXPECT_EQ(rows[k + 1][column(rows[0], "error")], "") << rows[k + 1][column(rows[0], "error")];
     }
     for (const auto& [name, bytes] : files(out))
         EXPECT_EQ(name.find(".journal."), std::string::npos) << name << " left";
@@ -486,8 +486,9 @@ TEST_F(Upkeep, APictureIsOneFileWhateverItsSpelling)
     std::set<std::string> names;
     for (const auto& [name, bytes] : files(out))
         names.insert(name);
-    EXPECT_EQ(names, (std::set<std::string>{".names.csv", ".summary.csv.lock", "p001.histosc.txt", "p001.html",
-                                            "p001.results.txt", "p001.targets.csv", "summary.csv"}));
+    EXPECT_EQ(names, (std::set<std::string>{".names.csv", ".run.json.lock", ".summary.csv.lock", "p001.histosc.txt",
+                                            "p001.html", "p001.results.txt", "p001.targets.csv", "run.json",
+                                            "summary.csv"}));
     EXPECT_EQ(table(TempFolder::read(out + "/p001.targets.csv"))[1].back(), canonical);
 }
 
@@ -574,7 +575,7 @@ TEST_F(Upkeep, NamedTablesFollowLinksAndDashIsTheStandardOutput)
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0][0], "file");
     EXPECT_EQ(rows[1][0], a);
-    EXPECT_NE(rows[2].back(), "");
+    EXPECT_NE(rows[2][column(rows[0], "error")], "");
     EXPECT_EQ(rows[3][0], b);
     EXPECT_FALSE(fs::exists(file("out2/summary.csv")));
     EXPECT_FALSE(fs::exists("-"));
@@ -607,7 +608,8 @@ TEST_F(Upkeep, NamesAreTheStemsOfTheFilesAndEveryTextCellIsGuarded)
     for (const std::string n : {"_+ctrl", "_-5"})
         EXPECT_TRUE(fs::exists(out + "/" + n + ".results.txt")) << n;
     EXPECT_EQ(rows[3][column(rows[0], "targets_source")], "'=1+2/bad.csv");
-    EXPECT_EQ(rows[3].back().rfind("'=1+2/bad.csv: line 3", 0), 0u) << rows[3].back();
+    const std::string& error = rows[3][column(rows[0], "error")];
+    EXPECT_EQ(error.rfind("'=1+2/bad.csv: line 3", 0), 0u) << error;
     // Read back, the guard is gone.
     std::vector<SummaryRow> back;
     ASSERT_TRUE(ParseSummaryCsv(text, back));
