@@ -2,8 +2,10 @@
 # its runtimes, sets `build` (build-asan/, or TINTARA_ASAN_BUILD_DIR) and `norandom` (the command
 # prefix that turns address-space randomisation off, which the sanitizers' memory layout needs on
 # newer kernels), and gives asan_build TARGET... (everything when none): clang, AddressSanitizer
-# and UndefinedBehaviorSanitizer stopping at the first report, the fuzz targets included.
-"$root/scripts/setup.sh" "$root/scripts/sanitize-packages.txt"
+# and UndefinedBehaviorSanitizer stopping at the first report, the fuzz targets included (the
+# benchmarks left out: nothing runs them under the sanitizers). Each step prints its time.
+source "$root/scripts/steps.sh"
+step "set-up (clang)" "$root/scripts/setup.sh" "$root/scripts/sanitize-packages.txt"
 build="${TINTARA_ASAN_BUILD_DIR:-$root/build-asan}"
 norandom=()
 if command -v setarch >/dev/null && setarch "$(uname -m)" -R true 2>/dev/null; then norandom=(setarch "$(uname -m)" -R); fi

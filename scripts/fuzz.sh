@@ -10,11 +10,11 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-60}"
 source "$root/scripts/asan_build.sh"
-asan_build fuzz_targets
+step "fuzz build" asan_build fuzz_targets
 
 work="$build/fuzz"
 rm -rf "$work/seeds"
-"$build/fuzz/fuzz_make_seeds" "$work/seeds"
+step "seeds" "$build/fuzz/fuzz_make_seeds" "$work/seeds"
 
 dictionary() {
   case "$1" in
@@ -52,14 +52,17 @@ else
   targets=($(tr ';' ' ' <"$work/targets.txt"))
 fi
 at_once="${TINTARA_FUZZ_JOBS:-$(nproc)}"
-running=0
-for target in "${targets[@]}"; do
-  echo "== $target for $seconds s"
-  run_target "$target" &
-  running=$((running + 1))
-  if [ "$running" -ge "$at_once" ]; then wait -n || true; running=$((running - 1)); fi
-done
-wait
+search() {
+  local running=0 target
+  for target in "${targets[@]}"; do
+    echo "== $target for $seconds s"
+    run_target "$target" &
+    running=$((running + 1))
+    if [ "$running" -ge "$at_once" ]; then wait -n || true; running=$((running - 1)); fi
+  done
+  wait
+}
+step "search" search
 
 failed=()
 for target in "${targets[@]}"; do

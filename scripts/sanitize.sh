@@ -6,17 +6,21 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/scripts/asan_build.sh"
-asan_build
+step "sanitizer build" asan_build
 
 export QT_QPA_PLATFORM=offscreen
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
 echo "== the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer"
-ASAN_OPTIONS="detect_leaks=0:abort_on_error=0" "${norandom[@]}" \
+ASAN_OPTIONS="detect_leaks=0:abort_on_error=0" step "suite under the sanitizers" "${norandom[@]}" \
   ctest --test-dir "$build" -j "$(nproc)" -E '^de_DE\.' --output-on-failure
 
 echo "== leaks of the core and io tests"
-for suite in core_tests io_tests; do
-  ASAN_OPTIONS="detect_leaks=1" "${norandom[@]}" "$build/tests/$suite" --gtest_brief=1
-done
+leaks() {
+  local suite
+  for suite in core_tests io_tests; do
+    ASAN_OPTIONS="detect_leaks=1" "${norandom[@]}" "$build/tests/$suite" --gtest_brief=1
+  done
+}
+step "leaks" leaks
 echo "sanitizer run passed"

@@ -17,7 +17,8 @@ set -euo pipefail
 build="$1"
 version="$2"
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+xvfb=""
+trap '[ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
 
 failed=0
 fail() { echo "FAILED: $*"; failed=1; }
@@ -105,7 +106,21 @@ for binary in "$files/usr/bin/tintara" "$files/usr/bin/tintara-batch" "$files/us
     fail "$name uses no fortified libc call"
   fi
   grep -q -E ' \.(symtab|comment) ' <<<"$sections" && fail "$name keeps its symbol table or compiler notes"
+  # Compiled with control-flow protection: its functions begin with endbr64.
+  [ "$(objdump -d --no-show-raw-insn "$binary" | grep -c endbr64)" -gt 0 ] || fail "$name has no control-flow protection"
 done
+# Debian's own judge of the same (hardening-check, of devscripts in scripts/packages.txt). The
+# control-flow protection mark is left to the check above: Debian 12's C start files carry no
+# IBT/SHSTK note, so the linker marks no program made there (dpkg's own neither), and
+# hardening-check would fail them all.
+if command -v hardening-check >/dev/null; then
+  hardening-check --nocfprotection "$files/usr/bin/tintara" "$files/usr/bin/tintara-batch" \
+    "$files/usr/libexec/tintara/tintara-wmf-draw" $library >"$work/hardening.txt" 2>&1 ||
+    { sed "s|$files||" "$work/hardening.txt"; fail "hardening-check finds a binary unprotected"; }
+  echo "hardening-check: every binary passes (control-flow protection checked above)"
+else
+  fail "hardening-check is not installed (devscripts, in scripts/packages.txt)"
+fi
 
 # ---- In a clean root.
 sample=/usr/share/tintara/sample
@@ -127,6 +142,39 @@ for r in rows:
 EOF
   head -c 4 "$1/stained-nuclei.annotated.tif" | od -An -c | grep -q -E 'I +I +\* +\\0|M +M +\\0 +\*' ||
     fail "the annotated picture written there is no TIFF"
+}
+
+# The window, on a virtual display, with a TIFF open: window.sh PROGRAM PICTURE WANTED OUT writes
+# to OUT the Qt plug-ins the program has loaded (as paths under qt6/plugins/) once every one
+# listed in WANTED is among them, or, with WANTED empty, once the TIFF reader is and a moment has
+# passed; it gives up after a minute. It runs here and in the clean root, so it is plain sh.
+cat >"$work/window.sh" <<'EOF'
+export LC_ALL=C
+program=$1 picture=$2 wanted=$3 out=$4
+"$program" "$picture" >"$out.log" 2>&1 &
+pid=$!
+loaded() { grep -o '/qt6/plugins/[^ ]*\.so' "/proc/$pid/maps" | sed 's|^/qt6/plugins/||' | sort -u >"$out"; }
+tries=0
+while [ "$tries" -lt 300 ]; do
+  kill -0 "$pid" 2>/dev/null && loaded || { echo "the window closed:"; cat "$out.log"; exit 1; }
+  if [ -s "$wanted" ]; then
+    [ -n "$(sort -u "$wanted" | comm -23 - "$out")" ] || break
+  elif grep -q '^imageformats/libqtiff\.so$' "$out"; then
+    sleep 2; loaded; break
+  fi
+  sleep 0.2; tries=$((tries + 1))
+done
+kill "$pid"
+EOF
+# A virtual display (xvfb, in scripts/packages.txt) the clean root's programs reach too: its socket
+# is abstract, and the root shares the network.
+start_display() {
+  command -v Xvfb >/dev/null || { fail "Xvfb is not installed (xvfb, in scripts/packages.txt)"; return 1; }
+  Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb=$!
+  for _ in $(seq 150); do [ -s "$work/display" ] && break; sleep 0.2; done
+  [ -s "$work/display" ] || { cat "$work/xvfb.log"; fail "Xvfb did not start"; return 1; }
+  display=":$(head -1 "$work/display")"
 }
 
 if [ "$(id -u)" -ne 0 ]; then
@@ -175,11 +223,31 @@ cp "$deb" "$root/tmp/tintara.deb"
 cp "$tiff" "$root/tmp/input/stained-nuclei.tif"
 # A private mount and process namespace: /proc for the programs, gone with the namespace.
 in_root() { unshare --mount --pid --fork --mount-proc="$root/proc" chroot "$root" env -i \
-              PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"; }
+              PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 ${root_display:+DISPLAY=$root_display} "$@"; }
+root_display=""
 if in_root dpkg -i /tmp/tintara.deb >"$work/dpkg.log" 2>&1; then
   echo "installed into a clean root: $(in_root dpkg-query -W -f='${Package} ${Version} ${Status}' tintara)"
   run_sample in_root || fail "the batch run in the clean root failed"
   check_results "$root/tmp/results"
+  # Every Qt plug-in the window loads here, where all of Qt is installed, it loads in the root
+  # too: the platform plug-in and the image formats the package's Depends bring.
+  if start_display; then
+    cp "$work/window.sh" "$root/tmp/window.sh"
+    if QT_QPA_PLATFORM=xcb HOME="$work/home" DISPLAY="$display" sh "$work/window.sh" "$files/usr/bin/tintara" "$tiff" /dev/null \
+         "$work/plugins.here"; then
+      cp "$work/plugins.here" "$root/tmp/plugins.wanted"
+      root_display="$display" in_root env QT_QPA_PLATFORM=xcb sh /tmp/window.sh tintara /tmp/input/stained-nuclei.tif \
+        /tmp/plugins.wanted /tmp/plugins.loaded || fail "the window did not open in the clean root"
+      echo "the window loads $(wc -l <"$work/plugins.here") Qt plug-ins here: $(tr '\n' ' ' <"$work/plugins.here")"
+      missing="$(LC_ALL=C comm -23 "$work/plugins.here" "$root/tmp/plugins.loaded" 2>/dev/null || cat "$work/plugins.here")"
+      for plugin in $missing; do
+        fail "the window in the clean root lacks $plugin ($(dpkg -S "qt6/plugins/$plugin" 2>/dev/null | cut -d: -f1 | head -1))"
+      done
+      [ -n "$missing" ] || echo "the window in the clean root loads every one of them"
+    else
+      fail "the window did not open here"
+    fi
+  fi
 else
   cat "$work/dpkg.log"
   fail "dpkg could not install the package into the clean root"

@@ -2,10 +2,12 @@
 """The Snakemake workflow over generated pictures, run here on two cores:
 - its merged table equals the table of one tintara-batch run over the same pictures, byte for
   byte, and every cell of a numeric column reads as a number;
-- run again unchanged it does nothing, and a changed target source or option runs the shards
-  again, giving the table one run with the new setting gives;
+- run again unchanged it does nothing, and a changed target source or option, or a picture
+  written anew, runs the shards again, giving the table one run with the new setting gives;
 - in 20 shards that start in the reverse of their order (as a cluster may start them), pictures
   whose names collide get the names one run gives them;
+- by default every picture and whole-slide format is taken from the folder, by its extension in
+  any case (braces in a name included), and nothing else;
 - with a container image named, every job that runs tintara-batch runs it in that image (through
   a stand-in for Apptainer).
 
@@ -132,7 +134,30 @@ def merged_equals_one_run_and_reruns_on_changes(work):
         if cells != {value}:
             raise Failure(f"after {change} the table's {column} column holds {cells}")
         same_table(work.read("results", "summary.csv"), work.single(f"single{k}", pictures, options), change)
-    print("the merged table of three shards equals one run's, and reruns when the targets or options change")
+    # A picture written anew (scanned again, under its old name) runs its shard again.
+    work.picture("pics/slide1.bmp", [(20, 40, 9, RED), (60, 40, 9, RED)])
+    said = work.snakemake(settings)
+    if "rule shard:" not in said:
+        raise Failure(f"a picture written anew did not run its shard again:\n{said}")
+    same_table(work.read("results", "summary.csv"), work.single("single-rewritten", pictures, options),
+               "a picture written anew")
+    print("the merged table of three shards equals one run's, and reruns when the targets, options or a picture change")
+
+
+def slide_formats_taken_by_default(work):
+    taken = ["a.bmp", "b.JPG", "c.jpeg", "d.gif", "e.ico", "f.wmf", "g.png", "h.tif", "i.TIFF", "j.svs",
+             "k.ndpi", "l.mrxs", "m.scn", "n.SVS", "r{1}.png"]
+    left = ["notes.txt", "o.vsi", "p.csv", "q"]
+    os.makedirs(work.path("pics", "sub.svs"))  # a folder is no picture, whatever its name
+    for name in taken + left:
+        open(work.path("pics", name), "wb").close()
+    work.snakemake(["pictures=pics", "method_setup=method.ini", "out=listed", f"tintara_batch={work.batch}"],
+                   ["listed/shards/all.list"])
+    with open(work.path("listed", "shards", "all.list")) as f:
+        listed = [os.path.basename(line.rstrip("\n")) for line in f]
+    if listed != sorted(taken):
+        raise Failure(f"the default extensions took {listed}, not {sorted(taken)}")
+    print(f"by default the workflow takes {len(taken)} files of every picture and slide format, and no other file")
 
 
 # Later shards start first: the wrapper holds each shard's run back by its number, so without
@@ -234,8 +259,8 @@ def main():
         print("snakemake is not installed (Debian package snakemake, listed in scripts/packages.txt)")
         return 1
     failed = 0
-    for check in (merged_equals_one_run_and_reruns_on_changes, twenty_shards_keep_the_names_of_one_run,
-                  jobs_run_in_the_container_named):
+    for check in (merged_equals_one_run_and_reruns_on_changes, slide_formats_taken_by_default,
+                  twenty_shards_keep_the_names_of_one_run, jobs_run_in_the_container_named):
         with tempfile.TemporaryDirectory(prefix="tintara-workflow-") as folder:
             work = Work(folder, os.path.abspath(args.snakefile), os.path.abspath(args.batch))
             with open(work.path("method.ini"), "w", newline="") as f:
