@@ -9,7 +9,7 @@
 #include "ui/main_window/main_window.h"
 #include "ui/targets/random_window.h"
 #include "ui/main_window/zoom_window.h"
-#include "ui/main_window/targets_list_install.h"
+#include "apps/tintara/targets_list_install.h"
 #include "ui/base/picture_box.h"
 #include "ui/base/window_registry.h"
 #include "ui/base/window_factory.h"

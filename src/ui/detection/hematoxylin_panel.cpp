@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tintara {
 
@@ -256,7 +257,7 @@ int HematoxylinPanel::transferNuclei()
     if (!main_ || !measurement_)
         return 0;
     const int found = static_cast<int>(measurement_->nuclei.size());
-    const int before = appState().LiveTargets;
+    const int before = std::as_const(programSession()).state().LiveTargets;
     {
         // Every target transferred is one change of the targets, undone as one.
         TargetEditor::Step step(main_->targets());
@@ -268,7 +269,7 @@ int HematoxylinPanel::transferNuclei()
         }
     }
     main_->EndTargetTransfer();
-    const int added = appState().LiveTargets - before;
+    const int added = std::as_const(programSession()).state().LiveTargets - before;
     QString text;
     if (added < NucleusTargetCount(found))
         text = QString("Only %1 of the %2 nuclei found became targets: the picture holds no room for more.")
