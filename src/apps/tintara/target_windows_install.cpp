@@ -1,7 +1,6 @@
 #include "apps/tintara/target_windows_install.h"
 #include "io/program/program_services.h"
 
-#include "ui/colour/colour_windows.h"
 #include "ui/colour/sort_methods_window.h"
 #include "ui/colour/colour_map_window.h"
 #include "core/main_window/zoom.h"
@@ -21,8 +20,8 @@ namespace tintara {
 
 void InstallTargetWindows(MainWindow& main)
 {
-    RegisterWindowMaker("objColor", [] { return new SortMethodsWindow; });
-    RegisterWindowMaker("objPnt", [] { return new ColourMapWindow; });
+    RegisterWindowMaker("objColor", [] { return new SortMethodsWindow(programSession()); });
+    RegisterWindowMaker("objPnt", [] { return new ColourMapWindow(programSession()); });
     RegisterWindowMaker("frmDiametr", [] {
         auto* window = new DiameterWindow(programSession());
         // A diameter the session takes (from a sort-method setup) moves the slider, which sizes
@@ -42,8 +41,9 @@ void InstallTargetWindows(MainWindow& main)
 
     QPointer<MainWindow> window(&main);
     main.hooks.showDiameterLabel = [](int diameter) {
-        if (SortMethodsWindow* sort = sortMethodsWindow())
-            sort->setMethodDiameter(diameter);
+        AnalysisSession& session = programSession();
+        if (session.methodDiametersKept())
+            session.setMethodDiameter(session.state().SortMethod, diameter);
     };
 
     // What the colour windows ask of the main window and the zoom window.

@@ -159,6 +159,7 @@ bool MainWindow::OpenPicture(int typeLoad, int loadResult, const std::string& pa
     pictureFrame_->resize(viewWidth, viewHeight);
 
     diameter_ = startDiameter();
+    session_.setStartDiameter(diameter_);
     if (hooks.showDiameterLabel)
         hooks.showDiameterLabel(diameter_);
 

@@ -57,7 +57,7 @@ struct Stripes : PixelSource {
     }
 };
 
-struct PictureLinks : SortWindowLinks {
+struct PictureLinks : TargetEditorLinks {
     Stripes stripes;
     const PixelSource* picture() override { return &stripes; }
 };
