@@ -223,8 +223,6 @@ public:
     // The method the readers are being set up for becomes the state's current one before the
     // observers hear of it with chooseMethod (or, for the unsorted view shown once, at all).
     void setCurrentMethod(int method) { state_.SortMethod = method; }
-    // The colour type whose readers are edited (0-5).
-    void selectType(int type) { state_.CurrentType = type; }
     // The types of the current method are split into its two halves at the balance border of the
     // store, by the readers given; the observers hear balanceBorderPlaced. Throws ColourMathError.
     void assignTypeHalves(bool noMessages, const ReaderColours& readers);
