@@ -110,8 +110,8 @@ void BM_Merge(benchmark::State& state)
     Scratch scratch;
     SummaryRow r;
     r.method = "Red";
-    r.targets = "120";
-    r.counts = {"40", "30", "20", "10", "0", "0", "20"};
+    r.targets = 120;
+    r.counts = {40, 30, 20, 10, 0, 0, 20};
     r.percentages = {"40", "30", "20", "10", "0", "0"};
     r.positive = "40";
     r.score = "170";

@@ -319,8 +319,8 @@ int main(int argc, char** argv)
     SummaryRow row;
     row.file = "slide, 1.jpg";
     row.method = "Red";
-    row.targets = "5";
-    row.counts = {"3", "1", "0", "0", "0", "0", "1"};
+    row.targets = 5;
+    row.counts = {3, 1, 0, 0, 0, 0, 1};
     row.percentages = {"75", "25", "0", "0", "0", "0"};
     row.positive = "75";
     row.score = "150";

@@ -22,11 +22,6 @@ void InstallCalculateWindows(MainWindow& main)
     RegisterWindowMaker("frmViewHTML", [] { return new HtmlViewWindow; });
 
     QPointer<MainWindow> window(&main);
-    main.hooks.calculateHasResults = [] {
-        const CalculateWindow* calculate = FindCalculateWindow();
-        return calculate && calculate->resultsShown;
-    };
-
     // What the calculation windows ask of the main window.
     SessionSignals& session = sessionSignals();
     QObject::connect(&session, &SessionSignals::workFileRequested, &main, [window](int kind) {

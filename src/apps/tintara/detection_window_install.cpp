@@ -8,6 +8,7 @@
 #include "core/base/window_keys.h"
 #include "core/base/notices.h"
 #include "core/program/setup_file_rules.h"
+#include "ui/base/session_signals.h"
 
 #include <QPointer>
 
@@ -34,18 +35,19 @@ void InstallAutoDetectWindow(MainWindow& main)
         return MakeAutoDetectWindow(owner.data(), request);
     };
 
-    SetupFileRoutes& routes = setupFileRoutes();
-    routes.writeAutoDetect = [owner](const std::string& file) {
-        // The scale of the working picture the detection window was given for the whole picture,
-        // so that tintara-batch can apply the sizes at it to pictures and fields of any size.
+    // Detection setup files hold the detection settings of the store, with the scale of the working
+    // picture the detection window was given for the whole picture, so that tintara-batch can
+    // apply the sizes at it to pictures and fields of any size. The session reads them itself.
+    QObject::connect(&sessionSignals(), &SessionSignals::setupFileSavingSignal, &main, [owner](int mode, const QString& file) {
+        if (mode != kSaveAutoDetect)
+            return;
         double scale = 0;
         if (owner && owner->displayedPicture().width() > 0 && owner->detectionPictureSize().width() > 0)
             scale = static_cast<double>(owner->detectionPictureSize().width()) / owner->displayedPicture().width();
         std::string error;
-        if (!WriteAutoDetectSetup(file, settings(), &error, scale))
+        if (!WriteAutoDetectSetup(file.toStdString(), settings(), &error, scale))
             ReportError(kAutoDetectName, "cmdSave_Click", kErrPermissionDenied, error);
-    };
-    routes.readAutoDetect = [](const std::string& file) { ReadAutoDetectSetup(file, settings()); };
+    });
 }
 
 } // namespace tintara

@@ -40,14 +40,14 @@ void InstallTargetWindows(MainWindow& main)
     InstallTargetsList(main);
 
     QPointer<MainWindow> window(&main);
-    main.hooks.showDiameterLabel = [](int diameter) {
-        AnalysisSession& session = programSession();
-        if (session.methodDiametersKept())
-            session.setMethodDiameter(session.state().SortMethod, diameter);
-    };
-
     // What the colour windows ask of the main window and the zoom window.
     SessionSignals& session = sessionSignals();
+    // The diameter a picture opens with becomes the current method's.
+    QObject::connect(&session, &SessionSignals::startDiameterShownSignal, &main, [](int diameter) {
+        AnalysisSession& analysis = programSession();
+        if (analysis.methodDiametersKept())
+            analysis.setMethodDiameter(analysis.state().SortMethod, diameter);
+    });
     QObject::connect(&session, &SessionSignals::calculationAllowed, &main,
                      [window](bool allowed) { window->setToolEnabled(10, allowed); });
     QObject::connect(&session, &SessionSignals::colourWindowsLeft, &main, [window] { window->setCommandValue(2, 1); });

@@ -28,7 +28,7 @@ TargetsListContent contentOf(MainWindow& main, bool justCounted)
     const ImageView pixels(main.analysedPicture());
     const CalculationInput in = CalculationInputOf(table, main.analysedPicture().isNull() ? nullptr : &pixels,
                                                    std::as_const(programSession()).state().SortMethod, {}, {true, true, true, true, true, true, true});
-    content.counted = justCounted || (main.hooks.calculateHasResults && main.hooks.calculateHasResults());
+    content.counted = justCounted || programSession().hasResults();
     content.rows = TargetRowsOf(table, in, content.counted ? &programSession().lastMarks() : nullptr);
     return content;
 }

@@ -2,6 +2,8 @@
 
 #include "core/colour/colour_model_rebuild.h"
 #include "core/colour/reader_lookup.h"
+#include "core/detection/detection_setup_file.h"
+#include "core/program/setup_file_rules.h"
 #include "core/program/shared_procedures.h"
 #include "core/targets/target_sampling.h"
 
@@ -9,6 +11,7 @@
 #include "core/colour/sort_methods.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace tintara {
 
@@ -37,7 +40,7 @@ AnalysisSession::AnalysisSession(SettingsStore& store, NoticeService& notices, S
     : editor_(state_), readerModel_(std::make_unique<SortWindowModel>(state_))
 {
     state_.useServices(&store, &notices);
-    editor_.setEditListener([this] { tell([](AnalysisObserver& o) { o.targetsChanged(); }); });
+    editor_.setEditListener([this] { tellTargetsChanged(); });
     editor_.setOwner(&editorOwner_);
     readerModel_->keepDiametersIn(methodDiameters_);
     if (start == Start::Fresh) {
@@ -70,8 +73,12 @@ void AnalysisSession::pictureReplaced()
     tell([](AnalysisObserver& o) { o.pictureReplaced(); });
 }
 
-void AnalysisSession::targetsReplaced()
+void AnalysisSession::targetsReplaced() { tellTargetsChanged(); }
+
+void AnalysisSession::tellTargetsChanged()
 {
+    // Counts made for other targets no longer describe the picture.
+    hasResults_ = false;
     tell([](AnalysisObserver& o) { o.targetsChanged(); });
 }
 
@@ -113,7 +120,7 @@ int AnalysisSession::placeTargets(const PixelSource& picture, const std::vector<
         const int slot = editor_.table().add(c.x, c.y);
         SampleAndStoreTarget(state_, editor_.table(), picture, slot, true, nullptr);
     }
-    tell([](AnalysisObserver& o) { o.targetsChanged(); });
+    tellTargetsChanged();
     return leftOut;
 }
 
@@ -121,29 +128,53 @@ CalculationResult AnalysisSession::calculate(const PixelSource* picture, const R
                                              const std::array<bool, 7>& visible, const std::function<void()>& pumpEvents)
 {
     lastInput_ = CalculationInputOf(editor_.table(), picture, state_.SortMethod, readers, visible);
-    CalculateHooks hooks;
-    hooks.busyCursor = [this] { tell([](AnalysisObserver& o) { o.calculationStarted(); }); };
-    hooks.normalCursor = [this] { tell([](AnalysisObserver& o) { o.calculationEnded(); }); };
-    hooks.hideWindow = [this] { tell([](AnalysisObserver& o) { o.calculationRefused(); }); };
-    hooks.placeBorderMarker = [this](int type) { tell([type](AnalysisObserver& o) { o.balanceBorderPlaced(type); }); };
-    hooks.refreshColourMap = [this, picture, &pumpEvents] {
-        clearResults();
-        if (pumpEvents)
-            pumpEvents();
-        editor_.ClearAllResultMarks();
-        if (state_.TargetSlots != 0) {
-            state_.TargetColors.clear();
-            state_.MapColors.clear();
-            if (picture)
-                ReadTargetColours(state_, editor_.table(), *picture);
+    CalculationResult result;
+    switch (CheckCalculation(lastInput_, state_)) {
+    case CalculationCheck::ReadersNotFit:
+        tell([](AnalysisObserver& o) { o.calculationRefused(); });
+        break;
+    case CalculationCheck::NoMethod:
+        break;
+    case CalculationCheck::Ready:
+        result.started = true;
+        tell([](AnalysisObserver& o) { o.calculationStarted(); });
+        try {
+            refreshColourModel(picture, pumpEvents);
+            CountCalculation(lastInput_, state_, result);
+        } catch (const std::exception& e) {
+            result.failure = CalculationFailureOf(e);
+            state_.TypeCounts = result.counts;
+            state_.CountDifference = result.difference;
         }
-        if (state_.SortMethod != 0)
-            rebuildColourModel();
-    };
-    const CalculationResult result = Calculate(lastInput_, hooks, state_);
+        if (result.balanceBorder >= 0) {
+            const int type = result.balanceBorder;
+            tell([type](AnalysisObserver& o) { o.balanceBorderPlaced(type); });
+        }
+        tell([](AnalysisObserver& o) { o.calculationEnded(); });
+        ReportCalculationFailure(state_.notices(), result);
+        break;
+    }
     lastMarks_ = result.marks;
+    if (result.started)
+        hasResults_ = true;
     tell([&result](AnalysisObserver& o) { o.calculated(result); });
     return result;
+}
+
+void AnalysisSession::refreshColourModel(const PixelSource* picture, const std::function<void()>& pumpEvents)
+{
+    clearResults();
+    if (pumpEvents)
+        pumpEvents();
+    editor_.ClearAllResultMarks();
+    if (state_.TargetSlots != 0) {
+        state_.TargetColors.clear();
+        state_.MapColors.clear();
+        if (picture)
+            ReadTargetColours(state_, editor_.table(), *picture);
+    }
+    if (state_.SortMethod != 0)
+        rebuildColourModel();
 }
 
 void AnalysisSession::clearResults()
@@ -153,16 +184,18 @@ void AnalysisSession::clearResults()
     state_.TypeCounts.fill(0);
     state_.CountDifference = 0;
     lastMarks_.clear();
+    hasResults_ = false;
     tell([](AnalysisObserver& o) { o.resultsCleared(); });
 }
 
 bool AnalysisSession::rebuildColourModel()
 {
-    SelectMethodHooks hooks;
-    hooks.map = colourMap_;
+    const ColourModelRebuild outcome =
+        RebuildColourModel(leadingInteger(store().dia("cdCheckSetting")) == 1 ? 1 : 0, colourMap_, state_);
     // Told once the report is written, whether or not it all went; not when the lists failed.
-    hooks.afterReport = [this] { tell([](AnalysisObserver& o) { o.colourModelRebuilt(); }); };
-    return RebuildColourModel(leadingInteger(store().dia("cdCheckSetting")) == 1 ? 1 : 0, hooks, state_);
+    if (outcome != ColourModelRebuild::ListsFailed)
+        tell([](AnalysisObserver& o) { o.colourModelRebuilt(); });
+    return outcome == ColourModelRebuild::Complete;
 }
 
 void AnalysisSession::targetSampled(int slot, ColorValue colour)
@@ -313,10 +346,10 @@ void AnalysisSession::showTargetsOnMap(ColorValue numberColour)
 void AnalysisSession::assignTypeHalves(bool noMessages, const ReaderColours& readers)
 {
     const int method = state_.SortMethod;
-    TypeBorderHooks hooks;
-    hooks.placeBorderMarker = [this](int type) { tell([type](AnalysisObserver& o) { o.balanceBorderPlaced(type); }); };
-    AssignTypeHalves(state_.notices(), noMessages, method, readers, BalanceBorder(method, store()), state_.leftReaders,
-                     state_.rightReaders, hooks);
+    const int border = AssignTypeHalves(state_.notices(), noMessages, method, readers, BalanceBorder(method, store()),
+                                        state_.leftReaders, state_.rightReaders);
+    if (border >= 0)
+        tell([border](AnalysisObserver& o) { o.balanceBorderPlaced(border); });
 }
 
 void AnalysisSession::EditorOwner::diameterChanged(int diameter)
@@ -353,12 +386,80 @@ void AnalysisSession::EditorOwner::mapSquareShown(int square)
     session_.tell([square](AnalysisObserver& o) { o.mapSquareShown(square); });
 }
 
+void AnalysisSession::showStartDiameter(int diameter)
+{
+    tell([diameter](AnalysisObserver& o) { o.startDiameterShown(diameter); });
+}
+
+void AnalysisSession::whitePicked(ColorValue colour)
+{
+    tell([colour](AnalysisObserver& o) { o.whitePicked(colour); });
+}
+
+void AnalysisSession::clearTargets()
+{
+    {
+        TargetEditor::Step step(editor_);
+        editor_.RemoveAllTargets();
+    }
+    tell([](AnalysisObserver& o) { o.targetsCleared(); });
+}
+
+int AnalysisSession::addTargets(const std::vector<Point>& points)
+{
+    int added = 0;
+    {
+        TargetEditor::Step step(editor_);
+        for (const Point& p : points) {
+            editor_.AddTarget(p.x, p.y);
+            editor_.SampleTargetColour(state_.TargetSlots, true);
+            ++added;
+            if (state_.TargetSlots > kMaxTargets - 1)
+                break;
+        }
+    }
+    tell([added](AnalysisObserver& o) { o.targetsTransferred(added); });
+    return added;
+}
+
+void AnalysisSession::chooseZoomLevel(int level)
+{
+    state_.ZoomLevel = level;
+    tell([level](AnalysisObserver& o) { o.zoomLevelChosen(level); });
+}
+
+void AnalysisSession::saveSetupFile(int mode, const std::string& file)
+{
+    tell([mode, &file](AnalysisObserver& o) { o.setupFileSaving(mode, file); });
+}
+
+bool AnalysisSession::openSetupFile(int mode, const std::string& file)
+{
+    switch (mode) {
+    case kOpenSortMethod:
+        if (!ReadSortSetupFile(file)) {
+            ShowNotice(state_.notices(), "File does not exist. Please select new file", kMsgCritical, 1000);
+            return false;
+        }
+        tell([mode, &file](AnalysisObserver& o) { o.setupFileOpening(mode, file); });
+        ReadAutoDetectSetup(file, store());
+        return true;
+    case kOpenAutoDetect:
+        ReadAutoDetectSetup(file, store());
+        return true;
+    default:
+        tell([mode, &file](AnalysisObserver& o) { o.setupFileOpening(mode, file); });
+        return true;
+    }
+}
+
 void AnalysisSession::startAfresh()
 {
     for (auto& marks : state_.TypeMarkCount)
         marks.assign(1, 0);
     ResetTargetArrays(state_);
     state_.WhiteBalanceValues.fill(0);
+    hasResults_ = false;
 }
 
 void AnalysisSession::dropReaders()

@@ -115,6 +115,30 @@ public:
     }
     // The colour map's square k (1-based) is to be shown (its cursor goes there).
     virtual void mapSquareShown(int square) { (void)square; }
+    // A picture was opened (or the program started) with this target diameter: the current
+    // method shows it as its own.
+    virtual void startDiameterShown(int diameter) { (void)diameter; }
+    // A colour was picked on the picture for the white balance (while one is wanted).
+    virtual void whitePicked(ColorValue colour) { (void)colour; }
+    // Every target was cleared, as one change of the targets.
+    virtual void targetsCleared() {}
+    // Targets found on the picture were added (added of them; none when the picture held no room)
+    // as one change of the targets; the transfer is over.
+    virtual void targetsTransferred(int added) { (void)added; }
+    // A zoom was chosen: the picture is to be shown at this level.
+    virtual void zoomLevelChosen(int level) { (void)level; }
+    // A setup file is saved or opened in a mode of the setup file dialog (SetupDialogMode): those
+    // who keep the settings of the mode write them into the file, or take them from it.
+    virtual void setupFileSaving(int mode, const std::string& file)
+    {
+        (void)mode;
+        (void)file;
+    }
+    virtual void setupFileOpening(int mode, const std::string& file)
+    {
+        (void)mode;
+        (void)file;
+    }
 };
 
 // The visible targets of a table in slot order, each sampled afresh on the picture (none: the
@@ -249,14 +273,52 @@ public:
     // The zoom the picture is shown at (an index of the zoom levels). A view setting: the windows
     // that show it follow the zoom chosen, not this.
     void setZoomLevel(int level) { state_.ZoomLevel = level; }
+    // Whether the counts of a calculation are held: one began, and neither a clearing of the
+    // results nor a change of the targets came after it.
+    bool hasResults() const { return hasResults_; }
+    // The current method takes this diameter as its own (a picture opened with it); the observers
+    // hear startDiameterShown.
+    void showStartDiameter(int diameter);
+    // Whether a colour picked on the picture goes to the white balance (the window that takes it
+    // says so), and the pick itself, which the observers hear.
+    bool whitePickWanted() const { return whitePickWanted_; }
+    void setWhitePickWanted(bool wanted) { whitePickWanted_ = wanted; }
+    void whitePicked(ColorValue colour);
+    // Every target goes, as one change of the targets that undo takes back; the observers hear
+    // targetsCleared.
+    void clearTargets();
+    // A target at each point of the picture (the targets' own coordinates), each sampled, as one
+    // change of the targets; the points after the one that fills the last of the target slots are
+    // left out. The observers hear
+    // targetsTransferred. Returns how many were added.
+    struct Point {
+        int x = 0;
+        int y = 0;
+    };
+    int addTargets(const std::vector<Point>& points);
+    // The user chose a zoom: the state holds it and the observers hear zoomLevelChosen.
+    void chooseZoomLevel(int level);
+    // The setup files of the setup file dialog, by its mode (SetupDialogMode). Saving: those who
+    // keep the mode's settings write them (setupFileSaving). Opening: the detection settings are
+    // read into the store by the session itself; the others are taken by those who keep them
+    // (setupFileOpening). A sort-method file also holds detection settings, read after its
+    // readers; one that cannot be read is named to the user and nothing is taken from it
+    // (false).
+    void saveSetupFile(int mode, const std::string& file);
+    bool openSetupFile(int mode, const std::string& file);
     // The program opens: the marks' counts, the target arrays and the white balance values start
-    // empty. Nobody watches yet, so no observer is told.
+    // empty, and no results are held. Nobody watches yet, so no observer is told.
     void startAfresh();
     // The program closes: the readers of every method go with it (no observer is told).
     void dropReaders();
 
 private:
     void tell(const std::function<void(AnalysisObserver&)>& what);
+    // The targets changed: the observers hear it, and the results held no longer count.
+    void tellTargetsChanged();
+    // The first steps of a calculation: the earlier results go, the targets' colours are read
+    // again and the colour model rebuilt.
+    void refreshColourModel(const PixelSource* picture, const std::function<void()>& pumpEvents);
 
     // What the targets' editor tells the session.
     class EditorOwner : public TargetEditorOwner {
@@ -294,6 +356,8 @@ private:
     ReaderColours readers_;
     std::map<int, std::string> methodScores_;
     int chosenMethod_ = 0;
+    bool hasResults_ = false;
+    bool whitePickWanted_ = false;
 };
 
 } // namespace tintara

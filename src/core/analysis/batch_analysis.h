@@ -82,6 +82,7 @@ public:
     int unplacedCentres = 0;           // centres given beyond the target limit, left out
 
     AnalysisSession& session() { return *session_; }
+    const AnalysisSession& session() const { return *session_; }
     AppState& state() { return session_->state(); }
     TargetTable& targets() { return session_->targets(); }
     CollectingNotices& collected() { return *collected_; }

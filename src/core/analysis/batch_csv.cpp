@@ -171,21 +171,31 @@ bool SplitCsv(const std::string& text, std::vector<std::vector<std::string>>& re
 
 namespace {
 
-// The cell of column k of a row (k as in SummaryColumns()). The columns of earlier versions come
-// first, in their order, so that tables read by position keep working; the error, last there
-// too, stays last.
+// The count cell of column k of a row (k as in SummaryColumns()): the targets and the counts of
+// t1..t6 and the unclassified; nullptr for the other columns.
+CountCell* summaryCount(SummaryRow& r, size_t k)
+{
+    if (k == 2)
+        return &r.targets;
+    if (k >= 3 && k < 10)
+        return &r.counts[k - 3];
+    return nullptr;
+}
+
+// The text cell of column k of a row (k as in SummaryColumns()); nullptr for a count column. The
+// columns of earlier versions come first, in their order, so that tables read by position keep
+// working; the error, last there too, stays last.
 std::string* summaryCell(SummaryRow& r, size_t k)
 {
-    static const std::array<std::string SummaryRow::*, 3> head = {&SummaryRow::file, &SummaryRow::method,
-                                                                  &SummaryRow::targets};
+    static const std::array<std::string SummaryRow::*, 2> head = {&SummaryRow::file, &SummaryRow::method};
     static const std::array<std::string SummaryRow::*, 11> tail = {
         &SummaryRow::positive,      &SummaryRow::score,    &SummaryRow::countedTwice, &SummaryRow::name,
         &SummaryRow::width,         &SummaryRow::height,   &SummaryRow::diameter,     &SummaryRow::targetsSource,
         &SummaryRow::methodSetup,   &SummaryRow::version,  &SummaryRow::error};
-    if (k < 3)
+    if (k < 2)
         return &(r.*head[k]);
     if (k < 10)
-        return &r.counts[k - 3];
+        return nullptr;
     if (k < 16)
         return &r.percentages[k - 10];
     if (k - 16 < tail.size())
@@ -214,6 +224,27 @@ void splitUnclassified(const std::string& cell, std::string& count, std::string&
 }
 
 } // namespace
+
+std::string CountCellText(const CountCell& count) { return count ? intText(*count) : std::string(); }
+
+bool ParseCountCell(const std::string& text, CountCell& count)
+{
+    count.reset();
+    if (text.empty())
+        return true;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    // Written as intText writes it: no "+", no blanks, no leading zeros but for 0 itself.
+    const char* digits = *begin == '-' ? begin + 1 : begin;
+    if (digits == end || (*digits == '0' && end - digits > 1) || (*digits == '0' && digits != begin))
+        return false;
+    long long value = 0;
+    const auto [at, status] = std::from_chars(begin, end, value);
+    if (status != std::errc() || at != end)
+        return false;
+    count = value;
+    return true;
+}
 
 const std::vector<std::string>& SummaryColumns()
 {
@@ -244,6 +275,10 @@ std::vector<std::string> SummaryCells(const SummaryRow& row)
     std::vector<std::string> cells;
     cells.reserve(columns.size());
     for (size_t k = 0; k < columns.size(); ++k) {
+        if (const CountCell* count = summaryCount(r, k)) {
+            cells.push_back(CountCellText(*count));
+            continue;
+        }
         const std::string& cell = *summaryCell(r, k);
         cells.push_back(SummaryTextColumn(columns[k]) ? FileNameCell(cell) : cell);
     }
@@ -300,8 +335,16 @@ bool ParseSummaryCsv(const std::string& text, std::vector<SummaryRow>& rows)
         if (f.size() != where.size())
             return false;
         SummaryRow row;
-        for (size_t i = 0; i < f.size(); ++i)
-            *summaryCell(row, where[i]) = f[i];
+        std::string unclassified;
+        for (size_t i = 0; i < f.size(); ++i) {
+            if (where[i] == 9) // the unclassified count, split below when it holds a difference
+                unclassified = f[i];
+            else if (CountCell* count = summaryCount(row, where[i])) {
+                if (!ParseCountCell(f[i], *count))
+                    return false;
+            } else
+                *summaryCell(row, where[i]) = f[i];
+        }
         for (std::string* cell :
              {&row.file, &row.name, &row.methodSetup, &row.targetsSource, &row.method, &row.version, &row.error})
             *cell = FileNameOfCell(*cell);
@@ -309,7 +352,9 @@ bool ParseSummaryCsv(const std::string& text, std::vector<SummaryRow>& rows)
             for (size_t c = 0; c < 2; ++c)
                 row.stain[c] = FileNameOfCell(row.stain[c]);
         if (!hasCountedTwice)
-            splitUnclassified(std::string(row.counts[6]), row.counts[6], row.countedTwice);
+            splitUnclassified(std::string(unclassified), unclassified, row.countedTwice);
+        if (!ParseCountCell(unclassified, row.counts[6]))
+            return false;
         if (!hasName)
             row.name = PictureStem(row.file);
         rows.push_back(std::move(row));
@@ -351,34 +396,36 @@ bool ParseOutputNamesCsv(const std::string& text, std::vector<OutputName>& names
 
 void FillSummaryRow(const PictureAnalysis& analysis, SummaryRow& row)
 {
-    // Read back from the texts of the result files, so the table says what they say.
-    FillSummaryNumbers(analysis.resultsText, analysis.histoscoreText, row);
+    if (!analysis.ok)
+        return;
+    // The counts the result files were made of.
+    ResultInput in;
+    for (size_t i = 0; i < 6; ++i)
+        in.counts[i] = analysis.calculation.counts[i];
+    in.unclassified = analysis.calculation.counts[kUnclassifiedIndex];
+    in.difference = analysis.calculation.difference;
+    in.allTargets = analysis.session().lastInput().liveTargets;
+    FillSummaryNumbers(in, analysis.result, row);
 }
 
-void FillSummaryNumbers(const std::string& resultsText, const std::string& histoscoreText, SummaryRow& row)
+void FillSummaryNumbers(const ResultInput& in, const ResultTexts& texts, SummaryRow& row)
 {
-    const std::vector<std::string> results = splitLines(resultsText);
-    if (results.size() >= 6) {
-        std::string counts = results[1].substr(std::min<size_t>(2, results[1].size()));
+    for (size_t i = 0; i < 6; ++i)
+        row.counts[i] = in.shown[i] ? CountCell(in.counts[i]) : std::nullopt;
+    row.counts[6] = in.unclassified;
+    row.countedTwice = intText(in.difference < 0 ? -in.difference : 0);
+    row.targets = in.allTargets;
+    // The shares, positive and score as the result files write them.
+    const std::vector<std::string> results = splitLines(texts.results);
+    if (results.size() >= 3) {
         std::string percentages = results[2].substr(std::min<size_t>(2, results[2].size()));
         for (size_t i = 0; i < 6; ++i) {
-            const size_t tab = counts.find('\t');
-            row.counts[i] = counts.substr(0, tab);
-            counts = tab == std::string::npos ? std::string() : counts.substr(tab + 1);
             const size_t ptab = percentages.find('\t');
             row.percentages[i] = withoutPercent(percentages.substr(0, ptab));
             percentages = ptab == std::string::npos ? std::string() : percentages.substr(ptab + 1);
         }
-        const std::string& line5 = results[4];
-        const std::string marker = "      ";
-        const size_t at = line5.rfind("\t");
-        std::string unclassified = at == std::string::npos ? std::string() : line5.substr(at + 1);
-        if (unclassified.rfind(marker, 0) == 0)
-            unclassified = unclassified.substr(marker.size());
-        splitUnclassified(unclassified, row.counts[6], row.countedTwice);
-        row.targets = afterTab(results[5]);
     }
-    const std::vector<std::string> score = splitLines(histoscoreText);
+    const std::vector<std::string> score = splitLines(texts.histoscore);
     if (score.size() >= 2) {
         row.positive = withoutPercent(afterTab(score[0]));
         row.score = afterTab(score[1]);

@@ -6,10 +6,18 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace tintara {
+
+// A count of the tables: none when it is not shown (its cell is empty).
+using CountCell = std::optional<long long>;
+// The text of a count's cell, and the count of a cell's text: a whole number as it is written
+// ("-" and digits), or none for an empty cell; false when the cell holds anything else.
+std::string CountCellText(const CountCell& count);
+bool ParseCountCell(const std::string& text, CountCell& count);
 
 struct SummaryRow {
     std::string file;                       // the picture as it was given
@@ -20,8 +28,8 @@ struct SummaryRow {
     std::string version;                    // of the program that wrote the row
     std::string width, height;              // the picture's size in pixels
     std::string diameter;                   // target diameter in pixels
-    std::string targets;
-    std::array<std::string, 7> counts;      // t1..t6, unclassified (whole numbers)
+    CountCell targets;                      // none: nothing was counted (a failure)
+    std::array<CountCell, 7> counts;        // t1..t6, unclassified; none: the type is not shown
     std::string countedTwice;               // counts beyond one per target
     std::array<std::string, 6> percentages; // p1..p6 without "%"
     std::string positive;
@@ -68,16 +76,17 @@ std::string SummaryCsv(const std::vector<SummaryRow>& rows);
 
 // The rows of a summary table as SummaryCsv writes it, or as earlier versions wrote it (with
 // fewer columns, and the unclassified cell "N (D)" where targets were counted twice); false when
-// the text is no such table.
+// the text is no such table (a count cell that holds no whole number included).
 bool ParseSummaryCsv(const std::string& text, std::vector<SummaryRow>& rows);
 
 // Puts row into the table: in place of the row of the same file, else at the end.
 void MergeSummaryRow(std::vector<SummaryRow>& rows, const SummaryRow& row);
 
-// The summary numbers of a finished analysis, taken from its result texts.
+// The summary numbers of a finished analysis (nothing when it did not finish).
 void FillSummaryRow(const PictureAnalysis& analysis, SummaryRow& row);
-// The same from the texts of results.txt and histosc.txt.
-void FillSummaryNumbers(const std::string& resultsText, const std::string& histoscoreText, SummaryRow& row);
+// The same from the counts a result was made of and its texts (the shares, positive and score as
+// results.txt and histosc.txt give them).
+void FillSummaryNumbers(const ResultInput& in, const ResultTexts& texts, SummaryRow& row);
 
 // The output names handed out in one output folder, each to one picture for good, so that a
 // picture of the same name from another folder or another run never takes over its files.

@@ -66,9 +66,9 @@ std::string FieldsCsv(const std::vector<SlideField>& fields)
     for (const SlideField& f : fields) {
         const SummaryRow& n = f.numbers;
         text += std::to_string(f.x) + "," + std::to_string(f.y) + "," + std::to_string(f.width) + "," +
-                std::to_string(f.height) + "," + std::to_string(f.level) + "," + n.targets;
-        for (const std::string& c : n.counts)
-            text += "," + c;
+                std::to_string(f.height) + "," + std::to_string(f.level) + "," + CountCellText(n.targets);
+        for (const CountCell& c : n.counts)
+            text += "," + CountCellText(c);
         text += "," + n.countedTwice;
         for (const std::string& p : n.percentages)
             text += "," + p;
@@ -91,11 +91,11 @@ void FillSlideSummary(const std::vector<SlideField>& fields, const SortSetup& se
     for (const SlideField& f : fields) {
         if (f.skipped)
             continue;
-        targets += leadingInteger(f.numbers.targets);
-        unclassified += leadingInteger(f.numbers.counts[6]);
+        targets += f.numbers.targets.value_or(0);
+        unclassified += f.numbers.counts[6].value_or(0);
         for (size_t i = 0; i < 6; ++i) {
-            counts[i] += leadingInteger(f.numbers.counts[i]);
-            shown[i] = shown[i] || !f.numbers.counts[i].empty();
+            counts[i] += f.numbers.counts[i].value_or(0);
+            shown[i] = shown[i] || f.numbers.counts[i].has_value();
         }
     }
     // With no field analysed, or none with a target, no field shows a count; the slide's row then
@@ -115,8 +115,7 @@ void FillSlideSummary(const std::vector<SlideField>& fields, const SortSetup& se
     in.difference = targets - unclassified - classified;
     in.classified = classified;
     in.allTargets = targets;
-    const ResultTexts texts = ComputeResult(in);
-    FillSummaryNumbers(texts.results, texts.histoscore, row);
+    FillSummaryNumbers(in, ComputeResult(in), row);
 }
 
 } // namespace tintara

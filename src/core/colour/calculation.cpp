@@ -13,12 +13,6 @@ namespace {
 
 ColorValue targetColour(ColorValue sampled) { return sampled == kUnsetColor ? kWhiteTarget : sampled; }
 
-void call(const std::function<void()>& f)
-{
-    if (f)
-        f();
-}
-
 } // namespace
 
 int TakeSquareOfColour(ColorValue colour, std::vector<ColorValue>& mapCopy)
@@ -128,28 +122,31 @@ std::array<std::string, 7> CountCaptions(const std::array<int, 7>& counts, int d
     return captions;
 }
 
-CalculationResult Calculate(const CalculationInput& in, const CalculateHooks& hooks, AppState& state)
+CalculationCheck CheckCalculation(const CalculationInput& in, AppState& state)
 {
-    CalculationResult result;
-    const double border = BalanceBorder(in.method, state.store());
-    if (WarnIfReaderMissing(state.notices(), in.readers) || NoReadersDefined(state.notices(), true, in.method, in.readers, state.leftReaders)) {
-        call(hooks.hideWindow);
-        return result;
-    }
+    if (WarnIfReaderMissing(state.notices(), in.readers) || NoReadersDefined(state.notices(), true, in.method, in.readers, state.leftReaders))
+        return CalculationCheck::ReadersNotFit;
     if (in.method == 0) {
         ShowNotice(state.notices(), "Please select sort method and repeat action.", kMsgInformation, 4000);
-        return result;
+        return CalculationCheck::NoMethod;
     }
-    result.started = true;
-    call(hooks.busyCursor);
-    state.TypeCounts.fill(0);
-    state.CountDifference = 0;
+    return CalculationCheck::Ready;
+}
+
+CalculationFailure CalculationFailureOf(const std::exception& e)
+{
+    if (const auto* math = dynamic_cast<const ColourMathError*>(&e))
+        return {math->number(), math->what()};
+    return {kErrInvalidProcedureCall, e.what()};
+}
+
+void CountCalculation(const CalculationInput& in, AppState& state, CalculationResult& result)
+{
     try {
-        call(hooks.refreshColourMap);
         if (methodHasHalves(in.method)) {
-            TypeBorderHooks borderHooks;
-            borderHooks.placeBorderMarker = hooks.placeBorderMarker;
-            AssignTypeHalves(state.notices(), false, in.method, in.readers, border, state.leftReaders, state.rightReaders, borderHooks);
+            const double border = BalanceBorder(in.method, state.store());
+            result.balanceBorder = AssignTypeHalves(state.notices(), false, in.method, in.readers, border, state.leftReaders,
+                                                    state.rightReaders);
         }
         CountTypes(in, state.TargetRecords, state.MapColors, state.leftReaders, state.rightReaders, result);
         ApplyUnclassifiedSuffix(result, in.liveTargets);
@@ -157,18 +154,17 @@ CalculationResult Calculate(const CalculationInput& in, const CalculateHooks& ho
             if (!in.visible[static_cast<size_t>(i)])
                 result.total -= result.counts[static_cast<size_t>(i)];
         result.completed = true;
-    } catch (const ColourMathError& e) {
-        call(hooks.normalCursor);
-        ReportError(state.notices(), "frmCalculate", "cmdOkRGB_Click", e.number(), e.what());
     } catch (const std::exception& e) {
-        call(hooks.normalCursor);
-        ReportError(state.notices(), "frmCalculate", "cmdOkRGB_Click", kErrInvalidProcedureCall, e.what());
+        result.failure = CalculationFailureOf(e);
     }
     state.TypeCounts = result.counts;
     state.CountDifference = result.difference;
-    if (result.completed)
-        call(hooks.normalCursor);
-    return result;
+}
+
+void ReportCalculationFailure(NoticeService& notices, const CalculationResult& result)
+{
+    if (result.failure.number != 0)
+        ReportError(notices, "frmCalculate", "cmdOkRGB_Click", result.failure.number, result.failure.description);
 }
 
 } // namespace tintara

@@ -9,7 +9,7 @@
 #include "core/program/app_state.h"
 
 #include <array>
-#include <functional>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -48,6 +48,12 @@ struct CalculationInput {
     int liveTargets = 0;
 };
 
+// What stopped a calculation: number 0 when nothing did.
+struct CalculationFailure {
+    long number = 0;
+    std::string description;
+};
+
 struct CalculationResult {
     std::array<int, 7> counts{};    // types 1..6 and the unclassified (index 6)
     // The targets on the picture less those counted: negative when targets were counted for more
@@ -57,6 +63,10 @@ struct CalculationResult {
     std::vector<CalcMark> marks;
     bool started = false;   // passed its checks: the earlier results were cleared
     bool completed = false;
+    // The type (0-based) the balance border falls after, the last of half 1: -1 when the halves
+    // were not assigned (a method without halves, or a failure before they were).
+    int balanceBorder = -1;
+    CalculationFailure failure; // what stopped a calculation that did not complete
 };
 
 // The first square of the colour in the copy of MapColors not taken yet: it is taken (set to 0)
@@ -83,18 +93,21 @@ std::string UnclassifiedCaption(long long count, long long difference);
 // The seven counts as shown: types 1..6, then the unclassified caption.
 std::array<std::string, 7> CountCaptions(const std::array<int, 7>& counts, int difference);
 
-// The steps of the analysis session around the counting; each may stay empty.
-struct CalculateHooks {
-    std::function<void()> busyCursor;       // the calculation begins
-    std::function<void()> normalCursor;     // it ended or stopped
-    std::function<void()> hideWindow;       // the readers are not fit for a calculation
-    std::function<void()> refreshColourMap; // re-reads TargetColors and runs RebuildColourModel
-    std::function<void(int)> placeBorderMarker;
-};
+// Whether a calculation may run. The readers must be fit for it (ReadersNotFit: the user was
+// told what is wrong with them) and a sort method chosen (NoMethod: the user was asked for one).
+enum class CalculationCheck { Ready, ReadersNotFit, NoMethod };
+CalculationCheck CheckCalculation(const CalculationInput& in, AppState& state);
 
-// The whole calculation over the state's records and map colours. Returns a result with
-// completed = false (and the counts so far) when it stopped early; failures are reported as
-// ("frmCalculate", "cmdOkRGB_Click").
-CalculationResult Calculate(const CalculationInput& in, const CalculateHooks& hooks, AppState& state);
+// The counting, once the colour model was rebuilt for the targets: the type halves of a method
+// that has them (result.balanceBorder), the counts, the marks and the difference; the state's
+// counts follow the result. A failure stops it with the counts so far: completed stays false and
+// the failure is held in result.failure, for the caller to report once it has ended its own steps
+// (ReportCalculationFailure).
+void CountCalculation(const CalculationInput& in, AppState& state, CalculationResult& result);
+
+// A failure of a calculation's steps, as the result holds it.
+CalculationFailure CalculationFailureOf(const std::exception& e);
+// Tells the user of the result's failure, if any, as ("frmCalculate", "cmdOkRGB_Click").
+void ReportCalculationFailure(NoticeService& notices, const CalculationResult& result);
 
 } // namespace tintara

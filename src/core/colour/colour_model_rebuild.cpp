@@ -10,14 +10,14 @@
 
 namespace tintara {
 
-bool RebuildColourModel(int displayFlag, const SelectMethodHooks& hooks, AppState& state)
+ColourModelRebuild RebuildColourModel(int displayFlag, ReportMap* map, AppState& state, const std::function<void()>& pumpEvents)
 {
     const int method = state.SortMethod;
     SortLists lists;
     long number = 0;
     std::string description;
     try {
-        BuildSortLists(state.TargetColors, method, BalanceBorder(method, state.store()), lists, hooks.pumpEvents);
+        BuildSortLists(state.TargetColors, method, BalanceBorder(method, state.store()), lists, pumpEvents);
     } catch (const ColourMathError& e) {
         number = e.number();
         description = e.what();
@@ -29,15 +29,12 @@ bool RebuildColourModel(int displayFlag, const SelectMethodHooks& hooks, AppStat
     state.TargetRecords = std::move(lists.TargetRecords);
     if (number != 0) {
         ReportError(state.notices(), "frmPnt", "MainSelectMethod", number, description);
-        return false;
+        return ColourModelRebuild::ListsFailed;
     }
     state.SortedValues = std::move(lists.SortedValues);
     PaintedReportMap unseen(nullptr, state.MapColors); // MapColors follows the order even with no map shown
-    const bool reported =
-        WriteHtmlReport(methodSortField(method), displayFlag, hooks.map ? hooks.map : &unseen, state);
-    if (hooks.afterReport)
-        hooks.afterReport();
-    return reported;
+    const bool reported = WriteHtmlReport(methodSortField(method), displayFlag, map ? map : &unseen, state);
+    return reported ? ColourModelRebuild::Complete : ColourModelRebuild::ReportFailed;
 }
 
 } // namespace tintara

@@ -1,6 +1,6 @@
 #pragma once
 // Rebuilding the colour model for the current sort method: the target records, the map order,
-// the HTML report with the colour map, then whatever windows follow it.
+// the HTML report with the colour map.
 #include "core/program/app_state.h"
 #include "core/colour/html_report.h"
 
@@ -8,16 +8,15 @@
 
 namespace tintara {
 
-struct SelectMethodHooks {
-    std::function<void()> pumpEvents;      // lets pending window events run between targets
-    ReportMap* map = nullptr;              // the colour map the report paints; without one only
-                                           // MapColors follows
-    std::function<void()> afterReport;     // the map cursor step and the HTML view refresh
-};
+// How far a rebuild went: the lists failed (the report was not written), the report failed, or
+// everything ran.
+enum class ColourModelRebuild { ListsFailed, ReportFailed, Complete };
 
 // Builds ParamValues, TargetRecords and SortedValues from TargetColors for state.SortMethod, then
-// writes the report. A failure is reported as ("frmPnt", "MainSelectMethod"); the lists keep what
-// was built before it. Returns whether everything ran.
-bool RebuildColourModel(int displayFlag, const SelectMethodHooks& hooks, AppState& state);
+// writes the report, painting the colour map given (nullptr: none is shown, only MapColors
+// follows). pumpEvents lets pending window events run between targets. A failure of the lists is
+// reported as ("frmPnt", "MainSelectMethod"); they keep what was built before it.
+ColourModelRebuild RebuildColourModel(int displayFlag, ReportMap* map, AppState& state,
+                                      const std::function<void()>& pumpEvents = {});
 
 } // namespace tintara

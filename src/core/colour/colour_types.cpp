@@ -150,43 +150,32 @@ bool WarnIfReaderMissing(NoticeService& notices, const ReaderColours& readers)
     return false;
 }
 
-void AssignTypeHalves(NoticeService& notices, bool noMessages, int method, const ReaderColours& readers, double border, LeftReaders& min,
-                      RightReaders& max, const TypeBorderHooks& hooks)
+int AssignTypeHalves(NoticeService& notices, bool noMessages, int method, const ReaderColours& readers, double border,
+                     LeftReaders& min, RightReaders& max)
 {
     if (!noMessages && WarnIfReaderMissing(notices, readers))
-        return;
-    if (hooks.busyCursor)
-        hooks.busyCursor();
+        return -1;
     const std::string tag = methodTag(method);
     int lastHalfOne = 0;
-    try {
-        for (int t = 1; t <= 6; ++t) {
-            const ColorValue left = readers.left[static_cast<size_t>(t - 1)];
-            if (left == kUnsetColor)
-                break;
-            double a = 0, b = 0;
-            if (methodHasHalves(method)) {
-                const ResolvedColor l = ColorToRGB(left);
-                const ResolvedColor r = ColorToRGB(readers.right[static_cast<size_t>(t - 1)]);
-                a = SplitMeasure(method, l, RGBToHSL(l));
-                b = SplitMeasure(method, r, RGBToHSL(r));
-            }
-            if (normalisedLessEqual(a, border) && normalisedLessEqual(b, border)) {
-                SetTypeHalf(min, max, tag, t, 1);
-                lastHalfOne = t - 1;
-            } else {
-                SetTypeHalf(min, max, tag, t, 2);
-            }
+    for (int t = 1; t <= 6; ++t) {
+        const ColorValue left = readers.left[static_cast<size_t>(t - 1)];
+        if (left == kUnsetColor)
+            break;
+        double a = 0, b = 0;
+        if (methodHasHalves(method)) {
+            const ResolvedColor l = ColorToRGB(left);
+            const ResolvedColor r = ColorToRGB(readers.right[static_cast<size_t>(t - 1)]);
+            a = SplitMeasure(method, l, RGBToHSL(l));
+            b = SplitMeasure(method, r, RGBToHSL(r));
         }
-    } catch (...) {
-        if (hooks.normalCursor)
-            hooks.normalCursor();
-        throw;
+        if (normalisedLessEqual(a, border) && normalisedLessEqual(b, border)) {
+            SetTypeHalf(min, max, tag, t, 1);
+            lastHalfOne = t - 1;
+        } else {
+            SetTypeHalf(min, max, tag, t, 2);
+        }
     }
-    if (hooks.placeBorderMarker)
-        hooks.placeBorderMarker(lastHalfOne);
-    if (hooks.normalCursor)
-        hooks.normalCursor();
+    return lastHalfOne;
 }
 
 bool NoReadersDefined(NoticeService& notices, bool showMessage, int method, const ReaderColours& readers, const LeftReaders& min)

@@ -11,7 +11,6 @@
 #include "core/colour/colour_math.h"
 
 #include <array>
-#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -80,21 +79,16 @@ bool methodUsesUpRecords(int method);
 // otherwise by colour) and, when it passes and the method uses records up, uses it up.
 bool TargetInType(int method, const TypeRange& range, ColorValue colour, RecordPool& pool);
 
-// How the colour-model procedures reach the user and the Sort methods window.
-struct TypeBorderHooks {
-    std::function<void(int)> placeBorderMarker; // index of the last half-1 type, counted from 0
-    std::function<void()> busyCursor;
-    std::function<void()> normalCursor;
-};
-
 // True (after a warning box) when a type has only one of its two readers.
 bool WarnIfReaderMissing(NoticeService& notices, const ReaderColours& readers);
 
 // Recomputes the half of every type of the method from its readers and the balance border; stops
 // at the first type without a left reader. Without noMessages a half-defined type stops it first.
 // Throws ColourMathError for a reader where the method's split measure is undefined.
-void AssignTypeHalves(NoticeService& notices, bool noMessages, int method, const ReaderColours& readers, double border,
-                      LeftReaders& min, RightReaders& max, const TypeBorderHooks& hooks = {});
+// Returns where the balance border falls: the index of the last half-1 type, counted from 0 (0 when
+// none is in half 1); -1 when a half-defined type stopped it.
+int AssignTypeHalves(NoticeService& notices, bool noMessages, int method, const ReaderColours& readers, double border,
+                     LeftReaders& min, RightReaders& max);
 
 // True when no type is defined (no left reader colour and no stored left value); with showMessage
 // the user is told to pick colours first.

@@ -119,38 +119,6 @@ std::string SetupCompleteNotice(int mode)
     return std::string(IsSaveMode(mode) ? "Save" : "Open") + " setup file complete.";
 }
 
-bool RunSetupRoute(int mode, const std::string& file, const SetupFileRoutes& routes)
-{
-    auto run = [&file](const std::function<void(const std::string&)>& route) {
-        if (route)
-            route(file);
-    };
-    switch (mode) {
-    case kSaveSortMethod:
-        run(routes.writeSortMethod);
-        return true;
-    case kOpenSortMethod:
-        if (routes.readSortMethod && !routes.readSortMethod(file))
-            return false;
-        run(routes.readAutoDetect);
-        return true;
-    case kSaveWhiteBalance:
-        run(routes.writeWhiteBalance);
-        return true;
-    case kOpenWhiteBalance:
-        run(routes.readWhiteBalance);
-        return true;
-    case kSaveAutoDetect:
-        run(routes.writeAutoDetect);
-        return true;
-    case kOpenAutoDetect:
-        run(routes.readAutoDetect);
-        return true;
-    default:
-        return true;
-    }
-}
-
 bool EnsureFolder(const std::string& folder)
 {
     if (folder.empty())

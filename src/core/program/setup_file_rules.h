@@ -1,8 +1,7 @@
 #pragma once
 // The setup-file dialog's rules without its window: what each of the six modes looks like,
-// which folder each caller starts in, which file a confirmation names and which writer or reader
-// then runs on it.
-#include <functional>
+// which folder each caller starts in and which file a confirmation names. The analysis session
+// saves and opens the files themselves.
 #include <string>
 
 namespace tintara {
@@ -52,23 +51,6 @@ std::string SetupStandardDialogFolder(const std::string& setting);
 
 // "Save setup file complete." or "Open setup file complete."
 std::string SetupCompleteNotice(int mode);
-
-// The writers and readers of the setup files, installed by the windows that own those settings.
-// The sort-method writer carries its key tag itself; the sort-method reader returns false when
-// the file does not exist.
-struct SetupFileRoutes {
-    std::function<void(const std::string&)> writeSortMethod;
-    std::function<bool(const std::string&)> readSortMethod;
-    std::function<void(const std::string&)> writeWhiteBalance;
-    std::function<void(const std::string&)> readWhiteBalance;
-    std::function<void(const std::string&)> writeAutoDetect;
-    std::function<void(const std::string&)> readAutoDetect;
-};
-
-// Runs what the mode runs on the file: one writer, or one reader, or in mode 2 the sort-method
-// reader and then the auto-detect reader. Returns false when the sort-method reader found no file
-// (nothing more runs then).
-bool RunSetupRoute(int mode, const std::string& file, const SetupFileRoutes& routes);
 
 // Makes the folder and its parents; false when that fails.
 bool EnsureFolder(const std::string& folder);

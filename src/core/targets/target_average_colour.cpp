@@ -10,32 +10,22 @@ namespace tintara {
 
 namespace {
 
-void call(const std::function<void()>& hook)
-{
-    if (hook)
-        hook();
-}
-
-// The first failure puts the pointer back and lets the main window repaint; the sampling goes
-// on without the failed step. A second failure in the same call is reported.
+// The first failure leaves the failed step out and the sampling goes on; a second failure in the
+// same call is reported.
 class FailureHandler {
 public:
-    explicit FailureHandler(const DetectRGBHooks& hooks) : hooks_(hooks) {}
+    explicit FailureHandler(NoticeService* notices) : notices_(notices) {}
 
     void fail(long number, const std::string& description)
     {
         ++failures_;
-        if (failures_ == 1) {
-            call(hooks_.normalCursor);
-            call(hooks_.redrawMainWindow);
-        } else if (failures_ == 2 && hooks_.notices) {
-            ReportError(*hooks_.notices, "modPrepocty", "DetectRGBColor", number, description);
-        }
+        if (failures_ == 2 && notices_)
+            ReportError(*notices_, "modPrepocty", "DetectRGBColor", number, description);
     }
     bool reported() const { return failures_ >= 2; }
 
 private:
-    const DetectRGBHooks& hooks_;
+    NoticeService* notices_;
     int failures_ = 0;
 };
 
@@ -60,10 +50,9 @@ void addPixel(const PixelSource& picture, int x, int y, Sums& sums, FailureHandl
 } // namespace
 
 ColorValue AverageTargetColour(const PixelSource& picture, int top, int left, int diameter,
-                          const DetectRGBHooks& hooks)
+                              NoticeService* notices)
 {
-    FailureHandler failures(hooks);
-    call(hooks.busyCursor);
+    FailureHandler failures(notices);
     const double half = diameter / 2.0;
     const double cx = left + half;
     const double cy = top + half;
@@ -90,14 +79,13 @@ ColorValue AverageTargetColour(const PixelSource& picture, int top, int left, in
     const int r = roundToInt(static_cast<double>(sums.red) / sums.count);
     const int g = roundToInt(static_cast<double>(sums.green) / sums.count);
     const int b = roundToInt(static_cast<double>(sums.blue) / sums.count);
-    call(hooks.normalCursor);
     return rgbColor(r, g, b);
 }
 
 ColorValue DetectRGBColorAt(const PixelSource& picture, double top, double left, int diameter,
-                            const DetectRGBHooks& hooks)
+                            NoticeService* notices)
 {
-    return AverageTargetColour(picture, roundToInt(top), roundToInt(left), diameter, hooks);
+    return AverageTargetColour(picture, roundToInt(top), roundToInt(left), diameter, notices);
 }
 
 } // namespace tintara

@@ -15,29 +15,19 @@
 //
 // A position outside the picture reads as -1 and so counts as white. When nothing at all is
 // sampled (a negative diameter) the average cannot be taken and the result is black (0).
+// A pixel that cannot be read is left out; a second one in the same target gives black and is
+// reported to notices (none: it only gives black).
 #include "core/picture/pixel_source.h"
 
 #include "core/base/notices.h"
 
-#include <functional>
-
 namespace tintara {
 
-// What the window around the sampling does: the busy cursor while sampling, a redraw of the
-// main window after a failure, and where a second failure is reported. Any of them may be left
-// empty; without notices a failure only gives black.
-struct DetectRGBHooks {
-    std::function<void()> busyCursor;
-    std::function<void()> normalCursor;
-    std::function<void()> redrawMainWindow;
-    NoticeService* notices = nullptr;
-};
-
 ColorValue AverageTargetColour(const PixelSource& picture, int top, int left, int diameter,
-                          const DetectRGBHooks& hooks = {});
+                              NoticeService* notices = nullptr);
 
 // The same for a target at real coordinates: top and left are rounded half to even first.
 ColorValue DetectRGBColorAt(const PixelSource& picture, double top, double left, int diameter,
-                            const DetectRGBHooks& hooks = {});
+                            NoticeService* notices = nullptr);
 
 } // namespace tintara

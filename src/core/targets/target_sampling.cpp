@@ -7,9 +7,7 @@ namespace tintara {
 ColorValue SampleTarget(const TargetTable& table, const PixelSource& picture, int slot)
 {
     const TargetSlot& s = table.slot(slot);
-    DetectRGBHooks hooks;
-    hooks.notices = &table.state().notices();
-    return DetectRGBColorAt(picture, s.top, s.left, static_cast<int>(table.templateDiameter()), hooks);
+    return DetectRGBColorAt(picture, s.top, s.left, static_cast<int>(table.templateDiameter()), &table.state().notices());
 }
 
 SampledTarget SampleAndStoreTarget(AppState& state, const TargetTable& table, const PixelSource& picture,

@@ -157,7 +157,7 @@ QImage DrawSlideOverview(SlideFile& slide, const std::vector<SlideField>& fields
         // A share of nothing counted would read as 0 % positive: such a field is only framed.
         long long counted = 0;
         for (size_t i = 0; i < 6; ++i)
-            counted += leadingInteger(f.numbers.counts[i]);
+            counted += f.numbers.counts[i].value_or(0);
         if (f.skipped || counted <= 0 || f.numbers.positive.empty())
             continue;
         const QRect place(QPoint(edge(f.x, scaleX), edge(f.y, scaleY)),

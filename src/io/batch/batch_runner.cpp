@@ -814,7 +814,7 @@ private:
         if (!error.empty())
             return error;
         if (noTargets) {
-            field.numbers.targets = "0";
+            field.numbers.targets = 0;
             return {};
         }
         FillSummaryRow(analysis, field.numbers);
@@ -1092,7 +1092,7 @@ Outcome analyseSlide(const PictureJob& job, const SummaryRow& row, const BatchOp
         error = staged.commit();
     if (error.empty()) {
         FillSlideSummary(fields, settings.setup, outcome.row);
-        if (leadingInteger(outcome.row.targets) == 0) {
+        if (outcome.row.targets.value_or(0) == 0) {
             const auto background = std::count_if(fields.begin(), fields.end(), [](const SlideField& f) { return f.skipped; });
             const std::string why = static_cast<size_t>(background) == fields.size()
                                         ? "all " + std::to_string(fields.size()) + " fields were taken for background"

@@ -85,12 +85,6 @@ AppState& appState() { return programSession().state(); }
 
 TargetEditor& targetEditor() { return programSession().editor(); }
 
-SetupFileRoutes& setupFileRoutes()
-{
-    static SetupFileRoutes routes;
-    return routes;
-}
-
 SettingsStore& settings() { return g_store ? *g_store : builtInStore(); }
 
 SettingsStore* setSettingsStore(SettingsStore* store)

@@ -22,9 +22,6 @@ AnalysisSession& programSession();
 AppState& appState();
 TargetEditor& targetEditor();
 
-// The writers and readers of the setup files, installed by the windows that own them.
-SetupFileRoutes& setupFileRoutes();
-
 // The settings store in use; a memory store until the program installs its file-backed one.
 SettingsStore& settings();
 // Installs a store (not owned); nullptr restores the built-in memory store. Returns the previous one.

@@ -39,6 +39,16 @@ public:
     void mapNumbersReset(int live, ColorValue colour) override { emit mapNumbersResetSignal(live, colour); }
     void mapSquaresRepainted(int blankNumber, int numbered) override { emit mapSquaresRepaintedSignal(blankNumber, numbered); }
     void mapSquareShown(int square) override { emit mapSquareShownSignal(square); }
+    void startDiameterShown(int diameter) override { emit startDiameterShownSignal(diameter); }
+    void whitePicked(ColorValue colour) override { emit whitePickedSignal(colour); }
+    void setupFileSaving(int mode, const std::string& file) override
+    {
+        emit setupFileSavingSignal(mode, QString::fromStdString(file));
+    }
+    void setupFileOpening(int mode, const std::string& file) override
+    {
+        emit setupFileOpeningSignal(mode, QString::fromStdString(file));
+    }
 
     // A zoom was chosen in the zoom window for the current method (not a change of the analysis:
     // the Sort methods window keeps it with the method's setup).
@@ -94,6 +104,10 @@ signals:
     void mapNumbersResetSignal(int live, ColorValue colour);
     void mapSquaresRepaintedSignal(int blankNumber, int numbered);
     void mapSquareShownSignal(int square);
+    void startDiameterShownSignal(int diameter);
+    void whitePickedSignal(ColorValue colour);
+    void setupFileSavingSignal(int mode, const QString& file);
+    void setupFileOpeningSignal(int mode, const QString& file);
     void zoomChosen(const QString& zoomText);
     void balanceBorderChosen(const QString& borderText);
     void mapSquareChosen(ColorValue colour, int square, int number);

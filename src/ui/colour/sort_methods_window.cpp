@@ -245,14 +245,19 @@ SortMethodsWindow::SortMethodsWindow(AnalysisSession& session, QWidget* parent)
     connect(loadButton, &QPushButton::clicked, this, &SortMethodsWindow::loadReaders);
     connect(minimiseButton(), &QToolButton::clicked, this, [] { ReturnToInsertAndMove(); });
 
-    SetupFileRoutes& routes = setupFileRoutes();
-    routes.writeSortMethod = [this](const std::string& path) { writeSetupFile(path); };
-    routes.readSortMethod = [this](const std::string& path) { return readSetupFile(path); };
-
     // The session's requests that concern this window: the unsorted view (from the colour map
     // or before detection replaces the targets), a corrected picture, a zoom chosen for the method.
     SessionSignals& heard = sessionSignals();
     connect(&heard, &SessionSignals::balanceBorderPlacedSignal, this, [this](int type) { SetBorder(type); });
+    // Sort-method setup files hold this window's readers.
+    connect(&heard, &SessionSignals::setupFileSavingSignal, this, [this](int mode, const QString& file) {
+        if (mode == kSaveSortMethod)
+            writeSetupFile(file.toStdString());
+    });
+    connect(&heard, &SessionSignals::setupFileOpeningSignal, this, [this](int mode, const QString& file) {
+        if (mode == kOpenSortMethod)
+            readSetupFile(file.toStdString());
+    });
     connect(&heard, &SessionSignals::unsortRequestedSignal, this, [this](bool keepShownReaders) {
         if (keepShownReaders)
             readersEdited(true);
@@ -329,12 +334,7 @@ SortMethodsWindow::~SortMethodsWindow()
     session_.dropMethodDiameters();
 }
 
-void SortMethodsWindow::formUnload()
-{
-    SetupFileRoutes& routes = setupFileRoutes();
-    routes.writeSortMethod = nullptr;
-    routes.readSortMethod = nullptr;
-}
+void SortMethodsWindow::formUnload() {}
 
 void SortMethodsWindow::buildReaders(QWidget* parent)
 {

@@ -123,15 +123,14 @@ void DetectionWindow::TransferResults()
     mapping.autoHeight = main_->detectionPictureSize().height();
     mapping.areaLeft = areaLeft;
     mapping.areaTop = areaTop;
-    QPointer<MainWindow> main = main_;
-    // Every target transferred is one change of the targets, undone as one.
-    TargetEditor::Step step(main_->targets());
-    tintara::TransferResults(Results(), mapping, [main](int x, int y) {
-        return main ? main->AddDetectedTarget(x, y) : kMaxTargets;
+    // The session adds them as one change of the targets, undone as one, up to the last slot;
+    // the main window hears of it.
+    std::vector<AnalysisSession::Point> points;
+    tintara::TransferResults(Results(), mapping, [&points](int x, int y) {
+        points.push_back({x, y});
+        return 0;
     });
-    if (!main)
-        return;
-    main->EndTargetTransfer();
+    programSession().addTargets(points);
     if (session_.state().SortMethod != 0)
         programSession().requestUnsort(false);
 }

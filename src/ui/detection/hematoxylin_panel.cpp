@@ -1,5 +1,6 @@
 #include "ui/detection/hematoxylin_panel.h"
 
+#include "core/analysis/analysis_session.h"
 #include "core/base/window_keys.h"
 #include "core/program/app_state.h"
 #include "core/targets/target_table.h"
@@ -258,17 +259,14 @@ int HematoxylinPanel::transferNuclei()
         return 0;
     const int found = static_cast<int>(measurement_->nuclei.size());
     const int before = std::as_const(programSession()).state().LiveTargets;
-    {
-        // Every target transferred is one change of the targets, undone as one.
-        TargetEditor::Step step(main_->targets());
-        for (int k = 0; k < NucleusTargetCount(found); ++k) {
-            const NucleusValues& n = measurement_->nuclei[static_cast<size_t>(k)];
-            if (main_->AddDetectedTarget(static_cast<int>(std::lround(n.x)), static_cast<int>(std::lround(n.y))) >
-                kMaxTargets - 1)
-                break;
-        }
+    // The session adds them as one change of the targets, undone as one, up to the last slot;
+    // the main window hears of it.
+    std::vector<AnalysisSession::Point> points;
+    for (int k = 0; k < NucleusTargetCount(found); ++k) {
+        const NucleusValues& n = measurement_->nuclei[static_cast<size_t>(k)];
+        points.push_back({static_cast<int>(std::lround(n.x)), static_cast<int>(std::lround(n.y))});
     }
-    main_->EndTargetTransfer();
+    programSession().addTargets(points);
     const int added = std::as_const(programSession()).state().LiveTargets - before;
     QString text;
     if (added < NucleusTargetCount(found))

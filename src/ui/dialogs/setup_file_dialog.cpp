@@ -35,6 +35,17 @@ QString qtext(const std::string& s) { return QString::fromStdString(s); }
 
 bool blank(const QString& s) { return s.trimmed().isEmpty(); }
 
+// The file chosen in a mode of the dialog is saved or opened by the program's session; false when
+// an opened file gave nothing.
+bool runSetupFile(int mode, const std::string& file)
+{
+    if (IsSaveMode(mode)) {
+        programSession().saveSetupFile(mode, file);
+        return true;
+    }
+    return programSession().openSetupFile(mode, file);
+}
+
 } // namespace
 
 SetupFileDialog::SetupFileDialog(QWidget* parent) : QDialog(parent)
@@ -275,7 +286,7 @@ void SetupFileDialog::onSave()
         finish(QDialog::Rejected);
         return;
     }
-    RunSetupRoute(dialogMode, target, setupFileRoutes());
+    runSetupFile(dialogMode, target);
     if (afterRun)
         afterRun();
     ShowNotice(SetupCompleteNotice(dialogMode), kMsgInformation, 1000);
@@ -301,7 +312,7 @@ void SetupFileDialog::onChooseFolder()
         if (!answer.accepted || answer.path.empty())
             return;
         pathField->setText(qtext(answer.path));
-        RunSetupRoute(dialogMode, answer.path, setupFileRoutes());
+        runSetupFile(dialogMode, answer.path);
         standardChoice_ = true;
         settings().setDia("cdOpenAsDirNetSetting", answer.path);
         hide();
@@ -333,7 +344,7 @@ void SetupFileDialog::onOpen()
         pathField->setFocus();
         return;
     }
-    if (!RunSetupRoute(dialogMode, text(pathField->text()), setupFileRoutes()))
+    if (!runSetupFile(dialogMode, text(pathField->text())))
         return;
     ShowNotice(SetupCompleteNotice(dialogMode), kMsgInformation, 1000);
     finish(QDialog::Accepted);

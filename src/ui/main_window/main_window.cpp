@@ -54,12 +54,25 @@ public:
         window_.strip_.targetsInserted();
         window_.applyStrip();
     }
-    bool whiteBalanceOpen() override { return window_.hooks.whiteBalanceOpen && window_.hooks.whiteBalanceOpen(); }
-    void whiteBalancePick(ColorValue colour) override
-    {
-        if (window_.hooks.whiteBalancePick)
-            window_.hooks.whiteBalancePick(colour);
-    }
+    bool whiteBalanceOpen() override { return window_.session_.whitePickWanted(); }
+    void whiteBalancePick(ColorValue colour) override { window_.session_.whitePicked(colour); }
+
+private:
+    MainWindow& window_;
+};
+
+// What the window does when it hears its session: the tool strip and the picture follow changes
+// of the targets made elsewhere, and the picture is shown at a zoom chosen elsewhere.
+class MainWindow::SessionWatch : public AnalysisObserver {
+public:
+    explicit SessionWatch(MainWindow& window) : window_(window) { window_.session_.addObserver(this); }
+    ~SessionWatch() override { window_.session_.removeObserver(this); }
+    SessionWatch(const SessionWatch&) = delete;
+    SessionWatch& operator=(const SessionWatch&) = delete;
+
+    void targetsCleared() override { window_.showTargetsCleared(); }
+    void targetsTransferred(int added) override { window_.showTargetsTransferred(added); }
+    void zoomLevelChosen(int level) override { window_.zoomToLevel(level, true); }
 
 private:
     MainWindow& window_;
@@ -89,6 +102,7 @@ MainWindow::MainWindow(AnalysisSession& session, QWidget* parent) : QWidget(pare
     editor_->forgetHistory();
     editor_->setHistoryListener([this] { updateUndoItems(); });
     buildControls();
+    watch_ = std::make_unique<SessionWatch>(*this);
     timer_ = new QTimer(this);
     timer_->setInterval(5);
     connect(timer_, &QTimer::timeout, this, &MainWindow::timerTick);
@@ -105,6 +119,7 @@ MainWindow::MainWindow(AnalysisSession& session, QWidget* parent) : QWidget(pare
 
 MainWindow::~MainWindow()
 {
+    watch_.reset();
     UnregisterWindow(this);
     if (&editor_->links() == links_.get()) {
         editor_->setLinks(nullptr);
@@ -300,8 +315,8 @@ void MainWindow::formLoad()
 
     diameter_ = startDiameter();
     session_.setStartDiameter(diameter_);
-    if (analysisState().SortMethod > 0 && hooks.showDiameterLabel)
-        hooks.showDiameterLabel(diameter_);
+    if (analysisState().SortMethod > 0)
+        session_.showStartDiameter(diameter_);
     editor_->ChangeDiameter(TemplateDiameter(diameter_));
 
     pictureSizeLabel->setText(QString::fromLatin1(kNoPictureSizeLabel));
@@ -470,7 +485,7 @@ bool MainWindow::holdsWork()
 {
     if (analysisState().LiveTargets > 0)
         return true;
-    if (hooks.calculateHasResults && hooks.calculateHasResults())
+    if (session_.hasResults())
         return true;
     for (int type = 0; type < kTypeIndexCount; ++type)
         if (!editor_->marks().of(type).empty())

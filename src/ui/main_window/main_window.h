@@ -53,17 +53,10 @@ struct AutoDetectRequest {
 struct MainWindowHooks {
     // The picture browser, shown modally; the default shows PictureBrowser.
     std::function<BrowserAnswer(int typeLoad, bool loadResult)> pictureBrowser;
-    // The Calculate window holds results.
-    std::function<bool()> calculateHasResults;
-    // The Sort methods window's diameter label of the current method.
-    std::function<void(int diameter)> showDiameterLabel;
     // Makes an auto-detect window for the request (not shown); nullptr when there is none.
     std::function<QWidget*(const AutoDetectRequest&)> makeAutoDetect;
     // Ends the program at once (menu "E&xit"); the default leaves the event loop.
     std::function<void()> endProgram;
-    // The white balance window: whether it takes a colour picked on the picture, and the pick.
-    std::function<bool()> whiteBalanceOpen;
-    std::function<void(ColorValue)> whiteBalancePick;
     // The pixel size in microns of the picture, asked for a point table that gives its centres
     // in microns (suggested: the last answer); 0 when the user cancels. The default asks in a box.
     std::function<double(double suggested)> askPixelSize;
@@ -102,10 +95,6 @@ public:
     void RunToolCommand(int index);
     void OpenToolWindow(const std::string& key);
     void OpenAutoDetect();
-    // The detection window's transfer: one target added at (x, y) on the displayed picture and
-    // sampled (returns the target slots in use afterwards), and the insert mode afterwards.
-    int AddDetectedTarget(int x, int y);
-    void EndTargetTransfer();
     // The size of the scaled copy last handed to a detection window.
     QSize detectionPictureSize() const { return detectionPictureSize_; }
     const ToolStrip& toolStrip() const { return strip_; }
@@ -152,7 +141,8 @@ public:
     void zoomToLevel(int level, bool keepZoomWindow);
     // The percentage the Fit level shows the picture at in the picture area now.
     int fitZoomPercent() const;
-    // Clears every target and lets the Zoom button work again.
+    // Clears every target (through the session, which the window hears) and lets the Zoom button
+    // work again.
     void clearAllTargets();
     // Edit > Undo and Redo (Ctrl+Z, Ctrl+Shift+Z): the last change of the targets is taken back
     // or made again; false when there was none.
@@ -223,6 +213,7 @@ protected:
 
 private:
     class Links;
+    class SessionWatch;
 
     void buildControls();
     void buildToolStrip();
@@ -236,6 +227,10 @@ private:
     void ResetSelectionBuffer();
     bool askClearAllTargets();
     void updateUndoItems();
+    // What the window shows when its session tells it: every target cleared, or targets found on
+    // the picture added (the transfer ends, back to inserting and moving targets).
+    void showTargetsCleared();
+    void showTargetsTransferred(int added);
     // The tool buttons after the targets were put back by undo or redo.
     void targetsPutBack();
     // Before the program closes: true when nothing would be lost or the user agrees.
@@ -290,6 +285,7 @@ private:
     const AppState& analysisState() const;
     TargetEditor* editor_ = nullptr; // the program's targets, shared with the tool windows
     std::unique_ptr<Links> links_;
+    std::unique_ptr<SessionWatch> watch_;
     ToolStrip strip_;
     bool pictureLoaded_ = false;
     int ticks_ = 0;

@@ -114,7 +114,7 @@ bool MainWindow::OpenPicture(int typeLoad, int loadResult, const std::string& pa
     if (!path.empty() && QFileInfo::exists(QString::fromStdString(path))) {
         loaded = LoadProcess(typeLoad, true, path);
     } else {
-        const bool results = hooks.calculateHasResults && hooks.calculateHasResults();
+        const bool results = session_.hasResults();
         if (!mayReplaceWork())
             return false;
         ShowWindowByKey("frmCalculate", kSwMinimize);
@@ -160,8 +160,7 @@ bool MainWindow::OpenPicture(int typeLoad, int loadResult, const std::string& pa
 
     diameter_ = startDiameter();
     session_.setStartDiameter(diameter_);
-    if (hooks.showDiameterLabel)
-        hooks.showDiameterLabel(diameter_);
+    session_.showStartDiameter(diameter_);
 
     session_.setZoomLevel(storedZoomLevel());
     const int level = analysisState().ZoomLevel;

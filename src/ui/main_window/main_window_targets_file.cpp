@@ -56,7 +56,7 @@ bool MainWindow::exportTargets()
     // view, none when nothing is counted (a change of the targets clears the count).
     const CalculationInput in = CalculationInputOf(table, analysedImage_.isNull() ? nullptr : &analysedPixels_,
                                                    analysisState().SortMethod, {}, {true, true, true, true, true, true, true});
-    const bool counted = hooks.calculateHasResults && hooks.calculateHasResults();
+    const bool counted = session_.hasResults();
     const std::vector<TargetRow> rows = TargetRowsOf(table, in, counted ? &session_.lastMarks() : nullptr);
     std::string error;
     if (!writeFileAtomic(answer.path, TargetsCsv(rows, picture), &error)) {

@@ -52,13 +52,27 @@ bool MainWindow::askClearAllTargets()
     return notices().askYesNo(kClearAllQuestion, "Information");
 }
 
-void MainWindow::clearAllTargets()
+void MainWindow::clearAllTargets() { session_.clearTargets(); }
+
+void MainWindow::showTargetsCleared()
 {
-    TargetEditor::Step step(*editor_);
-    editor_->RemoveAllTargets();
     strip_.allTargetsCleared();
     applyStrip();
     pictureBox_->update();
+}
+
+void MainWindow::showTargetsTransferred(int added)
+{
+    pictureBox_->update();
+    if (added > 0) {
+        strip_.setEnabled(1, true);
+        strip_.setEnabled(3, true);
+        applyStrip();
+    }
+    // The transfer is over: back to inserting and moving targets.
+    setCommandValue(2, 1);
+    strip_.setMode(2);
+    editor_->mode = 2;
 }
 
 bool MainWindow::undoTargets()

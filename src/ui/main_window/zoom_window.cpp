@@ -5,11 +5,9 @@
 
 #include "ui/colour/sort_methods_window.h"
 #include "core/main_window/zoom.h"
-#include "ui/main_window/main_window.h"
 #include "ui/targets/small_tool_place.h"
 #include "core/program/app_state.h"
 #include "core/base/settings_store.h"
-#include "ui/base/window_registry.h"
 #include "core/base/notices.h"
 
 #include <QComboBox>
@@ -81,17 +79,16 @@ void ZoomWindow::follow(const QString& zoomText)
 
 void ZoomWindow::onZoomChosen()
 {
-    auto* main = qobject_cast<MainWindow*>(FindWindowByKey("objLumiview"));
     const AppState& state = session_.state();
-    if (state.LiveTargets > 0 && notices().askYesNo("Do you want clear all targets on picture?", "Information") &&
-        main)
-        main->clearAllTargets();
+    if (state.LiveTargets > 0 && notices().askYesNo("Do you want clear all targets on picture?", "Information"))
+        session_.clearTargets();
     const std::string text = zoomList->currentText().toStdString();
-    session_.setZoomLevel(ZoomIndexOf(text));
+    const int level = ZoomIndexOf(text);
+    session_.setZoomLevel(level);
     enableButtons();
-    settings().setDia("cdZoomSetting", intText(state.ZoomLevel));
-    if (main)
-        main->zoomToLevel(state.ZoomLevel, true);
+    settings().setDia("cdZoomSetting", intText(level));
+    // The picture window shows the picture at the zoom it hears of.
+    session_.chooseZoomLevel(level);
     sessionSignals().chooseZoom(QString::fromStdString(text));
 }
 

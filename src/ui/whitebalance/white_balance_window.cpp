@@ -100,14 +100,19 @@ WhiteBalanceWindow::WhiteBalanceWindow(AnalysisSession& session, MainWindow* mai
         makeDraggable(surface);
     connect(closeButton(), &QToolButton::clicked, this, [this] { expanded = false; });
 
-    SetupFileRoutes& routes = setupFileRoutes();
-    routes.writeWhiteBalance = [this](const std::string& path) {
+    // White balance setup files hold this window's sliders.
+    connect(&sessionSignals(), &SessionSignals::setupFileSavingSignal, this, [this](int mode, const QString& file) {
+        if (mode != kSaveWhiteBalance || unloadedSteps_)
+            return;
         std::string error;
         const std::array<int, 3> rgb = {channelSliders[0]->value(), channelSliders[1]->value(), channelSliders[2]->value()};
-        if (!WriteWhiteBalanceSetup(path, rgb, &error))
+        if (!WriteWhiteBalanceSetup(file.toStdString(), rgb, &error))
             ReportError("frmWhiteBalance", "cmdSave_Click", kErrPermissionDenied, error);
-    };
-    routes.readWhiteBalance = [this](const std::string& path) { applySetupValues(ReadWhiteBalanceSetup(path)); };
+    });
+    connect(&sessionSignals(), &SessionSignals::setupFileOpeningSignal, this, [this](int mode, const QString& file) {
+        if (mode == kOpenWhiteBalance && !unloadedSteps_)
+            applySetupValues(ReadWhiteBalanceSetup(file.toStdString()));
+    });
 
     timer_ = new QTimer(this);
     timer_->setInterval(1500);
@@ -128,6 +133,10 @@ WhiteBalanceWindow::WhiteBalanceWindow(AnalysisSession& session, MainWindow* mai
     setProgress(0);
     setPickedColour(kUnsetColor);
     timer_->start();
+
+    // A colour picked on the main picture comes through the session while the window takes one.
+    connect(&sessionSignals(), &SessionSignals::whitePickedSignal, this, &WhiteBalanceWindow::pickWhite);
+    tellPickWanted();
 }
 
 WhiteBalanceWindow::~WhiteBalanceWindow() { formUnload(); }
@@ -268,10 +277,8 @@ void WhiteBalanceWindow::formUnload()
     if (unloadedSteps_)
         return;
     unloadedSteps_ = true;
+    session_.setWhitePickWanted(false);
     timer_->stop();
-    SetupFileRoutes& routes = setupFileRoutes();
-    routes.writeWhiteBalance = nullptr;
-    routes.readWhiteBalance = nullptr;
     if (main_) {
         main_->targets().hideWhiteCircle();
         main_->setCommandValue(2, 1);
@@ -378,14 +385,18 @@ bool WhiteBalanceWindow::CorrectPicture(const QImage& source, ColorValue white,
 void WhiteBalanceWindow::RefreshPreview(ColorValue white)
 {
     setEnabled(false);
+    tellPickWanted();
     QImage corrected;
     if (!CorrectPicture(previewSource_, white, [this](const QImage& image) { showPreview(image); }, corrected))
         showPreview(previewSource_);
     setEnabled(true);
+    tellPickWanted();
     PrepareSourceBox();
 }
 
 bool WhiteBalanceWindow::acceptsPick() const { return isEnabled() && !panel_.applying(); }
+
+void WhiteBalanceWindow::tellPickWanted() { session_.setWhitePickWanted(!unloadedSteps_ && acceptsPick()); }
 
 void WhiteBalanceWindow::pickWhite(ColorValue colour)
 {
@@ -453,6 +464,7 @@ bool WhiteBalanceWindow::ApplyToMainPicture()
     BusyCursor busy;
     panel_.setColourSet(false);
     panel_.setApplying(true);
+    tellPickWanted();
     for (QScrollBar* slider : channelSliders)
         slider->setEnabled(false);
     main_->setEnabled(false);
@@ -467,6 +479,7 @@ bool WhiteBalanceWindow::ApplyToMainPicture()
     for (QScrollBar* slider : channelSliders)
         slider->setEnabled(true);
     panel_.setApplying(false);
+    tellPickWanted();
     if (!main_)
         return false;
     main_->setEnabled(true);

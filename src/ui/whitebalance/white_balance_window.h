@@ -116,6 +116,8 @@ private:
                         QImage& corrected);
     bool ApplyToMainPicture();
     void runSetupDialog(int mode, const char* procedure);
+    // The session learns whether a colour picked on the picture is wanted now.
+    void tellPickWanted();
 
     AnalysisSession& session_;
     QPointer<MainWindow> main_;

@@ -246,7 +246,7 @@ TEST_F(CalculateRoad, PictureTargetsReadersCalculateAndTheSavedResult)
     EXPECT_TRUE(w->targets().marks().empty());
     EXPECT_EQ(calc->countLabels[0]->text(), "0");
     EXPECT_EQ(calc->resultPane->text(), "");
-    EXPECT_FALSE(w->hooks.calculateHasResults());
+    EXPECT_FALSE(programSession().hasResults());
 }
 
 TEST_F(CalculateRoad, UncountedUnclassifiedTypeShowsTheDifference)
@@ -259,7 +259,7 @@ TEST_F(CalculateRoad, UncountedUnclassifiedTypeShowsTheDifference)
     calc->calculateButton->click();
     EXPECT_EQ(calc->countLabels[6]->text(), "0 (1)");
     EXPECT_TRUE(w->targets().marks().of(6).empty());
-    EXPECT_TRUE(w->hooks.calculateHasResults());
+    EXPECT_TRUE(programSession().hasResults());
 
     // Another method's score label is its own; the store keeps the last one edited.
     calc->onSignDoubleClick(2);
@@ -318,8 +318,7 @@ TEST_F(CalculateRoad, CountsAndMarksGoWhenTargetsComeMoveOrGo)
 {
     expectResultsGoWith({
         {"a detected target transferred", [&] {
-             w->AddDetectedTarget(100, 40);
-             w->EndTargetTransfer();
+             programSession().addTargets({{100, 40}});
          }},
         {"a target inserted", [&] { QTest::mouseClick(layer(), Qt::LeftButton, {}, QPoint(60, 20)); }},
         {"a target moved", [&] {

@@ -56,12 +56,10 @@ QImage nucleiPicture(int scale)
 }
 
 struct AutoDetectWindow : ::testing::Test, tintara::testing::MainWindowSandbox {
-    SetupFileRoutes previousRoutes;
     std::unique_ptr<MainWindow> main;
 
     void SetUp() override
     {
-        previousRoutes = setupFileRoutes();
         // No method chosen by an earlier test: the setups start in the top folder.
         programSession().chooseMethod(0, programSession().diameter());
         appState().paths.ProgramPath = dir.filePath("program").toStdString();
@@ -81,7 +79,6 @@ struct AutoDetectWindow : ::testing::Test, tintara::testing::MainWindowSandbox {
                 delete place.data();
         main.reset();
         setModalRunner({});
-        setupFileRoutes() = previousRoutes;
     }
 
     DetectionWindow* open()

@@ -517,14 +517,14 @@ TEST_F(SampleCount, TargetsListFollowsTheTargetsAndTheCount)
         for (int r = 0; r < table->rowCount(); ++r)
             for (int t = 1; t <= 6; ++t)
                 perType[t] += table->item(r, 4)->text() == QString("Type %1").arg(t);
-        const bool counted = w->hooks.calculateHasResults();
+        const bool counted = programSession().hasResults();
         for (int t = 1; t <= 6; ++t)
             EXPECT_EQ(perType[t], counted ? calc->countLabels[static_cast<size_t>(t - 1)]->text().toInt() : 0) << t;
         if (!counted)
             for (int r = 0; r < table->rowCount(); ++r)
                 EXPECT_TRUE(table->item(r, 4)->text().isEmpty()) << r;
     };
-    ASSERT_TRUE(w->hooks.calculateHasResults());
+    ASSERT_TRUE(programSession().hasResults());
     expectTypesOfTheCount();
 
     // A click on a row: that target is selected (the cross-hair) on the picture.
@@ -544,7 +544,7 @@ TEST_F(SampleCount, TargetsListFollowsTheTargetsAndTheCount)
     expectTypesOfTheCount();
     // A count cleared takes the types with it.
     calc->clearButton->click();
-    ASSERT_FALSE(w->hooks.calculateHasResults());
+    ASSERT_FALSE(programSession().hasResults());
     list->followCount(); // what its timer does
     expectTypesOfTheCount();
     // Undo brings it back; a target inserted by hand joins the list at its place.

@@ -389,7 +389,7 @@ TEST_F(Stains, ShowStainDrawsOneStainAndPutsThePictureBackExactly)
 TEST_F(Stains, StainTabShowsTheCoresScoresOfTheTargets)
 {
     for (const Nucleus& n : kNuclei)
-        main->AddDetectedTarget(n.x, n.y);
+        programSession().addTargets({{n.x, n.y}});
     ASSERT_EQ(appState().LiveTargets, static_cast<int>(kNuclei.size()));
     ShowWindowByKey("frmCalculate", kSwShow);
     auto* calc = qobject_cast<CalculateWindow*>(FindWindowByKey("frmCalculate"));
@@ -438,7 +438,7 @@ TEST_F(Stains, StainTabShowsTheCoresScoresOfTheTargets)
 
     // The marks take the tiers' colours; a change of the targets takes them away.
     EXPECT_EQ(stainSession().tiers(), core.tiers);
-    main->AddDetectedTarget(180, 10);
+    programSession().addTargets({{180, 10}});
     EXPECT_TRUE(stainSession().tiers().empty());
     EXPECT_TRUE(main->hooks.stainLegend().empty());
     EXPECT_EQ(cell(0), "-");

@@ -13,8 +13,8 @@ SummaryRow row(const std::string& file, const std::string& score, const std::str
     SummaryRow r;
     r.file = file;
     r.method = " Red ";
-    r.targets = "3";
-    r.counts = {"2", "1", "0", "0", "0", "0", "0"};
+    r.targets = 3;
+    r.counts = {2, 1, 0, 0, 0, 0, 0};
     r.percentages = {"66.67", "33.33", "0", "0", "0", "0"};
     r.positive = "66.67";
     r.score = score;
@@ -109,12 +109,14 @@ TEST(SummaryCsv, TablesOfEarlierVersionsAreReadIntoTodaysColumns)
     std::vector<SummaryRow> rows;
     ASSERT_TRUE(ParseSummaryCsv(earlier, rows));
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0].counts[6], "0");
+    EXPECT_EQ(rows[0].counts[6], 0);
     EXPECT_EQ(rows[0].countedTwice, "49");
     EXPECT_EQ(rows[0].name, "a.b");
-    EXPECT_EQ(rows[1].counts[6], "1");
+    EXPECT_EQ(rows[1].counts[6], 1);
     EXPECT_EQ(rows[1].countedTwice, "0");
     EXPECT_EQ(rows[2].countedTwice, "");
+    EXPECT_FALSE(rows[2].targets.has_value()); // a failure counted nothing
+    EXPECT_FALSE(rows[2].counts[0].has_value());
     EXPECT_EQ(rows[2].error, "not a picture");
     const std::string today = SummaryCsv(rows);
     EXPECT_EQ(today.rfind("file,method,targets,t1,t2,t3,t4,t5,t6,unclassified,p1,p2,p3,p4,p5,p6,positive,score,"
@@ -127,6 +129,37 @@ TEST(SummaryCsv, TablesOfEarlierVersionsAreReadIntoTodaysColumns)
     // A column of no version, or one twice, makes it no table of ours.
     EXPECT_FALSE(ParseSummaryCsv("file,method,extra\r\n", rows));
     EXPECT_FALSE(ParseSummaryCsv(today.substr(0, today.find("\r\n")) + ",file\r\n", rows));
+}
+
+// Counts are whole numbers in the table as intText writes them, an empty cell a count not shown;
+// a table with anything else in a count cell is not one this program wrote.
+TEST(SummaryCsv, CountCellsAreWholeNumbersOrEmpty)
+{
+    const struct {
+        const char* text;
+        bool ok;
+        CountCell count;
+    } cases[] = {
+        {"", true, std::nullopt}, {"0", true, 0},     {"17", true, 17},    {"-3", true, -3},
+        {"9223372036854775807", true, 9223372036854775807LL},
+        {"007", false, {}},       {"-0", false, {}},  {"+4", false, {}},   {" 4", false, {}},
+        {"4 ", false, {}},        {"4.0", false, {}}, {"1e3", false, {}},  {"-", false, {}},
+        {"x", false, {}},         {"0 (-2)", false, {}}, {"9223372036854775808", false, {}},
+    };
+    for (const auto& c : cases) {
+        CountCell count = 99;
+        EXPECT_EQ(ParseCountCell(c.text, count), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(count, c.count) << c.text;
+            EXPECT_EQ(CountCellText(count), c.text); // written back as it was read
+        }
+    }
+    std::string table = SummaryCsv({row("a.bmp", "5")});
+    const size_t at = table.find(",3,2,1,0,0,0,0,0,");
+    ASSERT_NE(at, std::string::npos) << table;
+    std::vector<SummaryRow> back;
+    ASSERT_TRUE(ParseSummaryCsv(table, back));
+    EXPECT_FALSE(ParseSummaryCsv(table.replace(at, 3, ",3x,"), back)) << table;
 }
 
 TEST(OutputNames, APictureKeepsItsNameAndOthersOfTheSameNameGetTheNextFree)

@@ -6,6 +6,10 @@
 #include "support/method_setups.h"
 #include "core/picture/pixel_buffer.h"
 #include "support/fake_notices.h"
+#include "support/temp_folder.h"
+#include "core/program/setup_file_rules.h"
+
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -37,7 +41,41 @@ struct Steps : AnalysisObserver {
     void diameterChanged(int diameter) override { heard.push_back("diameter " + std::to_string(diameter)); }
     void readersChanged(int method) override { heard.push_back("readers " + std::to_string(method)); }
     void targetSampled(int slot, ColorValue) override { heard.push_back("sampled " + std::to_string(slot)); }
+    void targetsChanged() override { heard.push_back("targets"); }
+    void targetsCleared() override { heard.push_back("cleared all"); }
+    void targetsTransferred(int added) override { heard.push_back("transferred " + std::to_string(added)); }
+    void zoomLevelChosen(int level) override { heard.push_back("zoom " + std::to_string(level)); }
+    void startDiameterShown(int diameter) override { heard.push_back("start diameter " + std::to_string(diameter)); }
+    void whitePicked(ColorValue colour) override { heard.push_back("white " + std::to_string(colour)); }
+    void setupFileSaving(int mode, const std::string& file) override
+    {
+        heard.push_back("save " + std::to_string(mode) + " " + file);
+    }
+    void setupFileOpening(int mode, const std::string& file) override
+    {
+        heard.push_back("open " + std::to_string(mode) + " " + file);
+    }
 };
+
+// A method with halves (H, border 3): red and green in half 1, blue in half 2.
+SortSetup HalvesSetup()
+{
+    SortSetup s;
+    s.method = 9;
+    s.borderText = "3";
+    const ColorValue colours[3][2] = {{rgbColor(255, 0, 0), rgbColor(200, 0, 0)},
+                                      {rgbColor(0, 255, 0), rgbColor(0, 200, 0)},
+                                      {rgbColor(0, 0, 255), rgbColor(0, 0, 200)}};
+    for (size_t t = 0; t < 3; ++t) {
+        s.left[t] = colours[t][0];
+        s.right[t] = colours[t][1];
+        s.leftValue[t] = formatReal(ReaderValue(colours[t][0], 9, 3));
+        s.rightValue[t] = formatReal(ReaderValue(colours[t][1], 9, 3));
+    }
+    s.signs = {"+", "-", "-", "-", "-", "-"};
+    s.weights = {"1", "0", "0", "0", "0", "0"};
+    return s;
+}
 
 // The map squares the session paints while it rebuilds the colour model.
 struct CountingMap : ReportMap {
@@ -74,6 +112,7 @@ struct SessionCalculationTest : ::testing::Test {
 
     void SetUp() override
     {
+        session.state().WritesWorkingFiles = false; // the texts are kept, no file is left behind
         const SortSetup setup = RedBlueSetup();
         session.applySetup(setup);
         readers.left = setup.left;
@@ -143,4 +182,142 @@ TEST_F(SessionCalculationTest, DiameterReadersAndSampledTargetsAreTold)
     session.readersChanged(3);
     session.targetSampled(2, rgbColor(1, 2, 3));
     EXPECT_EQ(steps.heard, (std::vector<std::string>{"diameter 14", "readers 3", "sampled 2"}));
+}
+
+// The balance border of a method with halves is told while the calculation runs, before it ends;
+// the session holds the results until the targets change or the results are cleared.
+TEST_F(SessionCalculationTest, TheBorderIsToldBeforeTheEndAndResultsLastUntilTheTargetsChange)
+{
+    EXPECT_FALSE(session.hasResults());
+    const SortSetup setup = HalvesSetup();
+    session.applySetup(setup);
+    ReaderColours halves;
+    halves.left = setup.left;
+    halves.right = setup.right;
+    const CalculationResult r = session.calculate(&picture, halves);
+    ASSERT_TRUE(r.completed) << (ui.errors.empty() ? std::string() : ui.errors.front());
+    EXPECT_EQ(steps.heard,
+              (std::vector<std::string>{"started", "cleared", "rebuilt", "border", "ended", "calculated"}));
+    EXPECT_EQ(steps.borderType, 1); // green, type 2, is the last of half 1
+    EXPECT_EQ(r.balanceBorder, 1);
+    EXPECT_TRUE(session.hasResults());
+
+    // A refused calculation leaves them; a change of the targets or a clearing takes them.
+    ReaderColours halfDefined = halves;
+    halfDefined.right[1] = kUnsetColor;
+    EXPECT_FALSE(session.calculate(&picture, halfDefined).started);
+    EXPECT_TRUE(session.hasResults());
+    session.targetsReplaced();
+    EXPECT_FALSE(session.hasResults());
+    session.calculate(&picture, halves);
+    EXPECT_TRUE(session.hasResults());
+    session.clearResults();
+    EXPECT_FALSE(session.hasResults());
+    session.calculate(&picture, halves);
+    session.editor().AddTarget(50, 30);
+    EXPECT_FALSE(session.hasResults());
+}
+
+// A failure while counting is reported once the observers heard that the calculation ended, so
+// that the busy pointer is gone before the message shows; the counts so far stay.
+TEST_F(SessionCalculationTest, AFailureIsReportedAfterTheEnd)
+{
+    struct ErrorsAtEnd : AnalysisObserver {
+        tintara::testing::FakeNotices* ui = nullptr;
+        size_t errorsAtEnd = 99;
+        void calculationEnded() override { errorsAtEnd = ui->errors.size(); }
+    } atEnd;
+    atEnd.ui = &ui;
+    session.addObserver(&atEnd);
+    SortSetup setup = HalvesSetup();
+    setup.method = 13; // G/B: the blue readers are fine, a reader without blue is not
+    setup.borderText = "100";
+    setup.left[1] = rgbColor(0, 0, 10);
+    setup.right[1] = rgbColor(0, 50, 0);
+    setup.left[2] = setup.right[2] = kUnsetColor;
+    setup.leftValue = setup.rightValue = {};
+    session.applySetup(setup);
+    ReaderColours readers13;
+    readers13.left = setup.left;
+    readers13.right = setup.right;
+    const CalculationResult r = session.calculate(&picture, readers13);
+    session.removeObserver(&atEnd);
+    ASSERT_TRUE(r.started); // the readers pass the checks; counting fails
+    EXPECT_FALSE(r.completed);
+    EXPECT_EQ(atEnd.errorsAtEnd, 0u);
+    ASSERT_EQ(ui.errors.size(), 1u);
+    EXPECT_NE(ui.errors[0].find("cmdOkRGB_Click"), std::string::npos);
+    EXPECT_EQ(steps.heard.back(), "calculated");
+    EXPECT_EQ(session.state().TypeCounts, r.counts);
+}
+
+// Changes the windows make through the session: each target change is one undo step, and the
+// observers hear what the windows act on.
+TEST_F(SessionCalculationTest, TargetsZoomWhiteAndSetupFilesGoThroughTheSession)
+{
+    TargetEditor& editor = session.editor();
+    const int steps0 = editor.undoSteps();
+    const int live = session.targets().liveCount();
+    steps.heard.clear();
+    EXPECT_EQ(session.addTargets({{10, 10}, {30, 10}, {50, 10}}), 3);
+    EXPECT_EQ(session.targets().liveCount(), live + 3);
+    EXPECT_EQ(editor.undoSteps(), steps0 + 1); // one change of the targets
+    ASSERT_FALSE(steps.heard.empty());
+    EXPECT_EQ(steps.heard.back(), "transferred 3");
+    ASSERT_TRUE(editor.undo());
+    EXPECT_EQ(session.targets().liveCount(), live);
+
+    // Up to the last slot: the point that fills it is the last one added.
+    std::vector<AnalysisSession::Point> many(kMaxTargets + 5, AnalysisSession::Point{20, 20});
+    const int slotsBefore = session.state().TargetSlots;
+    EXPECT_EQ(session.addTargets(many), kMaxTargets - slotsBefore);
+    EXPECT_EQ(session.state().TargetSlots, kMaxTargets);
+
+    steps.heard.clear();
+    const int steps1 = editor.undoSteps();
+    session.clearTargets();
+    EXPECT_EQ(session.targets().liveCount(), 0);
+    EXPECT_EQ(editor.undoSteps(), steps1 + 1);
+    EXPECT_EQ(steps.heard.back(), "cleared all");
+    ASSERT_TRUE(editor.undo());
+    EXPECT_EQ(session.targets().liveCount(), kMaxTargets);
+
+    steps.heard.clear();
+    session.chooseZoomLevel(5);
+    EXPECT_EQ(session.state().ZoomLevel, 5);
+    session.showStartDiameter(16);
+    EXPECT_FALSE(session.whitePickWanted());
+    session.setWhitePickWanted(true);
+    EXPECT_TRUE(session.whitePickWanted());
+    session.whitePicked(rgbColor(250, 250, 240));
+    EXPECT_EQ(steps.heard, (std::vector<std::string>{"zoom 5", "start diameter 16",
+                                                     "white " + std::to_string(rgbColor(250, 250, 240))}));
+}
+
+// The setup file dialog's files: the session names a sort-method file it cannot read and takes
+// nothing from it; otherwise those who keep the settings hear of the file, and the detection
+// settings are read into the store by the session itself.
+TEST_F(SessionCalculationTest, SetupFilesAreSavedAndOpenedThroughTheSession)
+{
+    const tintara::testing::TempFolder folder;
+    const std::string file = (folder.path() / "set.ini").string();
+    const std::string missing = (folder.path() / "gone.ini").string();
+    std::ofstream(file) << "[TARGET]\n";
+    steps.heard.clear();
+
+    EXPECT_FALSE(session.openSetupFile(kOpenSortMethod, missing));
+    EXPECT_TRUE(steps.heard.empty());
+    EXPECT_EQ(ui.lastNotice().prompt, "File does not exist. Please select new file");
+    EXPECT_EQ(store.dia("cdContrastObject"), "");
+
+    EXPECT_TRUE(session.openSetupFile(kOpenSortMethod, file));
+    EXPECT_EQ(store.dia("cdContrastObject"), "25"); // the default of a file without detection settings
+    store.setDia("cdContrastObject", "");
+    EXPECT_TRUE(session.openSetupFile(kOpenAutoDetect, file));
+    EXPECT_EQ(store.dia("cdContrastObject"), "25");
+    EXPECT_TRUE(session.openSetupFile(kOpenWhiteBalance, file));
+    session.saveSetupFile(kSaveSortMethod, file);
+    session.saveSetupFile(kSaveAutoDetect, file);
+    EXPECT_EQ(steps.heard, (std::vector<std::string>{"open 2 " + file, "open 4 " + file, "save 1 " + file,
+                                                     "save 5 " + file}));
 }

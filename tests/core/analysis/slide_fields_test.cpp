@@ -22,7 +22,7 @@ TEST(SlideFields, CutsALevelLeftToRightThenDownWithShorterEdgeFields)
 
 TEST(SlideFields, TheSlidesSharesComeFromTheSummedCountsOfTheAnalysedFields)
 {
-    auto field = [](const std::string& targets, std::array<std::string, 7> counts, bool skipped) {
+    auto field = [](CountCell targets, std::array<CountCell, 7> counts, bool skipped) {
         SlideField f;
         f.skipped = skipped;
         f.numbers.targets = targets;
@@ -30,18 +30,18 @@ TEST(SlideFields, TheSlidesSharesComeFromTheSummedCountsOfTheAnalysedFields)
         return f;
     };
     const std::vector<SlideField> fields = {
-        field("10", {"3", "0", "6", "0", "0", "0", "2"}, false), // one target counted twice
-        field("5", {"5", "0", "0", "0", "0", "0", "0"}, false),
-        field("100", {"100", "0", "0", "0", "0", "0", "0"}, true), // background: not counted
-        field("0", {"", "", "", "", "", "", ""}, false),           // no target placed
+        field(10, {3, 0, 6, 0, 0, 0, 2}, false), // one target counted twice
+        field(5, {5, 0, 0, 0, 0, 0, 0}, false),
+        field(100, {100, 0, 0, 0, 0, 0, 0}, true), // background: not counted
+        field(0, {}, false),                       // no target placed: no count shown
     };
     SortSetup setup;
     setup.signs = {"+", "+", "-", "-", "-", "-"};
     setup.weights = {"3", "2", "1", "0", "0", "0"};
     SummaryRow row;
     FillSlideSummary(fields, setup, row);
-    EXPECT_EQ(row.targets, "15");
-    const std::array<std::string, 7> counts = {"8", "0", "6", "0", "0", "0", "2"};
+    EXPECT_EQ(row.targets, 15);
+    const std::array<CountCell, 7> counts = {8, 0, 6, 0, 0, 0, 2};
     EXPECT_EQ(row.counts, counts);
     EXPECT_EQ(row.countedTwice, "1");
     // 8 and 6 of 14; the mean of the fields' own shares would give 65 and 35.
@@ -55,8 +55,8 @@ TEST(SlideFields, TheFieldsTableHasOneRowPerFieldWithItsSkippedFlag)
 {
     std::vector<SlideField> fields = CutIntoFields(600, 300, 300, 300, 1);
     fields[1].skipped = true;
-    fields[0].numbers.targets = "4";
-    fields[0].numbers.counts = {"1", "2", "0", "0", "0", "0", "1"};
+    fields[0].numbers.targets = 4;
+    fields[0].numbers.counts = {1, 2, 0, 0, 0, 0, 1};
     fields[0].numbers.countedTwice = "0";
     fields[0].numbers.percentages = {"33.3", "66.7", "0", "0", "0", "0"};
     fields[0].numbers.positive = "33";

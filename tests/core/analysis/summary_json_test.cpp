@@ -15,8 +15,8 @@ TEST(SummaryJson, TextNumbersAndEmptyCellsAsJsonHasThem)
     row.method = "Abs(H)";
     row.methodSetup = "=sum.ini"; // guarded in the table, as it is here
     row.error = "-1 \x01";
-    row.targets = "12";
-    row.counts = {"3", "0", "9", "0", "0", "0", "0"};
+    row.targets = 12;
+    row.counts = {3, 0, 9, 0, 0, 0, 0};
     row.percentages = {"25", "0", "75", "0", "0", "0"};
     row.positive = "25";
     row.score = "-3";

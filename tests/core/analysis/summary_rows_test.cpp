@@ -16,7 +16,7 @@ SummaryRow row(const std::string& file, const std::string& score, const std::str
     r.file = file;
     r.name = PictureStem(file);
     r.method = "Red";
-    r.targets = "4";
+    r.targets = 4;
     r.score = score;
     r.error = error;
     return r;

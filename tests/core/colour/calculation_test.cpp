@@ -147,14 +147,9 @@ TEST_F(CalculateTest, FullRunMarksCountsAndChecksReaders)
     state.SortMethod = 9;
     state.TargetColors = {blue, red, blue};
     state.MapColors = {red, blue, blue};
-    int refreshed = 0;
-    CalculateHooks hooks;
-    hooks.refreshColourMap = [&] {
-        ++refreshed;
-        SortLists lists;
-        BuildSortLists(state.TargetColors, 9, 3, lists);
-        state.TargetRecords = lists.TargetRecords;
-    };
+    SortLists lists;
+    BuildSortLists(state.TargetColors, 9, 3, lists);
+    state.TargetRecords = lists.TargetRecords;
     CalculationInput in;
     in.method = 9;
     in.readers = readers;
@@ -162,9 +157,12 @@ TEST_F(CalculateTest, FullRunMarksCountsAndChecksReaders)
     in.liveTargets = 3;
     in.targets = {{1, 2, blue}, {3, 4, red}, {5, 6, blue}};
     in.visible[0] = false; // counted and written, but left out of the total
-    const CalculationResult r = Calculate(in, hooks, state);
+    ASSERT_EQ(CheckCalculation(in, state), CalculationCheck::Ready);
+    CalculationResult r;
+    CountCalculation(in, state, r);
     EXPECT_TRUE(r.completed);
-    EXPECT_EQ(refreshed, 1);
+    EXPECT_EQ(r.balanceBorder, 0); // type 1 lies in half 1
+    EXPECT_EQ(r.failure.number, 0);
     EXPECT_EQ(r.counts[0], 2);
     EXPECT_EQ(r.counts[6], 1);
     EXPECT_EQ(r.total, 0);
@@ -180,19 +178,15 @@ TEST_F(CalculateTest, FullRunMarksCountsAndChecksReaders)
 
 TEST_F(CalculateTest, RefusesWithoutReadersOrMethod)
 {
-    bool hidden = false;
-    CalculateHooks hooks;
-    hooks.hideWindow = [&] { hidden = true; };
     CalculationInput in;
     in.method = 9;
-    EXPECT_FALSE(Calculate(in, hooks, state).completed);
-    EXPECT_TRUE(hidden);
+    EXPECT_EQ(CheckCalculation(in, state), CalculationCheck::ReadersNotFit);
     EXPECT_EQ(notices.notices.size(), 1u);
 
     setReaders(0, 1, rgbColor(1, 2, 3), rgbColor(1, 2, 3));
     in.method = 0;
     in.readers = readers;
-    EXPECT_FALSE(Calculate(in, hooks, state).completed);
+    EXPECT_EQ(CheckCalculation(in, state), CalculationCheck::NoMethod);
     EXPECT_EQ(notices.lastNotice().prompt, "Please select sort method and repeat action.");
 }
 
@@ -207,9 +201,13 @@ TEST_F(CalculateTest, DivisionErrorIsReportedAndKeepsEarlierCounts)
     in.readers = readers;
     in.liveTargets = 1;
     in.targets = {{0, 0, rgbColor(0, 100, 80)}};
-    CalculateHooks hooks;
-    const CalculationResult r = Calculate(in, hooks, state);
+    ASSERT_EQ(CheckCalculation(in, state), CalculationCheck::Ready);
+    CalculationResult r;
+    CountCalculation(in, state, r);
     EXPECT_FALSE(r.completed);
+    EXPECT_EQ(r.balanceBorder, -1); // the halves failed before the border was found
+    EXPECT_TRUE(notices.errors.empty()); // held for the caller, who reports it once it has ended
+    ReportCalculationFailure(notices, r);
     ASSERT_EQ(notices.errors.size(), 1u);
     EXPECT_NE(notices.errors[0].find("cmdOkRGB_Click"), std::string::npos);
     EXPECT_NE(notices.errors[0].find("Division by zero"), std::string::npos);
@@ -231,19 +229,17 @@ TEST_F(CalculateTest, ATypeWithoutReadersTakesNothing)
         state.SortMethod = method;
         state.TargetColors = {brownA, grey, rgbColor(0, 0, 0)};
         state.MapColors = state.TargetColors;
-        CalculateHooks hooks;
-        hooks.refreshColourMap = [&] {
-            SortLists lists;
-            BuildSortLists(state.TargetColors, method, 3, lists);
-            state.TargetRecords = lists.TargetRecords;
-        };
+        SortLists lists;
+        BuildSortLists(state.TargetColors, method, 3, lists);
+        state.TargetRecords = lists.TargetRecords;
         CalculationInput in;
         in.method = method;
         in.readers = readers;
         in.diameter = 12;
         in.liveTargets = 3;
         in.targets = {{1, 2, brownA}, {3, 4, grey}, {5, 6, rgbColor(0, 0, 0)}};
-        const CalculationResult r = Calculate(in, hooks, state);
+        CalculationResult r;
+        CountCalculation(in, state, r);
         ASSERT_TRUE(r.completed);
         for (int type = 0; type < 5; ++type)
             EXPECT_EQ(r.counts[static_cast<size_t>(type)], 0) << type;

@@ -47,10 +47,7 @@ TEST_F(TypeTest, BorderTouchedFromBelowIsHalfOneButATargetOnItIsHalfTwo)
 {
     setBorder(9, "0.5");
     setReaders(9, 1, kOrange02, kOrange05);
-    int marker = -1;
-    TypeBorderHooks hooks;
-    hooks.placeBorderMarker = [&](int k) { marker = k; };
-    AssignTypeHalves(notices, false, 9, readers, 0.5, state.leftReaders, state.rightReaders, hooks);
+    const int marker = AssignTypeHalves(notices, false, 9, readers, 0.5, state.leftReaders, state.rightReaders);
     EXPECT_EQ(TypeHalf(state.leftReaders, "ind9", 1), 1);
     EXPECT_EQ(marker, 0);
 
@@ -67,10 +64,7 @@ TEST_F(TypeTest, HalvesStopAtTheFirstTypeWithoutLeftReader)
     setReaders(2, 2, kGreen, kGreen);    // H 2: half 2
     setReaders(2, 4, kRed, kRed);        // after the gap: untouched
     SetTypeHalf(state.leftReaders, state.rightReaders, "ind2", 4, 2);
-    int marker = -1;
-    TypeBorderHooks hooks;
-    hooks.placeBorderMarker = [&](int k) { marker = k; };
-    AssignTypeHalves(notices, true, 2, readers, 1, state.leftReaders, state.rightReaders, hooks);
+    const int marker = AssignTypeHalves(notices, true, 2, readers, 1, state.leftReaders, state.rightReaders);
     EXPECT_EQ(TypeHalf(state.leftReaders, "ind2", 1), 1);
     EXPECT_EQ(TypeHalf(state.leftReaders, "ind2", 2), 2);
     EXPECT_EQ(state.rightReaders.Item(8).borderHalf, 2);
@@ -89,7 +83,7 @@ TEST_F(TypeTest, HalfDefinedTypeStopsWithAWarning)
     EXPECT_TRUE(WarnIfReaderMissing(notices, readers));
     EXPECT_EQ(notices.messages[1].prompt, "Not selected 5 - Left border reader.");
     SetTypeHalf(state.leftReaders, state.rightReaders, "ind9", 1, 2);
-    AssignTypeHalves(notices, false, 9, readers, 0, state.leftReaders, state.rightReaders);
+    EXPECT_EQ(AssignTypeHalves(notices, false, 9, readers, 0, state.leftReaders, state.rightReaders), -1); // no border
     EXPECT_EQ(TypeHalf(state.leftReaders, "ind9", 1), 2); // nothing changed
     readers.right[4] = kUnsetColor;
     EXPECT_FALSE(WarnIfReaderMissing(notices, readers));

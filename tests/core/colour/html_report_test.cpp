@@ -190,33 +190,26 @@ TEST_F(MainSelectMethodTest, BuildsListsWritesTheFileAndKeepsColourZero)
     state.TargetColors = {rgbColor(50, 25, 25), rgbColor(10, 0, 0)};
     state.ReportColors = {42, 1, 2, 3};
     RecordingMap map;
-    int after = 0;
-    SelectMethodHooks hooks;
-    hooks.map = &map;
-    hooks.afterReport = [&] { ++after; };
-    EXPECT_TRUE(RebuildColourModel(0, hooks, state));
+    EXPECT_EQ(RebuildColourModel(0, &map, state), ColourModelRebuild::Complete);
     EXPECT_EQ(state.TargetRecords.size(), 2u);
     EXPECT_EQ(state.SortedValues, (std::vector<double>{50, 100}));
     EXPECT_EQ(state.ReportColors, (std::vector<ColorValue>{42, rgbColor(50, 25, 25), rgbColor(10, 0, 0)}));
     EXPECT_EQ(state.ReportRows.size(), 2u);
-    EXPECT_EQ(after, 1);
     const std::string file = ReadWholeFile((dir / "HSL_RGB.htm").string());
     EXPECT_EQ(file.substr(0, 20), "<html><head><meta ht");
     EXPECT_EQ(file.substr(file.size() - 24), "</table></body></html>\r\n");
 
     // With no map window the squares are not drawn, but MapColors still follows the report.
-    hooks.map = nullptr;
     state.MapColors = {7, 7, 7, 7};
-    EXPECT_TRUE(RebuildColourModel(0, hooks, state));
+    EXPECT_EQ(RebuildColourModel(0, nullptr, state), ColourModelRebuild::Complete);
     EXPECT_EQ(state.MapColors, (std::vector<ColorValue>{rgbColor(50, 25, 25), rgbColor(10, 0, 0)}));
 
     // B = 0 under GB+L: reported, the sorted values of the last run stay.
     state.SortMethod = 13;
-    EXPECT_FALSE(RebuildColourModel(0, hooks, state));
+    EXPECT_EQ(RebuildColourModel(0, nullptr, state), ColourModelRebuild::ListsFailed);
     ASSERT_EQ(notices.errors.size(), 1u);
     EXPECT_NE(notices.errors[0].find("MainSelectMethod"), std::string::npos);
     EXPECT_EQ(state.SortedValues, (std::vector<double>{50, 100}));
-    EXPECT_EQ(after, 2);
     std::filesystem::remove_all(dir);
 }
 

@@ -66,32 +66,6 @@ TEST(SetupDialog, StandardDialogStartsInTheFolderOfTheLastFile)
     EXPECT_EQ(SetupStandardDialogFolder(dir.path + "/gone/old.INI"), dir.path + "/gone/");
 }
 
-TEST(SetupDialog, RoutesPerMode)
-{
-    std::vector<std::string> calls;
-    SetupFileRoutes routes;
-    bool fileExists = true;
-    routes.writeSortMethod = [&](const std::string& f) { calls.push_back("writeSort " + f); };
-    routes.readSortMethod = [&](const std::string& f) {
-        calls.push_back("readSort " + f);
-        return fileExists;
-    };
-    routes.readAutoDetect = [&](const std::string& f) { calls.push_back("readAuto " + f); };
-    routes.writeWhiteBalance = [&](const std::string& f) { calls.push_back("writeWhite " + f); };
-
-    EXPECT_TRUE(RunSetupRoute(kOpenSortMethod, "a", routes));
-    EXPECT_EQ(calls, (std::vector<std::string>{"readSort a", "readAuto a"}));
-    calls.clear();
-    fileExists = false;
-    EXPECT_FALSE(RunSetupRoute(kOpenSortMethod, "b", routes));
-    EXPECT_EQ(calls, (std::vector<std::string>{"readSort b"}));
-    calls.clear();
-    EXPECT_TRUE(RunSetupRoute(kSaveSortMethod, "c", routes));
-    EXPECT_TRUE(RunSetupRoute(kSaveWhiteBalance, "d", routes));
-    EXPECT_TRUE(RunSetupRoute(kSaveAutoDetect, "e", routes)); // no writer installed: nothing runs
-    EXPECT_EQ(calls, (std::vector<std::string>{"writeSort c", "writeWhite d"}));
-}
-
 TEST(SetupDialog, FoldersAndEmptyFilesAreCreated)
 {
     TempDir dir;

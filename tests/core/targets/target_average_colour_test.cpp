@@ -104,36 +104,24 @@ TEST(AverageTargetColour, RealPositionsAreRoundedHalfToEvenOnce)
     EXPECT_EQ(picture.reads, (std::set<std::pair<int, int>>{{0, 8}}));
 }
 
-TEST(AverageTargetColour, EmptySampleGivesBlackAndRedrawsWithoutReport)
+TEST(AverageTargetColour, EmptySampleGivesBlackWithoutReport)
 {
     FakeNotices recorder;
-    int busy = 0, normal = 0, redraw = 0;
-    DetectRGBHooks hooks{[&] { ++busy; }, [&] { ++normal; }, [&] { ++redraw; }, &recorder};
     FunctionPicture picture(10, 10, [](int, int) { return rgbColor(9, 9, 9); });
-    EXPECT_EQ(AverageTargetColour(picture, 0, 0, -3, hooks), 0);
-    EXPECT_EQ(busy, 1);
-    EXPECT_EQ(normal, 1);
-    EXPECT_EQ(redraw, 1);
+    EXPECT_EQ(AverageTargetColour(picture, 0, 0, -3, &recorder), 0);
     EXPECT_TRUE(recorder.errors.empty());
-
-    EXPECT_EQ(AverageTargetColour(picture, 0, 0, 4, hooks), rgbColor(9, 9, 9));
-    EXPECT_EQ(busy, 2);
-    EXPECT_EQ(normal, 2);
-    EXPECT_EQ(redraw, 1);
+    EXPECT_EQ(AverageTargetColour(picture, 0, 0, 4, &recorder), rgbColor(9, 9, 9));
 }
 
 TEST(AverageTargetColour, SecondFailureIsReportedAndGivesBlack)
 {
     FakeNotices recorder;
-    int redraw = 0;
-    DetectRGBHooks hooks{{}, {}, [&] { ++redraw; }, &recorder};
     FunctionPicture picture(10, 10, [](int x, int) -> ColorValue {
         if (x == 1)
             throw std::runtime_error("unreadable");
         return rgbColor(50, 50, 50);
     });
-    EXPECT_EQ(AverageTargetColour(picture, 0, 0, 3, hooks), 0);
-    EXPECT_EQ(redraw, 1);
+    EXPECT_EQ(AverageTargetColour(picture, 0, 0, 3, &recorder), 0);
     ASSERT_EQ(recorder.errors.size(), 1u);
     EXPECT_NE(recorder.errors[0].find("modPrepocty"), std::string::npos);
     EXPECT_NE(recorder.errors[0].find("DetectRGBColor"), std::string::npos);

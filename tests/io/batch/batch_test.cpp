@@ -649,10 +649,10 @@ TEST_F(Batch, APictureWithoutTargetsIsMarkedAndWarnedOf)
         ASSERT_TRUE(ParseSummaryCsv(ReadWholeFile(path("out") + "/summary.csv"), rows));
         ASSERT_EQ(rows.size(), 2u);
         EXPECT_EQ(rows[0].error, mark);
-        EXPECT_EQ(rows[0].targets, "0");
+        EXPECT_EQ(rows[0].targets, 0);
         EXPECT_EQ(rows[0].score, "0");
         EXPECT_EQ(rows[1].error, "");
-        EXPECT_NE(rows[1].targets, "0");
+        EXPECT_NE(rows[1].targets, 0);
         std::filesystem::remove_all(path("out"));
     }
 }

@@ -116,17 +116,17 @@ TEST_F(BatchSlides, FieldsCountAsTheSamePicturesAloneAndTheSlideSumsThem)
             if (f[22] == "1")
                 continue;
             const SummaryRow& picture = byFile.at(pictures.file("field-" + f[0] + "-" + f[1] + ".bmp"));
-            EXPECT_EQ(f[5], picture.targets) << f[0] << "," << f[1];
+            EXPECT_EQ(f[5], CountCellText(picture.targets)) << f[0] << "," << f[1];
             for (size_t i = 0; i < 7; ++i)
-                EXPECT_EQ(f[6 + i], picture.counts[i]) << f[0] << "," << f[1] << " column " << 6 + i;
+                EXPECT_EQ(f[6 + i], CountCellText(picture.counts[i])) << f[0] << "," << f[1] << " column " << 6 + i;
             EXPECT_EQ(f[13], picture.countedTwice);
             for (size_t i = 0; i < 6; ++i)
                 EXPECT_EQ(f[14 + i], picture.percentages[i]);
             EXPECT_EQ(f[20], picture.positive);
             EXPECT_EQ(f[21], picture.score);
-            sums[0] += leadingInteger(picture.targets);
+            sums[0] += picture.targets.value_or(0);
             for (size_t i = 0; i < 7; ++i)
-                sums[1 + i] += leadingInteger(picture.counts[i]);
+                sums[1 + i] += picture.counts[i].value_or(0);
             sums[8] += leadingInteger(picture.countedTwice);
         }
         EXPECT_GT(sums[1] + sums[2] + sums[3], 0) << "the discs are counted";
@@ -165,9 +165,9 @@ TEST_F(BatchSlides, FieldsCountAsTheSamePicturesAloneAndTheSlideSumsThem)
         const SummaryRow& whole = rows[0];
         EXPECT_EQ(whole.error, "");
         EXPECT_EQ(whole.width + "x" + whole.height, "2048x1536");
-        EXPECT_EQ(whole.targets, std::to_string(sums[0]));
+        EXPECT_EQ(whole.targets, sums[0]);
         for (size_t i = 0; i < 7; ++i)
-            EXPECT_EQ(whole.counts[i], std::to_string(sums[1 + i])) << "count " << i;
+            EXPECT_EQ(whole.counts[i], sums[1 + i]) << "count " << i;
         EXPECT_EQ(whole.countedTwice, std::to_string(sums[8]));
         // The slide's shares come from its summed counts, not from averaging the fields' shares.
         const long long classified = sums[1] + sums[2] + sums[3] + sums[4] + sums[5] + sums[6];
@@ -199,12 +199,12 @@ TEST_F(BatchSlides, SkipsBackgroundByTheThresholdGiven)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].error, "no target was placed (all 4 fields were taken for background), so nothing was measured");
     EXPECT_NE(err.str().find("warning: " + slidePath + ": no target was placed"), std::string::npos) << err.str();
-    EXPECT_EQ(rows[0].targets, "0");
+    EXPECT_EQ(rows[0].targets, 0);
     for (size_t i = 0; i < 6; ++i) {
-        EXPECT_EQ(rows[0].counts[i], "0") << i;
+        EXPECT_EQ(rows[0].counts[i], 0) << i;
         EXPECT_EQ(rows[0].percentages[i], "0") << i;
     }
-    EXPECT_EQ(rows[0].counts[6], "0");
+    EXPECT_EQ(rows[0].counts[6], 0);
     EXPECT_EQ(rows[0].positive, "0");
     EXPECT_EQ(rows[0].score, "0");
 }

@@ -192,7 +192,7 @@ TEST_F(StainBatch, NucleiBecomeTargetsAndTheirTiersReachEveryTable)
     EXPECT_NEAR(number(s[7]), 100.0 * (drawn[1] + drawn[2] + drawn[3]) / count, 1.0);
     EXPECT_NEAR(number(s[8]), 100.0 * (drawn[1] + 2 * drawn[2] + 3 * drawn[3]) / count, 1.0);
     EXPECT_EQ(rows[0].targetsSource, "nuclei");
-    EXPECT_EQ(rows[0].targets, std::to_string(nuclei.rows.size()));
+    EXPECT_EQ(rows[0].targets, static_cast<long long>(nuclei.rows.size()));
 
     // The targets: one on each nucleus, with the stains drawn there.
     const Table targets = readTable(out + "/scene.targets.csv");
@@ -335,7 +335,7 @@ TEST_F(StainBatch, NucleiBeyondTheTargetLimitAreMeasuredAndNamed)
         << err;
     const std::vector<SummaryRow> rows = summary(out);
     EXPECT_EQ(rows.at(0).stain.at(2), std::to_string(nuclei.rows.size()));
-    EXPECT_EQ(rows.at(0).targets, "238");
+    EXPECT_EQ(rows.at(0).targets, 238);
 }
 
 // Estimated stains and whites, per picture, written to each row; the files are the same bytes
@@ -424,7 +424,7 @@ TEST_F(StainBatch, AWholeSlideSumsItsFieldsNucleiAndTiers)
         EXPECT_EQ(rows[0].stain.at(2), std::to_string(nuclei.rows.size()));
         for (int t = 0; t < 4; ++t)
             EXPECT_EQ(rows[0].stain.at(3 + static_cast<size_t>(t)), std::to_string(tiers[t])) << t;
-        EXPECT_EQ(rows[0].targets, std::to_string(readTable(out + "/scan.targets.csv").rows.size()));
+        EXPECT_EQ(rows[0].targets, static_cast<long long>(readTable(out + "/scan.targets.csv").rows.size()));
         // Each field's own figures follow its columns, and add up to the slide's.
         const Table fields = readTable(out + "/scan.fields.csv");
         ASSERT_EQ(fields.rows.size(), 9u);

@@ -1,5 +1,7 @@
 #include "ui/dialogs/setup_file_dialog.h"
 #include "io/program/program_services.h"
+#include "core/analysis/analysis_session.h"
+#include "core/program/setup_file_rules.h"
 
 #include "core/base/settings_store.h"
 #include "support/scoped_fake_notices.h"
@@ -23,31 +25,47 @@ using tintara::testing::ScopedFakeNotices;
 
 namespace {
 
+// What the program's session asks of those who keep the settings of a setup file, and the
+// detection settings it reads into the store itself (a file without them gives the defaults).
+struct SetupFileCalls : AnalysisObserver {
+    std::vector<std::string> calls;
+    SettingsStore* store = nullptr;
+    void setupFileSaving(int mode, const std::string& f) override
+    {
+        calls.push_back((mode == kSaveSortMethod ? "writeSort " : mode == kSaveWhiteBalance ? "writeWhite " : "writeAuto ") + f);
+    }
+    void setupFileOpening(int mode, const std::string& f) override
+    {
+        calls.push_back((mode == kOpenSortMethod ? "readSort " : "readWhite ") + f);
+        store->setDia("cdContrastObject", ""); // read again after this
+    }
+    // The calls heard, with "readAuto" where the detection settings were read since.
+    std::vector<std::string> heard(const std::string& file)
+    {
+        std::vector<std::string> all = calls;
+        if (store->dia("cdContrastObject") == "25")
+            all.push_back("readAuto " + file);
+        return all;
+    }
+};
+
 struct SetupDialogWindow : ::testing::Test {
     ProgramFolder program;
     ScopedFakeNotices notices;
     MemorySettingsStore store;
     SettingsStore* previousStore = nullptr;
-    SetupFileRoutes previousRoutes;
-    std::vector<std::string> calls;
-    bool sortFileFound = true;
+    SetupFileCalls setupFiles;
+    std::vector<std::string>& calls = setupFiles.calls;
 
     void SetUp() override
     {
         previousStore = setSettingsStore(&store);
-        previousRoutes = setupFileRoutes();
-        SetupFileRoutes& r = setupFileRoutes();
-        r.writeSortMethod = [this](const std::string& f) { calls.push_back("writeSort " + f); };
-        r.readSortMethod = [this](const std::string& f) {
-            calls.push_back("readSort " + f);
-            return sortFileFound;
-        };
-        r.readAutoDetect = [this](const std::string& f) { calls.push_back("readAuto " + f); };
-        r.writeWhiteBalance = [this](const std::string& f) { calls.push_back("writeWhite " + f); };
+        setupFiles.store = &store;
+        programSession().addObserver(&setupFiles);
     }
     void TearDown() override
     {
-        setupFileRoutes() = previousRoutes;
+        programSession().removeObserver(&setupFiles);
         setSettingsStore(previousStore);
     }
 
@@ -115,7 +133,7 @@ TEST_F(SetupDialogWindow, OpeningAMissingNameCreatesItAndRunsBothReaders)
     d->nameField->setText("fresh");
     d->onSave();
     const std::string file = program.path() + "/SaveSetup/fresh.ini";
-    EXPECT_EQ(calls, (std::vector<std::string>{"readSort " + file, "readAuto " + file}));
+    EXPECT_EQ(setupFiles.heard(file), (std::vector<std::string>{"readSort " + file, "readAuto " + file}));
     EXPECT_TRUE(notices.sawNotice("Open setup file complete."));
 }
 
@@ -159,16 +177,16 @@ TEST_F(SetupDialogWindow, StandardOpenRouteStartsInTheProgramFolderAndOpensOnReq
     EXPECT_EQ(store.dia("cdOpenAsDirNetSetting"), chosen);
     EXPECT_TRUE(calls.empty()); // not read yet
 
-    sortFileFound = false; // the reader reports a missing file: the dialog stays open
+    // A missing file is named to the user and nothing is read from it: the dialog stays open.
     d->onOpen();
-    EXPECT_EQ(calls, (std::vector<std::string>{"readSort " + chosen}));
+    EXPECT_TRUE(setupFiles.heard(chosen).empty());
+    EXPECT_TRUE(notices.sawNotice("File does not exist. Please select new file"));
     EXPECT_FALSE(notices.sawNotice("Open setup file complete."));
 
-    sortFileFound = true;
-    calls.clear();
+    ASSERT_TRUE(EnsureFile(chosen));
     // Enter in the chosen-file box confirms with that file, not with the empty name box.
     QTest::keyClick(d->pathField, Qt::Key_Return);
-    EXPECT_EQ(calls, (std::vector<std::string>{"readSort " + chosen, "readAuto " + chosen}));
+    EXPECT_EQ(setupFiles.heard(chosen), (std::vector<std::string>{"readSort " + chosen, "readAuto " + chosen}));
 }
 
 TEST_F(SetupDialogWindow, StandardSaveRouteWritesAtOnceAndRemembersTheFile)

@@ -12,6 +12,7 @@
 #include "ui/targets/target_layer.h"
 #include "core/program/shared_procedures.h"
 #include "support/damaged_pictures.h"
+#include "support/held_results.h"
 #include "io/program/program_services.h"
 
 #include <QAction>
@@ -470,8 +471,7 @@ TEST_F(MainWindowTest, EscAsksBeforeThrowingAwayTargetsOrResults)
     // Results alone count as work too.
     w->clearAllTargets();
     ASSERT_EQ(appState().LiveTargets, 0);
-    bool results = true;
-    w->hooks.calculateHasResults = [&] { return results; };
+    ASSERT_TRUE(tintara::testing::HoldResults());
     ui.answers = {true};
     QTest::keyClick(w->toolButton(2), Qt::Key_Escape);
     EXPECT_EQ(ui.questions.size(), 3u);
@@ -591,7 +591,6 @@ TEST_F(MainWindowTest, EveryWayOfClosingOrReplacingAsksBeforeLosingWork)
     const QString other = picture("other.bmp", 70, 50);
     bool ended = false;
     w->hooks.endProgram = [&] { ended = true; };
-    bool results = false;
     auto* layer = w->pictureBox()->findChild<TargetLayer*>();
     ASSERT_NE(layer, nullptr);
     QMimeData dropped;
@@ -629,12 +628,12 @@ TEST_F(MainWindowTest, EveryWayOfClosingOrReplacingAsksBeforeLosingWork)
     for (const Work work : {kTarget, kResults, kNothing}) {
         for (const Way& way : ways) {
             SCOPED_TRACE(std::string(way.what) + (work == kTarget ? " with a target" : work == kResults ? " with results" : " with nothing"));
-            results = false;
+            programSession().clearResults();
             ASSERT_TRUE(w->OpenPicture(1, true, kept.toStdString()));
             if (work == kTarget)
                 QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(30, 30));
-            results = work == kResults;
-            w->hooks.calculateHasResults = [&] { return results; };
+            if (work == kResults)
+                ASSERT_TRUE(tintara::testing::HoldResults());
             ui.questions.clear();
             ui.answers = {false};
             ended = false;

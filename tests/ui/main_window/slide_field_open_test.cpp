@@ -2,6 +2,7 @@
 #include "io/picture/picture_file.h"
 #include "io/slide/slide_file.h"
 #include "io/slide/test_slide.h"
+#include "support/held_results.h"
 #include "support/temp_folder.h"
 #include "ui/base/modal_runner.h"
 #include "ui/base/picture_box.h"
@@ -182,7 +183,7 @@ TEST_F(SlideFieldOpening, ADamagedSlideKeepsThePictureTargetsAndName)
         EXPECT_EQ(appState().LiveTargets, 1) << c.name;
     }
     // Nor does a field whose results question is answered Cancel, or a cancelled dialog.
-    w->hooks.calculateHasResults = [] { return true; };
+    ASSERT_TRUE(tintara::testing::HoldResults());
     ui.answers = {false};
     EXPECT_FALSE(w->openSlideField(slidePath));
     ASSERT_FALSE(ui.questions.empty());
