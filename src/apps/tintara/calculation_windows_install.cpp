@@ -1,7 +1,6 @@
 #include "apps/tintara/calculation_windows_install.h"
 #include "io/program/program_services.h"
 
-#include "ui/colour/colour_windows.h"
 #include "ui/calculation/calculate_window.h"
 #include "ui/colour/sort_methods_window.h"
 #include "ui/colour/colour_map_window.h"

@@ -1,7 +1,6 @@
 #include "apps/tintara/target_windows_install.h"
 #include "io/program/program_services.h"
 
-#include "ui/colour/colour_windows.h"
 #include "ui/colour/sort_methods_window.h"
 #include "ui/colour/colour_map_window.h"
 #include "core/main_window/zoom.h"
@@ -9,7 +8,7 @@
 #include "ui/main_window/main_window.h"
 #include "ui/targets/random_window.h"
 #include "ui/main_window/zoom_window.h"
-#include "ui/main_window/targets_list_install.h"
+#include "apps/tintara/targets_list_install.h"
 #include "ui/base/picture_box.h"
 #include "ui/base/window_registry.h"
 #include "ui/base/window_factory.h"
@@ -21,8 +20,8 @@ namespace tintara {
 
 void InstallTargetWindows(MainWindow& main)
 {
-    RegisterWindowMaker("objColor", [] { return new SortMethodsWindow; });
-    RegisterWindowMaker("objPnt", [] { return new ColourMapWindow; });
+    RegisterWindowMaker("objColor", [] { return new SortMethodsWindow(programSession()); });
+    RegisterWindowMaker("objPnt", [] { return new ColourMapWindow(programSession()); });
     RegisterWindowMaker("frmDiametr", [] {
         auto* window = new DiameterWindow(programSession());
         // A diameter the session takes (from a sort-method setup) moves the slider, which sizes
@@ -45,8 +44,9 @@ void InstallTargetWindows(MainWindow& main)
     SessionSignals& session = sessionSignals();
     // The diameter a picture opens with becomes the current method's.
     QObject::connect(&session, &SessionSignals::startDiameterShownSignal, &main, [](int diameter) {
-        if (SortMethodsWindow* sort = sortMethodsWindow())
-            sort->setMethodDiameter(diameter);
+        AnalysisSession& analysis = programSession();
+        if (analysis.methodDiametersKept())
+            analysis.setMethodDiameter(analysis.state().SortMethod, diameter);
     });
     QObject::connect(&session, &SessionSignals::calculationAllowed, &main,
                      [window](bool allowed) { window->setToolEnabled(10, allowed); });

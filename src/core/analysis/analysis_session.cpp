@@ -7,6 +7,9 @@
 #include "core/program/shared_procedures.h"
 #include "core/targets/target_sampling.h"
 
+#include "core/colour/colour_math.h"
+#include "core/colour/sort_methods.h"
+
 #include <algorithm>
 #include <exception>
 
@@ -33,10 +36,13 @@ CalculationInput CalculationInputOf(const TargetTable& table, const PixelSource*
     return in;
 }
 
-AnalysisSession::AnalysisSession(SettingsStore& store, NoticeService& notices, Start start) : editor_(state_)
+AnalysisSession::AnalysisSession(SettingsStore& store, NoticeService& notices, Start start)
+    : editor_(state_), readerModel_(std::make_unique<SortWindowModel>(state_))
 {
     state_.useServices(&store, &notices);
     editor_.setEditListener([this] { tellTargetsChanged(); });
+    editor_.setOwner(&editorOwner_);
+    readerModel_->keepDiametersIn(methodDiameters_);
     if (start == Start::Fresh) {
         InitReaderItems(state_.leftReaders, state_.rightReaders);
         ResetTargetArrays(state_);
@@ -93,8 +99,13 @@ void AnalysisSession::tell(const std::function<void(AnalysisObserver&)>& what)
 
 void AnalysisSession::applySetup(const SortSetup& setup)
 {
+    applySetup(setup, setup.method);
+}
+
+void AnalysisSession::applySetup(const SortSetup& setup, int method)
+{
+    state_.SortMethod = method;
     ApplySortSetup(setup, state_.leftReaders, state_.rightReaders, store());
-    state_.SortMethod = setup.method;
 }
 
 int AnalysisSession::placeTargets(const PixelSource& picture, const std::vector<TargetCentre>& centres, int diameter)
@@ -227,6 +238,152 @@ std::string AnalysisSession::methodScore(int method) const
 {
     const auto it = methodScores_.find(method);
     return it == methodScores_.end() ? std::string() : it->second;
+}
+
+void AnalysisSession::setColourMap(ReportMap* map, PaintSurface* surface, MapSquareColours colours)
+{
+    colourMap_ = map;
+    mapSurface_ = surface;
+    mapColours_ = colours;
+    editor_.setMapSurface(surface, colours);
+}
+
+SortWindowModel& AnalysisSession::startReaderModel()
+{
+    readerModel_ = std::make_unique<SortWindowModel>(state_);
+    readerModel_->keepDiametersIn(methodDiameters_);
+    return *readerModel_;
+}
+
+void AnalysisSession::prepareReaders()
+{
+    if (state_.leftReaders.Count() == 0)
+        InitReaderItems(state_.leftReaders, state_.rightReaders);
+}
+
+PaintedReportMap& AnalysisSession::openColourMap(PaintSurface* surface, MapSquareColours colours)
+{
+    ResetTargetArrays(state_);
+    prepareReaders();
+    state_.MapColors.clear();
+    reportMap_ = std::make_unique<PaintedReportMap>(surface, state_.MapColors, colours);
+    setColourMap(reportMap_.get(), surface, colours);
+    return *reportMap_;
+}
+
+void AnalysisSession::closeColourMap()
+{
+    if (colourMap_ == reportMap_.get())
+        setColourMap(nullptr);
+    reportMap_.reset();
+}
+
+void AnalysisSession::keepMethodDiameters(int unsortedDiameter)
+{
+    diametersKept_ = true;
+    methodDiameters_.clear();
+    methodDiameters_[0] = unsortedDiameter;
+}
+
+void AnalysisSession::dropMethodDiameters()
+{
+    diametersKept_ = false;
+    methodDiameters_.clear();
+}
+
+int AnalysisSession::methodDiameter(int method)
+{
+    auto it = methodDiameters_.find(method);
+    if (it == methodDiameters_.end())
+        it = methodDiameters_.emplace(method, methodDiameters_[0]).first;
+    return it->second;
+}
+
+void AnalysisSession::setMethodDiameter(int method, int diameter)
+{
+    methodDiameters_[method] = diameter;
+    tell([method, diameter](AnalysisObserver& o) { o.methodDiameterChanged(method, diameter); });
+}
+
+int AnalysisSession::newTargetDiameter()
+{
+    return diametersKept_ ? methodDiameter(state_.SortMethod) : startDiameter_;
+}
+
+void AnalysisSession::repaintMapSquares()
+{
+    if (!mapSurface_ || state_.TargetSlots == 0)
+        return;
+    state_.TargetColors.clear();
+    state_.MapColors.clear();
+    const int blank = state_.LiveTargets;
+    PaintMapSquare(*mapSurface_, blank, kUnsetColor, false, state_.MapColors, mapColours_);
+    int numbered = 0;
+    // The list follows the targets in every view: an unsorted list left empty would put the next
+    // inserted target's colour at the wrong place.
+    if (const PixelSource* picture = editor_.links().picture()) {
+        const int count = ReadTargetColours(state_, editor_.table(), *picture);
+        if (state_.SortMethod != 0)
+            numbered = count;
+    }
+    tell([blank, numbered](AnalysisObserver& o) { o.mapSquaresRepainted(blank + 1, numbered); });
+}
+
+void AnalysisSession::showTargetsOnMap(ColorValue numberColour)
+{
+    if (!mapSurface_)
+        return;
+    const int live = std::min(state_.LiveTargets, static_cast<int>(state_.TargetColors.size()));
+    state_.MapColors.clear();
+    for (int k = 0; k < kMapSquares; ++k)
+        PaintMapSquare(*mapSurface_, k, k < live ? state_.TargetColors[static_cast<size_t>(k)] : 0, false,
+                       state_.MapColors, mapColours_);
+    state_.MapColors.resize(static_cast<size_t>(live));
+    tell([live, numberColour](AnalysisObserver& o) { o.mapNumbersReset(live, numberColour); });
+    mapSurface_->refresh();
+}
+
+void AnalysisSession::assignTypeHalves(bool noMessages, const ReaderColours& readers)
+{
+    const int method = state_.SortMethod;
+    const int border = AssignTypeHalves(state_.notices(), noMessages, method, readers, BalanceBorder(method, store()),
+                                        state_.leftReaders, state_.rightReaders);
+    if (border >= 0)
+        tell([border](AnalysisObserver& o) { o.balanceBorderPlaced(border); });
+}
+
+void AnalysisSession::EditorOwner::diameterChanged(int diameter)
+{
+    if (session_.diametersKept_)
+        session_.setMethodDiameter(session_.state_.SortMethod, diameter);
+}
+
+void AnalysisSession::requestSortAgain()
+{
+    tell([](AnalysisObserver& o) { o.sortAgainRequested(); });
+}
+
+void AnalysisSession::EditorOwner::sortAgain() { session_.requestSortAgain(); }
+
+void AnalysisSession::EditorOwner::allTargetsRemoved()
+{
+    const bool open = session_.diametersKept_ && session_.colourMap_;
+    session_.tell([open](AnalysisObserver& o) { o.allTargetsRemoved(open); });
+}
+
+void AnalysisSession::EditorOwner::mapNumberShown(int number, ColorValue colour)
+{
+    session_.tell([number, colour](AnalysisObserver& o) { o.mapNumberShown(number, colour); });
+}
+
+void AnalysisSession::EditorOwner::firstTargetSampled(ColorValue colour, bool onlyTarget)
+{
+    session_.tell([colour, onlyTarget](AnalysisObserver& o) { o.firstTargetSampled(colour, onlyTarget); });
+}
+
+void AnalysisSession::EditorOwner::mapSquareShown(int square)
+{
+    session_.tell([square](AnalysisObserver& o) { o.mapSquareShown(square); });
 }
 
 void AnalysisSession::showStartDiameter(int diameter)

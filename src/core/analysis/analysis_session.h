@@ -8,7 +8,9 @@
 #include "core/colour/calculation.h"
 #include "core/colour/calculation_result.h"
 #include "core/colour/html_report.h"
+#include "core/colour/report_colour_map.h"
 #include "core/colour/sort_setup_file.h"
+#include "core/colour/sort_window_model.h"
 #include "core/picture/pixel_source.h"
 #include "core/program/app_state.h"
 #include "core/targets/target_editor.h"
@@ -17,6 +19,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,6 +76,45 @@ public:
     virtual void readersChanged(int method) { (void)method; }
     // The diameter new targets get.
     virtual void diameterChanged(int diameter) { (void)diameter; }
+    // The diameter kept with a sort method changed (or is to be shown again).
+    virtual void methodDiameterChanged(int method, int diameter)
+    {
+        (void)method;
+        (void)diameter;
+    }
+    // The current sort method is to sort the targets again (targets went under it).
+    virtual void sortAgainRequested() {}
+    // Every target was removed and the unsorted view is current; colourWindowsOpen: the Sort
+    // methods window and the colour map were both open and start afresh.
+    virtual void allTargetsRemoved(bool colourWindowsOpen) { (void)colourWindowsOpen; }
+    // The colour map shows the number of target n in the given colour.
+    virtual void mapNumberShown(int number, ColorValue colour)
+    {
+        (void)number;
+        (void)colour;
+    }
+    // The first target was sampled (onlyTarget: it is the only one, its number becomes 1).
+    virtual void firstTargetSampled(ColorValue colour, bool onlyTarget)
+    {
+        (void)colour;
+        (void)onlyTarget;
+    }
+    // The colour map's squares were painted again from the targets: numbers 1 to live show, in
+    // the given colour, and no others.
+    virtual void mapNumbersReset(int live, ColorValue colour)
+    {
+        (void)live;
+        (void)colour;
+    }
+    // The colour map's squares were read again: the square of number blankNumber is blank (its
+    // number hidden) and numbers 1 to numbered show.
+    virtual void mapSquaresRepainted(int blankNumber, int numbered)
+    {
+        (void)blankNumber;
+        (void)numbered;
+    }
+    // The colour map's square k (1-based) is to be shown (its cursor goes there).
+    virtual void mapSquareShown(int square) { (void)square; }
     // A picture was opened (or the program started) with this target diameter: the current
     // method shows it as its own.
     virtual void startDiameterShown(int diameter) { (void)diameter; }
@@ -134,9 +176,13 @@ public:
     void pictureReplaced();
     void targetsReplaced();
     void requestUnsort(bool keepShownReaders);
+    // Tells the observers that the current sort method is to sort the targets again.
+    void requestSortAgain();
 
     // The readers, balance border and score setting of the setup; its method becomes current.
     void applySetup(const SortSetup& setup);
+    // The same with another method made current (a file naming no method the program knows).
+    void applySetup(const SortSetup& setup, int method);
     // Places a target at each centre with the diameter and samples it, as insertion does; centres
     // beyond the limit of 238 targets are left out. Returns how many were left out.
     int placeTargets(const PixelSource& picture, const std::vector<TargetCentre>& centres, int diameter);
@@ -155,7 +201,8 @@ public:
     bool rebuildColourModel();
     // The colour map the session paints when it rebuilds its colour model; nullptr: none is
     // shown and only the map's colour list follows. Not owned.
-    void setColourMap(ReportMap* map) { colourMap_ = map; }
+    // The map's squares are painted on surface in the given colours as targets are sampled.
+    void setColourMap(ReportMap* map, PaintSurface* surface = nullptr, MapSquareColours colours = {});
     ReportMap* colourMap() const { return colourMap_; }
     // One target was sampled, the readers of a method changed: the observers hear it.
     void targetSampled(int slot, ColorValue colour);
@@ -163,6 +210,46 @@ public:
     // The diameter new targets get; the observers hear of a change.
     int diameter() const { return editor_.table().templateDiameter(); }
     void setDiameter(int diameter);
+    // The readers of every method as the program's Sort methods window shows and edits them (their
+    // pictures, captions and per-method store), with the diameters and score settings kept with
+    // the methods. startReaderModel starts it afresh (the window opens).
+    SortWindowModel& readerModel() { return *readerModel_; }
+    SortWindowModel& startReaderModel();
+    // The reader items exist (made where there are none yet).
+    void prepareReaders();
+    // The colour map window opens: the target arrays start empty, the reader items exist, the
+    // map's colour list is empty, and the session paints the map's squares on surface in the given
+    // colours from now on (the report map it returns; its labels and border line reach the
+    // window through its callbacks). closeColourMap: no map is shown any more.
+    PaintedReportMap& openColourMap(PaintSurface* surface, MapSquareColours colours);
+    void closeColourMap();
+    // The diameter kept with each sort method while the program's Sort methods window is open
+    // (it shows and edits them). keepMethodDiameters starts them afresh, each method taking the
+    // unsorted view's on first use; dropMethodDiameters leaves none kept.
+    void keepMethodDiameters(int unsortedDiameter);
+    void dropMethodDiameters();
+    bool methodDiametersKept() const { return diametersKept_; }
+    int methodDiameter(int method);
+    // Keeps a method's diameter; the observers hear methodDiameterChanged (also when it stays).
+    void setMethodDiameter(int method, int diameter);
+    // The diameter the program starts with (its setting): new targets get it while no method
+    // keeps one. < 0: none (new targets keep the diameter the targets have).
+    void setStartDiameter(int diameter) { startDiameter_ = diameter; }
+    // The diameter a new target gets: the current method's where methods keep theirs, else the
+    // start diameter; < 0 when neither is known.
+    int newTargetDiameter();
+    // The colour map's squares are read again from the targets on the picture (only while a map
+    // is shown); the observers hear mapSquaresRepainted.
+    void repaintMapSquares();
+    // The colour map shows the squares and numbers of the targets' colours as they are (undo and
+    // redo in the unsorted view); the observers hear mapNumbersReset.
+    void showTargetsOnMap(ColorValue numberColour);
+    // The method the readers are being set up for becomes the state's current one before the
+    // observers hear of it with chooseMethod (or, for the unsorted view shown once, at all).
+    void setCurrentMethod(int method) { state_.SortMethod = method; }
+    // The types of the current method are split into its two halves at the balance border of the
+    // store, by the readers given; the observers hear balanceBorderPlaced. Throws ColourMathError.
+    void assignTypeHalves(bool noMessages, const ReaderColours& readers);
     // The targets, sampled colours and settings the last calculation ran on.
     const CalculationInput& lastInput() const { return lastInput_; }
     // The marks of the last calculation: which target each type counted.
@@ -233,12 +320,39 @@ private:
     // again and the colour model rebuilt.
     void refreshColourModel(const PixelSource* picture, const std::function<void()>& pumpEvents);
 
+    // What the targets' editor tells the session.
+    class EditorOwner : public TargetEditorOwner {
+    public:
+        explicit EditorOwner(AnalysisSession& session) : session_(session) {}
+        int newTargetDiameter() override { return session_.newTargetDiameter(); }
+        void diameterChanged(int diameter) override;
+        void rebuildColourModel() override { session_.rebuildColourModel(); }
+        void repaintMapSquares() override { session_.repaintMapSquares(); }
+        void sortAgain() override;
+        void allTargetsRemoved() override;
+        void mapNumberShown(int number, ColorValue colour) override;
+        void firstTargetSampled(ColorValue colour, bool onlyTarget) override;
+        void targetsPutBack(ColorValue numberColour) override { session_.showTargetsOnMap(numberColour); }
+        void mapSquareShown(int square) override;
+
+    private:
+        AnalysisSession& session_;
+    };
+
     AppState state_;
     TargetEditor editor_;
     CalculationInput lastInput_;
     std::vector<CalcMark> lastMarks_;
     std::vector<AnalysisObserver*> observers_;
     ReportMap* colourMap_ = nullptr;
+    PaintSurface* mapSurface_ = nullptr;
+    MapSquareColours mapColours_;
+    EditorOwner editorOwner_{*this};
+    std::unique_ptr<SortWindowModel> readerModel_;
+    std::unique_ptr<PaintedReportMap> reportMap_;
+    bool diametersKept_ = false;
+    std::map<int, int> methodDiameters_;
+    int startDiameter_ = -1;
     ReaderColours readers_;
     std::map<int, std::string> methodScores_;
     int chosenMethod_ = 0;

@@ -243,14 +243,6 @@ void SortWindowModel::showColour(ColorValue c)
     chosen.L = hsl.L;
 }
 
-std::string& SortWindowModel::diameterLabel(int method)
-{
-    auto it = diam_.find(method);
-    if (it == diam_.end())
-        it = diam_.emplace(method, diam_[0]).first;
-    return it->second;
-}
-
 std::string& SortWindowModel::zoomLabel(int method) { return zoom_[method]; }
 
 std::string& SortWindowModel::scoreLabel(int method) { return (*score_)[method]; }
@@ -263,8 +255,9 @@ SortSetup SortWindowModel::setupOfReaders() const
     setup.method = method;
     const auto z = zoom_.find(method);
     setup.zoomText = intText(static_cast<long long>(leadingNumber(z == zoom_.end() ? std::string() : z->second)));
-    const auto d = diam_.find(method);
-    setup.diameterText = d == diam_.end() ? diam_.at(0) : d->second;
+    const auto d = diameters_->find(method);
+    const auto unsorted = diameters_->find(0);
+    setup.diameterText = intText(d != diameters_->end() ? d->second : unsorted != diameters_->end() ? unsorted->second : 0);
     setup.borderText = BalanceBorderText(method, store());
     for (int i = 0; i < 6; ++i) {
         const size_t k = static_cast<size_t>(i);

@@ -1,8 +1,8 @@
 #pragma once
 // What the Sort methods window shows and keeps, without the window: the reader pictures of the
 // six types with their labels, the undo memory of the last reader change, the per-tab store of
-// the readers in the settings store, the per-method diameter, zoom and score labels and the
-// chosen target's colour. The window draws this and runs the steps that reach other windows.
+// the readers in the settings store, the per-method zoom and score labels and the chosen target's
+// colour. The window draws this and runs the steps that reach other windows.
 #include "core/colour/sort_setup_file.h"
 #include "core/colour/colour_types.h"
 #include "core/program/app_state.h"
@@ -76,13 +76,14 @@ public:
     // The chosen target shows colour c with its H, S and L.
     void showColour(ColorValue c);
 
-    // Per-method labels, created on first use from element 0 (diameter) or empty.
-    std::string& diameterLabel(int method);
+    // Per-method labels, created empty on first use.
     std::string& zoomLabel(int method);
     std::string& scoreLabel(int method);
     // The score labels are kept in scores (not owned) instead of the model's own.
     void keepScoresIn(std::map<int, std::string>& scores) { score_ = &scores; }
-    bool hasDiameterLabel(int method) const { return diam_.count(method) != 0; }
+    // The diameters of the methods are kept in diameters (not owned; a method without one has
+    // the unsorted view's, element 0).
+    void keepDiametersIn(const std::map<int, int>& diameters) { diameters_ = &diameters; }
 
     // A setup of the current readers, for a setup file of the current method.
     SortSetup setupOfReaders() const;
@@ -103,7 +104,8 @@ private:
         ColorValue colour = kUnsetColor;
         std::string squareCaption;
     } undo_;
-    std::map<int, std::string> diam_{{0, "0"}};
+    std::map<int, int> ownDiameters_{{0, 0}};
+    const std::map<int, int>* diameters_ = &ownDiameters_;
     std::map<int, std::string> zoom_;
     std::map<int, std::string> ownScores_;
     std::map<int, std::string>* score_ = &ownScores_;

@@ -100,9 +100,9 @@ void TargetEditor::restore(const TargetSnapshot& s)
     targetsEdited();
     // The colours put back are the ones shown: the map is drawn from them, not sampled afresh.
     if (state_.SortMethod != 0)
-        links_->rebuildMap();
+        owner_->rebuildColourModel();
     else
-        links_->showTargetsOnMap(colours_.mapNumber);
+        owner_->targetsPutBack(colours_.mapNumber);
     notify();
 }
 
@@ -132,12 +132,12 @@ void TargetEditor::storeTargetColour(int index, ColorValue colour, bool paint)
 {
     if (index < 0)
         return;
-    SetTargetColor(state_, index, colour, paint ? 0 : -1, links_->colourMap(), links_->mapColours());
+    SetTargetColor(state_, index, colour, paint ? 0 : -1, mapSurface_, mapColours_);
 }
 
 void TargetEditor::AddTarget(double x, double y)
 {
-    const int diameter = links_->methodDiameter();
+    const int diameter = owner_->newTargetDiameter();
     if (diameter >= 0)
         table_.setTemplateDiameter(diameter);
     const int slot = table_.add(x, y);
@@ -177,10 +177,10 @@ void TargetEditor::ClearTargetAt(double x, double y)
     // sorts the targets that are really there.
     if (const PixelSource* picture = links_->picture())
         ReadTargetColours(state_, table_, *picture);
-    links_->refreshSquare();
+    owner_->repaintMapSquares();
     HideCrossHair();
     if (state_.SortMethod != 0)
-        links_->reselectSortTab();
+        owner_->sortAgain();
 }
 
 void TargetEditor::ClearTargets()
@@ -197,14 +197,10 @@ void TargetEditor::RemoveAllTargets()
     ResetTargetArrays(state_);
     ClearTargets();
     state_.SortMethod = 0;
-    links_->showUnsortedCaptions();
     activeTarget_ = 0;
     // Marks of targets that are gone make no sense, whichever windows are open.
     ClearAllResultMarks();
-    if (links_->sortWindowsOpen()) {
-        links_->resetAfterClearAll();
-        links_->reselectSortTab();
-    }
+    owner_->allTargetsRemoved();
     targetsEdited();
     notify();
 }
@@ -247,7 +243,7 @@ bool TargetEditor::ShowTargetOfColour(ColorValue colour)
     const int square = reportSquareOf(colour);
     if (square == 0)
         return false;
-    links_->showMapSquare(square);
+    owner_->mapSquareShown(square);
     highlighted_.clear();
     if (table_.isSlot(activeTarget_)) {
         highlighted_.insert(activeTarget_);
@@ -276,7 +272,7 @@ void TargetEditor::SetTargetMarkColours(int option)
 {
     colours_ = TargetMarkingColours(option);
     for (int number = 1; number <= table_.liveCount(); ++number)
-        links_->showMapNumber(number, colours_.mapNumber);
+        owner_->mapNumberShown(number, colours_.mapNumber);
     notify();
 }
 
@@ -313,21 +309,21 @@ ColorValue TargetEditor::SampleTargetColour(int slot, bool isNew)
     if (!picture)
         return 0;
     const SampledTarget sampled =
-        SampleAndStoreTarget(state_, table_, *picture, slot, isNew, links_->colourMap(), links_->mapColours());
+        SampleAndStoreTarget(state_, table_, *picture, slot, isNew, mapSurface_, mapColours_);
     if (slot == 1) {
         if (table_.slotCount() == 1)
-            links_->showFirstTarget(sampled.colour, true);
+            owner_->firstTargetSampled(sampled.colour, true);
         else if (sampled.colour != 0)
-            links_->showFirstTarget(sampled.colour, false);
+            owner_->firstTargetSampled(sampled.colour, false);
     }
     if (table_.liveCount() > 0)
-        links_->showMapNumber(table_.liveCount(), colours_.mapNumber);
+        owner_->mapNumberShown(table_.liveCount(), colours_.mapNumber);
     return sampled.colour;
 }
 
 void TargetEditor::ChangeDiameter(int diameter)
 {
-    links_->showMethodDiameter(diameter);
+    owner_->diameterChanged(diameter);
     ClearAllResultMarks();
     state_.ParamValues.assign(1, 0.0);
     state_.TargetRecords.assign(1, std::string());
@@ -358,7 +354,7 @@ void TargetEditor::mousePress(int button, double x, double y)
                 movedEntry_ = square;
             }
             StartTargetDrag(slot, x, y);
-            links_->rebuildMap();
+            owner_->rebuildColourModel();
             if (square != 0)
                 break;
         }
@@ -437,13 +433,13 @@ void TargetEditor::dropTarget(double x, double y)
     ShowCrossHair(slot);
     const ColorValue colour = sampleSlot(slot);
     if (movedEntry_ != 0) {
-        if (PaintSurface* map = links_->colourMap())
-            PaintMapSquare(*map, movedEntry_ - 1, colour, false, state_.MapColors, links_->mapColours());
+        if (mapSurface_)
+            PaintMapSquare(*mapSurface_, movedEntry_ - 1, colour, false, state_.MapColors, mapColours_);
         movedEntry_ = 0;
     }
     storeTargetColour(table_.numberOf(slot) - 1, colour, false);
     if (state_.SortMethod != 0)
-        links_->rebuildMap();
+        owner_->rebuildColourModel();
     dragTarget_ = false;
     targetsEdited();
     notify();

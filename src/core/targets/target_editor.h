@@ -2,7 +2,7 @@
 // What the mouse and the keyboard do to the targets on the displayed picture in each tool mode,
 // and the operations the other windows call to add, number, move, clear and highlight targets.
 // The main window forwards its picture's mouse events here and draws what this holds; the other
-// windows take part through TargetEditorLinks.
+// analysis that owns the targets hears what they did through TargetEditorOwner.
 #include "core/picture/pixel_source.h"
 #include "core/colour/colour_map_painter.h"
 #include "core/targets/selection_rect.h"
@@ -28,53 +28,51 @@ enum ToolMode : int {
 
 enum MouseButtons : int { kNoButton = 0, kLeftButton = 1, kRightButton = 2 };
 
-// The other windows as the targets see them. Every member has a default that does nothing, so a
-// window that is not open simply leaves its part out.
+// The picture view as the targets see it. Every member has a default that does nothing, so
+// without a picture view the targets simply go without.
 class TargetEditorLinks {
 public:
     virtual ~TargetEditorLinks() = default;
     // The displayed picture the targets are sampled from; null before a picture is loaded.
     virtual const PixelSource* picture() { return nullptr; }
-    // The colour map's picture while the colour map window is open.
-    virtual PaintSurface* colourMap() { return nullptr; }
-    virtual MapSquareColours mapColours() { return {}; }
-    // The diameter shown on the Sort methods window for the current method; < 0 when unknown.
-    virtual int methodDiameter() { return -1; }
-    // "cdCheckSetting": how targets are drawn.
-    virtual int markingOption() { return 0; }
-    // RebuildColourModel with "cdCheckSetting": the colour map rebuilds itself from the targets.
-    virtual void rebuildMap() {}
-    // The colour map re-reads TargetColors from the targets (its own refresh).
-    virtual void refreshSquare() {}
-    // The Sort methods window selects its current tab again, which re-runs the classification.
-    virtual void reselectSortTab() {}
-    virtual void showUnsortedCaptions() {}
-    // Both the Sort methods window and the colour map are open.
-    virtual bool sortWindowsOpen() { return false; }
-    // After all targets are cleared with both windows open: empty map, reader labels hidden,
-    // chosen-target display reset.
-    virtual void resetAfterClearAll() {}
-    // Number label b of the colour map shown in the given colour.
-    virtual void showMapNumber(int label, ColorValue colour) { (void)label; (void)colour; }
-    // A target was sampled as the first slot: the chosen-target displays show its colour.
-    virtual void showFirstTarget(ColorValue colour, bool onlySlot) { (void)colour; (void)onlySlot; }
     // A target was inserted by hand: enable the target buttons, mind the zoom window.
     virtual void targetInserted() {}
     // Mode 6: the white balance window is open and takes the picked colour.
     virtual bool whiteBalanceOpen() { return false; }
     virtual void whiteBalancePick(ColorValue colour) { (void)colour; }
-    // The Sort methods window's diameter label of the current method shows d.
-    virtual void showMethodDiameter(int diameter) { (void)diameter; }
-    // The targets were put back by undo or redo: the unsorted colour map shows the squares and
-    // numbers of the targets now there (numbers drawn in the given colour).
-    virtual void showTargetsOnMap(ColorValue numberColour) { (void)numberColour; }
-    // Shows the colour map's cursor on square k (1-based).
-    virtual void showMapSquare(int square) { (void)square; }
     // The targets' look changed: redraw.
     virtual void changed() {}
     // Targets came, went, moved or were re-sampled: counts and marks made for the old ones no
     // longer describe the picture.
     virtual void targetsChanged() {}
+};
+
+// The analysis that owns the targets, as the editor tells it what the targets did and asks it for
+// the diameter of new ones. The analysis passes it on to whoever watches it.
+class TargetEditorOwner {
+public:
+    virtual ~TargetEditorOwner() = default;
+    // The diameter new targets get; < 0 when none is known (the targets keep theirs).
+    virtual int newTargetDiameter() { return -1; }
+    // The targets were given a new diameter.
+    virtual void diameterChanged(int diameter) { (void)diameter; }
+    // The colour model is to be rebuilt from the targets' colours.
+    virtual void rebuildColourModel() {}
+    // The colour map's squares are to be read again from the targets.
+    virtual void repaintMapSquares() {}
+    // The current sort method is to sort the targets again.
+    virtual void sortAgain() {}
+    // Every target was removed and the unsorted view is current.
+    virtual void allTargetsRemoved() {}
+    // The number of target n on the colour map is shown, in the given colour.
+    virtual void mapNumberShown(int number, ColorValue colour) { (void)number; (void)colour; }
+    // The first target was sampled (onlyTarget: it is the only one).
+    virtual void firstTargetSampled(ColorValue colour, bool onlyTarget) { (void)colour; (void)onlyTarget; }
+    // The targets were put back by undo or redo: the unsorted colour map shows the squares and
+    // numbers of the targets now there (numbers drawn in the given colour).
+    virtual void targetsPutBack(ColorValue numberColour) { (void)numberColour; }
+    // The colour map's square k (1-based) is to be shown.
+    virtual void mapSquareShown(int square) { (void)square; }
 };
 
 // The targets as they stood at one moment: slots (positions, diameter, which are shown, hence the
@@ -108,6 +106,13 @@ public:
 
     void setLinks(TargetEditorLinks* links) { links_ = links ? links : &noLinks_; }
     TargetEditorLinks& links() { return *links_; }
+    void setOwner(TargetEditorOwner* owner) { owner_ = owner ? owner : &noOwner_; }
+    // The colour map's squares the sampled colours are painted on (nullptr: no map is shown).
+    void setMapSurface(PaintSurface* surface, MapSquareColours colours)
+    {
+        mapSurface_ = surface;
+        mapColours_ = colours;
+    }
     // Called whenever what is drawn has changed (the picture's target layer repaints).
     void setObserver(std::function<void()> observer) { observer_ = std::move(observer); }
     // Called whenever targets came, went, moved or were sampled again (after the links heard of
@@ -207,6 +212,10 @@ private:
     AppState& state_;
     TargetEditorLinks noLinks_;
     TargetEditorLinks* links_ = &noLinks_;
+    TargetEditorOwner noOwner_;
+    TargetEditorOwner* owner_ = &noOwner_;
+    PaintSurface* mapSurface_ = nullptr;
+    MapSquareColours mapColours_;
     std::function<void()> observer_;
     std::function<void()> editListener_;
     std::function<void()> historyListener_;

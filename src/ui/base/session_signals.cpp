@@ -11,6 +11,16 @@ SessionSignals::SessionSignals(AnalysisSession& session, QObject* parent) : QObj
 
 SessionSignals::~SessionSignals() { session_.removeObserver(this); }
 
+void SessionSignals::allTargetsRemoved(bool colourWindowsOpen)
+{
+    emit calculationAllowed(false);
+    emit unsortedShown();
+    if (!colourWindowsOpen)
+        return;
+    emit allClearedShown();
+    emit sortAgainSignal();
+}
+
 SessionSignals& sessionSignals()
 {
     static SessionSignals adapter(programSession());

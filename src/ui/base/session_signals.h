@@ -29,6 +29,16 @@ public:
     void targetSampled(int slot, ColorValue colour) override { emit targetSampledSignal(slot, colour); }
     void readersChanged(int method) override { emit readersChangedSignal(method); }
     void diameterChanged(int diameter) override { emit diameterChangedSignal(diameter); }
+    void methodDiameterChanged(int method, int diameter) override { emit methodDiameterChangedSignal(method, diameter); }
+    void sortAgainRequested() override { emit sortAgainSignal(); }
+    // The unsorted view's captions, no calculation, and where both colour windows are open their
+    // fresh start and the unsorted view chosen again.
+    void allTargetsRemoved(bool colourWindowsOpen) override;
+    void mapNumberShown(int number, ColorValue colour) override { emit mapNumberShownSignal(number, colour); }
+    void firstTargetSampled(ColorValue colour, bool onlyTarget) override { emit firstTargetShown(colour, onlyTarget); }
+    void mapNumbersReset(int live, ColorValue colour) override { emit mapNumbersResetSignal(live, colour); }
+    void mapSquaresRepainted(int blankNumber, int numbered) override { emit mapSquaresRepaintedSignal(blankNumber, numbered); }
+    void mapSquareShown(int square) override { emit mapSquareShownSignal(square); }
     void startDiameterShown(int diameter) override { emit startDiameterShownSignal(diameter); }
     void whitePicked(ColorValue colour) override { emit whitePickedSignal(colour); }
     void setupFileSaving(int mode, const std::string& file) override
@@ -49,8 +59,6 @@ public:
     // What the user does in one colour window that another shows: a square of the colour map
     // chosen (its colour, the square 1-based, the number of the target it highlights, 0: none).
     void chooseMapSquare(ColorValue colour, int square, int number) { emit mapSquareChosen(colour, square, number); }
-    // The first target was sampled (onlyTarget: it is the only one, its number becomes 1).
-    void showFirstTarget(ColorValue colour, bool onlyTarget) { emit firstTargetShown(colour, onlyTarget); }
     // A key typed on the colour map that works on the readers of the current method.
     enum class ReaderCommand { TakeLeft, TakeRight, PriorType, NextType, Clear };
     void commandReaders(ReaderCommand command) { emit readersCommanded(command); }
@@ -61,8 +69,6 @@ public:
     void showBalanceBorder(bool shown) { emit balanceBorderShown(shown); }
     // The unsorted view: the captions read "Unsort".
     void showUnsorted() { emit unsortedShown(); }
-    // Every target was cleared: numbers, reader labels and the chosen target start afresh.
-    void showAllCleared() { emit allClearedShown(); }
     // Whether a calculation may be asked for (the main window's Calculate button).
     void allowCalculation(bool allowed) { emit calculationAllowed(allowed); }
     // A colour window or the report view was left: the main window goes back to inserting and
@@ -92,6 +98,12 @@ signals:
     void targetSampledSignal(int slot, ColorValue colour);
     void readersChangedSignal(int method);
     void diameterChangedSignal(int diameter);
+    void methodDiameterChangedSignal(int method, int diameter);
+    void sortAgainSignal();
+    void mapNumberShownSignal(int number, ColorValue colour);
+    void mapNumbersResetSignal(int live, ColorValue colour);
+    void mapSquaresRepaintedSignal(int blankNumber, int numbered);
+    void mapSquareShownSignal(int square);
     void startDiameterShownSignal(int diameter);
     void whitePickedSignal(ColorValue colour);
     void setupFileSavingSignal(int mode, const QString& file);
@@ -99,12 +111,14 @@ signals:
     void zoomChosen(const QString& zoomText);
     void balanceBorderChosen(const QString& borderText);
     void mapSquareChosen(ColorValue colour, int square, int number);
+    // The first target was sampled (onlyTarget: it is the only one, its number becomes 1).
     void firstTargetShown(ColorValue colour, bool onlyTarget);
     void readersCommanded(tintara::SessionSignals::ReaderCommand command);
     void readerTakenSignal();
     void currentTypeShown(ColorValue frameColour);
     void balanceBorderShown(bool shown);
     void unsortedShown();
+    // Every target was cleared: numbers, reader labels and the chosen target start afresh.
     void allClearedShown();
     void calculationAllowed(bool allowed);
     void colourWindowsLeft();

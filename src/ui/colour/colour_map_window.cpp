@@ -6,7 +6,6 @@
 #include "core/colour/colour_math.h"
 #include "core/colour/sort_methods.h"
 #include "ui/colour/colour_windows.h"
-#include "ui/colour/sort_methods_window.h"
 #include "core/targets/target_editor.h"
 #include "core/targets/target_marks.h"
 #include "core/targets/target_sampling.h"
@@ -27,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace tintara {
 
@@ -116,12 +116,11 @@ void MapPicture::keyPressEvent(QKeyEvent* event)
     emit keyPressed(event->key(), static_cast<int>(event->modifiers()));
 }
 
-ColourMapWindow::ColourMapWindow(QWidget* parent) : ToolWindow("objPnt", "Targets colour", parent)
+ColourMapWindow::ColourMapWindow(QWidget* parent) : ColourMapWindow(programSession(), parent) {}
+
+ColourMapWindow::ColourMapWindow(AnalysisSession& session, QWidget* parent)
+    : ToolWindow("objPnt", "Targets colour", parent), session_(session)
 {
-    AppState& state = appState();
-    ResetTargetArrays(state);
-    if (state.leftReaders.Count() == 0)
-        InitReaderItems(state.leftReaders, state.rightReaders);
 
     closeButton()->setEnabled(false);
     methodLabel = valueLabel("None", titleLabel()->parentWidget(), "lblMethod");
@@ -177,7 +176,9 @@ ColourMapWindow::ColourMapWindow(QWidget* parent) : ToolWindow("objPnt", "Target
     for (QWidget* w : {static_cast<QWidget*>(valuesFrame), static_cast<QWidget*>(borderValueLabel), static_cast<QWidget*>(borderCaptionLabel)})
         makeDraggable(w);
 
-    reportMap_ = std::make_unique<PaintedReportMap>(mapPicture, state.MapColors, squareColours());
+    // The session paints the map while it rebuilds its colour model and as targets are sampled.
+    reportMap_ = &session_.openColourMap(mapPicture, squareColours());
+    const AppState& state = analysis();
     reportMap_->showNumberLabel = [this](int label) { showNumberLabel(label, true); };
     reportMap_->setLineBorder = [this](int square) { MoveBorderLine(square); };
 
@@ -188,31 +189,29 @@ ColourMapWindow::ColourMapWindow(QWidget* parent) : ToolWindow("objPnt", "Target
     connect(minimiseButton(), &QToolButton::clicked, this, [] { ReturnToInsertAndMove(); });
 
     // Result marks belong to the targets they were made for; the captions follow the method.
-    SessionSignals& session = sessionSignals();
-    connect(&session, &SessionSignals::targetsChangedSignal, this, [this] {
+    SessionSignals& heard = sessionSignals();
+    connect(&heard, &SessionSignals::targetsChangedSignal, this, [this] {
         if (!mapPicture->typeMarks.empty()) {
             mapPicture->typeMarks.clear();
             mapPicture->update();
         }
     });
-    connect(&session, &SessionSignals::methodChosenSignal, this, &ColourMapWindow::methodChosen);
-    // The session paints the map while it rebuilds its colour model; the cursor then steps to the
-    // first square and the map is drawn.
-    programSession().setColourMap(reportMap());
-    connect(&session, &SessionSignals::colourModelRebuiltSignal, this, [this] {
+    connect(&heard, &SessionSignals::methodChosenSignal, this, &ColourMapWindow::methodChosen);
+    // Once the colour model is rebuilt the cursor steps to the first square and the map is drawn.
+    connect(&heard, &SessionSignals::colourModelRebuiltSignal, this, [this] {
         onMapKeyPress(Qt::Key_Left);
         mapPicture->update();
     });
     // A calculation reads every target's colour again: the squares wait for them.
-    connect(&session, &SessionSignals::calculationStartedSignal, this, &ColourMapWindow::showColoursBeingRead);
+    connect(&heard, &SessionSignals::calculationStartedSignal, this, &ColourMapWindow::showColoursBeingRead);
     // New readers (a sort-method setup loaded): the first square is chosen again.
-    connect(&session, &SessionSignals::readersChangedSignal, this, [this] { onMapMousePress(kLeftButton, 1, 1); });
-    connect(&session, &SessionSignals::resultsClearedSignal, this, [this] {
+    connect(&heard, &SessionSignals::readersChangedSignal, this, [this] { onMapMousePress(kLeftButton, 1, 1); });
+    connect(&heard, &SessionSignals::resultsClearedSignal, this, [this] {
         mapPicture->typeMarks.clear();
         mapPicture->update();
     });
     // A finished count marks each square with its type.
-    connect(&session, &SessionSignals::calculatedSignal, this, [this](const CalculationResult& result) {
+    connect(&heard, &SessionSignals::calculatedSignal, this, [this](const CalculationResult& result) {
         if (!result.completed)
             return;
         mapPicture->typeMarks.clear();
@@ -222,27 +221,47 @@ ColourMapWindow::ColourMapWindow(QWidget* parent) : ToolWindow("objPnt", "Target
                                               ResultMarkBorder(mark.typeIndex)});
         mapPicture->update();
     });
-    connect(&session, &SessionSignals::balanceBorderChosen, this, [this](const QString& text) { borderValueLabel->setText(text); });
+    connect(&heard, &SessionSignals::balanceBorderChosen, this, [this](const QString& text) { borderValueLabel->setText(text); });
     // The first target sampled shows its colour here; the current type and border of the Sort
     // methods window show in the cursor and the border line.
-    connect(&session, &SessionSignals::firstTargetShown, this, [this](ColorValue colour, bool onlyTarget) {
+    connect(&heard, &SessionSignals::firstTargetShown, this, [this](ColorValue colour, bool onlyTarget) {
         if (onlyTarget)
             squareLabel->setText("1");
         colourValueLabel->setText(QString::number(colour == kUnsetColor - 1 ? kUnsetColor : colour));
         const ResolvedColor rgb = ColorToRGB(colour);
         brightnessLabel->setText(QString::number(Illumination(rgb.R, rgb.G, rgb.B)));
     });
-    connect(&session, &SessionSignals::currentTypeShown, this, &ColourMapWindow::setCursorColour);
-    connect(&session, &SessionSignals::balanceBorderShown, this, &ColourMapWindow::showBorder);
-    connect(&session, &SessionSignals::readerTakenSignal, this, [this] {
+    connect(&heard, &SessionSignals::currentTypeShown, this, &ColourMapWindow::setCursorColour);
+    connect(&heard, &SessionSignals::balanceBorderShown, this, &ColourMapWindow::showBorder);
+    connect(&heard, &SessionSignals::readerTakenSignal, this, [this] {
         if (isVisible())
             mapPicture->setFocus();
     });
-    connect(&session, &SessionSignals::unsortedShown, this, [this] { methodLabel->setText("Unsort"); });
-    connect(&session, &SessionSignals::allClearedShown, this, [this] {
+    connect(&heard, &SessionSignals::unsortedShown, this, [this] { methodLabel->setText("Unsort"); });
+    connect(&heard, &SessionSignals::allClearedShown, this, [this] {
         hideNumberLabels();
         PaintMap();
     });
+    // The numbers and the cursor follow the targets as they are sampled, read again or put back.
+    connect(&heard, &SessionSignals::mapNumberShownSignal, this, [this](int number, ColorValue colour) {
+        setNumberColour(number, colour);
+        showNumberLabel(number, true);
+    });
+    connect(&heard, &SessionSignals::mapNumbersResetSignal, this, [this](int live, ColorValue colour) {
+        hideNumberLabels();
+        for (int number = 1; number <= live; ++number) {
+            setNumberColour(number, colour);
+            showNumberLabel(number, true);
+        }
+    });
+    connect(&heard, &SessionSignals::mapSquaresRepaintedSignal, this, [this](int blankNumber, int numbered) {
+        showNumberLabel(blankNumber, false);
+        for (int number = 1; number <= numbered; ++number)
+            showNumberLabel(number, true);
+        mapPicture->update();
+    });
+    connect(&heard, &SessionSignals::mapSquareShownSignal, this,
+            [this](int square) { moveCursorTo(MapCursorOfNumber(square)); });
 
     PaintMap();
     const ColorValue first = state.TargetColors.empty() ? 0 : state.TargetColors.front();
@@ -252,27 +271,28 @@ ColourMapWindow::ColourMapWindow(QWidget* parent) : ToolWindow("objPnt", "Target
         mapPicture->numberColour[static_cast<size_t>(b)] = numbers;
     borderValueLabel->hide();
     borderCaptionLabel->hide();
-    state.MapColors.clear();
     ShowBorderValue();
     mapPicture->cursorColour = ResultMarkFill(state.CurrentType);
 }
 
 ColourMapWindow::~ColourMapWindow()
 {
-    if (programSession().colourMap() == reportMap())
-        programSession().setColourMap(nullptr);
+    if (session_.colourMap() == reportMap_)
+        session_.closeColourMap();
 }
+
+const AppState& ColourMapWindow::analysis() const { return std::as_const(session_).state(); }
 
 void ColourMapWindow::showColoursBeingRead()
 {
-    const AppState& state = appState();
+    const AppState& state = analysis();
     if (state.TargetSlots == 0)
         return;
     showNumberLabel(state.LiveTargets + 1, false);
     // Only the square is painted: the session's list of the map's colours is made anew.
     std::vector<ColorValue> painted;
     PaintMapSquare(*mapPicture, state.LiveTargets, kUnsetColor, false, painted, squareColours());
-    TargetEditor& editor = targetEditor();
+    TargetEditor& editor = session_.editor();
     if (!editor.links().picture())
         return;
     if (state.SortMethod != 0) {
@@ -287,8 +307,9 @@ void ColourMapWindow::showColoursBeingRead()
 void ColourMapWindow::placeWindow()
 {
     adjustSize();
-    if (const SortMethodsWindow* colour = sortMethodsWindow())
-        move(colour->x(), colour->y() + colour->frameGeometry().height());
+    // Under the Sort methods window where it is open.
+    if (const QWidget* sort = FindWindowByKey("objColor"))
+        move(sort->x(), sort->y() + sort->frameGeometry().height());
     else
         ToolWindow::placeWindow();
 }
@@ -311,27 +332,7 @@ void ColourMapWindow::PaintMap()
     mapPicture->update();
 }
 
-void ColourMapWindow::RepaintSquares()
-{
-    AppState& state = appState();
-    if (state.TargetSlots == 0)
-        return;
-    state.TargetColors.clear();
-    state.MapColors.clear();
-    showNumberLabel(state.LiveTargets + 1, false);
-    PaintMapSquare(*mapPicture, state.LiveTargets, kUnsetColor, false, state.MapColors, squareColours());
-    TargetEditor& editor = targetEditor();
-    const PixelSource* picture = editor.links().picture();
-    if (!picture)
-        return;
-    // The list follows the targets in every view: an unsorted list left empty would put the next
-    // inserted target's colour at the wrong place.
-    const int count = ReadTargetColours(state, editor.table(), *picture);
-    if (state.SortMethod != 0)
-        for (int b = 1; b <= count; ++b)
-            showNumberLabel(b, true);
-    mapPicture->update();
-}
+void ColourMapWindow::RepaintSquares() { session_.repaintMapSquares(); }
 
 void ColourMapWindow::MoveBorderLine(int square)
 {
@@ -342,7 +343,7 @@ void ColourMapWindow::MoveBorderLine(int square)
 
 void ColourMapWindow::ShowBorderValue()
 {
-    const std::string caption = BorderCaption(appState().SortMethod);
+    const std::string caption = BorderCaption(analysis().SortMethod);
     if (!caption.empty())
         borderCaptionLabel->setText(QString::fromStdString(caption));
 }
@@ -361,8 +362,8 @@ void ColourMapWindow::ShowChosenSquare(ColorValue colour, int square)
     brightnessLabel->setText(QString::number(Illumination(rgb.R, rgb.G, rgb.B)));
     colourValueLabel->setText(QString::number(colour));
     int number = 0;
-    if (square < appState().LiveTargets) {
-        number = targetEditor().HighlightColour(colour);
+    if (square < analysis().LiveTargets) {
+        number = session_.editor().HighlightColour(colour);
         if (number > 0)
             squareLabel->setText(QString::number(number));
         else
@@ -378,7 +379,7 @@ void ColourMapWindow::onMapMousePress(int button, double x, double y)
         return;
     if (button == kLeftButton)
         moveCursorTo(MapCursorAt(x, y));
-    const auto& colours = appState().MapColors;
+    const auto& colours = analysis().MapColors;
     const ColorValue colour =
         static_cast<size_t>(square) < colours.size() ? colours[static_cast<size_t>(square)] : kUnsetColor;
     ShowChosenSquare(colour, square);
@@ -397,7 +398,7 @@ void ColourMapWindow::onMapKeyPress(int key)
     }
     moveCursorTo(MapCursorMove(mapPicture->cursor, move));
     const int square = MapSquareOfCursor(mapPicture->cursor);
-    const auto& colours = appState().MapColors;
+    const auto& colours = analysis().MapColors;
     if (static_cast<size_t>(square) >= colours.size())
         return;
     const ColorValue colour = colours[static_cast<size_t>(square)];
@@ -459,13 +460,13 @@ void ColourMapWindow::moveCursorTo(MapPoint place)
 
 void ColourMapWindow::onRefresh()
 {
-    targetEditor().ClearAllResultMarks();
+    session_.editor().ClearAllResultMarks();
     RepaintSquares();
-    if (appState().SortMethod != 0)
-        RebuildColourMap();
+    if (analysis().SortMethod != 0)
+        session_.rebuildColourModel();
 }
 
-void ColourMapWindow::onUnsort() { programSession().requestUnsort(true); }
+void ColourMapWindow::onUnsort() { session_.requestUnsort(true); }
 
 void ColourMapWindow::methodChosen(int method)
 {

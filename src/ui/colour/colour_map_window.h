@@ -6,6 +6,7 @@
 #include "core/colour/colour_map_layout.h"
 #include "ui/base/tool_window.h"
 #include "core/colour/report_colour_map.h"
+#include "core/analysis/analysis_session.h"
 
 #include <QImage>
 
@@ -62,7 +63,9 @@ private:
 class ColourMapWindow : public ToolWindow {
     Q_OBJECT
 public:
+    // The window shows the program's session (the first form) or the one given.
     explicit ColourMapWindow(QWidget* parent = nullptr);
+    explicit ColourMapWindow(AnalysisSession& session, QWidget* parent = nullptr);
     ~ColourMapWindow() override;
 
     // The index of the last square before the border line; 0 after a method change.
@@ -81,7 +84,7 @@ public:
 
     MapSquareColours squareColours() const;
     // The map as the HTML report paints it.
-    ReportMap* reportMap() { return reportMap_.get(); }
+    ReportMap* reportMap() { return reportMap_; }
 
     void PaintMap();
     void RepaintSquares();
@@ -114,7 +117,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    std::unique_ptr<PaintedReportMap> reportMap_;
+    const AppState& analysis() const;
+
+    AnalysisSession& session_;
+    PaintedReportMap* reportMap_ = nullptr; // the session's, while the window is open
 };
 
 } // namespace tintara

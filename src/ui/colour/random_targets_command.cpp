@@ -31,15 +31,15 @@ bool RandomTargets(TargetEditor& editor, int width, int height)
         editor.setActiveTarget(slot);
         editor.SampleTargetColour(slot, true);
     }
-    TargetEditorLinks& links = editor.links();
+    AnalysisSession& session = programSession();
     if (state.SortMethod != 0) {
-        links.reselectSortTab();
+        session.requestSortAgain();
         sessionSignals().allowCalculation(true);
     } else {
         ShowUnsortedCaptions();
     }
-    links.targetInserted();
-    links.reselectSortTab();
+    editor.links().targetInserted();
+    session.requestSortAgain();
     return true;
 }
 

@@ -6,7 +6,6 @@
 #include "core/colour/reader_lookup.h"
 #include "core/colour/sort_methods.h"
 #include "ui/colour/colour_windows.h"
-#include "ui/colour/colour_map_window.h"
 #include "core/targets/target_marks.h"
 #include "core/targets/target_size.h"
 #include "ui/targets/diameter_window.h"
@@ -19,6 +18,8 @@
 #include "ui/base/modal_runner.h"
 #include "ui/base/session_signals.h"
 #include "core/main_window/zoom.h"
+
+#include <utility>
 
 #include <QApplication>
 #include <QGridLayout>
@@ -89,14 +90,6 @@ void setBack(QLabel* label, ColorValue colour)
     label->setPalette(p);
 }
 
-// When a setup file changes the current method's diameter, new targets get it (those who show the
-// diameter hear of it from the session).
-void diameterFollowsMethod()
-{
-    if (SortMethodsWindow* sort = sortMethodsWindow())
-        programSession().setDiameter(sort->methodDiameter());
-}
-
 } // namespace
 
 ReaderPicture::ReaderPicture(QWidget* parent) : QWidget(parent)
@@ -132,13 +125,14 @@ void ReaderPicture::paintEvent(QPaintEvent*)
 
 void ReaderPicture::mousePressEvent(QMouseEvent*) { emit clicked(); }
 
-SortMethodsWindow::SortMethodsWindow(QWidget* parent) : ToolWindow("objColor", "Sort methods", parent)
+SortMethodsWindow::SortMethodsWindow(QWidget* parent) : SortMethodsWindow(programSession(), parent) {}
+
+SortMethodsWindow::SortMethodsWindow(AnalysisSession& session, QWidget* parent)
+    : ToolWindow("objColor", "Sort methods", parent), session_(session), model_(session.startReaderModel())
 {
-    AppState& state = appState();
-    if (state.leftReaders.Count() == 0)
-        InitReaderItems(state.leftReaders, state.rightReaders);
+    session_.prepareReaders();
     // The unsorted view's diameter is the one the targets have now (12 before any is set).
-    model_.diameterLabel(0) = intText(TemplateDiameter(static_cast<int>(targetEditor().table().templateDiameter())));
+    session_.keepMethodDiameters(TemplateDiameter(static_cast<int>(session_.editor().table().templateDiameter())));
 
     closeButton()->setEnabled(false);
     methodLabel = new QLabel("None", titleLabel()->parentWidget());
@@ -248,52 +242,51 @@ SortMethodsWindow::SortMethodsWindow(QWidget* parent) : ToolWindow("objColor", "
     connect(clearTypeButton, &QPushButton::clicked, this, &SortMethodsWindow::onClearType);
     connect(refreshButton, &QPushButton::clicked, this, &SortMethodsWindow::onRefresh);
     connect(saveButton, &QPushButton::clicked, this, &SortMethodsWindow::onSave);
-    connect(loadButton, &QPushButton::clicked, this, [] { LoadReaders(); });
+    connect(loadButton, &QPushButton::clicked, this, &SortMethodsWindow::loadReaders);
     connect(minimiseButton(), &QToolButton::clicked, this, [] { ReturnToInsertAndMove(); });
 
     // The session's requests that concern this window: the unsorted view (from the colour map
     // or before detection replaces the targets), a corrected picture, a zoom chosen for the method.
-    SessionSignals& session = sessionSignals();
-    connect(&session, &SessionSignals::balanceBorderPlacedSignal, this, [this](int type) { SetBorder(type); });
+    SessionSignals& heard = sessionSignals();
+    connect(&heard, &SessionSignals::balanceBorderPlacedSignal, this, [this](int type) { SetBorder(type); });
     // Sort-method setup files hold this window's readers.
-    connect(&session, &SessionSignals::setupFileSavingSignal, this, [this](int mode, const QString& file) {
+    connect(&heard, &SessionSignals::setupFileSavingSignal, this, [this](int mode, const QString& file) {
         if (mode == kSaveSortMethod)
             writeSetupFile(file.toStdString());
     });
-    connect(&session, &SessionSignals::setupFileOpeningSignal, this, [this](int mode, const QString& file) {
+    connect(&heard, &SessionSignals::setupFileOpeningSignal, this, [this](int mode, const QString& file) {
         if (mode == kOpenSortMethod)
             readSetupFile(file.toStdString());
     });
-    connect(&session, &SessionSignals::unsortRequestedSignal, this, [this](bool keepShownReaders) {
+    connect(&heard, &SessionSignals::unsortRequestedSignal, this, [this](bool keepShownReaders) {
         if (keepShownReaders)
             readersEdited(true);
         selectMethod(0);
     });
-    connect(&session, &SessionSignals::pictureReplacedSignal, this, [this] {
+    connect(&heard, &SessionSignals::pictureReplacedSignal, this, [this] {
         // The unsorted tab is shown once, as after a new picture, and the method stays what it was.
-        AppState& state = appState();
-        const int kept = state.SortMethod;
+        const int kept = analysis().SortMethod;
         readersEdited(true);
         selectMethod(0);
-        state.SortMethod = kept;
+        session_.setCurrentMethod(kept);
     });
-    connect(&session, &SessionSignals::zoomChosen, this,
-            [this](const QString& zoomText) { model_.zoomLabel(appState().SortMethod) = zoomText.toStdString(); });
+    connect(&heard, &SessionSignals::zoomChosen, this,
+            [this](const QString& zoomText) { model_.zoomLabel(analysis().SortMethod) = zoomText.toStdString(); });
     // The chosen target follows the colour map's square and the first target sampled; the map's
     // reader keys work here.
-    connect(&session, &SessionSignals::mapSquareChosen, this, [this](ColorValue colour, int square, int number) {
+    connect(&heard, &SessionSignals::mapSquareChosen, this, [this](ColorValue colour, int square, int number) {
         setChosen(colour, square);
         showChosenValues(colour);
         if (number > 0)
             setChosenNumber(QString::number(number));
     });
-    connect(&session, &SessionSignals::firstTargetShown, this, [this](ColorValue colour, bool onlyTarget) {
+    connect(&heard, &SessionSignals::firstTargetShown, this, [this](ColorValue colour, bool onlyTarget) {
         setChosen(colour, 1);
         if (onlyTarget)
             setChosenNumber("1");
         showChosenValues(colour);
     });
-    connect(&session, &SessionSignals::readersCommanded, this, [this](SessionSignals::ReaderCommand command) {
+    connect(&heard, &SessionSignals::readersCommanded, this, [this](SessionSignals::ReaderCommand command) {
         using Command = SessionSignals::ReaderCommand;
         switch (command) {
         case Command::TakeLeft: TakeChosenAsReader(kLeftReader); break;
@@ -303,17 +296,25 @@ SortMethodsWindow::SortMethodsWindow(QWidget* parent) : ToolWindow("objColor", "
         case Command::Clear: onClearType(); break;
         }
     });
-    connect(&session, &SessionSignals::unsortedShown, this, &SortMethodsWindow::unsortCaptions);
-    connect(&session, &SessionSignals::allClearedShown, this, [this] {
+    connect(&heard, &SessionSignals::unsortedShown, this, &SortMethodsWindow::unsortCaptions);
+    connect(&heard, &SessionSignals::allClearedShown, this, [this] {
         hideReaderLabels();
         keepReadersOnView();
         resetChosen(QString::fromStdString(model_.chosen.number));
     });
+    // Targets went under the current method: it sorts them again.
+    connect(&heard, &SessionSignals::sortAgainSignal, this, &SortMethodsWindow::reselectCurrentTab);
+    // The diameter kept with a method: the label shows it.
+    connect(&heard, &SessionSignals::methodDiameterChangedSignal, this, [this](int method, int diameter) {
+        diameterMethod_ = method;
+        diameterValueLabel->setText(QString::number(diameter));
+        diameterValueLabel->raise();
+    });
 
     // The session keeps the score labels (the Calculate window reads and sets them there); they
     // start empty with the window, as its readers do.
-    programSession().methodScores().clear();
-    model_.keepScoresIn(programSession().methodScores());
+    session_.methodScores().clear();
+    model_.keepScoresIn(session_.methodScores());
     // Opening: the readers of every tab start empty in this run, then the unsorted view.
     ShowUnsortedCaptions();
     for (int method : kMethodTabs)
@@ -327,9 +328,10 @@ SortMethodsWindow::SortMethodsWindow(QWidget* parent) : ToolWindow("objColor", "
 SortMethodsWindow::~SortMethodsWindow()
 {
     formUnload();
-    // Without the window no readers or score labels are kept for a calculation.
-    programSession().setReaders({});
-    programSession().methodScores().clear();
+    // Without the window no readers, diameters or score labels are kept for a calculation.
+    session_.setReaders({});
+    session_.methodScores().clear();
+    session_.dropMethodDiameters();
 }
 
 void SortMethodsWindow::formUnload() {}
@@ -366,7 +368,7 @@ void SortMethodsWindow::resizeEvent(QResizeEvent* event)
     // The readers of a sort method make the window taller than the unsorted view; the colour map
     // placed under it moves along so that it never covers them. A map the user moved elsewhere
     // stays where it is.
-    ColourMapWindow* map = colourMapWindow();
+    QWidget* map = FindWindowByKey("objPnt");
     const int oldHeight = event->oldSize().height();
     const bool under = map && oldHeight >= 0 && map->x() == x() &&
                        map->y() == y() + frameGeometry().height() - height() + oldHeight;
@@ -441,14 +443,13 @@ void SortMethodsWindow::tabChanged(int index)
 
 void SortMethodsWindow::leaveTab(int index)
 {
-    if (index < 0 || appState().SortMethod == 0)
+    if (index < 0 || analysis().SortMethod == 0)
         return;
     model_.SaveSetupColor(methodTag(kMethodTabs[index]), false);
 }
 
 void SortMethodsWindow::chooseTab(int index)
 {
-    AppState& state = appState();
     const int method = kMethodTabs[index];
     const std::string tag = methodTag(method);
     const std::string caption = sortMethodInfo(method).caption;
@@ -463,19 +464,19 @@ void SortMethodsWindow::chooseTab(int index)
     } else {
         model_.LoadSetupColor(tag);
     }
-    state.SortMethod = method;
+    session_.setCurrentMethod(method);
     ShowReaderControls(method != 0);
 
-    TargetEditor& editor = targetEditor();
+    TargetEditor& editor = session_.editor();
     editor.ClearAllResultMarks();
     model_.zoomLabel(method);
     model_.scoreLabel(method);
 
-    const int diameter = static_cast<int>(leadingInteger(model_.diameterLabel(method)));
+    const int diameter = session_.methodDiameter(method);
     editor.ChangeDiameter(diameter);
     editor.SetTargetMarkColours(MarkingOption());
-    if (state.LiveTargets > 0)
-        RebuildColourMap();
+    if (analysis().LiveTargets > 0)
+        session_.rebuildColourModel();
 
     if (method == 0) {
         ShowUnsortedCaptions();
@@ -487,8 +488,8 @@ void SortMethodsWindow::chooseTab(int index)
         methodLabel->setText(qtext(caption));
     }
     // The colour map, the diameter, Calculate and main windows follow the method themselves.
-    programSession().setReaders(model_.readerColours());
-    programSession().chooseMethod(method, diameter);
+    session_.setReaders(model_.readerColours());
+    session_.chooseMethod(method, diameter);
     if (index != kTabCount - 1)
         model_.ShowReaderPreviews();
     refreshReaders();
@@ -502,12 +503,9 @@ void SortMethodsWindow::chooseTab(int index)
 
 bool SortMethodsWindow::typeBorder(bool noMessages)
 {
-    const int method = appState().SortMethod;
+    // The border found is marked as the session tells of it.
     try {
-        const int border = AssignTypeHalves(notices(), noMessages, method, model_.readerColours(), BalanceBorder(method, settings()),
-                                            appState().leftReaders, appState().rightReaders);
-        if (border >= 0)
-            SetBorder(border);
+        session_.assignTypeHalves(noMessages, model_.readerColours());
     } catch (const ColourMathError& e) {
         ReportError("frmColor", "SetTypTypeBorder", e.number(), e.what());
         return false;
@@ -558,8 +556,8 @@ void SortMethodsWindow::refreshChosen()
 
 void SortMethodsWindow::refreshReaders()
 {
-    programSession().setReaders(model_.readerColours());
-    const int current = appState().CurrentType;
+    session_.setReaders(model_.readerColours());
+    const int current = analysis().CurrentType;
     for (int i = 0; i < 6; ++i) {
         const size_t k = static_cast<size_t>(i);
         const QColor frame = qcolour(typeFrameColour(i));
@@ -609,9 +607,9 @@ void SortMethodsWindow::onUndo()
 
 void SortMethodsWindow::onClearType()
 {
-    const int t = appState().CurrentType;
+    const int t = analysis().CurrentType;
     model_.ClearTypeColours(t);
-    targetEditor().ClearResultMarks(t);
+    session_.editor().ClearResultMarks(t);
     model_.SelectType(model_.nextType());
     typeBorder(true);
     model_.undoEnabled = false;
@@ -621,13 +619,13 @@ void SortMethodsWindow::onClearType()
 
 void SortMethodsWindow::onRefresh()
 {
-    if (appState().SortMethod == 0) {
+    if (analysis().SortMethod == 0) {
         ShowNotice("Please select sort method and repeat action.", kMsgInformation, 4000);
         return;
     }
     if (NoReadersDefined(true))
         return;
-    RebuildColourMap();
+    session_.rebuildColourModel();
 }
 
 void SortMethodsWindow::SetBorder(int type, bool get)
@@ -656,7 +654,7 @@ void SortMethodsWindow::ShowReaderControls(bool visible)
     noMethodFrame->setVisible(!visible);
     leftReaderButton->setEnabled(visible);
     rightReaderButton->setEnabled(visible);
-    const int method = appState().SortMethod;
+    const int method = analysis().SortMethod;
     const bool border = visible && !NoReadersDefined(false) && methodHasHalves(method);
     for (size_t k = 0; k < 6; ++k)
         rightReaderPictures[k]->borderMark = border && static_cast<int>(k) == borderIndex_;
@@ -665,7 +663,7 @@ void SortMethodsWindow::ShowReaderControls(bool visible)
 
 bool SortMethodsWindow::NoReadersDefined(bool showMessage)
 {
-    const AppState& state = appState();
+    const AppState& state = analysis();
     return tintara::NoReadersDefined(notices(), showMessage, state.SortMethod, model_.readerColours(), state.leftReaders);
 }
 
@@ -694,21 +692,21 @@ void SortMethodsWindow::keepReadersOnView()
 void SortMethodsWindow::ShowDiameterLabel(int method)
 {
     diameterMethod_ = method;
-    diameterValueLabel->setText(qtext(model_.diameterLabel(method)));
+    diameterValueLabel->setText(QString::number(session_.methodDiameter(method)));
     diameterValueLabel->raise();
 }
 
-int SortMethodsWindow::methodDiameter()
-{
-    return static_cast<int>(leadingInteger(model_.diameterLabel(appState().SortMethod)));
-}
+int SortMethodsWindow::methodDiameter() { return session_.methodDiameter(analysis().SortMethod); }
 
-void SortMethodsWindow::setMethodDiameter(int diameter)
+void SortMethodsWindow::setMethodDiameter(int diameter) { session_.setMethodDiameter(analysis().SortMethod, diameter); }
+
+const AppState& SortMethodsWindow::analysis() const { return std::as_const(session_).state(); }
+
+void SortMethodsWindow::diameterFollowsMethod()
 {
-    const int method = appState().SortMethod;
-    ShowDiameterLabel(method);
-    model_.diameterLabel(method) = intText(diameter);
-    diameterValueLabel->setText(QString::number(diameter));
+    // A setup file that changes the current method's diameter gives it to new targets (those who
+    // show the diameter hear of it from the session).
+    session_.setDiameter(methodDiameter());
 }
 
 void SortMethodsWindow::unsortCaptions()
@@ -733,18 +731,16 @@ bool SortMethodsWindow::readSetupFile(const std::string& path)
         ShowNotice("File does not exist. Please select new file", kMsgCritical, 1000);
         return false;
     }
-    AppState& state = appState();
     // The readers of the method on view are kept under its own tab before the file's readers
     // take their place, so that going back to it shows them again.
     leaveTab(tabIndex_);
     const int method = isSortMethod(setup->method) ? setup->method : 0;
-    state.SortMethod = method;
-    ApplySortSetup(*setup, state.leftReaders, state.rightReaders, settings());
+    session_.applySetup(*setup, method);
     // The file's diameter goes with its readers: the same file on the same picture must count
     // the same after a restart.
     if (const std::optional<int> diameter = SortSetupDiameter(*setup))
-        model_.diameterLabel(method) = intText(*diameter);
-    const std::string zoom = ZoomText(programSession().state().ZoomLevel);
+        session_.setMethodDiameter(method, *diameter);
+    const std::string zoom = ZoomText(analysis().ZoomLevel);
     model_.zoomLabel(method) = zoom;
     sessionSignals().showMethodZoom(QString::fromStdString(zoom));
     // The Calculate window takes the file's score when the method is chosen below.
@@ -772,14 +768,14 @@ bool SortMethodsWindow::readSetupFile(const std::string& path)
 
 void SortMethodsWindow::onSave()
 {
-    if (appState().SortMethod == 0) {
+    if (analysis().SortMethod == 0) {
         ShowNotice("Please selection sort method and repeat action.", kMsgInformation, 4000);
         return;
     }
     if (NoReadersDefined(true))
         return;
     const std::string folder =
-        SetupStartFolder(appState().paths.ProgramPath, kSaveSortMethod, tabCaption(), true);
+        SetupStartFolder(analysis().paths.ProgramPath, kSaveSortMethod, tabCaption(), true);
     if (!EnsureFolder(folder)) {
         ReportError("frmColor", "cmdSave_Click", kErrPathNotFound, "Path not found: " + folder);
         return;
@@ -787,7 +783,7 @@ void SortMethodsWindow::onSave()
     SetupFileDialog dialog(this);
     dialog.dialogMode = kSaveSortMethod;
     dialog.setupPath = folder;
-    dialog.afterRun = diameterFollowsMethod;
+    dialog.afterRun = [this] { diameterFollowsMethod(); };
     runModal(dialog);
 }
 
@@ -801,24 +797,22 @@ void SortMethodsWindow::keyPressEvent(QKeyEvent* event)
     ToolWindow::keyPressEvent(event);
 }
 
-void LoadReaders()
+void SortMethodsWindow::loadReaders()
 {
-    SortMethodsWindow* sort = sortMethodsWindow();
-    const int method = appState().SortMethod;
-    const std::string folder = SetupStartFolder(appState().paths.ProgramPath, kOpenSortMethod,
-                                                sort ? sort->tabCaption() : std::string(), method != 0);
+    const int method = analysis().SortMethod;
+    const std::string folder = SetupStartFolder(analysis().paths.ProgramPath, kOpenSortMethod, tabCaption(), method != 0);
     if (!EnsureFolder(folder)) {
         ReportError("MobGLB", "LoadEtalon", kErrPathNotFound, "Path not found: " + folder);
         return;
     }
-    SetupFileDialog dialog(sort);
+    SetupFileDialog dialog(this);
     dialog.dialogMode = kOpenSortMethod;
     dialog.setupPath = folder;
-    dialog.afterRun = diameterFollowsMethod;
+    dialog.afterRun = [this] { diameterFollowsMethod(); };
     runModal(dialog);
     if (dialog.cancelledByUser)
         return;
-    programSession().readersChanged(appState().SortMethod);
+    session_.readersChanged(analysis().SortMethod);
 }
 
 } // namespace tintara

@@ -4,6 +4,7 @@
 // and clear readers, step between types, re-sort, and save and load the readers of a method.
 #include "io/program/program_services.h"
 #include "core/colour/sort_window_model.h"
+#include "core/analysis/analysis_session.h"
 #include "ui/base/tool_window.h"
 
 #include <QPointer>
@@ -35,7 +36,9 @@ protected:
 class SortMethodsWindow : public ToolWindow {
     Q_OBJECT
 public:
+    // The window shows the program's session (the first form) or the one given.
     explicit SortMethodsWindow(QWidget* parent = nullptr);
+    explicit SortMethodsWindow(AnalysisSession& session, QWidget* parent = nullptr);
     ~SortMethodsWindow() override;
 
     SortWindowModel& model() { return model_; }
@@ -68,8 +71,9 @@ public:
     // all targets does) shows the readers that classify, not older ones.
     void keepReadersOnView();
 
-    // The diameter label of method m is the one shown.
+    // The diameter label shows the diameter kept with method m.
     void ShowDiameterLabel(int method);
+    // The diameter kept with the current method, and keeping another (the label follows).
     int methodDiameter();
     void setMethodDiameter(int diameter);
 
@@ -86,6 +90,8 @@ public:
     void onClearType();
     void onRefresh();
     void onSave();
+    // The sort-method setup file chosen through the setup-file dialog (the Load button).
+    void loadReaders();
 
     QTabBar* methodTabs = nullptr;
     QLabel* methodLabel = nullptr;
@@ -127,16 +133,16 @@ private:
     void refreshReaders();
     void refreshChosen();
     bool typeBorder(bool noMessages);
+    const AppState& analysis() const;
+    void diameterFollowsMethod();
 
-    SortWindowModel model_{appState()};
+    AnalysisSession& session_;
+    SortWindowModel& model_; // the session's
     int tabIndex_ = -1;
     int borderIndex_ = -1;
     int diameterMethod_ = 0;
     bool switching_ = false;
     QPointer<QWidget> mapAlong_; // the colour map moving along while the window grows
 };
-
-// The sort-method setup file chosen through the setup-file dialog (the Load button).
-void LoadReaders();
 
 } // namespace tintara

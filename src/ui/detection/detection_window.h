@@ -124,6 +124,8 @@ public:
     std::array<QSlider*, 2> diameterSliders{};
     std::array<QLineEdit*, 2> radiusBoxes{};
     std::array<QLabel*, 2> pixelCountLabels{};
+    // The pixel counts of the smallest and the largest object, as the labels above show them.
+    std::array<int, 2> pixelCounts{};
     QLabel* minCountCaption = nullptr;
     QLabel* maxCountCaption = nullptr;
     QSlider* stepSlider = nullptr;

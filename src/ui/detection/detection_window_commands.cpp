@@ -203,14 +203,14 @@ void DetectionWindow::ReducePalette(int depth, int method)
 void DetectionWindow::ComputePixelCounts(int step, int selected)
 {
     const auto captions =
-        CountCaptions(static_cast<int>(leadingInteger(pixelCountLabels[0]->text().toStdString())),
-                      static_cast<int>(leadingInteger(pixelCountLabels[1]->text().toStdString())));
+        CountCaptions(pixelCounts[0], pixelCounts[1]);
     minCountCaption->setText(QString::fromStdString(captions.first));
     maxCountCaption->setText(QString::fromStdString(captions.second));
     selectCount(selected);
     for (int i = 0; i < 2; ++i) {
         const int radius = static_cast<int>(leadingInteger(radiusBoxes[static_cast<size_t>(i)]->text().toStdString()));
-        pixelCountLabels[static_cast<size_t>(i)]->setText(QString::number(PixelCount(radius, step)));
+        pixelCounts[static_cast<size_t>(i)] = PixelCount(radius, step);
+        pixelCountLabels[static_cast<size_t>(i)]->setText(QString::number(pixelCounts[static_cast<size_t>(i)]));
         storeIfRemembering(i == 0 ? "cdSizeObject_Min" : "cdSizeObject", std::to_string(radius));
         QSlider* s = diameterSliders[static_cast<size_t>(i)];
         if (radius >= s->minimum() && radius <= s->maximum()) {

@@ -96,8 +96,8 @@ void DetectionWindow::StartDetection()
     s.step = stepSlider->value();
     s.radius0 = static_cast<int>(leadingInteger(radiusBoxes[0]->text().toStdString()));
     s.radius1 = static_cast<int>(leadingInteger(radiusBoxes[1]->text().toStdString()));
-    s.count0 = static_cast<int>(leadingInteger(pixelCountLabels[0]->text().toStdString()));
-    s.count1 = static_cast<int>(leadingInteger(pixelCountLabels[1]->text().toStdString()));
+    s.count0 = pixelCounts[0];
+    s.count1 = pixelCounts[1];
     s.reduction = reduce16_ || reduceBW_ || reduceHalftone_;
     s.debugging = debugBox->isChecked();
     running_ = true;

@@ -125,7 +125,7 @@ void GreyPickerWindow::prepare()
     MoveToFreeSpace(this);
     SetTopMost(this, true);
     frameCell(-1);
-    colourNumberLabel->setText(QString::number(chosenColour));
+    showColour(chosenColour);
     setSliderQuietly(ColorToRGB(chosenColour).R);
     for (int n = kGreyCells - 1; n >= 0; --n) {
         if (GreyCellColour(n) == chosenColour)
@@ -161,7 +161,7 @@ void GreyPickerWindow::cellClick(int cell)
 {
     frameCell(cell);
     const ColorValue colour = GreyCellColour(cell);
-    colourNumberLabel->setText(QString::number(colour));
+    showColour(colour);
     setSliderQuietly(redOf(colour));
 }
 
@@ -174,15 +174,21 @@ void GreyPickerWindow::cellDoubleClick(int cell)
 void GreyPickerWindow::sliderMoved(int value)
 {
     const ColorValue colour = GreySliderColour(value);
-    colourNumberLabel->setText(QString::number(colour));
+    showColour(colour);
     frameCell(GreyCellOf(colour));
 }
 
 void GreyPickerWindow::onOk()
 {
-    chosenColour = static_cast<ColorValue>(leadingInteger(colourNumberLabel->text().toStdString()));
+    chosenColour = shownColour_;
     accepted = 1;
     accept();
+}
+
+void GreyPickerWindow::showColour(ColorValue colour)
+{
+    shownColour_ = colour;
+    colourNumberLabel->setText(QString::number(colour));
 }
 
 void GreyPickerWindow::onExit()

@@ -46,8 +46,10 @@ protected:
 private:
     void frameCell(int cell);
     void setSliderQuietly(int value);
+    void showColour(ColorValue colour);
 
     int framed_ = -1;
+    ColorValue shownColour_ = 0; // the colour on view, the one OK takes
     bool prepared_ = false;
 };
 

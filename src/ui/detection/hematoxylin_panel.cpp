@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tintara {
 
@@ -257,7 +258,7 @@ int HematoxylinPanel::transferNuclei()
     if (!main_ || !measurement_)
         return 0;
     const int found = static_cast<int>(measurement_->nuclei.size());
-    const int before = appState().LiveTargets;
+    const int before = std::as_const(programSession()).state().LiveTargets;
     // The session adds them as one change of the targets, undone as one, up to the last slot;
     // the main window hears of it.
     std::vector<AnalysisSession::Point> points;
@@ -266,7 +267,7 @@ int HematoxylinPanel::transferNuclei()
         points.push_back({static_cast<int>(std::lround(n.x)), static_cast<int>(std::lround(n.y))});
     }
     programSession().addTargets(points);
-    const int added = appState().LiveTargets - before;
+    const int added = std::as_const(programSession()).state().LiveTargets - before;
     QString text;
     if (added < NucleusTargetCount(found))
         text = QString("Only %1 of the %2 nuclei found became targets: the picture holds no room for more.")

@@ -3,7 +3,6 @@
 #include "ui/base/session_signals.h"
 #include "io/program/program_services.h"
 
-#include "ui/colour/colour_windows.h"
 #include "io/picture/pixel_buffer_image.h"
 #include "core/main_window/picture_layout.h"
 #include "core/targets/target_size.h"
@@ -43,19 +42,13 @@
 namespace tintara {
 
 // The targets' view of the main window.
-class MainWindow::Links : public SortWindowLinks {
+class MainWindow::Links : public TargetEditorLinks {
 public:
     explicit Links(MainWindow& window) : window_(window) {}
     const PixelSource* picture() override
     {
         return window_.analysedImage_.isNull() ? nullptr : &window_.analysedPixels_;
     }
-    int methodDiameter() override
-    {
-        const int shown = SortWindowLinks::methodDiameter();
-        return shown >= 0 ? shown : window_.diameter_;
-    }
-    int markingOption() override { return settings().dia("cdCheckSetting") == "1" ? 1 : 0; }
     void targetInserted() override
     {
         window_.strip_.targetsInserted();
@@ -105,6 +98,7 @@ MainWindow::MainWindow(AnalysisSession& session, QWidget* parent) : QWidget(pare
     editor_->mode = 2;
     links_ = std::make_unique<Links>(*this);
     editor_->setLinks(links_.get());
+    session_.setStartDiameter(diameter_);
     editor_->forgetHistory();
     editor_->setHistoryListener([this] { updateUndoItems(); });
     buildControls();
@@ -127,8 +121,10 @@ MainWindow::~MainWindow()
 {
     watch_.reset();
     UnregisterWindow(this);
-    if (&editor_->links() == links_.get())
+    if (&editor_->links() == links_.get()) {
         editor_->setLinks(nullptr);
+        session_.setStartDiameter(-1);
+    }
     editor_->setHistoryListener(nullptr);
     if (tray_)
         tray_->hide();
@@ -318,6 +314,7 @@ void MainWindow::formLoad()
     pictureBox_->move(0, 0);
 
     diameter_ = startDiameter();
+    session_.setStartDiameter(diameter_);
     if (analysisState().SortMethod > 0)
         session_.showStartDiameter(diameter_);
     editor_->ChangeDiameter(TemplateDiameter(diameter_));

@@ -3,7 +3,6 @@
 #include "ui/main_window/main_window.h"
 #include "io/result_picture/picture_saver.h"
 #include "ui/main_window/help_window.h"
-#include "ui/main_window/targets_list_install.h"
 #include "ui/main_window/tool_icons.h"
 #include "core/program/shared_procedures.h"
 #include "core/base/settings_store.h"
@@ -132,7 +131,13 @@ void MainWindow::menuClick(const std::string& key)
         } else if (key == "keyImportTargets") {
             importTargets();
         } else if (key == "keyTargetsList") {
-            ShowTargetsList(*this);
+            // The list opens, or comes back to the front when it is open.
+            if (QWidget* list = FindWindowByKey("frmTargetsList")) {
+                list->showNormal();
+                list->raise();
+            } else {
+                OpenToolWindow("frmTargetsList");
+            }
         } else if (key == "keyLoadHelp") {
             ShowHelpWindow(this);
         } else if (key == "keyOpenSample") {

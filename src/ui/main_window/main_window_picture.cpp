@@ -163,6 +163,7 @@ bool MainWindow::OpenPicture(int typeLoad, int loadResult, const std::string& pa
     pictureFrame_->resize(viewWidth, viewHeight);
 
     diameter_ = startDiameter();
+    session_.setStartDiameter(diameter_);
     session_.showStartDiameter(diameter_);
 
     session_.setZoomLevel(storedZoomLevel());

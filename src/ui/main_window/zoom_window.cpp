@@ -3,7 +3,6 @@
 #include "ui/base/session_signals.h"
 #include "io/program/program_services.h"
 
-#include "ui/colour/colour_windows.h"
 #include "ui/colour/sort_methods_window.h"
 #include "core/main_window/zoom.h"
 #include "ui/targets/small_tool_place.h"

@@ -75,7 +75,7 @@ DiameterWindow::DiameterWindow(AnalysisSession& session, QWidget* parent)
     settings().setDia("cdCheckSettingSave", rememberBox->isChecked() ? "1" : "0");
 
     TargetEditor& editor = session_.editor();
-    int diameter = editor.links().methodDiameter();
+    int diameter = session_.newTargetDiameter();
     if (diameter < 0)
         diameter = static_cast<int>(editor.table().templateDiameter());
     diameter = TemplateDiameter(diameter);
@@ -103,7 +103,7 @@ void DiameterWindow::sliderChanged(int value)
         return;
     TargetEditor& editor = session_.editor();
     editor.ChangeDiameter(value);
-    editor.links().rebuildMap();
+    session_.rebuildColourModel();
     valueLabel->setText(QString::number(value));
 }
 

@@ -59,16 +59,18 @@ RandomWindow::RandomWindow(QWidget* parent) : ToolWindow("frmRandom", "Random", 
     const RandomWindowCount count = RandomCountAtLoad(settings().dia("cdRandomSetting"));
     if (count.writeBack)
         settings().setDia("cdRandomSetting", count.text);
-    if (leadingNumber(valueLabel->text().toStdString()) <= 0)
-        valueLabel->setText("10");
     const int value = static_cast<int>(leadingInteger(count.text));
     // A stored count outside the slider's range stays as stored; the slider shows its nearest end.
     guard_ = value < kRandomSliderMin || value > kRandomSliderMax;
     slider->setValue(value);
-    valueLabel->setText(QString::fromStdString(count.text));
-    guard_ = true;
-    slider->setValue(static_cast<int>(leadingInteger(valueLabel->text().toStdString())));
+    showCount(count.text);
     guard_ = false;
+}
+
+void RandomWindow::showCount(const std::string& text)
+{
+    countText_ = text;
+    valueLabel->setText(QString::fromStdString(countText_));
 }
 
 void RandomWindow::placeWindow()
@@ -78,14 +80,14 @@ void RandomWindow::placeWindow()
 
 void RandomWindow::countChanged(int value)
 {
-    settings().setDia("cdRandomSetting", intText(value));
-    valueLabel->setText(QString::number(value));
+    showCount(intText(value));
+    settings().setDia("cdRandomSetting", countText_);
     targetEditor().ClearAllResultMarks();
 }
 
 void RandomWindow::saveSettings()
 {
-    settings().setDia("cdRandomSetting", valueLabel->text().toStdString());
+    settings().setDia("cdRandomSetting", countText_);
 }
 
 } // namespace tintara

@@ -2,6 +2,8 @@
 // How many targets the random pattern places.
 #include "ui/base/tool_window.h"
 
+#include <string>
+
 class QGroupBox;
 class QLabel;
 class QSlider;
@@ -23,7 +25,10 @@ protected:
 
 private:
     void countChanged(int value);
+    void showCount(const std::string& text);
     bool guard_ = false;
+    // The count as the setting keeps it (a stored text outside the slider's range stays as it is).
+    std::string countText_;
 };
 
 } // namespace tintara

@@ -3,7 +3,6 @@
 #include "ui/base/session_signals.h"
 #include "io/program/program_services.h"
 
-#include "ui/colour/colour_windows.h"
 #include "ui/colour/sort_methods_window.h"
 #include "io/picture/picture_file.h"
 #include "core/main_window/zoom.h"
@@ -449,7 +448,7 @@ void WhiteBalanceWindow::onOk()
         settings().setDia("cdZoomSetting", intText(kDefaultZoomLevel));
         if (session_.state().SortMethod != 0 && main_) {
             sessionSignals().chooseZoom(QString::fromStdString(ZoomText(kDefaultZoomLevel)));
-            main_->targets().links().reselectSortTab();
+            session_.requestSortAgain();
         }
         unload();
     } catch (const std::exception& e) {

@@ -8,6 +8,7 @@
 #include "ui/calculation/calculate_links.h"
 #include "apps/tintara/calculation_windows_install.h"
 #include "ui/colour/colour_windows.h"
+#include "support/colour_window_lookup.h"
 #include "ui/calculation/calculate_window.h"
 #include "ui/colour/sort_methods_window.h"
 #include "ui/colour/colour_map_window.h"

@@ -1,5 +1,6 @@
 #include "core/detection/detection_window_settings.h"
 #include "core/detection/detection_grid.h"
+#include "core/detection/detection_window_rules.h"
 #include "io/picture/pixel_buffer_image.h"
 #include "io/picture/picture_file.h"
 #include "apps/tintara/detection_window_install.h"
@@ -476,6 +477,12 @@ TEST(AutoDetectPicker, OpensOnTheMatchingCell)
     red.greySlider->setValue(248);
     EXPECT_EQ(red.colourNumberLabel->text(), "16316664");
     EXPECT_EQ(red.framedCell(), -1);
+    // OK takes the colour on view, whichever way it came there.
+    red.onOk();
+    EXPECT_EQ(red.chosenColour, 16316664);
+    grey.cellClick(3);
+    grey.onOk();
+    EXPECT_EQ(grey.chosenColour, GreyCellColour(3));
 }
 
 TEST_F(AutoDetectWindow, ChannelChooserShowsOneChannelOrTheUnadjustedPicture)

@@ -14,6 +14,7 @@
 #include "ui/calculation/calculate_window.h"
 #include "ui/calculation/text_pane.h"
 #include "ui/colour/colour_windows.h"
+#include "support/colour_window_lookup.h"
 #include "ui/colour/sort_methods_window.h"
 #include "ui/detection/detection_window.h"
 #include "apps/tintara/detection_window_install.h"

@@ -1,6 +1,7 @@
 // The target tool windows inside the program: loaded by the main window's tool buttons, working
 // on the main window's picture and its tool buttons.
 #include "ui/colour/colour_windows.h"
+#include "support/colour_window_lookup.h"
 #include "ui/colour/sort_methods_window.h"
 #include "ui/colour/colour_map_window.h"
 #include "apps/tintara/target_windows_install.h"

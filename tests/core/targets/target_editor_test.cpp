@@ -27,29 +27,35 @@ public:
 
 struct Links : TargetEditorLinks {
     Blocks blocks;
+    int inserted = 0;
+    std::vector<ColorValue> whitePicks;
+    const PixelSource* picture() override { return &blocks; }
+    void targetInserted() override { ++inserted; }
+    bool whiteBalanceOpen() override { return true; }
+    void whiteBalancePick(ColorValue c) override { whitePicks.push_back(c); }
+};
+
+// The analysis that owns the targets, as the editor tells it what they did.
+struct Owner : TargetEditorOwner {
     int diameter = 6;
     int rebuilds = 0;
     int reselects = 0;
-    int inserted = 0;
     int unsorts = 0;
-    std::vector<ColorValue> whitePicks;
-    const PixelSource* picture() override { return &blocks; }
-    int methodDiameter() override { return diameter; }
-    void rebuildMap() override { ++rebuilds; }
-    void reselectSortTab() override { ++reselects; }
-    void targetInserted() override { ++inserted; }
-    void showUnsortedCaptions() override { ++unsorts; }
-    bool whiteBalanceOpen() override { return true; }
-    void whiteBalancePick(ColorValue c) override { whitePicks.push_back(c); }
+    int newTargetDiameter() override { return diameter; }
+    void rebuildColourModel() override { ++rebuilds; }
+    void sortAgain() override { ++reselects; }
+    void allTargetsRemoved() override { ++unsorts; }
 };
 
 struct Editor : ::testing::Test {
     AppState state;
     Links links;
+    Owner owner;
     TargetEditor editor{state};
     void SetUp() override
     {
         editor.setLinks(&links);
+        editor.setOwner(&owner);
         ResetTargetArrays(state);
     }
     void click(int button, double x, double y)
@@ -84,7 +90,7 @@ TEST_F(Editor, ClearingRenumbersAndTheReadoutFollows)
     EXPECT_EQ(state.TargetSlots, 3);
     EXPECT_EQ(state.LiveTargets, 2);
     EXPECT_EQ(state.TargetColors, (std::vector<ColorValue>{Blocks::at(2, 2), Blocks::at(8, 2)}));
-    EXPECT_EQ(links.reselects, 1);
+    EXPECT_EQ(owner.reselects, 1);
     EXPECT_EQ(editor.ShowPointerReadout(85, 25), 2);
     // Pressing where the cleared target was moved to hits nothing.
     click(kLeftButton, 1, 1);
@@ -159,7 +165,7 @@ TEST_F(Editor, ClearAllReturnsToTheUnsortedView)
     EXPECT_EQ(state.SortMethod, 0);
     EXPECT_EQ(state.TargetSlots, 0);
     EXPECT_EQ(state.LiveTargets, 0);
-    EXPECT_EQ(links.unsorts, 1);
+    EXPECT_EQ(owner.unsorts, 1);
     EXPECT_EQ(editor.activeTarget(), 0);
 }
 

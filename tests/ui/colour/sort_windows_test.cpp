@@ -57,7 +57,7 @@ struct Stripes : PixelSource {
     }
 };
 
-struct PictureLinks : SortWindowLinks {
+struct PictureLinks : TargetEditorLinks {
     Stripes stripes;
     const PixelSource* picture() override { return &stripes; }
 };
@@ -443,8 +443,14 @@ TEST_F(SortWindows, ASetupFileRestoresItsDiameter)
         ASSERT_TRUE(colour->readSetupFile(file));
         EXPECT_EQ(appState().SortMethod, 3);
         EXPECT_EQ(colour->methodDiameter(), c.expected);
+        EXPECT_EQ(programSession().methodDiameter(3), c.expected);
+        EXPECT_EQ(colour->diameterValueLabel->text(), QString::number(c.expected));
         EXPECT_DOUBLE_EQ(targetEditor().table().slot(1).size, c.expected);
     }
+    // A target added by hand takes the method's diameter, which the session keeps.
+    click({75, 50});
+    ASSERT_EQ(targetEditor().table().slotCount(), 2);
+    EXPECT_DOUBLE_EQ(targetEditor().table().slot(2).size, 8);
 }
 
 // What the Sort methods window shows is what classifies: readers taken and never saved survive

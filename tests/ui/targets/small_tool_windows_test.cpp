@@ -2,6 +2,7 @@
 #include "ui/targets/random_window.h"
 #include "io/program/program_services.h"
 
+#include "core/analysis/analysis_session.h"
 #include "core/targets/target_editor.h"
 #include "core/program/shared_procedures.h"
 #include "core/base/settings_store.h"
@@ -27,9 +28,13 @@ struct Flat : PixelSource {
 
 struct FlatLinks : TargetEditorLinks {
     Flat flat;
-    int rebuilds = 0;
     const PixelSource* picture() override { return &flat; }
-    void rebuildMap() override { ++rebuilds; }
+};
+
+// Counts the colour model rebuilt for the program's session.
+struct RebuildCount : AnalysisObserver {
+    int rebuilds = 0;
+    void colourModelRebuilt() override { ++rebuilds; }
 };
 
 struct SmallWindows : ::testing::Test {
@@ -80,12 +85,15 @@ TEST_F(SmallWindows, DiameterSliderResizesAroundCentresAndReSamples)
     editor.SampleTargetColour(2, true);
     DiameterWindow w(programSession());
     EXPECT_EQ(w.slider->value(), 12);
+    RebuildCount count;
+    programSession().addObserver(&count);
     w.slider->setValue(20);
+    programSession().removeObserver(&count);
     EXPECT_EQ(store.dia("cdDiameterSetting"), "20");
     EXPECT_EQ(w.valueLabel->text(), "20");
     EXPECT_DOUBLE_EQ(editor.table().slot(1).size, 20);
     EXPECT_DOUBLE_EQ(editor.table().slot(1).centreX(), 40);
-    EXPECT_EQ(links.rebuilds, 1);
+    EXPECT_EQ(count.rebuilds, 1);
     EXPECT_EQ(appState().TargetColors.size(), 2u);
 
     w.setDiameter(8, true); // guarded: stored, nothing resized

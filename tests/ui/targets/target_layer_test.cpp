@@ -22,18 +22,23 @@ struct PictureLinks : TargetEditorLinks {
                 picture_.SetPixel(x, y, x < 100 ? rgbColor(200, 40, 40) : rgbColor(40, 40, 200));
     }
     const PixelSource* picture() override { return &picture_; }
-    int methodDiameter() override { return 12; }
+};
+
+struct TwelveWide : TargetEditorOwner {
+    int newTargetDiameter() override { return 12; }
 };
 
 struct Layer : ::testing::Test {
     AppState state;
     PictureLinks links;
+    TwelveWide owner;
     TargetEditor editor{state};
     std::unique_ptr<TargetLayer> layer;
     void SetUp() override
     {
         ResetTargetArrays(state);
         editor.setLinks(&links);
+        editor.setOwner(&owner);
         layer = std::make_unique<TargetLayer>(editor);
         layer->resize(200, 120);
         layer->show();

@@ -6,7 +6,5 @@ namespace tintara {
 class MainWindow;
 
 void InstallTargetsList(MainWindow& main);
-// Menu "Targets list": opens the list, or brings it back when it is open.
-void ShowTargetsList(MainWindow& main);
 
 } // namespace tintara

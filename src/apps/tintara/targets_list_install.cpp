@@ -1,4 +1,4 @@
-#include "ui/main_window/targets_list_install.h"
+#include "apps/tintara/targets_list_install.h"
 #include "core/colour/type_looks.h"
 
 #include "core/analysis/batch_analysis.h"
@@ -13,6 +13,7 @@
 #include <QFrame>
 #include <QPointer>
 #include <QScrollBar>
+#include <utility>
 
 namespace tintara {
 
@@ -26,7 +27,7 @@ TargetsListContent contentOf(MainWindow& main, bool justCounted)
         return content;
     const ImageView pixels(main.analysedPicture());
     const CalculationInput in = CalculationInputOf(table, main.analysedPicture().isNull() ? nullptr : &pixels,
-                                                   appState().SortMethod, {}, {true, true, true, true, true, true, true});
+                                                   std::as_const(programSession()).state().SortMethod, {}, {true, true, true, true, true, true, true});
     content.counted = justCounted || programSession().hasResults();
     content.rows = TargetRowsOf(table, in, content.counted ? &programSession().lastMarks() : nullptr);
     return content;
@@ -75,16 +76,6 @@ void InstallTargetsList(MainWindow& main)
             },
             nullptr);
     });
-}
-
-void ShowTargetsList(MainWindow& main)
-{
-    if (QWidget* list = FindWindowByKey("frmTargetsList")) {
-        list->showNormal();
-        list->raise();
-        return;
-    }
-    main.OpenToolWindow("frmTargetsList");
 }
 
 } // namespace tintara
