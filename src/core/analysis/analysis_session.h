@@ -325,6 +325,8 @@ private:
     public:
         explicit EditorOwner(AnalysisSession& session) : session_(session) {}
         int newTargetDiameter() override { return session_.newTargetDiameter(); }
+        bool whitePickWanted() override { return session_.whitePickWanted(); }
+        void whitePicked(ColorValue colour) override { session_.whitePicked(colour); }
         void diameterChanged(int diameter) override;
         void rebuildColourModel() override { session_.rebuildColourModel(); }
         void repaintMapSquares() override { session_.repaintMapSquares(); }

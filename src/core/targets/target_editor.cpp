@@ -374,7 +374,7 @@ void TargetEditor::mousePress(int button, double x, double y)
         }
     }
 
-    if (mode == kModeWhiteBalance && (button == kLeftButton || button == kRightButton) && links_->whiteBalanceOpen()) {
+    if (mode == kModeWhiteBalance && (button == kLeftButton || button == kRightButton) && owner_->whitePickWanted()) {
         whiteCircle_ = true;
         whiteX_ = x;
         whiteY_ = y;
@@ -382,7 +382,7 @@ void TargetEditor::mousePress(int button, double x, double y)
             const ColorValue colour =
                 picture->pixel(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)));
             if (colour >= 1)
-                links_->whiteBalancePick(colour);
+                owner_->whitePicked(colour);
         }
         notify();
     }

@@ -37,9 +37,6 @@ public:
     virtual const PixelSource* picture() { return nullptr; }
     // A target was inserted by hand: enable the target buttons, mind the zoom window.
     virtual void targetInserted() {}
-    // Mode 6: the white balance window is open and takes the picked colour.
-    virtual bool whiteBalanceOpen() { return false; }
-    virtual void whiteBalancePick(ColorValue colour) { (void)colour; }
     // The targets' look changed: redraw.
     virtual void changed() {}
     // Targets came, went, moved or were re-sampled: counts and marks made for the old ones no
@@ -54,6 +51,9 @@ public:
     virtual ~TargetEditorOwner() = default;
     // The diameter new targets get; < 0 when none is known (the targets keep theirs).
     virtual int newTargetDiameter() { return -1; }
+    // Mode 6: a white is wanted for the white balance, and this colour was picked for it.
+    virtual bool whitePickWanted() { return false; }
+    virtual void whitePicked(ColorValue colour) { (void)colour; }
     // The targets were given a new diameter.
     virtual void diameterChanged(int diameter) { (void)diameter; }
     // The colour model is to be rebuilt from the targets' colours.

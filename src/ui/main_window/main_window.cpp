@@ -54,8 +54,6 @@ public:
         window_.strip_.targetsInserted();
         window_.applyStrip();
     }
-    bool whiteBalanceOpen() override { return window_.session_.whitePickWanted(); }
-    void whiteBalancePick(ColorValue colour) override { window_.session_.whitePicked(colour); }
 
 private:
     MainWindow& window_;

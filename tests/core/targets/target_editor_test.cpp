@@ -28,11 +28,8 @@ public:
 struct Links : TargetEditorLinks {
     Blocks blocks;
     int inserted = 0;
-    std::vector<ColorValue> whitePicks;
     const PixelSource* picture() override { return &blocks; }
     void targetInserted() override { ++inserted; }
-    bool whiteBalanceOpen() override { return true; }
-    void whiteBalancePick(ColorValue c) override { whitePicks.push_back(c); }
 };
 
 // The analysis that owns the targets, as the editor tells it what they did.
@@ -41,7 +38,10 @@ struct Owner : TargetEditorOwner {
     int rebuilds = 0;
     int reselects = 0;
     int unsorts = 0;
+    std::vector<ColorValue> whitePicks;
     int newTargetDiameter() override { return diameter; }
+    bool whitePickWanted() override { return true; }
+    void whitePicked(ColorValue c) override { whitePicks.push_back(c); }
     void rebuildColourModel() override { ++rebuilds; }
     void sortAgain() override { ++reselects; }
     void allTargetsRemoved() override { ++unsorts; }
@@ -181,7 +181,7 @@ TEST_F(Editor, SelectionAndWhiteBalanceModes)
     editor.mode = kModeWhiteBalance;
     editor.mousePress(kRightButton, 35, 5);
     EXPECT_TRUE(editor.whiteCircleShown());
-    EXPECT_EQ(links.whitePicks, (std::vector<ColorValue>{Blocks::at(3, 0)}));
+    EXPECT_EQ(owner.whitePicks, (std::vector<ColorValue>{Blocks::at(3, 0)}));
 }
 
 TEST_F(Editor, FindModeShowsTheActiveTargetOnTheMap)

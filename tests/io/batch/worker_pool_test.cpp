@@ -87,8 +87,12 @@ TEST(WorkerPool, AnExceptionStopsThePoolAndIsGivenOn)
     // On a thread of the pool's own: kept, in words, and no item is handed out after it.
     WorkerPool own(1000);
     own.run(2, [&](bool ownThread) {
-        if (ownThread)
+        if (ownThread) {
+            // Once the calling thread holds its item, so that exactly one was handed out.
+            while (own.handedOut() == 0)
+                std::this_thread::yield();
             throw std::runtime_error("no memory left");
+        }
         while (own.take())
             while (!own.halted())
                 std::this_thread::yield();
