@@ -228,6 +228,29 @@ void AddMicronColumns(std::vector<TargetRow>& rows, std::vector<std::string>& co
     }
 }
 
+// Where the setup names any type, the targets table ends with type_names: the names of the types
+// each target counts as ("Type N" for one the setup leaves unnamed), ";" between them, guarded as
+// a text cell. A setup without names keeps the table as it always was.
+std::string TargetsCsvNamed(std::vector<TargetRow> rows, std::vector<std::string> columns, const std::string& file,
+                            const TypeLooks& looks)
+{
+    if (std::all_of(looks.names.begin(), looks.names.end(), [](const std::string& n) { return n.empty(); }))
+        return TargetsCsv(rows, file, columns);
+    columns.push_back("type_names");
+    for (TargetRow& r : rows) {
+        std::string names;
+        for (const int t : r.types) {
+            if (t < 1 || t > 6)
+                continue;
+            const std::string& name = looks.names[static_cast<size_t>(t - 1)];
+            names += (names.empty() ? "" : ";") + (name.empty() ? "Type " + std::to_string(t) : name);
+        }
+        r.extra.resize(columns.size() - 1);
+        r.extra.push_back(FileNameCell(names));
+    }
+    return TargetsCsv(rows, file, columns);
+}
+
 // The files for other tools --export asks for, staged with the picture's others. False with
 // error when one cannot be written.
 bool writeExports(StagedOutputs& staged, const BatchOptions& options, const std::string& name,
@@ -1197,7 +1220,8 @@ Outcome analyseSlide(const PictureJob& job, const SummaryRow& row, const BatchOp
     }
     StagedOutputs staged;
     if (writeOutput(staged, dir, row.name + ".fields.csv", FieldsCsv(fields), error) &&
-        writeOutput(staged, dir, row.name + ".targets.csv", TargetsCsv(targetRows, job.file, stainColumns), error) &&
+        writeOutput(staged, dir, row.name + ".targets.csv",
+                    TargetsCsvNamed(targetRows, stainColumns, job.file, settings.setup.looks), error) &&
         (!stains || writeOutput(staged, dir, row.name + ".nuclei.csv", NucleiCsv(nuclei, microns), error)) &&
         writeExports(staged, options, row.name, exportRows, stainColumns, settings.diameter, settings.setup.looks,
                      stains ? &exportNuclei : nullptr, error) &&
@@ -1290,7 +1314,8 @@ Outcome analyseOne(const PictureJob& job, const SummaryRow& row, const BatchOpti
         if (writeOutput(staged, dir, name + ".results.txt", analysis.resultsText, error) &&
             writeOutput(staged, dir, name + ".histosc.txt", analysis.histoscoreText, error) &&
             writeOutput(staged, dir, name + ".html", analysis.reportHtml, error) &&
-            writeOutput(staged, dir, name + ".targets.csv", TargetsCsv(rows, job.file, stainColumns), error) &&
+            writeOutput(staged, dir, name + ".targets.csv",
+                        TargetsCsvNamed(rows, stainColumns, job.file, settings.setup.looks), error) &&
             (!stain || writeOutput(staged, dir, name + ".nuclei.csv", NucleiCsv(stain->nuclei, microns), error)) &&
             writeExports(staged, options, name, rows, stainColumns, settings.diameter, settings.setup.looks,
                          stain ? &stain->nuclei : nullptr, error) &&

@@ -9,6 +9,9 @@
 #include "core/program/shared_procedures.h"
 #include "support/temp_folder.h"
 #include "core/colour/type_looks.h"
+#include "core/analysis/batch_csv.h"
+
+#include <algorithm>
 
 #include <QImage>
 #include <fstream>
@@ -187,9 +190,37 @@ TEST(Sample, BatchMarksAndLegendTakeTheSetupsTypeLooks)
     // The bad colour is named; the name and the good colour are used all the same.
     EXPECT_NE(namedErr.find("cdTypeColor_3"), std::string::npos) << namedErr;
     EXPECT_EQ(plainErr.find("cdType"), std::string::npos);
-    // The tables stay as they were.
-    EXPECT_EQ(ReadWholeFile(out.file("named/stained-nuclei.targets.csv")),
-              ReadWholeFile(out.file("plain/stained-nuclei.targets.csv")));
+    // The targets table gains the types' names as its last column and is otherwise as it was;
+    // the result file stays as it was.
+    std::vector<std::vector<std::string>> plainRows, namedRows;
+    ASSERT_TRUE(SplitCsv(ReadWholeFile(out.file("plain/stained-nuclei.targets.csv")), plainRows));
+    ASSERT_TRUE(SplitCsv(ReadWholeFile(out.file("named/stained-nuclei.targets.csv")), namedRows));
+    ASSERT_EQ(namedRows.size(), plainRows.size());
+    ASSERT_EQ(namedRows[0].back(), "type_names");
+    const size_t typesAt = static_cast<size_t>(
+        std::find(plainRows[0].begin(), plainRows[0].end(), "types") - plainRows[0].begin());
+    int strongBrown = 0;
+    for (size_t k = 0; k < plainRows.size(); ++k) {
+        ASSERT_EQ(namedRows[k].size(), plainRows[k].size() + 1);
+        EXPECT_TRUE(std::equal(plainRows[k].begin(), plainRows[k].end(), namedRows[k].begin()));
+        if (k == 0)
+            continue;
+        // "1;4" -> "strong brown;Type 4"
+        std::string expected, number;
+        const std::string types = plainRows[k][typesAt] + ";";
+        for (const char c : types) {
+            if (c != ';') {
+                number += c;
+                continue;
+            }
+            if (!number.empty())
+                expected += (expected.empty() ? "" : ";") + (number == "1" ? std::string("strong brown") : "Type " + number);
+            number.clear();
+        }
+        EXPECT_EQ(namedRows[k].back(), expected) << k;
+        strongBrown += expected.rfind("strong brown", 0) == 0;
+    }
+    EXPECT_GT(strongBrown, 0);
     EXPECT_EQ(ReadWholeFile(out.file("named/stained-nuclei.results.txt")),
               ReadWholeFile(out.file("plain/stained-nuclei.results.txt")));
     // The picture: type 1 marks in brown where the standard run has red ones.
