@@ -1696,7 +1696,8 @@ bool BatchRunDraws(const std::vector<std::string>& args)
 {
     const BatchParse parsed = parseBatchArguments(args);
     const std::optional<BatchOptions>& o = parsed.options;
-    return o && !o->help && !o->version && !o->merge && !o->names && !o->annotate.empty();
+    // The study page's thumbnails come from annotated pictures, drawn even when none were asked for.
+    return o && !o->help && !o->version && !o->merge && !o->names && (!o->annotate.empty() || o->report);
 }
 
 int RunBatchCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,

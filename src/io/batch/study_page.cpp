@@ -425,8 +425,13 @@ void StudyPage::makeThumbnails(const std::string& summaryText, std::set<std::str
                 if (info.isFile() && (!source.exists() || info.lastModified() > source.lastModified()))
                     source = info;
             }
-        if (!source.exists())
+        if (!source.exists()) {
+            // Its row may have come in before its picture was put in place (another job's): it is
+            // looked for again at the next update.
+            const std::lock_guard<std::mutex> lock(changedMutex_);
+            checked_.erase(name);
             continue;
+        }
         const std::string thumbnail = name + ".thumb.png";
         const QFileInfo made(QString::fromStdString(outDir_ + "/" + thumbnail));
         if (made.isFile() && made.lastModified() >= source.lastModified())

@@ -52,6 +52,13 @@ def main():
         annotated2 = os.path.join(work, "drawn2", "disc.annotated.png")
         if rc != 0 or not os.path.exists(annotated2) or open(annotated2, "rb").read() != open(annotated, "rb").read():
             failures.append(f"--annotate=png drew another picture than --annotate png (exit {rc})")
+        # The study page draws annotated pictures for its thumbnails, without --annotate.
+        rc, platform = run(batch, work, ["--report"], "study")
+        thumbnail = os.path.join(work, "study", "disc.thumb.png")
+        if rc != 0 or not os.path.exists(os.path.join(work, "study", "index.html")) or not os.path.exists(thumbnail):
+            failures.append(f"a run with --report wrote no study page or thumbnail (exit {rc})")
+        if not platform:
+            failures.append("a run with --report drew without the GUI platform")
     for failure in failures:
         print("FAIL:", failure)
     return 1 if failures else 0

@@ -58,7 +58,7 @@ TEST(SummaryJson, PixelSizeColumnsWhereKnown)
     row.calibration = {"0.25", "2.500", "0.001000", "3000.0", ""};
     const std::string line = SummaryJsonLine(row);
     EXPECT_NE(line.find("\"pixel_size_um\":0.25,\"diameter_um\":2.500,\"analysed_area_mm2\":0.001000,"
-                        "\"targets_per_mm2\":3000.0,\"nuclei_per_mm2\":null}"),
+                        "\"targets_per_mm2\":3000.0,\"nuclei_per_mm2\":null,\"setup_sha256\":\"\"}"),
               std::string::npos)
         << line;
     EXPECT_EQ(line.find("stain_set"), std::string::npos);

@@ -131,8 +131,9 @@ TEST(SummaryRows, DamageIsNamedByItsLineAndChangesNothing)
     }
 }
 
-// The pixel-size columns come after every other once a row has them, stay for rows without, and
-// a table without any keeps its header; older tables are read and merged without losing a row.
+// The pixel-size columns come once a row has them, after every other but the setup's hash, which
+// stays last; they stay for rows without, and a table without any keeps its header; older tables
+// are read and merged without losing a row.
 TEST(SummaryRows, PixelSizeColumnsAreAddedAtTheEndOnceAndOlderTablesMerge)
 {
     SummaryRows rows(identity);
@@ -144,13 +145,16 @@ TEST(SummaryRows, PixelSizeColumnsAreAddedAtTheEndOnceAndOlderTablesMerge)
     calibrated.calibration = {"0.25", "3.000", "0.016384", "1.0", ""};
     rows.put(calibrated);
     const std::string wide = rows.headerLine();
-    EXPECT_EQ(wide, header() + ",pixel_size_um,diameter_um,analysed_area_mm2,targets_per_mm2,nuclei_per_mm2");
+    const std::string hash = ",setup_sha256";
+    ASSERT_EQ(header().substr(header().size() - hash.size()), hash);
+    EXPECT_EQ(wide, header().substr(0, header().size() - hash.size()) +
+                        ",pixel_size_um,diameter_um,analysed_area_mm2,targets_per_mm2,nuclei_per_mm2" + hash);
     SummaryRow stained = row("c.png", "3");
     stained.stain.assign(13, "1");
     rows.put(stained);
     const std::string widest = rows.headerLine();
     EXPECT_EQ(widest.find(",stain_set,") < widest.find(",pixel_size_um"), true) << widest;
-    EXPECT_EQ(widest.substr(widest.size() - 14), "nuclei_per_mm2");
+    EXPECT_EQ(widest.substr(widest.size() - 27), "nuclei_per_mm2,setup_sha256");
 
     // An earlier table, without the new columns, merged in: its rows kept, their new cells empty.
     SummaryRows old(identity);

@@ -138,7 +138,7 @@ TEST_F(BatchExchange, ThePixelSizeOfEachFormatGoesIntoTheTablesAndTheAnnotatedPi
     const std::string summaryText = TempFolder::read(folder.file("out/summary.csv"));
     // The new columns come last, after the stain columns.
     EXPECT_EQ(header(summaryText).substr(header(summaryText).find(",labelling_index_area")),
-              ",labelling_index_area,pixel_size_um,diameter_um,analysed_area_mm2,targets_per_mm2,nuclei_per_mm2");
+              ",labelling_index_area,pixel_size_um,diameter_um,analysed_area_mm2,targets_per_mm2,nuclei_per_mm2,setup_sha256");
     const auto rows = table(summaryText);
     ASSERT_EQ(rows.size(), std::size(cases));
     for (size_t k = 0; k < rows.size(); ++k) {

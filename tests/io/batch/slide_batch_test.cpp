@@ -672,6 +672,7 @@ TEST_F(BatchSlides, ARunWritesTheSameBytesWithEitherSlideReader)
         }
         ASSERT_EQ(files.size(), first.size());
         for (const auto& [name, bytes] : first)
-            EXPECT_TRUE(files.at(name) == bytes) << name << " differs";
+            if (name != "run.json") // each run's own record
+                EXPECT_TRUE(files.at(name) == bytes) << name << " differs";
     }
 }
