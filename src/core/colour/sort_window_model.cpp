@@ -281,7 +281,7 @@ void SortWindowModel::showSetup(const SortSetup& setup)
             ReaderSide& r = side(i, which);
             r.colour = colours[which];
             r.colourCaption = intText(r.colour);
-            r.colourCaptionShown = captionHoldsColour(r.colourCaption);
+            r.colourCaptionShown = r.colour != kUnsetColor && r.colour != 0;
             r.toolTip = ReaderToolTip(i, which) + "=" + intText(r.colour);
             r.squareCaption.clear();
         }

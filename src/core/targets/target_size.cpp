@@ -16,9 +16,4 @@ int TemplateDiameter(int diameter)
     return diameter == 0 ? kDefaultDiameter : diameter;
 }
 
-int DiameterOfLabel(std::string_view caption)
-{
-    return static_cast<int>(leadingInteger(caption));
-}
-
 } // namespace tintara

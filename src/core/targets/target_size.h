@@ -14,7 +14,4 @@ int StartDiameter(std::string_view storedDiameter, std::string_view rememberSize
 // The template takes the diameter, or 12 when it is 0.
 int TemplateDiameter(int diameter);
 
-// The number a diameter label shows, read as the program reads label captions.
-int DiameterOfLabel(std::string_view caption);
-
 } // namespace tintara
