@@ -171,7 +171,7 @@ private:
                 JsonValue member;
                 if (!value(member, depth + 1))
                     return false;
-                v.members.emplace_back(std::move(name), std::move(member));
+                v.members.push_back(JsonMember{std::move(name), std::move(member)});
                 space();
                 if (at_ < s_.size() && s_[at_] == ',') {
                     ++at_;
@@ -238,8 +238,8 @@ private:
 const JsonValue* JsonValue::member(const std::string& name) const
 {
     for (const auto& m : members)
-        if (m.first == name)
-            return &m.second;
+        if (m.name == name)
+            return &m.value;
     return nullptr;
 }
 

@@ -9,16 +9,24 @@
 
 namespace tintara {
 
+struct JsonMember;
+
 struct JsonValue {
     enum Kind { Null, Bool, Number, String, Array, Object } kind = Null;
     bool boolean = false;
     double number = 0;
     std::string text;
     std::vector<JsonValue> items;                 // Array
-    std::vector<std::pair<std::string, JsonValue>> members; // Object, in the order written
+    std::vector<JsonMember> members; // Object, in the order written
 
     // The member of that name of an object (the first), or nullptr.
     const JsonValue* member(const std::string& name) const;
+};
+
+// A member of an object: its name and value.
+struct JsonMember {
+    std::string name;
+    JsonValue value;
 };
 
 inline constexpr int kMaxJsonDepth = 200;

@@ -213,7 +213,9 @@ bool TiledTiffReader::open(const std::string& path, const std::vector<std::pair<
         if (k > 1000)
             break;
     }
-    for (const auto& [width, height] : levelSizes) {
+    for (const auto& size : levelSizes) {
+        const auto width = size.first;
+        const auto height = size.second;
         const auto it = std::find_if(directories.begin(), directories.end(),
                                      [&](const Found& f) { return f.width == width && f.height == height; });
         if (it == directories.end() || !TIFFSetDirectory(tif, it->directory)) {
