@@ -112,6 +112,9 @@ struct FreeOptions {
 
 } // namespace
 
+// No single buffer beyond what a picture the program takes could need.
+constexpr tmsize_t kMaxTiffPartBytes = tmsize_t{1} << 30;
+
 QString TiffDataFault(const QByteArray& data)
 {
     MemoryFile file{data};
@@ -121,8 +124,7 @@ QString TiffDataFault(const QByteArray& data)
         return {};
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), heard, &said);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), heard, &said);
-    // No single buffer beyond what a picture the program takes could need.
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), tmsize_t{1} << 30);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), kMaxTiffPartBytes);
     const std::unique_ptr<TIFF, CloseTiff> tiff(TIFFClientOpenExt("picture", "rm", &file, readBytes, writeNothing, seekTo,
                                                                   closeNothing, sizeOf, mapNothing, unmapNothing,
                                                                   options.get()));
@@ -135,7 +137,9 @@ QString TiffDataFault(const QByteArray& data)
     const bool tiled = TIFFIsTiled(tiff.get()) != 0;
     const uint32_t parts = tiled ? TIFFNumberOfTiles(tiff.get()) : TIFFNumberOfStrips(tiff.get());
     const tmsize_t partBytes = tiled ? TIFFTileSize(tiff.get()) : TIFFStripSize(tiff.get());
-    if (parts == 0 || partBytes <= 0)
+    // A part larger than any single buffer allowed above is left to the decoder and its own
+    // limits: a header that claims one must not make this check take the memory it names.
+    if (parts == 0 || partBytes <= 0 || partBytes > kMaxTiffPartBytes)
         return {};
     std::vector<unsigned char> buffer;
     try {
