@@ -6,6 +6,10 @@
 # A crash, a hang or running out of memory fails the run and leaves the input under
 # build-asan/fuzz/findings/TARGET/. Builds into build-asan/ as scripts/sanitize.sh does (the two
 # share the build).
+# What a search learns (its corpus of inputs that reach new code) is kept between runs, outside
+# the build, one folder per target under TINTARA_FUZZ_CORPUS (by default
+# ~/.cache/tintara/fuzz-corpus, beside the compiler cache): each run, from a fresh clone too,
+# starts where the last one on this machine stopped, so short runs add up to a long search.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-60}"
@@ -13,6 +17,7 @@ source "$root/scripts/asan_build.sh"
 step "fuzz build" asan_build fuzz_targets
 
 work="$build/fuzz"
+corpora="${TINTARA_FUZZ_CORPUS:-${XDG_CACHE_HOME:-${HOME:-$work}/.cache}/tintara/fuzz-corpus}"
 rm -rf "$work/seeds"
 step "seeds" "$build/fuzz/fuzz_make_seeds" "$work/seeds"
 
@@ -30,7 +35,7 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
 # One target: its log in build-asan/fuzz/TARGET.log, its status in TARGET.status.
 run_target() {
-  local target="$1" corpus="$work/corpus/$1" findings="$work/findings/$1"
+  local target="$1" corpus="$corpora/$1" findings="$work/findings/$1"
   mkdir -p "$corpus" "$findings"
   # A fixed seed: runs start alike, which makes a find easier to repeat (the timing of a run still
   # changes where it goes).

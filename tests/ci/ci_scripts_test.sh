@@ -3,7 +3,9 @@
 # - scripts/steps.sh prints each step's time, and a step that fails still ends the script (set -e
 #   holds inside a step) with its status, its time printed and marked as failed;
 # - a build configured for the sanitizers (as scripts/asan_build.sh does) has every test program
-#   but no benchmark, and compiles through ccache where it is installed.
+#   but no benchmark, compiles through ccache where it is installed, and checks the core and io
+#   tests for leaks;
+# - scripts/fuzz.sh keeps each target's corpus outside the build, for the next run.
 #   ci_scripts_test.sh SOURCE_DIR
 set -uo pipefail
 source_dir="$1"
@@ -45,6 +47,45 @@ if command -v ccache >/dev/null; then
   grep -q -F "$(command -v ccache)" "$config/CMakeFiles/rules.ninja" ||
     fail "the sanitizer build does not compile through ccache"
 fi
+# Its core and io tests look for leaks in the suite's one run: CTest reads a file, after the
+# discovered tests, that turns leak detection on for exactly those two programs' tests.
+leak_file="$config/tests/leak_check.cmake"
+grep -q -F "$leak_file" "$config/tests/CTestTestfile.cmake" || fail "CTest does not read the leak set-up"
+grep -q -F 'IN LISTS core_tests_TESTS io_tests_TESTS' "$leak_file" &&
+  grep -q -F 'ASAN_OPTIONS=detect_leaks=1' "$leak_file" || fail "the core and io tests are not checked for leaks"
+
+# The fuzz search keeps its corpus outside the build: a second run from a fresh build folder (as
+# from a fresh clone) is given what the first one found. The scripts run on a stand-in tree whose
+# cmake does nothing and whose only fuzz target adds one input to its corpus per run.
+fake="$work/fuzzroot"
+mkdir -p "$fake/scripts" "$work/bin"
+cp "$source_dir/scripts/fuzz.sh" "$source_dir/scripts/asan_build.sh" "$source_dir/scripts/steps.sh" "$fake/scripts/"
+printf '#!/bin/sh\nexit 0\n' >"$fake/scripts/setup.sh"
+printf '#!/bin/sh\nexit 0\n' >"$work/bin/cmake"
+chmod +x "$fake/scripts/setup.sh" "$work/bin/cmake"
+fake_build() {
+  mkdir -p "$1/fuzz"
+  echo "fuzz_stand_in" >"$1/fuzz/targets.txt"
+  printf '#!/bin/sh\nmkdir -p "$1/fuzz_stand_in"\n' >"$1/fuzz/fuzz_make_seeds"
+  # The corpus folder is the first argument that is not an option.
+  cat >"$1/fuzz/fuzz_stand_in" <<'TARGET'
+#!/bin/sh
+for a; do case "$a" in -*) ;; *) corpus="$a"; break ;; esac; done
+echo "inputs before: $(ls "$corpus" | wc -l)"
+touch "$corpus/input-$$"
+TARGET
+  chmod +x "$1/fuzz/fuzz_make_seeds" "$1/fuzz/fuzz_stand_in"
+}
+fake_build "$work/build-one"
+fake_build "$work/build-two"
+for build_dir in build-one build-two; do
+  env -u XDG_CACHE_HOME -u TINTARA_FUZZ_CORPUS PATH="$work/bin:$PATH" HOME="$work/home" \
+    TINTARA_ASAN_BUILD_DIR="$work/$build_dir" bash "$fake/scripts/fuzz.sh" 1 >"$work/fuzz-$build_dir.out" 2>&1 || fail "the stand-in fuzz run in $build_dir failed"
+done
+grep -q "inputs before: 1" "$work/build-two/fuzz/fuzz_stand_in.log" ||
+  fail "a fuzz run from a fresh build did not start from the corpus the last run left"
+[ "$(ls "$work/home/.cache/tintara/fuzz-corpus/fuzz_stand_in" 2>/dev/null | wc -l)" -eq 2 ] ||
+  fail "the fuzz corpus is not kept under ~/.cache/tintara/fuzz-corpus"
 [ "$failed" -eq 0 ] &&
-  echo "steps are timed, failed ones too; the sanitizer build has every test program, no benchmark, and ccache"
+  echo "steps are timed, failed ones too; the sanitizer build has every test program, no benchmark, and ccache; the fuzz corpus outlives the build"
 exit "$failed"
