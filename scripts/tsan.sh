@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
-# Builds the core tests with ThreadSanitizer into build-tsan/ and runs the tests that analyse
-# pictures on several threads at once; any data race fails the run. Only the core tests are built.
+# Builds the core with ThreadSanitizer into build-tsan/, with the tests that analyse pictures on
+# several threads at once, and runs them; any data race fails the run. Only the core and those
+# tests are built.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/scripts/steps.sh"
 build="${TINTARA_TSAN_BUILD_DIR:-$root/build-tsan}"
 tsan_build() {
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTINTARA_SANITIZE=thread >/dev/null
-  cmake --build "$build" -j "$(nproc)" --target core_tests
+  cmake --build "$build" -j "$(nproc)" --target thread_tests
 }
 step "ThreadSanitizer build" tsan_build
 # Address-space randomisation of newer kernels can break the sanitizer's memory layout.
-run=("$build/tests/core_tests" --gtest_filter='AnalysisThreads.*')
+run=("$build/tests/thread_tests" --gtest_filter='AnalysisThreads.*')
 if command -v setarch >/dev/null; then run=(setarch "$(uname -m)" -R "${run[@]}"); fi
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 step "ThreadSanitizer run" "${run[@]}"

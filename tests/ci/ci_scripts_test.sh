@@ -5,6 +5,7 @@
 # - a build configured for the sanitizers (as scripts/asan_build.sh does) has every test program
 #   but no benchmark, compiles through ccache where it is installed, and checks the core and io
 #   tests for leaks;
+# - ThreadSanitizer's program holds every threaded-analysis test;
 # - scripts/fuzz.sh keeps each target's corpus outside the build, for the next run.
 #   ci_scripts_test.sh SOURCE_DIR
 set -uo pipefail
@@ -53,6 +54,14 @@ leak_file="$config/tests/leak_check.cmake"
 grep -q -F "$leak_file" "$config/tests/CTestTestfile.cmake" || fail "CTest does not read the leak set-up"
 grep -q -F 'IN LISTS core_tests_TESTS io_tests_TESTS' "$leak_file" &&
   grep -q -F 'ASAN_OPTIONS=detect_leaks=1' "$leak_file" || fail "the core and io tests are not checked for leaks"
+
+# ThreadSanitizer builds only the program of the threaded analyses' tests: every test file of
+# the AnalysisThreads suite must be in it, or its tests would never run under the sanitizer.
+thread_sources="$(grep -A2 'add_executable(thread_tests' "$source_dir/tests/CMakeLists.txt")"
+for file in $(grep -rlE 'TEST(_F)?\(AnalysisThreads,' "$source_dir/tests"); do
+  grep -q -F "${file#"$source_dir/tests/"}" <<<"$thread_sources" ||
+    fail "$file has threaded-analysis tests that ThreadSanitizer does not build"
+done
 
 # The fuzz search keeps its corpus outside the build: a second run from a fresh build folder (as
 # from a fresh clone) is given what the first one found. The scripts run on a stand-in tree whose
