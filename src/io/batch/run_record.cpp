@@ -250,9 +250,21 @@ std::string RunRecord::add(size_t order, const SummaryRow& row, const std::optio
                                      [](size_t o, const Picture& q) { return o < q.order; });
     pictures_.insert(at, std::move(p));
     dirty_ = true;
-    if (!force && std::chrono::steady_clock::now() - lastWrite_ < std::chrono::seconds(1))
+    if (!force && written_ && clock_() - lastWrite_ < interval_)
         return {};
     return writeLocked();
+}
+
+size_t RunRecord::writes() const
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return writes_;
+}
+
+void RunRecord::useClock(Clock clock)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    clock_ = std::move(clock);
 }
 
 std::string RunRecord::close(int exitStatus)
@@ -314,7 +326,20 @@ QJsonObject RunRecord::entryLocked() const
 
 std::string RunRecord::writeLocked()
 {
-    lastWrite_ = std::chrono::steady_clock::now();
+    // The pause before the next write is counted from the end of this one, and grows with its cost.
+    const auto began = clock_();
+    struct Timed {
+        RunRecord& record;
+        std::chrono::steady_clock::time_point began;
+        ~Timed()
+        {
+            record.lastWrite_ = record.clock_();
+            record.interval_ = std::max<std::chrono::steady_clock::duration>(std::chrono::seconds(1),
+                                                                             10 * (record.lastWrite_ - began));
+            record.written_ = true;
+            ++record.writes_;
+        }
+    } timed{*this, began};
     dirty_ = false;
     const QJsonObject entry = entryLocked();
 

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -69,13 +70,21 @@ public:
 
     // A picture finished (its row as put into the table, and its file's SHA-256 when read); order
     // is its place among the pictures given, which the record keeps. The record is written when
-    // the last write is a second old or more (force: now).
+    // the last write ended a while ago (force: now): a second, or ten times as long as that write
+    // took, so that a record grown large over a long run (or a folder of many runs) takes a
+    // bounded share of the run instead of being rewritten after every picture.
     std::string add(size_t order, const SummaryRow& row, const std::optional<std::string>& sha256, const BatchOptions& options,
                     bool force = false);
     // The run ended with this exit status: the record written once more, with its end.
     std::string close(int exitStatus);
 
     const std::string& recordPath() const { return path_; }
+    // How many times the record was written so far.
+    size_t writes() const;
+    // The clock the pauses between writes are measured with (the steady clock unless a test or a
+    // simulation gives another).
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    void useClock(Clock clock);
     // This run's entry, as a JSON object's text (for tests and messages).
     std::string entryJson() const;
 
@@ -100,7 +109,11 @@ private:
     std::optional<int> exitStatus_;
     std::vector<Picture> pictures_;
     mutable std::mutex mutex_;
+    Clock clock_ = [] { return std::chrono::steady_clock::now(); };
     std::chrono::steady_clock::time_point lastWrite_{};
+    std::chrono::steady_clock::duration interval_ = std::chrono::seconds(1);
+    bool written_ = false;
+    size_t writes_ = 0;
     bool dirty_ = false;
 };
 

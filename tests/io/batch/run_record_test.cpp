@@ -350,3 +350,39 @@ TEST_F(RunRecordTest, TablesOfEarlierVersionsKeepEveryRowAndGainTheColumnAtTheEn
     EXPECT_NE(printed.str().find("\"setup_sha256\":\"" + sha256Of(readAll(method)) + "\"}"), std::string::npos)
         << printed.str();
 }
+
+// A record that has grown large takes long to write; it must then be written less often, or a long
+// run spends its time rewriting it after every picture. Here each reading of the clock moves it
+// on, so the first write appears to take two seconds.
+TEST_F(RunRecordTest, ASlowWriteSpacesTheNextOnesOutInsteadOfWritingAfterEveryPicture)
+{
+    const std::string out = dir.file("out");
+    std::filesystem::create_directories(out);
+    struct Case {
+        std::chrono::milliseconds tick;
+        size_t fewest, most;
+    };
+    // With a clock ticking 2 s per reading, a write seems to take 2 s: the next is due 20 s after
+    // it ends, which 100 pictures at one reading each (2 s) pass about ten times. With 10 ms ticks
+    // the write is quick and the second between writes holds: about every 100th reading.
+    for (const Case& c : {Case{std::chrono::milliseconds(2000), 5, 15}, Case{std::chrono::milliseconds(10), 2, 4}}) {
+        RunRecord record(out, {"tintara-batch", "--out", out}, {}, "");
+        auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+        record.useClock([&] { return now += c.tick; });
+        std::string note;
+        ASSERT_EQ(record.open(note), "");
+        for (size_t k = 0; k < 100; ++k) {
+            SummaryRow row;
+            row.file = "picture" + std::to_string(k) + ".bmp";
+            row.name = "picture" + std::to_string(k);
+            ASSERT_EQ(record.add(k, row, std::string(64, '0'), BatchOptions{}), "");
+        }
+        EXPECT_GE(record.writes(), c.fewest) << c.tick.count();
+        EXPECT_LE(record.writes(), c.most) << c.tick.count();
+        ASSERT_EQ(record.close(0), "");
+        // Whatever was skipped is in the record at the end.
+        const QJsonArray runs = runsOf(out + "/run.json");
+        ASSERT_FALSE(runs.isEmpty());
+        EXPECT_EQ(runs.last().toObject()["pictures"].toArray().size(), 100);
+    }
+}
