@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +13,29 @@
 namespace tintara {
 
 namespace {
+
+// The process's umask as the kernel reports it ("Umask:\t0022" in /proc/self/status); nothing
+// where there is no such line.
+bool umaskFromProc(mode_t& mask)
+{
+    std::FILE* status = std::fopen("/proc/self/status", "re");
+    if (!status)
+        return false;
+    char line[256];
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, status)) {
+        if (std::strncmp(line, "Umask:", 6) != 0)
+            continue;
+        char* end = nullptr;
+        const unsigned long value = std::strtoul(line + 6, &end, 8);
+        found = end != line + 6 && value <= 0777;
+        if (found)
+            mask = static_cast<mode_t>(value);
+    }
+    std::fclose(status);
+    return found;
+}
+
 bool fail(std::string* error, const std::string& what, int code)
 {
     if (error)
@@ -53,15 +77,24 @@ bool writeFileAtomic(const std::string& path, std::string_view bytes, std::strin
         return fail(error, "cannot write " + path, code);
     }
     // mkstemp makes the file private; give it the usual permissions of a new file.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(temp.c_str(), 0666 & ~mask);
+    ::chmod(temp.c_str(), NewFilePermissions());
     if (std::rename(temp.c_str(), path.c_str()) != 0) {
         const int code = errno;
         ::unlink(temp.c_str());
         return fail(error, "cannot replace " + path, code);
     }
     return true;
+}
+
+mode_t NewFilePermissions()
+{
+    mode_t mask = 0;
+    if (!umaskFromProc(mask)) {
+        // Without /proc there is no other way to learn it.
+        mask = ::umask(0);
+        ::umask(mask);
+    }
+    return 0666 & ~mask;
 }
 
 } // namespace tintara

@@ -4,6 +4,7 @@
 // place of a good one.
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 namespace tintara {
 
@@ -13,5 +14,11 @@ namespace tintara {
 // or the new one.
 bool writeFileAtomic(const std::string& path, std::string_view bytes, std::string* error = nullptr,
                      bool durable = true);
+
+// The permissions a file the process creates gets (0666 less the process's umask), for files
+// made private by mkstemp and opened up once written. The umask is read without being changed:
+// setting it to 0 and back, the usual way, would let another thread create a file open to
+// everyone in between.
+mode_t NewFilePermissions();
 
 } // namespace tintara

@@ -152,9 +152,7 @@ public:
         if (code != 0)
             return "cannot write " + path + ": " + std::strerror(code);
         // mkstemp makes the file private; give it the usual permissions of a new file.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::chmod(temporary.c_str(), 0666 & ~mask);
+        ::chmod(temporary.c_str(), NewFilePermissions());
         return {};
     }
 
