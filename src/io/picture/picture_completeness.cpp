@@ -1,5 +1,6 @@
 #include "io/picture/picture_completeness.h"
 
+#include "io/picture/picture_memory.h"
 #include "io/picture/tiff_data_check.h"
 
 #include <algorithm>
@@ -295,7 +296,7 @@ bool decodeJpeg(jpeg_decompress_struct& info, QImage& image, qint64 maxPixels)
     info.dct_method = JDCT_ISLOW;
     info.do_fancy_upsampling = TRUE;
     jpeg_start_decompress(&info);
-    image = QImage(static_cast<int>(info.output_width), static_cast<int>(info.output_height), QImage::Format_RGB32);
+    image = NewDecodedPicture(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
     if (image.isNull())
         return false;
     while (info.output_scanline < info.output_height) {
