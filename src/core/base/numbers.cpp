@@ -99,7 +99,18 @@ std::string formatReal(double v) { return formatG(v, 15); }
 
 double parseReal(std::string_view text) { return scanNumber(text, true); }
 
-double normalised(double v) { return parseReal(formatReal(v)); }
+double normalised(double v)
+{
+    // parseReal(formatReal(v)) without the texts: the digits formatReal writes, read back as
+    // parseReal reads them (it takes exactly those characters).
+    if (v == 0.0 || !std::isfinite(v))
+        return 0.0;
+    char buf[64];
+    const auto end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15).ptr;
+    double read = 0.0;
+    const std::errc error = std::from_chars(buf, end, read).ec;
+    return error == std::errc() && std::isfinite(read) ? read : 0.0;
+}
 
 bool normalisedEqual(double a, double b) { return formatReal(a) == formatReal(b); }
 

@@ -27,11 +27,13 @@ ColorValue ColorToSysColor(ColorValue colour)
 ResolvedColor ColorToRGB(ColorValue colour)
 {
     // A plain colour that happens to match a system colour becomes that code and resolves back
-    // to itself, so only genuine codes change here.
-    const ColorValue code = ColorToSysColor(colour);
+    // to itself, so only genuine codes change here: a plain colour is not looked up at all.
     ColorValue resolved = colour;
-    if (code < 0 && code != -1)
-        resolved = systemColour(static_cast<int>(static_cast<uint32_t>(code) & 255u));
+    if (colour < 0) {
+        const ColorValue code = ColorToSysColor(colour);
+        if (code != -1)
+            resolved = systemColour(static_cast<int>(static_cast<uint32_t>(code) & 255u));
+    }
     ResolvedColor out;
     out.value = resolved;
     out.R = static_cast<int16_t>(redOf(resolved));

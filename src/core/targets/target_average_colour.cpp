@@ -57,11 +57,23 @@ ColorValue AverageTargetColour(const PixelSource& picture, int top, int left, in
     const double cx = left + half;
     const double cy = top + half;
     Sums sums;
+    const int width = picture.width(), height = picture.height();
     for (int64_t y = top; y <= int64_t{top} + diameter; ++y) {
+        // A row the source holds packed is summed where it lies: a plain colour's channels are
+        // its own, so this is what reading each pixel gives, without a call per pixel.
+        const std::uint32_t* row = y >= 0 && y < height ? picture.packedRow(static_cast<int>(y)) : nullptr;
         for (int64_t x = left; x <= int64_t{left} + diameter; ++x) {
             const double dx = static_cast<double>(x) - cx;
             const double dy = static_cast<double>(y) - cy;
             if (dx * dx + dy * dy < half * half) {
+                if (row && x >= 0 && x < width) {
+                    const std::uint32_t p = row[x];
+                    sums.red += (p >> 16) & 255;
+                    sums.green += (p >> 8) & 255;
+                    sums.blue += p & 255;
+                    ++sums.count;
+                    continue;
+                }
                 addPixel(picture, static_cast<int>(x), static_cast<int>(y), sums, failures);
                 if (failures.reported())
                     return 0;

@@ -22,6 +22,7 @@
 #include "io/picture/image_pixels.h"
 #include "io/picture/library_warnings.h"
 #include "io/picture/picture_file.h"
+#include "io/picture/picture_memory.h"
 #include "core/targets/random_targets.h"
 #include "core/base/atomic_file.h"
 #include "core/base/numbers.h"
@@ -1628,6 +1629,8 @@ int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopReques
             run.finish(*k, outcome);
         }
     };
+    // Each worker decodes its next picture into the memory its last one held, when of one size.
+    const PictureMemoryKeeping keepPictureMemory(static_cast<int>(workers));
     // The calling thread is one of the workers, so one job runs the pictures where it always did.
     run.work(workers, work);
     int status = run.close();

@@ -3,12 +3,12 @@
 
 #include "core/base/atomic_file.h"
 #include "core/base/kept_file.h"
+#include "core/base/sha256.h"
 #include "core/base/version.h"
 #include "core/stain/stain_set.h"
 #include "io/batch/summary_table.h"
 
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -99,13 +99,7 @@ bool readRuns(const std::string& text, QJsonArray& runs)
 
 } // namespace
 
-std::string Sha256Hex(std::string_view bytes)
-{
-    return QCryptographicHash::hash(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
-                                    QCryptographicHash::Sha256)
-        .toHex()
-        .toStdString();
-}
+std::string Sha256Hex(std::string_view bytes) { return Sha256OfBytes(bytes); }
 
 std::optional<std::string> FileSha256(const std::string& path)
 {
@@ -114,10 +108,17 @@ std::optional<std::string> FileSha256(const std::string& path)
     QFile file(q(path));
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
-        return std::nullopt;
-    return hash.result().toHex().toStdString();
+    Sha256 hash;
+    std::vector<char> piece(64 * 1024);
+    for (;;) {
+        const qint64 n = file.read(piece.data(), static_cast<qint64>(piece.size()));
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        hash.add(std::string_view(piece.data(), static_cast<size_t>(n)));
+    }
+    return hash.finishHex();
 }
 
 bool IsUtf8(std::string_view bytes)

@@ -14,11 +14,22 @@ ColorValue pixelOf(const QImage& image, int x, int y)
     const QRgb p = reinterpret_cast<const QRgb*>(image.constScanLine(y))[x];
     return rgbColor(qRed(p), qGreen(p), qBlue(p));
 }
+
+// The row as pixelOf reads it: a QRgb is 0xAARRGGBB.
+const std::uint32_t* packedRowOf(const QImage& image, int y)
+{
+    static_assert(sizeof(QRgb) == sizeof(std::uint32_t));
+    if (image.depth() != 32 || y < 0 || y >= image.height())
+        return nullptr;
+    return reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+}
 } // namespace
 
 ColorValue ImagePixels::pixel(int x, int y) const { return pixelOf(image_, x, y); }
+const std::uint32_t* ImagePixels::packedRow(int y) const { return packedRowOf(image_, y); }
 
 ColorValue ImageView::pixel(int x, int y) const { return pixelOf(image_, x, y); }
+const std::uint32_t* ImageView::packedRow(int y) const { return packedRowOf(image_, y); }
 
 void ImageSurface::fillRect(int left, int top, int right, int bottom, ColorValue colour)
 {

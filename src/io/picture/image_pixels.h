@@ -16,6 +16,7 @@ public:
     int width() const override { return image_.width(); }
     int height() const override { return image_.height(); }
     ColorValue pixel(int x, int y) const override;
+    const std::uint32_t* packedRow(int y) const override;
 
 private:
     QImage image_;
@@ -29,6 +30,7 @@ public:
     int width() const override { return image_.width(); }
     int height() const override { return image_.height(); }
     ColorValue pixel(int x, int y) const override;
+    const std::uint32_t* packedRow(int y) const override;
 
 private:
     const QImage& image_;

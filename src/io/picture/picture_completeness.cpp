@@ -1,5 +1,6 @@
 #include "io/picture/picture_completeness.h"
 
+#include "io/picture/picture_memory.h"
 #include "io/picture/tiff_data_check.h"
 
 #include <algorithm>
@@ -295,7 +296,7 @@ bool decodeJpeg(jpeg_decompress_struct& info, QImage& image, qint64 maxPixels)
     info.dct_method = JDCT_ISLOW;
     info.do_fancy_upsampling = TRUE;
     jpeg_start_decompress(&info);
-    image = QImage(static_cast<int>(info.output_width), static_cast<int>(info.output_height), QImage::Format_RGB32);
+    image = NewDecodedPicture(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
     if (image.isNull())
         return false;
     while (info.output_scanline < info.output_height) {
@@ -400,28 +401,52 @@ void fileSourceSkip(j_decompress_ptr info, long count)
 
 void fileSourceTerm(j_decompress_ptr) {}
 
+void setFileSource(jpeg_decompress_struct& info, int fd, qint64 fileBytes)
+{
+    // From libjpeg's own pool, freed with the decompressor.
+    auto* source = static_cast<FileJpegSource*>(
+        (*info.mem->alloc_small)(reinterpret_cast<j_common_ptr>(&info), JPOOL_PERMANENT, sizeof(FileJpegSource)));
+    source->base.init_source = fileSourceStart;
+    source->base.fill_input_buffer = fileSourceFill;
+    source->base.skip_input_data = fileSourceSkip;
+    source->base.resync_to_restart = jpeg_resync_to_restart;
+    source->base.term_source = fileSourceTerm;
+    source->base.bytes_in_buffer = 0;
+    source->base.next_input_byte = nullptr;
+    source->fd = fd;
+    source->at = 0;
+    source->end = fileBytes;
+    info.src = &source->base;
+}
+
 } // namespace
 
 PictureCompleteness DecodeWholeJpegFile(int fd, qint64 fileBytes, QImage& image, qint64 maxPixels)
 {
-    return decodeWholeJpegFrom(
-        [fd, fileBytes](jpeg_decompress_struct& info) {
-            // From libjpeg's own pool, freed with the decompressor.
-            auto* source = static_cast<FileJpegSource*>((*info.mem->alloc_small)(
-                reinterpret_cast<j_common_ptr>(&info), JPOOL_PERMANENT, sizeof(FileJpegSource)));
-            source->base.init_source = fileSourceStart;
-            source->base.fill_input_buffer = fileSourceFill;
-            source->base.skip_input_data = fileSourceSkip;
-            source->base.resync_to_restart = jpeg_resync_to_restart;
-            source->base.term_source = fileSourceTerm;
-            source->base.bytes_in_buffer = 0;
-            source->base.next_input_byte = nullptr;
-            source->fd = fd;
-            source->at = 0;
-            source->end = fileBytes;
-            info.src = &source->base;
-        },
-        image, maxPixels);
+    return decodeWholeJpegFrom([fd, fileBytes](jpeg_decompress_struct& info) { setFileSource(info, fd, fileBytes); },
+                               image, maxPixels);
+}
+
+std::optional<QSize> JpegFrameSizeOfFile(int fd, qint64 fileBytes)
+{
+    PictureCompleteness unused;
+    jpeg_decompress_struct info;
+    JpegErrors errors;
+    startJpegDecompress(info, errors, unused);
+    volatile bool read = false;
+    volatile JDIMENSION width = 0, height = 0;
+    if (setjmp(errors.jump) == 0) {
+        setFileSource(info, fd, fileBytes);
+        if (jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK) {
+            width = info.image_width;
+            height = info.image_height;
+            read = true;
+        }
+    }
+    jpeg_destroy_decompress(&info);
+    if (!read)
+        return std::nullopt;
+    return QSize(static_cast<int>(width), static_cast<int>(height));
 }
 
 namespace {

@@ -8,6 +8,7 @@
 // lies inside the file and, when compressed, whether each decodes without a fault.
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -45,6 +46,9 @@ PictureCompleteness DecodeWholeJpeg(const QByteArray& data, QImage& image, qint6
 // The same from the open file fd of fileBytes bytes, read a block at a time: the file is never
 // held beside the picture. A file that ends early is a fault, as a cut file's bytes would be.
 PictureCompleteness DecodeWholeJpegFile(int fd, qint64 fileBytes, QImage& image, qint64 maxPixels);
+// The width and height a JPEG's frame header gives, read from the open file fd as the decoder
+// reads it; nothing when libjpeg cannot read that far.
+std::optional<QSize> JpegFrameSizeOfFile(int fd, qint64 fileBytes);
 
 // Whether a PNG in the open file fd of fileBytes bytes is whole, checked as CheckPngCompleteness
 // checks its bytes, reading it a block at a time.

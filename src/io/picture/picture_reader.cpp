@@ -226,6 +226,32 @@ std::optional<PictureReadResult> readStreamedFromFile(const OpenedFile& file, co
         completeness = *plain;
     }
     const QString name = QFileInfo(path).fileName();
+    if (jpeg) {
+        // A JPEG whose frame would fit even as pixels of 64 bits, wider than any Qt's reader makes
+        // of a JPEG, is one that reader would not refuse by its size; only others are put to it,
+        // which spares loading and running it for every picture.
+        const std::optional<QSize> frame = JpegFrameSizeOfFile(file.descriptor(), fileBytes);
+        if (!frame || !withinLimits(frame->width(), frame->height(), 64)) {
+            OpenedFileDevice device(file, fileBytes, fileBytes);
+            if (!device.openForReading())
+                return failure(kErrPermissionDenied, QString("The file \"%1\" cannot be read.").arg(path));
+            QImageReader reader;
+            prepareReader(reader, &device, name);
+            if (auto refused = refusedBySize(reader, name, 0))
+                return refused;
+        }
+        QImage decoded;
+        const PictureCompleteness checked =
+            DecodeWholeJpegFile(file.descriptor(), fileBytes, decoded, MaxPicturePixels(32, 0));
+        if (!checked.whole())
+            return incomplete(name, checked.fault);
+        if (decoded.isNull())
+            return std::nullopt;
+        PictureReadResult r;
+        r.notes = checked.notes;
+        r.image = std::move(decoded);
+        return r;
+    }
     OpenedFileDevice device(file, fileBytes, fileBytes);
     if (!device.openForReading())
         return failure(kErrPermissionDenied, QString("The file \"%1\" cannot be read.").arg(path));
@@ -236,18 +262,6 @@ std::optional<PictureReadResult> readStreamedFromFile(const OpenedFile& file, co
         return refused;
     if (!completeness.whole())
         return incomplete(name, completeness.fault);
-    if (jpeg) {
-        QImage decoded;
-        const PictureCompleteness checked = DecodeWholeJpegFile(file.descriptor(), fileBytes, decoded, MaxPicturePixels(32, 0));
-        if (!checked.whole())
-            return incomplete(name, checked.fault);
-        if (decoded.isNull())
-            return std::nullopt;
-        PictureReadResult r;
-        r.notes = checked.notes;
-        r.image = std::move(decoded);
-        return r;
-    }
     PictureReadResult r = decodeWithQt(reader, name, completeness.notes);
     if (device.failed())
         return failure(kErrPermissionDenied, QString("The file \"%1\" cannot be read.").arg(path));

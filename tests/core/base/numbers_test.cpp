@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
 using namespace tintara;
 
 TEST(Numbers, RoundHalfEven)
@@ -45,6 +50,32 @@ TEST(Numbers, NormalisedValuesCompareByTheirText)
     EXPECT_DOUBLE_EQ(parseReal("0,125"), 0.125);
     EXPECT_DOUBLE_EQ(parseReal(" -1.5E+2x"), -150);
     EXPECT_DOUBLE_EQ(parseReal("abc"), 0);
+}
+
+// The normalised value is its fifteen-digit text read back, for every kind of double: the
+// largest one's text reads as too large (0), the smallest ones' as themselves.
+TEST(Numbers, NormalisedIsItsTextReadBack)
+{
+    std::vector<double> values = {0.0, -0.0, 1.0 / 3, -2.0 / 3, 0.1 + 0.2, 1e-5, 1e15, -123.456, 0.5,
+                                  std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest(),
+                                  std::numeric_limits<double>::min(), std::numeric_limits<double>::denorm_min(),
+                                  std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::quiet_NaN(), 9.99999999999999949e22, 255.0 / 7};
+    std::uint64_t x = 88172645463325252ull;
+    for (int i = 0; i < 2000; ++i) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        double v = 0;
+        std::memcpy(&v, &x, sizeof v);
+        values.push_back(v);
+        values.push_back(static_cast<double>(x % 1000000) / 997.0);
+    }
+    for (const double v : values) {
+        const double expected = parseReal(formatReal(v));
+        const double got = normalised(v);
+        EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << formatReal(v) << " " << got << " " << expected;
+    }
 }
 
 TEST(Numbers, FormatSingleSevenDigits)

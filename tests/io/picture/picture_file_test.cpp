@@ -214,6 +214,43 @@ TEST(PictureFile, PictureTooLargeForMemoryIsRefused)
     EXPECT_TRUE(w.error.contains("too large")) << w.error.toStdString();
 }
 
+// A JPEG file whose frame header claims more than can be held is refused by that size before it
+// is decoded, grey by the size of its grey pixels; one whose header cannot be read is damaged.
+TEST(PictureFile, JpegFilesRefusedByTheSizeTheirHeaderClaims)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QImage colour = busyPicture();
+    const struct {
+        const char* name;
+        QImage picture;
+        int width, height, bits;
+    } cases[] = {
+        {"colour.jpg", colour, 40000, 40000, 32},
+        {"grey.jpg", colour.convertToFormat(QImage::Format_Grayscale8), 30000, 30000, 8},
+        {"wide.jpg", colour, 65500, 12000, 32},
+    };
+    for (const auto& c : cases) {
+        QByteArray jpeg = encodedPicture(c.picture, "jpeg");
+        const qsizetype sof = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
+        ASSERT_GT(sof, 0);
+        jpeg[sof + 5] = char(c.height >> 8);
+        jpeg[sof + 6] = char(c.height & 0xFF);
+        jpeg[sof + 7] = char(c.width >> 8);
+        jpeg[sof + 8] = char(c.width & 0xFF);
+        writeBytes(dir.filePath(c.name), jpeg);
+        const PictureReadResult r = ReadPictureFile(dir.filePath(c.name));
+        EXPECT_EQ(r.errorNumber, kErrOutOfMemory) << c.name;
+        EXPECT_EQ(r.error, tooLargeMessage(c.name, c.width, c.height, c.bits, 0)) << r.error.toStdString();
+    }
+    QByteArray headless = encodedPicture(colour, "jpeg");
+    headless.truncate(headless.indexOf(QByteArray("\xFF\xC0", 2)));
+    writeBytes(dir.filePath("headless.jpg"), headless);
+    const PictureReadResult r = ReadPictureFile(dir.filePath("headless.jpg"));
+    EXPECT_EQ(r.errorNumber, kErrBadFileFormat);
+    EXPECT_TRUE(r.error.contains("damaged or incomplete")) << r.error.toStdString();
+}
+
 TEST(PictureFile, PicturesCutShortAreRefusedAndWholeOnesReadAsQtDecodesThem)
 {
     for (const CutPicture& p : cutPictures()) {
