@@ -161,6 +161,10 @@ void PictureFilters::ProcessImage(PixelBuffer& image, PixelBuffer& work, Progres
     // weight is 0); work takes the rest from image.
     const int r = rank ? 1 : half();
     const bool writes = rank || weight_ != 0;
+    if (rank && !owner) {
+        filters::RankIntoBoth(image, work, filterType_ == kMaximum);
+        return;
+    }
     if (writes)
         copyAround(image, work, r, image.Width() - r, r, image.Height() - r);
     else
@@ -171,10 +175,6 @@ void PictureFilters::ProcessImage(PixelBuffer& image, PixelBuffer& work, Progres
         else
             RankFilterImage(image, work, owner);
         copyBytes(work, image);
-        return;
-    }
-    if (rank) {
-        filters::RankIntoBoth(image, work, filterType_ == kMaximum);
         return;
     }
     // Without a window to report to, the rows go in bands, and each row of the result goes back

@@ -433,7 +433,8 @@ void processPlain(const PictureFilters& engine, PixelBuffer& image, PixelBuffer&
 
 } // namespace
 
-// Every filter of the program on pictures of odd and tiny sizes and on ones taller than a band of
+// Every filter of the program on pictures of odd and tiny sizes (1 and 2 pixels across or down,
+// rows ending at many bytes of a 16-, 32- and 64-byte vector) and on ones taller than a band of
 // rows: each byte of both buffers (the edges the filter leaves and the padding at the end of each
 // row included) as the plain loops leave them; work starts out with other pixels, which must not
 // show through.
@@ -441,7 +442,8 @@ TEST(PictureFilters, ProcessImageMatchesThePlainLoops)
 {
     std::mt19937 rng(7);
     const int sizes[][2] = {{1, 1}, {2, 2}, {3, 3}, {4, 5}, {5, 4}, {6, 6}, {7, 3}, {3, 9}, {17, 11}, {33, 7},
-                            {130, 5}, {257, 6}, {301, 13}, {1000, 4}, {23, 75}, {130, 67}, {5, 97}};
+                            {130, 5}, {257, 6}, {301, 13}, {1000, 4}, {23, 75}, {130, 67}, {5, 97}, {1, 6}, {6, 1},
+                            {2, 5}, {5, 2}, {21, 5}, {22, 6}, {43, 4}, {64, 3}, {333, 5}};
     for (int type : {PictureFilters::kBlur, PictureFilters::kBlurMore, PictureFilters::kSharpen,
                      PictureFilters::kSharpenMore, PictureFilters::kMinimum, PictureFilters::kMaximum}) {
         PictureFilters engine;
