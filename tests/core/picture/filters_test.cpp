@@ -488,8 +488,8 @@ TEST(FilterKernels, EveryDivisorMatchesThePlainDivision)
 }
 
 // Every colour once, in a picture wide enough for the wide loop and in one too narrow for it,
-// then pictures of every width up to 40 so that each way a row can end after the wide loop is
-// met: the fast grey scale equals the rule pixel by pixel, halves to even included, and leaves
+// then pictures of every width up to 72 so that each way a row can end after the wide loops (of
+// 8, 16 and 32 pixels) is met: the fast grey scale equals the rule pixel by pixel, halves to even included, and leaves
 // the padding alone.
 TEST(PictureFilters, GrayScaleMatchesThePlainRule)
 {
@@ -514,7 +514,7 @@ TEST(PictureFilters, GrayScaleMatchesThePlainRule)
             << "width " << w;
     }
     std::mt19937 rng(3);
-    for (int w = 1; w <= 40; ++w) {
+    for (int w = 1; w <= 72; ++w) {
         const PixelBuffer picture = randomPicture(w, 3, rng());
         PixelBuffer slow = picture, fast = picture;
         PictureFilters::GrayScalePlain(slow);
