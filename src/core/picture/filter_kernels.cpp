@@ -174,8 +174,9 @@ inline void boxRow(const uint8_t* const* rows, int16_t* __restrict columns, uint
     }
 }
 
-// One output row of a general (2R + 1)^2 kernel, every tap in one pass.
-template <int R, bool Whole>
+// One output row of a general (2R + 1)^2 kernel, every tap in one pass; a Cross kernel has
+// weights only in the middle row and column, and the others are left out.
+template <int R, bool Whole, bool Cross = false>
 inline void tapRow(const uint8_t* const* rows, const int16_t* weights, uint8_t* __restrict out, int b0, int b1,
                    uint16_t m, int shift)
 {
@@ -187,7 +188,8 @@ inline void tapRow(const uint8_t* const* rows, const int16_t* weights, uint8_t* 
         int16_t s = 0;
         for (int dy = 0; dy < n; ++dy)
             for (int dx = 0; dx < n; ++dx)
-                s = static_cast<int16_t>(s + w[dy * n + dx] * rows[dy][i + 3 * (dx - R)]);
+                if (!Cross || dy == R || dx == R)
+                    s = static_cast<int16_t>(s + w[dy * n + dx] * rows[dy][i + 3 * (dx - R)]);
         out[i] = Whole ? clamped(s) : divided(s, m, shift);
     }
 }
@@ -228,6 +230,18 @@ TINTARA_WIDE_VECTORS void tapRow1Whole(const uint8_t* const* rows, const int16_t
     tapRow<1, true>(rows, weights, out, b0, b1, m, shift);
 }
 
+TINTARA_WIDE_VECTORS void crossRow1(const uint8_t* const* rows, const int16_t* weights, uint8_t* out, int b0, int b1,
+                                    uint16_t m, int shift)
+{
+    tapRow<1, false, true>(rows, weights, out, b0, b1, m, shift);
+}
+
+TINTARA_WIDE_VECTORS void crossRow1Whole(const uint8_t* const* rows, const int16_t* weights, uint8_t* out, int b0,
+                                         int b1, uint16_t m, int shift)
+{
+    tapRow<1, true, true>(rows, weights, out, b0, b1, m, shift);
+}
+
 TINTARA_WIDE_VECTORS void tapRow2(const uint8_t* const* rows, const int16_t* weights, uint8_t* out, int b0, int b1,
                                   uint16_t m, int shift)
 {
@@ -264,7 +278,11 @@ bool shortRows(const PixelBuffer& image, PixelBuffer& work, const ConvolutionKer
     std::vector<int16_t> weights;
     for (int32_t w : kernel.weights)
         weights.push_back(static_cast<int16_t>(w));
-    const auto row = r == 1 ? (divide.whole ? tapRow1Whole : tapRow1) : (divide.whole ? tapRow2Whole : tapRow2);
+    const bool cross = r == 1 && kernel.at(-1, -1) == 0 && kernel.at(1, -1) == 0 && kernel.at(-1, 1) == 0 &&
+                       kernel.at(1, 1) == 0;
+    const auto row = cross      ? (divide.whole ? crossRow1Whole : crossRow1)
+                     : r == 1 ? (divide.whole ? tapRow1Whole : tapRow1)
+                              : (divide.whole ? tapRow2Whole : tapRow2);
     for (int y = y0; y < y1; ++y) {
         for (int k = 0; k < 2 * r + 1; ++k)
             rows[k] = image.StorageRow(y - r + k);

@@ -165,11 +165,11 @@ void PictureFilters::ProcessImage(PixelBuffer& image, PixelBuffer& work, Progres
         filters::RankIntoBoth(image, work, filterType_ == kMaximum);
         return;
     }
-    if (writes)
-        copyAround(image, work, r, image.Width() - r, r, image.Height() - r);
-    else
-        copyBytes(image, work);
     if (owner || !writes) {
+        if (writes)
+            copyAround(image, work, r, image.Width() - r, r, image.Height() - r);
+        else
+            copyBytes(image, work);
         if (convolution)
             ConvolveImage(image, work, owner);
         else
@@ -177,20 +177,35 @@ void PictureFilters::ProcessImage(PixelBuffer& image, PixelBuffer& work, Progres
         copyBytes(work, image);
         return;
     }
+    const int w = image.Width(), h = image.Height();
+    if (w - r <= r || h - r <= r) {
+        copyBytes(image, work);
+        return;
+    }
     // Without a window to report to, the rows go in bands, and each row of the result goes back
-    // into image as soon as no later row reads it, while it is still in the cache.
+    // into image as soon as no later row reads it, while it is still in the cache. Work's edges
+    // are copied band by band too, so that its rows are touched once, in order: a fresh buffer's
+    // pages are then set up just before the filter writes them rather than in a pass of their own.
     constexpr int kBandRows = 32;
     const filters::ConvolutionKernel kernel{r, kernel_, weight_};
-    const int w = image.Width(), h = image.Height();
     const size_t stride = static_cast<size_t>(image.BytesPerScanLine());
+    const size_t left = static_cast<size_t>(3 * r), right = static_cast<size_t>(3 * (w - r));
+    for (int y = 0; y < r; ++y)
+        std::memcpy(work.StorageRow(y), image.StorageRow(y), stride);
     int done = r; // image rows below this hold the result
     for (int y0 = r; y0 < h - r; y0 += kBandRows) {
         const int y1 = std::min(h - r, y0 + kBandRows);
+        for (int y = y0; y < y1; ++y) {
+            std::memcpy(work.StorageRow(y), image.StorageRow(y), left);
+            std::memcpy(work.StorageRow(y) + right, image.StorageRow(y) + right, stride - right);
+        }
         filters::ConvolveRows(image, work, kernel, r, w - r, y0, y1);
         const int free = y1 == h - r ? h - r : y1 - r;
         for (; done < free; ++done)
             std::memcpy(image.StorageRow(done), work.StorageRow(done), stride);
     }
+    for (int y = h - r; y < h; ++y)
+        std::memcpy(work.StorageRow(y), image.StorageRow(y), stride);
 }
 
 void PictureFilters::ConvolveImage(const PixelBuffer& image, PixelBuffer& work, ProgressSink* owner) const

@@ -466,7 +466,8 @@ TEST(PictureFilters, ProcessImageMatchesThePlainLoops)
 }
 
 // Sums that fit 16 bits are divided by a multiplication; every divisor must give the quotient the
-// plain division gives, at the largest sums too (a picture of white beside black).
+// plain division gives, at the largest sums too (a picture of white beside black), with full 3 x 3
+// kernels and with ones whose corners are 0 (which leave the corners out).
 TEST(FilterKernels, EveryDivisorMatchesThePlainDivision)
 {
     std::mt19937 rng(11);
@@ -480,10 +481,16 @@ TEST(FilterKernels, EveryDivisorMatchesThePlainDivision)
         for (int i = 0; i < (2 * k.r + 1) * (2 * k.r + 1); ++i)
             k.weights.push_back(weight % 3 ? static_cast<int>(rng() % 8) - 2 : 1);
         k.weight = weight;
-        PixelBuffer plain = image, fast = image;
-        filters::ConvolveColumnsPlain(image, plain, k, k.r, 37 - k.r);
-        filters::ConvolveColumns(image, fast, k, k.r, 37 - k.r);
-        ASSERT_TRUE(samePixels(plain, fast)) << "weight " << weight;
+        for (bool cross : {false, true}) {
+            if (cross && k.r != 1)
+                continue;
+            if (cross)
+                k.weights[0] = k.weights[2] = k.weights[6] = k.weights[8] = 0;
+            PixelBuffer plain = image, fast = image;
+            filters::ConvolveColumnsPlain(image, plain, k, k.r, 37 - k.r);
+            filters::ConvolveColumns(image, fast, k, k.r, 37 - k.r);
+            ASSERT_TRUE(samePixels(plain, fast)) << "weight " << weight << (cross ? " without corners" : "");
+        }
     }
 }
 
