@@ -218,37 +218,37 @@ TINTARA_WIDE_VECTORS void boxRow2(const uint8_t* const* rows, int16_t* columns, 
     boxRow<2>(rows, columns, out, from, to, b0, b1, m, shift);
 }
 
-TINTARA_WIDE_VECTORS void tapRow1(const uint8_t* const* rows, const int16_t* weights, uint8_t* out, int b0, int b1,
+TINTARA_WIDEST_VECTORS void tapRow1(const uint8_t* const* rows, const int16_t* weights, uint8_t* out, int b0, int b1,
                                   uint16_t m, int shift)
 {
     tapRow<1, false>(rows, weights, out, b0, b1, m, shift);
 }
 
-TINTARA_WIDE_VECTORS void tapRow1Whole(const uint8_t* const* rows, const int16_t* weights, uint8_t* out, int b0, int b1,
+TINTARA_WIDEST_VECTORS void tapRow1Whole(const uint8_t* const* rows, const int16_t* weights, uint8_t* out, int b0, int b1,
                                        uint16_t m, int shift)
 {
     tapRow<1, true>(rows, weights, out, b0, b1, m, shift);
 }
 
-TINTARA_WIDE_VECTORS void crossRow1(const uint8_t* const* rows, const int16_t* weights, uint8_t* out, int b0, int b1,
+TINTARA_WIDEST_VECTORS void crossRow1(const uint8_t* const* rows, const int16_t* weights, uint8_t* out, int b0, int b1,
                                     uint16_t m, int shift)
 {
     tapRow<1, false, true>(rows, weights, out, b0, b1, m, shift);
 }
 
-TINTARA_WIDE_VECTORS void crossRow1Whole(const uint8_t* const* rows, const int16_t* weights, uint8_t* out, int b0,
+TINTARA_WIDEST_VECTORS void crossRow1Whole(const uint8_t* const* rows, const int16_t* weights, uint8_t* out, int b0,
                                          int b1, uint16_t m, int shift)
 {
     tapRow<1, true, true>(rows, weights, out, b0, b1, m, shift);
 }
 
-TINTARA_WIDE_VECTORS void tapRow2(const uint8_t* const* rows, const int16_t* weights, uint8_t* out, int b0, int b1,
+TINTARA_WIDEST_VECTORS void tapRow2(const uint8_t* const* rows, const int16_t* weights, uint8_t* out, int b0, int b1,
                                   uint16_t m, int shift)
 {
     tapRow<2, false>(rows, weights, out, b0, b1, m, shift);
 }
 
-TINTARA_WIDE_VECTORS void tapRow2Whole(const uint8_t* const* rows, const int16_t* weights, uint8_t* out, int b0, int b1,
+TINTARA_WIDEST_VECTORS void tapRow2Whole(const uint8_t* const* rows, const int16_t* weights, uint8_t* out, int b0, int b1,
                                        uint16_t m, int shift)
 {
     tapRow<2, true>(rows, weights, out, b0, b1, m, shift);
