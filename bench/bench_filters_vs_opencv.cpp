@@ -7,7 +7,9 @@
 // processor times (ours over OpenCV's). Processor time rather than wall time, because on a shared
 // machine wall time mostly measures the neighbours; the thread's own clock counts the kernel's
 // work for the page faults too. After the runs, one goal line per filter, size and warmth gives
-// the minimum, median and maximum of the pairs' ratios.
+// the minimum, median and maximum of the pairs' ratios; then, for the filters whose result must
+// end up in both buffers they are given, one line gives what the copy of the picture into the
+// second buffer alone costs beside OpenCV's whole operation, timed in the same pairs.
 //
 // Google Benchmark runs each case once (its own repetitions would not be paired); the paired
 // loop inside a case decides how many operations each sample takes.
@@ -207,6 +209,46 @@ private:
     PixelBuffer image_, work_;
 };
 
+// What the engine's contract alone costs the two-buffer filters: the result must end up in both
+// buffers, so beside OpenCV's one destination every such filter writes the picture once more. The
+// copy of the picture from one buffer into the other times that extra write: warm, between the
+// same two buffers again and again; cold, between two flushed from the caches. (The second buffer
+// is not fresh there: OpenCV's destination is fresh too, so the first touch of its pages is no
+// extra.)
+class ContractCopySide : public Side {
+public:
+    explicit ContractCopySide(PictureSize size) : size_(size) {}
+    void prepare(bool cold) override
+    {
+        if (!cold && prepared_)
+            return;
+        prepared_ = true;
+        const PixelBuffer& from = source(size_);
+        image_ = copyOf(from);
+        work_ = copyOf(from);
+        if (cold) {
+            flush(image_.Bits(), byteCount(image_));
+            flush(work_.Bits(), byteCount(work_));
+        }
+    }
+    void run() override
+    {
+        std::memcpy(work_.Bits(), image_.Bits(), byteCount(image_));
+        benchmark::DoNotOptimize(work_.Bits());
+    }
+    void release() override
+    {
+        image_.Release();
+        work_.Release();
+        prepared_ = false;
+    }
+
+private:
+    PictureSize size_;
+    bool prepared_ = false;
+    PixelBuffer image_, work_;
+};
+
 cv::Mat sharpenKernel(bool more)
 {
     // The same weights as the filter's kernels, divided by their sum.
@@ -319,17 +361,32 @@ std::vector<std::string>& goalLines()
     return lines;
 }
 
+std::vector<std::string>& contractLines()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+std::string spread(const std::vector<double>& v)
+{
+    return number(quantile(v, 0)) + " | " + number(quantile(v, 0.5)) + " | " + number(quantile(v, 1));
+}
+
 void BM_Paired(benchmark::State& state, FilterCase filter, PictureSize size, bool cold)
 {
     cv::setNumThreads(1);
     const int pairs = size.width * size.height >= 50'000'000 ? 5 : 7;
-    std::vector<double> ratios, ours, theirs;
+    const bool twoBuffers = filter.type != 0;
+    std::vector<double> ratios, ours, theirs, copyRatios;
     for (auto _ : state) {
         OurSide mine(filter, size);
         OpenCVSide peer(filter, size);
+        ContractCopySide copy(size);
         // One untimed operation each first: the code paths and, warm, the buffers are then in place.
         const double probe = std::max(timeSide(mine, cold, 1), timeSide(peer, cold, 1));
         const int count = std::clamp(static_cast<int>(kSampleSeconds / std::max(probe, 1e-6)), 1, 2000);
+        if (twoBuffers)
+            timeSide(copy, cold, 1);
         for (int pair = 0; pair < pairs; ++pair) {
             double a = 0, b = 0;
             if (pair % 2 == 0) {
@@ -342,9 +399,12 @@ void BM_Paired(benchmark::State& state, FilterCase filter, PictureSize size, boo
             ours.push_back(a);
             theirs.push_back(b);
             ratios.push_back(a / b);
+            if (twoBuffers)
+                copyRatios.push_back(timeSide(copy, cold, count) / b);
         }
         mine.release();
         peer.release();
+        copy.release();
         state.SetIterationTime(quantile(ours, 0.5));
     }
     state.counters["ours_ms"] = 1e3 * quantile(ours, 0.5);
@@ -352,10 +412,14 @@ void BM_Paired(benchmark::State& state, FilterCase filter, PictureSize size, boo
     state.counters["ratio_min"] = quantile(ratios, 0);
     state.counters["ratio_median"] = quantile(ratios, 0.5);
     state.counters["ratio_max"] = quantile(ratios, 1);
-    goalLines().push_back(std::string("GOAL | 6 | ") + filter.name + " at " + std::to_string(size.width) + "x" +
-                          std::to_string(size.height) + (cold ? ", cold" : ", warm") + ", CPU ratio to " +
-                          filter.peerName + " | <= 1.0 | " + number(quantile(ratios, 0)) + " | " +
-                          number(quantile(ratios, 0.5)) + " | " + number(quantile(ratios, 1)));
+    const std::string what = std::string(filter.name) + " at " + std::to_string(size.width) + "x" +
+                             std::to_string(size.height) + (cold ? ", cold" : ", warm");
+    goalLines().push_back("GOAL | 6 | " + what + ", CPU ratio to " + filter.peerName + " | <= 1.0 | " + spread(ratios));
+    if (twoBuffers) {
+        state.counters["copy_ratio_median"] = quantile(copyRatios, 0.5);
+        contractLines().push_back("CONTRACT | " + what + " | the copy into the second buffer alone, CPU ratio to " +
+                                  filter.peerName + " | " + spread(copyRatios));
+    }
 }
 
 void registerCases()
@@ -387,6 +451,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     for (const std::string& line : goalLines())
+        std::cout << line << '\n';
+    for (const std::string& line : contractLines())
         std::cout << line << '\n';
     return 0;
 }
