@@ -80,6 +80,32 @@ __attribute__((target("avx2"))) int mapBytesAvx2(const ByteMap& map, const uint8
     }
     return i;
 }
+
+#define TINTARA_TABLE_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi,bmi2")))
+
+// Sixty-four bytes mapped with two 128-entry byte permutes, one per half of the table, the high
+// bit choosing between them.
+TINTARA_TABLE_VBMI __attribute__((always_inline)) inline __m512i mapped(const __m512i* table, __m512i v)
+{
+    const __m512i low = _mm512_permutex2var_epi8(table[0], v, table[1]);
+    const __m512i high = _mm512_permutex2var_epi8(table[2], v, table[3]);
+    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(v), low, high);
+}
+
+// The whole row, its end through masked loads and stores.
+TINTARA_TABLE_VBMI void mapBytesVbmi(const ByteMap& map, const uint8_t* from, uint8_t* to, int n)
+{
+    __m512i table[4];
+    for (int k = 0; k < 4; ++k)
+        table[k] = _mm512_loadu_si512(map.data() + 64 * k);
+    int i = 0;
+    for (; i + 64 <= n; i += 64)
+        _mm512_storeu_si512(to + i, mapped(table, _mm512_loadu_si512(from + i)));
+    if (i < n) {
+        const __mmask64 rest = _bzhi_u64(~uint64_t{0}, static_cast<unsigned>(n - i));
+        _mm512_mask_storeu_epi8(to + i, rest, mapped(table, _mm512_maskz_loadu_epi8(rest, from + i)));
+    }
+}
 #endif
 
 } // namespace
@@ -104,6 +130,8 @@ void BrightnessContrastFilter::Adjust(const PixelBuffer& source, PixelBuffer& de
         return;
 #ifdef TINTARA_TABLE_AVX2
     static const bool avx2 = __builtin_cpu_supports("avx2");
+    static const bool vbmi = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") &&
+                             __builtin_cpu_supports("bmi2");
 #endif
     const ByteMap map = mapOf(contrast_, brightness_);
     const int n = groupBytes(source);
@@ -112,6 +140,10 @@ void BrightnessContrastFilter::Adjust(const PixelBuffer& source, PixelBuffer& de
         uint8_t* to = destination.StorageRow(row);
         int done = 0;
 #ifdef TINTARA_TABLE_AVX2
+        if (vbmi) {
+            mapBytesVbmi(map, from, to, n);
+            continue;
+        }
         if (avx2)
             done = mapBytesAvx2(map, from, to, n);
 #endif

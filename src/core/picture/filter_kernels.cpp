@@ -3,6 +3,7 @@
 #include "core/base/numbers.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tintara::filters {
 
@@ -173,8 +174,9 @@ inline void boxRow(const uint8_t* const* rows, int16_t* __restrict columns, uint
     }
 }
 
-// One output row of a general (2R + 1)^2 kernel, every tap in one pass.
-template <int R, bool Whole>
+// One output row of a general (2R + 1)^2 kernel, every tap in one pass; a Cross kernel has
+// weights only in the middle row and column, and the others are left out.
+template <int R, bool Whole, bool Cross = false>
 inline void tapRow(const uint8_t* const* rows, const int16_t* weights, uint8_t* __restrict out, int b0, int b1,
                    uint16_t m, int shift)
 {
@@ -186,18 +188,22 @@ inline void tapRow(const uint8_t* const* rows, const int16_t* weights, uint8_t* 
         int16_t s = 0;
         for (int dy = 0; dy < n; ++dy)
             for (int dx = 0; dx < n; ++dx)
-                s = static_cast<int16_t>(s + w[dy * n + dx] * rows[dy][i + 3 * (dx - R)]);
+                if (!Cross || dy == R || dx == R)
+                    s = static_cast<int16_t>(s + w[dy * n + dx] * rows[dy][i + 3 * (dx - R)]);
         out[i] = Whole ? clamped(s) : divided(s, m, shift);
     }
 }
 
 // Where the compiler can, the row loops are built twice, for the baseline processor and with
-// 256-bit vectors, and the processor picks at load time; sanitizer builds keep one version.
+// 256-bit vectors (some a third time, with 512-bit ones), and the processor picks at load time;
+// sanitizer builds keep one version.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__) &&             \
     !defined(__SANITIZE_ADDRESS__)
 #define TINTARA_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#define TINTARA_WIDEST_VECTORS __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #else
 #define TINTARA_WIDE_VECTORS
+#define TINTARA_WIDEST_VECTORS
 #endif
 
 TINTARA_WIDE_VECTORS void boxRow1(const uint8_t* const* rows, int16_t* columns, uint8_t* out, int from, int to, int b0,
@@ -212,25 +218,37 @@ TINTARA_WIDE_VECTORS void boxRow2(const uint8_t* const* rows, int16_t* columns, 
     boxRow<2>(rows, columns, out, from, to, b0, b1, m, shift);
 }
 
-TINTARA_WIDE_VECTORS void tapRow1(const uint8_t* const* rows, const int16_t* weights, uint8_t* out, int b0, int b1,
+TINTARA_WIDEST_VECTORS void tapRow1(const uint8_t* const* rows, const int16_t* weights, uint8_t* out, int b0, int b1,
                                   uint16_t m, int shift)
 {
     tapRow<1, false>(rows, weights, out, b0, b1, m, shift);
 }
 
-TINTARA_WIDE_VECTORS void tapRow1Whole(const uint8_t* const* rows, const int16_t* weights, uint8_t* out, int b0, int b1,
+TINTARA_WIDEST_VECTORS void tapRow1Whole(const uint8_t* const* rows, const int16_t* weights, uint8_t* out, int b0, int b1,
                                        uint16_t m, int shift)
 {
     tapRow<1, true>(rows, weights, out, b0, b1, m, shift);
 }
 
-TINTARA_WIDE_VECTORS void tapRow2(const uint8_t* const* rows, const int16_t* weights, uint8_t* out, int b0, int b1,
+TINTARA_WIDEST_VECTORS void crossRow1(const uint8_t* const* rows, const int16_t* weights, uint8_t* out, int b0, int b1,
+                                    uint16_t m, int shift)
+{
+    tapRow<1, false, true>(rows, weights, out, b0, b1, m, shift);
+}
+
+TINTARA_WIDEST_VECTORS void crossRow1Whole(const uint8_t* const* rows, const int16_t* weights, uint8_t* out, int b0,
+                                         int b1, uint16_t m, int shift)
+{
+    tapRow<1, true, true>(rows, weights, out, b0, b1, m, shift);
+}
+
+TINTARA_WIDEST_VECTORS void tapRow2(const uint8_t* const* rows, const int16_t* weights, uint8_t* out, int b0, int b1,
                                   uint16_t m, int shift)
 {
     tapRow<2, false>(rows, weights, out, b0, b1, m, shift);
 }
 
-TINTARA_WIDE_VECTORS void tapRow2Whole(const uint8_t* const* rows, const int16_t* weights, uint8_t* out, int b0, int b1,
+TINTARA_WIDEST_VECTORS void tapRow2Whole(const uint8_t* const* rows, const int16_t* weights, uint8_t* out, int b0, int b1,
                                        uint16_t m, int shift)
 {
     tapRow<2, true>(rows, weights, out, b0, b1, m, shift);
@@ -260,7 +278,11 @@ bool shortRows(const PixelBuffer& image, PixelBuffer& work, const ConvolutionKer
     std::vector<int16_t> weights;
     for (int32_t w : kernel.weights)
         weights.push_back(static_cast<int16_t>(w));
-    const auto row = r == 1 ? (divide.whole ? tapRow1Whole : tapRow1) : (divide.whole ? tapRow2Whole : tapRow2);
+    const bool cross = r == 1 && kernel.at(-1, -1) == 0 && kernel.at(1, -1) == 0 && kernel.at(-1, 1) == 0 &&
+                       kernel.at(1, 1) == 0;
+    const auto row = cross      ? (divide.whole ? crossRow1Whole : crossRow1)
+                     : r == 1 ? (divide.whole ? tapRow1Whole : tapRow1)
+                              : (divide.whole ? tapRow2Whole : tapRow2);
     for (int y = y0; y < y1; ++y) {
         for (int k = 0; k < 2 * r + 1; ++k)
             rows[k] = image.StorageRow(y - r + k);
@@ -347,36 +369,56 @@ TINTARA_WIDE_VECTORS void maximumRow(const uint8_t* below, const uint8_t* here, 
     rankRow(below, here, above, best, out, from, to, b0, b1, [](uint8_t a, uint8_t b) { return a > b ? a : b; });
 }
 
-// One row written into both buffers: the vertical pass also keeps this row's original bytes, which
-// the next row still reads after image's row has taken the result.
+// The 3 x 3 rank filter is separable: the pick of three neighbours along each row first, then of
+// three such rows. One pass per output row takes the pick along the next row (kept for the two
+// rows after) and writes the result, so a row's original bytes are read before the row takes its
+// result and no copy of them is needed.
 template <typename Pick>
-inline void rankRowBoth(const uint8_t* __restrict below, const uint8_t* __restrict here,
-                        const uint8_t* __restrict above, uint8_t* __restrict best, uint8_t* __restrict keep,
-                        uint8_t* __restrict image, uint8_t* __restrict work, int n, int b0, int b1, Pick pick)
+inline void pickRow(const uint8_t* __restrict next, uint8_t* __restrict alongNext, const uint8_t* __restrict alongPrevious,
+                    const uint8_t* __restrict alongHere, uint8_t* __restrict image, uint8_t* __restrict work, int b0,
+                    int b1, Pick pick)
 {
-    for (int i = 0; i < n; ++i) {
-        best[i] = pick(pick(below[i], here[i]), above[i]);
-        keep[i] = here[i];
-    }
     for (int i = b0; i < b1; ++i) {
-        const uint8_t v = pick(pick(best[i - 3], best[i]), best[i + 3]);
-        work[i] = v;
+        const uint8_t along = pick(pick(next[i - 3], next[i]), next[i + 3]);
+        alongNext[i] = along;
+        const uint8_t v = pick(pick(alongPrevious[i], alongHere[i]), along);
         image[i] = v;
+        work[i] = v;
     }
 }
 
-TINTARA_WIDE_VECTORS void minimumRowBoth(const uint8_t* below, const uint8_t* here, const uint8_t* above, uint8_t* best,
-                                         uint8_t* keep, uint8_t* image, uint8_t* work, int n, int b0, int b1)
+template <typename Pick>
+inline void pickAlong(const uint8_t* __restrict row, uint8_t* __restrict along, int b0, int b1, Pick pick)
 {
-    rankRowBoth(below, here, above, best, keep, image, work, n, b0, b1,
-                [](uint8_t a, uint8_t b) { return a < b ? a : b; });
+    for (int i = b0; i < b1; ++i)
+        along[i] = pick(pick(row[i - 3], row[i]), row[i + 3]);
 }
 
-TINTARA_WIDE_VECTORS void maximumRowBoth(const uint8_t* below, const uint8_t* here, const uint8_t* above, uint8_t* best,
-                                         uint8_t* keep, uint8_t* image, uint8_t* work, int n, int b0, int b1)
+inline uint8_t smaller(uint8_t a, uint8_t b) { return a < b ? a : b; }
+inline uint8_t larger(uint8_t a, uint8_t b) { return a > b ? a : b; }
+
+TINTARA_WIDE_VECTORS void minimumAlong(const uint8_t* row, uint8_t* along, int b0, int b1)
 {
-    rankRowBoth(below, here, above, best, keep, image, work, n, b0, b1,
-                [](uint8_t a, uint8_t b) { return a > b ? a : b; });
+    pickAlong(row, along, b0, b1, smaller);
+}
+
+TINTARA_WIDE_VECTORS void maximumAlong(const uint8_t* row, uint8_t* along, int b0, int b1)
+{
+    pickAlong(row, along, b0, b1, larger);
+}
+
+// Each byte of these rows costs a few loads and stores and little else, so where the processor
+// has them the 512-bit vectors halve the work.
+TINTARA_WIDEST_VECTORS void minimumRowBoth(const uint8_t* next, uint8_t* alongNext, const uint8_t* alongPrevious,
+                                           const uint8_t* alongHere, uint8_t* image, uint8_t* work, int b0, int b1)
+{
+    pickRow(next, alongNext, alongPrevious, alongHere, image, work, b0, b1, smaller);
+}
+
+TINTARA_WIDEST_VECTORS void maximumRowBoth(const uint8_t* next, uint8_t* alongNext, const uint8_t* alongPrevious,
+                                           const uint8_t* alongHere, uint8_t* image, uint8_t* work, int b0, int b1)
+{
+    pickRow(next, alongNext, alongPrevious, alongHere, image, work, b0, b1, larger);
 }
 
 } // namespace
@@ -384,17 +426,30 @@ TINTARA_WIDE_VECTORS void maximumRowBoth(const uint8_t* below, const uint8_t* he
 void RankIntoBoth(PixelBuffer& image, PixelBuffer& work, bool maximum)
 {
     const int w = image.Width(), h = image.Height();
-    if (w < 3 || h < 3)
+    const size_t stride = static_cast<size_t>(image.BytesPerScanLine());
+    auto copyRow = [&](int y) { std::memcpy(work.StorageRow(y), image.StorageRow(y), stride); };
+    if (w < 3 || h < 3) {
+        for (int y = 0; y < h; ++y)
+            copyRow(y);
         return;
-    const int n = 3 * w;
-    std::vector<uint8_t> best(static_cast<size_t>(n)), before(image.StorageRow(0), image.StorageRow(0) + n),
-        kept(static_cast<size_t>(n));
-    const auto row = maximum ? maximumRowBoth : minimumRowBoth;
-    for (int y = 1; y < h - 1; ++y) {
-        row(before.data(), image.StorageRow(y), image.StorageRow(y + 1), best.data(), kept.data(), image.StorageRow(y),
-            work.StorageRow(y), n, 3, n - 3);
-        before.swap(kept);
     }
+    const int n = 3 * w, b0 = 3, b1 = n - 3;
+    std::vector<uint8_t> rows(static_cast<size_t>(3 * n));
+    uint8_t* along[3] = {rows.data(), rows.data() + n, rows.data() + 2 * n};
+    const auto alongRow = maximum ? maximumAlong : minimumAlong;
+    const auto rowBoth = maximum ? maximumRowBoth : minimumRowBoth;
+    alongRow(image.StorageRow(0), along[0], b0, b1);
+    alongRow(image.StorageRow(1), along[1], b0, b1);
+    copyRow(0);
+    for (int y = 1; y < h - 1; ++y) {
+        uint8_t* row = image.StorageRow(y);
+        uint8_t* out = work.StorageRow(y);
+        // The edge pixels and the padding keep image's bytes in work too.
+        std::memcpy(out, row, static_cast<size_t>(b0));
+        std::memcpy(out + b1, row + b1, stride - static_cast<size_t>(b1));
+        rowBoth(image.StorageRow(y + 1), along[(y + 1) % 3], along[(y - 1) % 3], along[y % 3], row, out, b0, b1);
+    }
+    copyRow(h - 1);
 }
 
 void RankRows(const PixelBuffer& image, PixelBuffer& work, bool maximum, int x0, int x1, int y0, int y1)

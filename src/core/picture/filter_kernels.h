@@ -29,8 +29,9 @@ void RankColumnsPlain(const PixelBuffer& image, PixelBuffer& work, bool maximum,
 void RankColumns(const PixelBuffer& image, PixelBuffer& work, bool maximum, int x0, int x1);
 // The fast loop for the storage rows y0 <= y < y1 only (kept within 1 .. height - 2).
 void RankRows(const PixelBuffer& image, PixelBuffer& work, bool maximum, int x0, int x1, int y0, int y1);
-// The 3 x 3 rank filter of every inner pixel written into both image and work at once (the rest
-// of work must already hold image's bytes): no second pass copies the result over.
+// The 3 x 3 rank filter of every inner pixel written into both image and work at once, and every
+// other byte of image (edges, padding) copied into work, row by row in one pass: afterwards the
+// two hold the same bytes.
 void RankIntoBoth(PixelBuffer& image, PixelBuffer& work, bool maximum);
 
 } // namespace tintara::filters

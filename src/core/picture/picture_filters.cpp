@@ -161,11 +161,15 @@ void PictureFilters::ProcessImage(PixelBuffer& image, PixelBuffer& work, Progres
     // weight is 0); work takes the rest from image.
     const int r = rank ? 1 : half();
     const bool writes = rank || weight_ != 0;
-    if (writes)
-        copyAround(image, work, r, image.Width() - r, r, image.Height() - r);
-    else
-        copyBytes(image, work);
+    if (rank && !owner) {
+        filters::RankIntoBoth(image, work, filterType_ == kMaximum);
+        return;
+    }
     if (owner || !writes) {
+        if (writes)
+            copyAround(image, work, r, image.Width() - r, r, image.Height() - r);
+        else
+            copyBytes(image, work);
         if (convolution)
             ConvolveImage(image, work, owner);
         else
@@ -173,24 +177,35 @@ void PictureFilters::ProcessImage(PixelBuffer& image, PixelBuffer& work, Progres
         copyBytes(work, image);
         return;
     }
-    if (rank) {
-        filters::RankIntoBoth(image, work, filterType_ == kMaximum);
+    const int w = image.Width(), h = image.Height();
+    if (w - r <= r || h - r <= r) {
+        copyBytes(image, work);
         return;
     }
     // Without a window to report to, the rows go in bands, and each row of the result goes back
-    // into image as soon as no later row reads it, while it is still in the cache.
+    // into image as soon as no later row reads it, while it is still in the cache. Work's edges
+    // are copied band by band too, so that its rows are touched once, in order: a fresh buffer's
+    // pages are then set up just before the filter writes them rather than in a pass of their own.
     constexpr int kBandRows = 32;
     const filters::ConvolutionKernel kernel{r, kernel_, weight_};
-    const int w = image.Width(), h = image.Height();
     const size_t stride = static_cast<size_t>(image.BytesPerScanLine());
+    const size_t left = static_cast<size_t>(3 * r), right = static_cast<size_t>(3 * (w - r));
+    for (int y = 0; y < r; ++y)
+        std::memcpy(work.StorageRow(y), image.StorageRow(y), stride);
     int done = r; // image rows below this hold the result
     for (int y0 = r; y0 < h - r; y0 += kBandRows) {
         const int y1 = std::min(h - r, y0 + kBandRows);
+        for (int y = y0; y < y1; ++y) {
+            std::memcpy(work.StorageRow(y), image.StorageRow(y), left);
+            std::memcpy(work.StorageRow(y) + right, image.StorageRow(y) + right, stride - right);
+        }
         filters::ConvolveRows(image, work, kernel, r, w - r, y0, y1);
         const int free = y1 == h - r ? h - r : y1 - r;
         for (; done < free; ++done)
             std::memcpy(image.StorageRow(done), work.StorageRow(done), stride);
     }
+    for (int y = h - r; y < h; ++y)
+        std::memcpy(work.StorageRow(y), image.StorageRow(y), stride);
 }
 
 void PictureFilters::ConvolveImage(const PixelBuffer& image, PixelBuffer& work, ProgressSink* owner) const
@@ -334,6 +349,92 @@ __attribute__((target("avx2"))) int greyPixelsAvx2(uint8_t* p, int w)
     }
     return x;
 }
+
+#define TINTARA_GREY_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi,bmi2")))
+
+// Byte indices for the 512-bit grey scale, worked out once.
+struct GreyIndices {
+    alignas(64) uint8_t blueGreen[64]; // pixel k's blue and green into 16-bit words 2k and 2k + 1
+    alignas(64) uint8_t red[64];       // pixel k's red into word 2k
+    alignas(64) uint8_t spread[128];   // each pixel's grey, from its 16-bit word, into its three bytes
+    GreyIndices()
+    {
+        for (int k = 0; k < 16; ++k) {
+            const uint8_t in[4] = {static_cast<uint8_t>(3 * k), 0, static_cast<uint8_t>(3 * k + 1), 0};
+            for (int b = 0; b < 4; ++b) {
+                blueGreen[4 * k + b] = in[b];
+                red[4 * k + b] = static_cast<uint8_t>(b == 0 ? 3 * k + 2 : 0);
+            }
+        }
+        // The packed words hold, in each 128-bit lane L, pixels 4L..4L+3 of the first sixteen and
+        // then the same of the second sixteen.
+        for (int b = 0; b < 96; ++b) {
+            const int pixel = b / 3, half = pixel / 16, k = pixel % 16;
+            const int word = 8 * (k / 4) + 4 * half + k % 4;
+            spread[b] = static_cast<uint8_t>(2 * word);
+        }
+    }
+};
+
+// Sixteen pixels' n + 500 from the 48 bytes at the start of v.
+TINTARA_GREY_VBMI __attribute__((always_inline)) inline __m512i greySums16(__m512i v, const GreyIndices& index)
+{
+    constexpr __mmask64 pairs = 0x5555555555555555ull;     // bytes 2k
+    constexpr __mmask64 evenWords = 0x1111111111111111ull; // bytes 4k
+    const __m512i blueGreen = _mm512_maskz_permutexvar_epi8(pairs, _mm512_load_si512(index.blueGreen), v);
+    const __m512i red = _mm512_maskz_permutexvar_epi8(evenWords, _mm512_load_si512(index.red), v);
+    return _mm512_add_epi32(_mm512_add_epi32(_mm512_madd_epi16(blueGreen, _mm512_set1_epi32(71 | (707 << 16))),
+                                             _mm512_madd_epi16(red, _mm512_set1_epi32(222))),
+                            _mm512_set1_epi32(500));
+}
+
+// Thirty-two pixels' greys from their sums, in the packed word order.
+TINTARA_GREY_VBMI __attribute__((always_inline)) inline __m512i greyWords(__m512i ta, __m512i tb)
+{
+    const __m512i eighths =
+        _mm512_packus_epi32(_mm512_maskz_srli_epi32(0xffff, ta, 3), _mm512_maskz_srli_epi32(0xffff, tb, 3));
+    const __m512i q = _mm512_srli_epi16(_mm512_mulhi_epu16(eighths, _mm512_set1_epi16(static_cast<short>(33555))), 6);
+    const __m512i seven = _mm512_set1_epi32(7);
+    const __mmask32 whole = _mm512_testn_epi16_mask(
+        _mm512_packus_epi32(_mm512_and_si512(ta, seven), _mm512_and_si512(tb, seven)), _mm512_set1_epi16(-1));
+    const __mmask32 tie = whole & _mm512_cmpeq_epi16_mask(_mm512_mullo_epi16(q, _mm512_set1_epi16(125)), eighths);
+    return _mm512_mask_sub_epi16(q, tie, q, _mm512_and_si512(q, _mm512_set1_epi16(1)));
+}
+
+inline __mmask64 firstBytes(int n)
+{
+    return n >= 64 ? ~__mmask64{0} : n <= 0 ? __mmask64{0} : (__mmask64{1} << n) - 1;
+}
+
+// Thirty-two pixels at a time, the same arithmetic as the 256-bit loop's sixteen. Whole loads and
+// stores while the row has 16 bytes to spare beyond the 96 (the second load reads 112), then
+// masked ones, so nothing beyond the row's pixels is read or written; the masked ones stay out of
+// the main loop, since a load overlapping an earlier masked store waits for it to reach the cache.
+// Shifts, permutes and extracts are in their zero-masked forms with every lane kept: GCC 12 warns
+// about the undefined vector the plain forms start from.
+TINTARA_GREY_VBMI void greyPixelsVbmi(uint8_t* p, int w)
+{
+    static const GreyIndices index;
+    const __m512i spreadLow = _mm512_load_si512(index.spread), spreadHigh = _mm512_load_si512(index.spread + 64);
+    constexpr __mmask64 all = ~__mmask64{0};
+    int x = 0;
+    for (; 3 * (w - x) >= 112; x += 32) {
+        uint8_t* at = p + 3 * x;
+        const __m512i q = greyWords(greySums16(_mm512_loadu_si512(at), index),
+                                    greySums16(_mm512_loadu_si512(at + 48), index));
+        _mm512_storeu_si512(at, _mm512_maskz_permutexvar_epi8(all, spreadLow, q));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + 64),
+                            _mm512_maskz_extracti64x4_epi64(0xf, _mm512_maskz_permutexvar_epi8(all, spreadHigh, q), 0));
+    }
+    for (; x < w; x += 32) {
+        uint8_t* at = p + 3 * x;
+        const int bytes = 3 * std::min(32, w - x);
+        const __m512i q = greyWords(greySums16(_mm512_maskz_loadu_epi8(firstBytes(std::min(bytes, 48)), at), index),
+                                    greySums16(_mm512_maskz_loadu_epi8(firstBytes(bytes - 48), at + 48), index));
+        _mm512_mask_storeu_epi8(at, firstBytes(bytes), _mm512_maskz_permutexvar_epi8(all, spreadLow, q));
+        _mm512_mask_storeu_epi8(at + 64, firstBytes(bytes - 64), _mm512_maskz_permutexvar_epi8(all, spreadHigh, q));
+    }
+}
 #endif
 
 } // namespace
@@ -342,12 +443,18 @@ void PictureFilters::GrayScale(PixelBuffer& buffer)
 {
 #ifdef TINTARA_GREY_AVX2
     static const bool avx2 = __builtin_cpu_supports("avx2");
+    static const bool vbmi = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") &&
+                             __builtin_cpu_supports("bmi2");
 #endif
     const int w = buffer.Width();
     for (int row = 0; row < buffer.Height(); ++row) {
         uint8_t* p = buffer.StorageRow(row);
         int done = 0;
 #ifdef TINTARA_GREY_AVX2
+        if (vbmi) {
+            greyPixelsVbmi(p, w);
+            continue;
+        }
         if (avx2)
             done = greyPixelsAvx2(p, w);
 #endif

@@ -433,7 +433,8 @@ void processPlain(const PictureFilters& engine, PixelBuffer& image, PixelBuffer&
 
 } // namespace
 
-// Every filter of the program on pictures of odd and tiny sizes and on ones taller than a band of
+// Every filter of the program on pictures of odd and tiny sizes (1 and 2 pixels across or down,
+// rows ending at many bytes of a 16-, 32- and 64-byte vector) and on ones taller than a band of
 // rows: each byte of both buffers (the edges the filter leaves and the padding at the end of each
 // row included) as the plain loops leave them; work starts out with other pixels, which must not
 // show through.
@@ -441,7 +442,8 @@ TEST(PictureFilters, ProcessImageMatchesThePlainLoops)
 {
     std::mt19937 rng(7);
     const int sizes[][2] = {{1, 1}, {2, 2}, {3, 3}, {4, 5}, {5, 4}, {6, 6}, {7, 3}, {3, 9}, {17, 11}, {33, 7},
-                            {130, 5}, {257, 6}, {301, 13}, {1000, 4}, {23, 75}, {130, 67}, {5, 97}};
+                            {130, 5}, {257, 6}, {301, 13}, {1000, 4}, {23, 75}, {130, 67}, {5, 97}, {1, 6}, {6, 1},
+                            {2, 5}, {5, 2}, {21, 5}, {22, 6}, {43, 4}, {64, 3}, {333, 5}};
     for (int type : {PictureFilters::kBlur, PictureFilters::kBlurMore, PictureFilters::kSharpen,
                      PictureFilters::kSharpenMore, PictureFilters::kMinimum, PictureFilters::kMaximum}) {
         PictureFilters engine;
@@ -464,7 +466,8 @@ TEST(PictureFilters, ProcessImageMatchesThePlainLoops)
 }
 
 // Sums that fit 16 bits are divided by a multiplication; every divisor must give the quotient the
-// plain division gives, at the largest sums too (a picture of white beside black).
+// plain division gives, at the largest sums too (a picture of white beside black), with full 3 x 3
+// kernels and with ones whose corners are 0 (which leave the corners out).
 TEST(FilterKernels, EveryDivisorMatchesThePlainDivision)
 {
     std::mt19937 rng(11);
@@ -478,16 +481,22 @@ TEST(FilterKernels, EveryDivisorMatchesThePlainDivision)
         for (int i = 0; i < (2 * k.r + 1) * (2 * k.r + 1); ++i)
             k.weights.push_back(weight % 3 ? static_cast<int>(rng() % 8) - 2 : 1);
         k.weight = weight;
-        PixelBuffer plain = image, fast = image;
-        filters::ConvolveColumnsPlain(image, plain, k, k.r, 37 - k.r);
-        filters::ConvolveColumns(image, fast, k, k.r, 37 - k.r);
-        ASSERT_TRUE(samePixels(plain, fast)) << "weight " << weight;
+        for (bool cross : {false, true}) {
+            if (cross && k.r != 1)
+                continue;
+            if (cross)
+                k.weights[0] = k.weights[2] = k.weights[6] = k.weights[8] = 0;
+            PixelBuffer plain = image, fast = image;
+            filters::ConvolveColumnsPlain(image, plain, k, k.r, 37 - k.r);
+            filters::ConvolveColumns(image, fast, k, k.r, 37 - k.r);
+            ASSERT_TRUE(samePixels(plain, fast)) << "weight " << weight << (cross ? " without corners" : "");
+        }
     }
 }
 
 // Every colour once, in a picture wide enough for the wide loop and in one too narrow for it,
-// then pictures of every width up to 40 so that each way a row can end after the wide loop is
-// met: the fast grey scale equals the rule pixel by pixel, halves to even included, and leaves
+// then pictures of every width up to 72 so that each way a row can end after the wide loops (of
+// 8, 16 and 32 pixels) is met: the fast grey scale equals the rule pixel by pixel, halves to even included, and leaves
 // the padding alone.
 TEST(PictureFilters, GrayScaleMatchesThePlainRule)
 {
@@ -512,7 +521,7 @@ TEST(PictureFilters, GrayScaleMatchesThePlainRule)
             << "width " << w;
     }
     std::mt19937 rng(3);
-    for (int w = 1; w <= 40; ++w) {
+    for (int w = 1; w <= 72; ++w) {
         const PixelBuffer picture = randomPicture(w, 3, rng());
         PixelBuffer slow = picture, fast = picture;
         PictureFilters::GrayScalePlain(slow);
