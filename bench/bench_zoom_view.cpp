@@ -15,6 +15,7 @@
 #include "core/main_window/zoom.h"
 #include "core/program/app_state.h"
 #include "io/picture/picture_file.h"
+#include "io/program/program_services.h"
 #include "ui/base/picture_box.h"
 #include "ui/main_window/main_window.h"
 
