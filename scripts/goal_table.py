@@ -26,6 +26,9 @@ START = re.compile(r"== (\S+)$")
 END = re.compile(r"== end (\S+): exit status ([0-9]+)$")
 # What Google Benchmark prints for a benchmark that skipped itself with an error.
 BENCHMARK_ERROR = re.compile(r"ERROR OCCURRED: '(.*)'")
+# Google Benchmark colours its table even into a pipe, and a line printed after a coloured row
+# starts with the code that ends the colour.
+COLOUR = re.compile(r"\x1b\[[0-9;]*m")
 
 
 def number(text):
@@ -52,7 +55,7 @@ def parse(lines):
     rows, producers = [], {}
     current = None
     for raw in lines:
-        line = raw.rstrip("\n")
+        line = COLOUR.sub("", raw.rstrip("\n"))
         end = END.match(line)
         if end:
             producers.setdefault(end.group(1), Producer(end.group(1))).status = int(end.group(2))

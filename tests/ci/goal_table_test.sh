@@ -33,6 +33,10 @@ GOAL | 4 | peak bytes per pixel, BMP | <= 4.3 | 3.99 | 4.3 | 4.31
 GOAL | 5 | throughput two jobs / one job | >= 1.8 | 1.62 | 1.79 | 1.90
 GOAL | 7 | palette / Pillow | <= 1.0 | 0.0123 | 0.0456 | 0.05
 == end bench_good: exit status 0
+EOF
+# Google Benchmark's colours: a goal line after a coloured row starts with the end of the colour.
+printf '== bench_coloured\n\033[0;32mTintara/Blur3x3 \033[m\033[0;33m 14390802 ns\033[m\n\033[mGOAL | 6 | blur / OpenCV | <= 1.0 | 0.5 | 0.6 | 0.7\n== end bench_coloured: exit status 0\n' >>"$work/log.txt"
+cat >>"$work/log.txt" <<'EOF'
 == bench_broken
 BM_TissueSlideVsTileDecode   ERROR OCCURRED: 'the slide could not be written'
 == end bench_broken: exit status 0
@@ -55,6 +59,7 @@ cases=(
   '^\| 4 \| peak bytes per pixel, PNG \| <= 4\.3 \| 4\.31 \| 4\.32 \| 4\.40 \| not met \|$'
   '^\| 4 \| peak bytes per pixel, BMP \| <= 4\.3 \| 3\.99 \| 4\.30 \| 4\.31 \| met \|$'
   '^\| 5 \| throughput two jobs / one job \| >= 1\.8 \| 1\.62 \| 1\.79 \| 1\.90 \| not met \|$'
+  '^\| 6 \| blur / OpenCV \| <= 1\.0 \| 0\.50 \| 0\.60 \| 0\.70 \| met \|$'
   '^\| 7 \| palette / Pillow \| <= 1\.0 \| 0\.0123 \| 0\.0456 \| 0\.05 \| met \|$'
   '^\| 1 \| slide / tile decode \| - \| - \| - \| - \| not measured: bench_broken the slide could not be written \|$'
   '^\| 5 \| random:238 / djpeg \| - \| - \| - \| - \| not measured: ihc\.png is missing \(python3-skimage\) \|$'
@@ -63,7 +68,7 @@ cases=(
   '^\| - \| bench_crashes \| - \| - \| - \| - \| not measured: bench_crashes failed, exit status 139 \|$'
   '^\| \? \| GOAL / 1 / nothing more / <= 1\.5 \| - \| - \| - \| - \| not measured: a goal line that does not follow the form \|$'
   '^\| - \| bench_cut_short \| - \| - \| - \| - \| not measured: bench_cut_short did not finish \|$'
-  '^12 goals: 3 met, 2 not met, 7 not measured$'
+  '^13 goals: 4 met, 2 not met, 7 not measured$'
 )
 
 out="$(/usr/bin/python3 "$table" "$work/log.txt" "$work/sources.txt")"
@@ -75,10 +80,10 @@ for pattern in "${cases[@]}"; do
 done
 # Rows stand by item, the unnumbered last (a line of the wrong form, then benchmarks that failed).
 items="$(grep -E '^\| ([0-9]|-|\?) \|' <<<"$out" | cut -d'|' -f2 | tr -d ' ' | tr '\n' ' ')"
-[ "$items" = "1 2 3 4 4 5 5 6 7 ? - - " ] || fail "rows not in the order of their items: $items"
+[ "$items" = "1 2 3 4 4 5 5 6 6 7 ? - - " ] || fail "rows not in the order of their items: $items"
 
 # Every goal measured: exit status 0, even with a goal not met.
-grep -v -e bench_broken -e skipping -e never_built -e comma -e crashes -e cut_short "$work/sources.txt" >"$work/some.txt"
+grep -v -e bench_broken -e bench_coloured -e skipping -e never_built -e comma -e crashes -e cut_short "$work/sources.txt" >"$work/some.txt"
 sed -n '/^== bench_good$/,/^== end bench_good/p' "$work/log.txt" >"$work/good.txt"
 /usr/bin/python3 "$table" "$work/good.txt" "$work/some.txt" >/dev/null
 status=$?
