@@ -1,35 +1,34 @@
 #!/usr/bin/env bash
-# tintara-batch beside djpeg over the same generated 3-megapixel JPEGs: the CPU time of one job
-# analysing them (random targets, then detection) against djpeg only decoding them, and the
-# throughput of two jobs against one. Only ratios are printed as results: absolute times on a
-# shared machine are noise. Usage: batch_vs_djpeg.sh PATH/TO/tintara-batch
+# tintara-batch beside djpeg over the same 20 pictures of real stained tissue (3-megapixel JPEGs
+# made from scikit-image's immunohistochemistry picture by tissue_jpegs.py): the processor time of
+# one job placing 238 random targets on each picture and analysing them, against djpeg only
+# decoding the same files; and the throughput of two jobs against one (clock time). Each is timed
+# in pairs, one after the other (which goes first alternates), several times, and printed as the
+# minimum, median and maximum of the pairs' ratios, on goal lines of the table scripts/bench.sh
+# prints. Absolute times on a shared machine are noise; only the ratios are goals.
+# Usage: batch_vs_djpeg.sh PATH/TO/tintara-batch [ROUNDS]   (7 rounds, 5 in a quick run)
 set -euo pipefail
+export LC_ALL=C
 batch="$1"
-pictures=12
+default_rounds=7
+[ "${TINTARA_BENCH_QUICK:-0}" != 1 ] || default_rounds=5
+rounds="${2:-$default_rounds}"
+pictures=20
+what_cpu="--targets random:238, one job / djpeg decode, $pictures tissue pictures of 3.1 MP, CPU, $rounds pairs"
+what_jobs="--targets random:238, throughput of two jobs / one job, $pictures tissue pictures, clock, $rounds pairs"
+ihc=/usr/lib/python3/dist-packages/skimage/data/ihc.png
+if [ ! -f "$ihc" ]; then
+  echo "NOT MEASURED | 5 | $what_cpu | $ihc is missing (python3-skimage)"
+  echo "NOT MEASURED | 5 | $what_jobs | $ihc is missing (python3-skimage)"
+  exit 0
+fi
+here="$(dirname "${BASH_SOURCE[0]}")"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+/usr/bin/python3 "$here/tissue_jpegs.py" "$ihc" "$work" "$pictures"
+cp "$here/two_types_method.ini" "$work/method.ini"
 
-# Stained-slide-like pictures of 2048 x 1536: noisy ground and nuclei of two stains, large enough
-# to be found on the quarter-size working picture the detection takes of so wide a picture.
-/usr/bin/python3 - "$work" "$pictures" <<'PY'
-import random, sys
-from PIL import Image, ImageDraw
-folder, count = sys.argv[1], int(sys.argv[2])
-for k in range(count):
-    rng = random.Random(k)
-    im = Image.effect_noise((2048, 1536), 12).convert("RGB")
-    im = Image.blend(im, Image.new("RGB", im.size, (245, 240, 236)), 0.8)
-    d = ImageDraw.Draw(im)
-    for i in range(300):
-        x, y, s = rng.randrange(2048), rng.randrange(1536), rng.randrange(60)
-        c = (170 + s // 2, 40 + s, 40) if i % 3 else (40 + s, 50, 150 + s)
-        d.ellipse((x - 24, y - 24, x + 24, y + 24), fill=c)
-    im.save(f"{folder}/slide{k:02d}.jpg", quality=90)
-PY
-
-cp "$(dirname "${BASH_SOURCE[0]}")/two_types_method.ini" "$work/method.ini"
-
-# "user+system real" seconds of a command, its output thrown away.
+# "processor clock" seconds of a command (processor = user + system), its output thrown away.
 measure() {
   local TIMEFORMAT='%3U %3S %3R'
   local t
@@ -37,26 +36,45 @@ measure() {
   set -- $t
   awk -v u="$1" -v s="$2" -v r="$3" 'BEGIN { printf "%.3f %.3f\n", u + s, r }'
 }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 
-decode() { for f in "$work"/slide*.jpg; do djpeg -outfile /dev/null "$f"; done; }
-analyse() { "$batch" --method-setup "$work/method.ini" --quiet --out "$work/out-$1-$2" --targets "$1" --jobs "$2" \
-              "$work"/slide*.jpg; }
+decode() { for f in "$work"/tissue*.jpg; do djpeg -outfile /dev/null "$f"; done; }
+analyse() { "$batch" --method-setup "$work/method.ini" --quiet --out "$work/out" --targets random:238 --jobs "$1" \
+              "$work"/tissue*.jpg; }
 
-# A run that finds nothing or fails measures nothing: the first picture must give targets.
-"$batch" --method-setup "$work/method.ini" --quiet --out "$work/check" --targets detect "$work/slide00.jpg"
-if ! awk -F, 'NR == 2 && $3 > 20 { found = 1 } END { exit !found }' "$work/check/summary.csv"; then
-  echo "batch_vs_djpeg: the detection found too few targets to measure anything" >&2
+# A run that fails measures nothing: one whole run first, which must analyse every picture.
+if ! analyse 1 || [ "$(($(wc -l <"$work/out/summary.csv") - 1))" -ne "$pictures" ]; then
+  echo "NOT MEASURED | 5 | $what_cpu | tintara-batch did not analyse the $pictures pictures"
+  echo "NOT MEASURED | 5 | $what_jobs | tintara-batch did not analyse the $pictures pictures"
   exit 1
 fi
 
-read -r djpeg_cpu djpeg_real < <(measure decode)
-echo "djpeg: $pictures pictures of 3.1 MP decoded, CPU ${djpeg_cpu} s"
-for targets in random:238 detect; do
-  rm -rf "$work"/out-*
-  read -r cpu1 real1 < <(measure analyse "$targets" 1)
-  rm -rf "$work"/out-*
-  read -r cpu2 real2 < <(measure analyse "$targets" 2)
-  echo "tintara-batch --targets $targets, one job: CPU ${cpu1} s, ratio $(ratio "$cpu1" "$djpeg_cpu") (goal <= 1.5)"
-  echo "tintara-batch --targets $targets, jobs 2 vs 1: throughput $(ratio "$real1" "$real2") (goal >= 1.8)"
+cpu_ratios=()
+job_ratios=()
+for ((r = 0; r < rounds; r++)); do
+  rm -rf "$work/out"
+  if ((r % 2 == 0)); then
+    read -r d _ < <(measure decode)
+    read -r b1 real1 < <(measure analyse 1)
+    rm -rf "$work/out"
+    read -r _ real2 < <(measure analyse 2)
+  else
+    read -r _ real2 < <(measure analyse 2)
+    rm -rf "$work/out"
+    read -r b1 real1 < <(measure analyse 1)
+    read -r d _ < <(measure decode)
+  fi
+  cpu_ratios+=("$(awk -v a="$b1" -v b="$d" 'BEGIN { printf "%.4f", (b > 0 ? a / b : 0) }')")
+  job_ratios+=("$(awk -v a="$real1" -v b="$real2" 'BEGIN { printf "%.4f", (b > 0 ? a / b : 0) }')")
+  echo "round $((r + 1)): djpeg CPU ${d} s, one job CPU ${b1} s (ratio ${cpu_ratios[-1]}); one job ${real1} s, two jobs ${real2} s (throughput ${job_ratios[-1]})"
 done
+
+# The goal line of a list of ratios.
+goal() {
+  local what="$1" bound="$2"
+  shift 2
+  printf '%s\n' "$@" | sort -g | awk -v what="$what" -v bound="$bound" '{ v[NR] = $1 } END {
+    m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+    printf "GOAL | 5 | %s | %s | %.3f | %.3f | %.3f\n", what, bound, v[1], m, v[NR] }'
+}
+goal "$what_cpu" "<= 1.15" "${cpu_ratios[@]}"
+goal "$what_jobs" ">= 1.8" "${job_ratios[@]}"

@@ -4,11 +4,15 @@
 // every pixel darker than grey 200, as tissue needs, where nearly every grid point is in range
 // and groups are joined all the time. The tissue runs print, after the table, the minimum,
 // median and maximum time per size and the exponent of time against size from 1 to 64 MP
-// (1.0 is linear), for the union-find join and, with --by-points, the join it replaced.
+// (1.0 is linear), for the union-find join and, with --by-points, the join it replaced. Last,
+// the exponent's goal line: rounds of one 64 MP detection beside 1 MP ones (their median) just
+// before, an exponent per round. A quick run (TINTARA_BENCH_QUICK=1) times only those rounds.
 #include "core/picture/pixel_buffer.h"
 #include "core/detection/detection_grid.h"
 #include "core/detection/detection_text.h"
 #include "io/picture/pixel_buffer_image.h"
+
+#include "goal_line.h"
 
 #include <benchmark/benchmark.h>
 
@@ -242,10 +246,46 @@ bool tissueResultsAgree()
     return agree;
 }
 
-} // namespace
+// Seconds of processor time of one tissue detection of `pic`.
+double timedTissueDetection(const PixelBuffer& pic)
+{
+    DetectionHost host;
+    GridGroupDetection d(pic, host);
+    d.settings = tissueSettings();
+    const double start = threadSeconds();
+    d.StartDetection();
+    return threadSeconds() - start;
+}
 
-BENCHMARK_TEMPLATE(BM_Detection, GridGroupDetection)->Args({1, 1000})->Args({4, 2000})->Args({4, 4000})->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_Detection, TextGroupDetection)->Args({1, 1000})->Args({4, 2000})->Unit(benchmark::kMillisecond)->Iterations(1);
+// The goal: time linear in size on tissue. Each round times 64 MP once and 1 MP five times just
+// before it (the median, as one run of 1 MP is short enough for a tick of the machine to show),
+// so that the two sizes of a round share the machine's load.
+void printExponentGoal()
+{
+    const int rounds = tintara::bench::Repetitions(5, 3);
+    const std::string what = "detection on tissue (darker than grey 200), exponent of CPU time against size from 1 to 64 MP, " +
+                             std::to_string(rounds) + " rounds";
+    const PixelBuffer* small = tissuePicture(1);
+    const PixelBuffer* large = tissuePicture(64);
+    if (!small || !large) {
+        tintara::bench::PrintNotMeasured(2, what, "no tissue picture (python3-skimage's ihc.png)");
+        return;
+    }
+    std::vector<double> exponents;
+    for (int r = 0; r < rounds; ++r) {
+        std::vector<double> smallSeconds;
+        for (int k = 0; k < 5; ++k)
+            smallSeconds.push_back(timedTissueDetection(*small));
+        const double largeSeconds = timedTissueDetection(*large);
+        const double ratio = largeSeconds / tintara::bench::Median(smallSeconds);
+        exponents.push_back(std::log(ratio) / std::log(64.0));
+        std::printf("round %d: 1 MP %.1f ms (median of 5), 64 MP %.1f ms, exponent %.3f\n", r + 1,
+                    1e3 * tintara::bench::Median(smallSeconds), 1e3 * largeSeconds, exponents.back());
+    }
+    tintara::bench::PrintGoal(2, what, "<= 1.1", exponents);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -260,7 +300,20 @@ int main(int argc, char** argv)
             args.push_back(argv[i]);
     }
     int count = static_cast<int>(args.size());
-    registerTissue(false);
+    const bool quick = tintara::bench::QuickRun();
+    if (!quick) {
+        benchmark::RegisterBenchmark("BM_Detection<GridGroupDetection>", BM_Detection<GridGroupDetection>)
+            ->Args({1, 1000})
+            ->Args({4, 2000})
+            ->Args({4, 4000})
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_Detection<TextGroupDetection>", BM_Detection<TextGroupDetection>)
+            ->Args({1, 1000})
+            ->Args({4, 2000})
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+        registerTissue(false);
+    }
     if (byPoints) {
         if (!tissueResultsAgree())
             return 1;
@@ -269,8 +322,11 @@ int main(int argc, char** argv)
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    if (!quick || byPoints)
+        benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     printTissueSummary();
+    std::fflush(stdout);
+    printExponentGoal();
     return 0;
 }

@@ -4,11 +4,15 @@
 // with the same fixed table given as its palette maps each pixel to the nearest table colour and
 // diffuses the error Floyd-Steinberg's way. Pillow runs in a Python process beside this one
 // (bench/pillow_palette.py, Debian's python3-pil from scripts/bench-packages.txt) and measures
-// its own processor time; the last line gives the ratio of the two processor times, ours over
-// Pillow's, next to its goal.
+// its own processor time. After the two benchmarks, the two are run in pairs, one after the
+// other (which goes first alternates), 9 times (5 in a quick run, TINTARA_BENCH_QUICK=1, which
+// leaves out the benchmarks); the last line is the goal line of the pairs' ratios, ours over
+// Pillow's, for the table scripts/bench.sh prints.
 #include "core/picture/colour_table.h"
 #include "core/picture/palette_reductions.h"
 #include "core/picture/pixel_buffer.h"
+
+#include "goal_line.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +24,7 @@
 #include <csignal>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -184,9 +189,60 @@ void BM_Ours(benchmark::State& state)
     }
 }
 
+Pillow& pillow()
+{
+    static Pillow running;
+    return running;
+}
+
+double processSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Processor seconds of our reduction of a fresh copy of the picture.
+double oursOnce()
+{
+    PixelBuffer image = source();
+    const double start = processSeconds();
+    PaletteReduction reduction;
+    reduction.ColourDepth(1);
+    reduction.ReductionMethod(2);
+    reduction.Convert(image);
+    benchmark::DoNotOptimize(image.Bits());
+    return processSeconds() - start;
+}
+
+void printPairedGoal(int rounds)
+{
+    const std::string what = "16 colours with error diffusion, " + std::to_string(kSide) + " x " + std::to_string(kSide) +
+                             ", ours / Pillow quantize (Floyd-Steinberg), CPU, " + std::to_string(rounds) + " pairs";
+    if (!pillow().problem().empty()) {
+        tintara::bench::PrintNotMeasured(7, what, "Pillow: " + pillow().problem());
+        return;
+    }
+    std::vector<double> ratios;
+    for (int r = 0; r < rounds; ++r) {
+        double ours = 0;
+        if (r % 2)
+            ours = oursOnce();
+        const std::optional<double> theirs = pillow().reduceOnce();
+        if (r % 2 == 0)
+            ours = oursOnce();
+        if (!theirs || *theirs <= 0) {
+            tintara::bench::PrintNotMeasured(7, what, "Pillow gave no time");
+            return;
+        }
+        ratios.push_back(ours / *theirs);
+    }
+    tintara::bench::PrintGoal(7, what, "<= 1.0", ratios);
+}
+
 void BM_Pillow(benchmark::State& state)
 {
-    static Pillow pillow;
+    Pillow& pillow = ::pillow();
     if (!pillow.problem().empty()) {
         state.SkipWithError(("Pillow: " + pillow.problem()).c_str());
         return;
@@ -239,8 +295,8 @@ public:
                              "Pillow's Image.quantize(colors=16, palette=<the same 16 colours>, "
                              "dither=FLOYDSTEINBERG), processor time, one thread, "
                           << kSide << " x " << kSide << " pixels\n";
-        GetOutputStream() << "palette 16 colours + error diffusion ratio " << twoDecimals(ours->second / theirs->second)
-                          << " (goal <= 1.0)\n";
+        GetOutputStream() << "palette 16 colours + error diffusion, ratio of the two benchmarks' times "
+                          << twoDecimals(ours->second / theirs->second) << " (not paired; the goal line follows)\n";
     }
 
 private:
@@ -249,16 +305,22 @@ private:
 
 } // namespace
 
-BENCHMARK(BM_Ours)->Name("Tintara/Palette16Diffused")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Pillow)->Name("Pillow/Palette16FloydSteinberg")->UseManualTime()->Unit(benchmark::kMillisecond);
-
 int main(int argc, char** argv)
 {
+    const bool quick = tintara::bench::QuickRun();
+    if (!quick) {
+        benchmark::RegisterBenchmark("Tintara/Palette16Diffused", BM_Ours)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("Pillow/Palette16FloydSteinberg", BM_Pillow)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!quick)
+        benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    printPairedGoal(tintara::bench::Repetitions(9, 5));
     return 0;
 }

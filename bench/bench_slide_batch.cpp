@@ -5,12 +5,15 @@
 // two, each compressed once and written as often as it occurs, so making the slide takes seconds.
 //
 // Beside it, a slide as scanners write them: all tissue (python3-skimage's ihc.png, cut into
-// tiles at jittered places), 256-pixel JPEG tiles in YCbCr 4:2:0, 12288 x 12288 pixels. One job
-// of tintara-batch over it is timed against the floor of any reader, decoding every level-0 tile
-// once with libtiff and libjpeg; and the fields alone, read by the own tile reader and by
-// OpenSlide. Paired runs in turn, repeated, in processor time; the ratios' minimum, median and
-// maximum are printed.
+// tiles at jittered places), 256-pixel JPEG tiles in YCbCr 4:2:0, 28672 x 28672 pixels (822 MP;
+// 12288 x 12288 in a quick run). One job of tintara-batch over it is timed against the floor of
+// any reader, decoding every level-0 tile once with libtiff and libjpeg; and the fields alone,
+// read by the own tile reader and by OpenSlide (not in a quick run). Paired runs in turn,
+// repeated, in processor time; the ratios' minimum, median and maximum are printed, the batch's
+// as the goal line of the table scripts/bench.sh prints. A quick run leaves out the half-blank
+// gigapixel slide, which has no goal.
 #include "bench_gui_main.h"
+#include "goal_line.h"
 #include "bench_setups.h"
 #include "io/batch/batch_runner.h"
 #include "core/colour/sort_methods.h"
@@ -247,10 +250,11 @@ void BM_SlideBatch(benchmark::State& state)
 // ---- the all-tissue JPEG slide ------------------------------------------------------------------
 
 constexpr const char* kTissuePicture = "/usr/lib/python3/dist-packages/skimage/data/ihc.png";
-constexpr int kTissueSide = 12288;
 constexpr int kJpegTile = 256;
-constexpr int kTissueLevels = 5; // 12288 down to 768
-constexpr int kRepeats = 3;
+constexpr int kTissueLevels = 5; // down to a sixteenth
+
+// The size of a slide a scanner writes at 40x; a quick run takes a fifth of it.
+int tissueSide() { return tintara::bench::QuickRun() ? 12288 : 28672; }
 
 // Every level of tiles cut from the tissue picture at jittered places (the levels below the first
 // are tissue too, which is all the background judgement looks at).
@@ -264,7 +268,7 @@ bool writeTissueSlide(const std::string& path, const QImage& tissue)
     const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
     std::vector<uint8_t> tile(static_cast<size_t>(kJpegTile) * kJpegTile * 3);
     bool ok = true;
-    int side = kTissueSide;
+    int side = tissueSide();
     for (int level = 0; level < kTissueLevels && ok; ++level, side /= 2) {
         TIFFSetField(tif, TIFFTAG_SUBFILETYPE, level == 0 ? 0 : FILETYPE_REDUCEDIMAGE);
         TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(side));
@@ -338,8 +342,8 @@ bool readEveryField(const std::string& path, SlideReading reading)
     if (!slide.open(path, reading))
         return false;
     QImage field;
-    for (int64_t y = 0; y < kTissueSide; y += kField)
-        for (int64_t x = 0; x < kTissueSide; x += kField)
+    for (int64_t y = 0; y < tissueSide(); y += kField)
+        for (int64_t x = 0; x < tissueSide(); x += kField)
             if (!slide.readRegionInto(0, x, y, kField, kField, field))
                 return false;
     return true;
@@ -359,7 +363,7 @@ double millisecondsPerMegapixel(Work work, bool& ok)
 {
     const double start = processorSeconds();
     ok = work() && ok;
-    return (processorSeconds() - start) * 1000 / (static_cast<double>(kTissueSide) * kTissueSide / 1e6);
+    return (processorSeconds() - start) * 1000 / (static_cast<double>(tissueSide()) * tissueSide() / 1e6);
 }
 
 std::string spread(std::vector<double> values)
@@ -389,9 +393,11 @@ void BM_TissueSlideVsTileDecode(benchmark::State& state)
                                            std::to_string(kField), "--quiet", "--out", root + "/out", "--jobs", "1",
                                            slide};
     std::vector<double> decode, batch, own, openslide, batchRatio, ownRatio, openslideRatio;
+    const int repeats = tintara::bench::Repetitions(5, 3);
+    const bool withOpenSlide = !tintara::bench::QuickRun();
     bool ok = true;
     for (auto _ : state)
-        for (int k = 0; k < kRepeats && ok; ++k) {
+        for (int k = 0; k < repeats && ok; ++k) {
             decode.push_back(millisecondsPerMegapixel([&] { return decodeEveryTile(slide); }, ok));
             batch.push_back(millisecondsPerMegapixel(
                 [&] {
@@ -401,26 +407,31 @@ void BM_TissueSlideVsTileDecode(benchmark::State& state)
                 ok));
             own.push_back(millisecondsPerMegapixel([&] { return readEveryField(slide, SlideReading::Fastest); }, ok));
             // OpenSlide takes several times as long: once, the first time round.
-            if (k == 0)
+            if (k == 0 && withOpenSlide)
                 openslide.push_back(
                     millisecondsPerMegapixel([&] { return readEveryField(slide, SlideReading::OpenSlideOnly); }, ok));
             batchRatio.push_back(batch.back() / decode.back());
             ownRatio.push_back(own.back() / decode.back());
-            if (k == 0)
+            if (k == 0 && withOpenSlide)
                 openslideRatio.push_back(openslide.back() / decode.back());
         }
+    const std::string what = "all-tissue JPEG-tiled slide " + std::to_string(tissueSide()) + " x " +
+                             std::to_string(tissueSide()) + ", tintara-batch one job / decoding every level-0 tile once, CPU, " +
+                             std::to_string(repeats) + " pairs";
     if (!ok) {
+        tintara::bench::PrintNotMeasured(1, what, "a run failed");
         state.SkipWithError("a run failed");
         return;
     }
-    std::cerr << "all-tissue JPEG slide " << kTissueSide << " x " << kTissueSide << ", " << kRepeats
+    tintara::bench::PrintGoal(1, what, "<= 1.5", batchRatio);
+    std::cerr << "all-tissue JPEG slide " << tissueSide() << " x " << tissueSide() << ", " << repeats
               << " paired runs, min / median / max\n"
               << "  tile decode (libtiff + libjpeg)  ms/MP " << spread(decode) << "\n"
               << "  tintara-batch, one job           ms/MP " << spread(batch) << "   x decode " << spread(batchRatio)
               << "\n"
               << "  fields read, own tile reader     ms/MP " << spread(own) << "   x decode " << spread(ownRatio) << "\n"
-              << "  fields read, OpenSlide (once)    ms/MP " << spread(openslide) << "   x decode "
-              << spread(openslideRatio) << "\n";
+              << "  fields read, OpenSlide (once)    ms/MP "
+              << (withOpenSlide ? spread(openslide) + "   x decode " + spread(openslideRatio) : "not in a quick run") << "\n";
     std::sort(batchRatio.begin(), batchRatio.end());
     state.counters["batch_x_decode_median"] = batchRatio[batchRatio.size() / 2];
     state.counters["decode_ms/MP"] = decode[decode.size() / 2];
@@ -429,7 +440,18 @@ void BM_TissueSlideVsTileDecode(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_TissueSlideVsTileDecode)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_SlideBatch)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-
-int main(int argc, char** argv) { return tintara::bench::RunWithGuiApplication(argc, argv); }
+int main(int argc, char** argv)
+{
+    benchmark::RegisterBenchmark("BM_TissueSlideVsTileDecode", BM_TissueSlideVsTileDecode)
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond)
+        ->UseRealTime();
+    if (!tintara::bench::QuickRun())
+        benchmark::RegisterBenchmark("BM_SlideBatch", BM_SlideBatch)
+            ->Arg(1)
+            ->Arg(2)
+            ->Iterations(1)
+            ->Unit(benchmark::kSecond)
+            ->UseRealTime();
+    return tintara::bench::RunWithGuiApplication(argc, argv);
+}

@@ -6,9 +6,12 @@
 //
 // The runs are paired: each iteration runs ours once and then scikit-image's once, in a Python
 // process beside this one (bench/skimage_stain.py, Debian's python3-skimage) that measures its own
-// processor time. The last line gives the median of the pairs' ratios, ours over scikit-image's,
-// next to its goal. Both run on one thread.
+// processor time; 9 pairs (5 in a quick run, TINTARA_BENCH_QUICK=1). The last line is the goal
+// line of the pairs' ratios, ours over scikit-image's, for the table scripts/bench.sh prints.
+// Both run on one thread.
 #include "core/stain/stain_measurement.h"
+
+#include "goal_line.h"
 
 #include <benchmark/benchmark.h>
 
@@ -201,8 +204,10 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
+        const std::string what = "stain nuclei of ihc.png, ours / scikit-image reference pipeline, CPU, " +
+                                 std::to_string(pairs.size()) + " pairs";
         if (pairs.empty()) {
-            GetOutputStream() << "stain nuclei ratio unknown: scikit-image did not run (goal <= 2.0)\n";
+            tintara::bench::PrintNotMeasured(7, what, "scikit-image did not run", GetOutputStream());
             return;
         }
         std::vector<double> ratios, ours, theirs;
@@ -215,16 +220,18 @@ public:
                           << " nuclei) and the scikit-image reference pipeline on ihc.png, processor time, "
                           << pairs.size() << " pairs; medians " << twoDecimals(median(ours) * 1e3) << " ms and "
                           << twoDecimals(median(theirs) * 1e3) << " ms\n";
-        GetOutputStream() << "stain nuclei ratio " << twoDecimals(median(ratios)) << " (goal <= 2.0)\n";
+        tintara::bench::PrintGoal(7, what, "<= 2.0", ratios, GetOutputStream());
     }
 };
 
 } // namespace
 
-BENCHMARK(BM_Paired)->Name("Tintara+skimage/StainNuclei")->UseManualTime()->Unit(benchmark::kMillisecond);
-
 int main(int argc, char** argv)
 {
+    benchmark::RegisterBenchmark("Tintara+skimage/StainNuclei", BM_Paired)
+        ->UseManualTime()
+        ->Iterations(tintara::bench::Repetitions(9, 5))
+        ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
