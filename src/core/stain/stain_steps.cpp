@@ -80,14 +80,32 @@ std::vector<std::string> StainStepsModuleCandidates(const std::string& programFo
     return candidates;
 }
 
-const StainStepCalls& StainSteps()
+namespace {
+
+const Loaded& loadedOnce()
 {
     static std::once_flag once;
     static Loaded loaded;
     std::call_once(once, [] { loaded = load(); });
+    return loaded;
+}
+
+} // namespace
+
+const StainStepCalls& StainSteps()
+{
+    const Loaded& loaded = loadedOnce();
     if (!loaded.calls)
         throw std::runtime_error(loaded.why);
     return *loaded.calls;
+}
+
+bool StainStepsLoad(std::string& error)
+{
+    const Loaded& loaded = loadedOnce();
+    if (!loaded.calls)
+        error = loaded.why;
+    return loaded.calls != nullptr;
 }
 
 } // namespace tintara

@@ -32,6 +32,9 @@ using StainStepsEntry = const StainStepCalls* (*)();
 // when it cannot be loaded, on this call and every later one.
 const StainStepCalls& StainSteps();
 
+// Whether the module loads (loading it when not yet done); false with the same sentence otherwise.
+bool StainStepsLoad(std::string& error);
+
 // Where the module may lie, in the order tried, for a program in folder programFolder: the
 // installed place relative to it, beside it (a build tree), then the build tree's own module
 // (for test programs, which are not beside it). The first that exists is loaded.
