@@ -3,11 +3,14 @@
 // connected parts) live in a module library of their own, libtintara-stain-steps.so, opened the
 // first time a picture's stains are measured: OpenCV and the libraries it brings are then loaded
 // only by a run that measures stains. This is the table of calls the module hands over.
-#include "core/stain/nucleus_segmentation.h"
-
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tintara {
+
+struct NucleusLabels;
+struct NucleusSettings;
 
 // Raised whenever the table changes, so that a module of another build is refused, not called.
 inline constexpr int kStainStepsVersion = 1;

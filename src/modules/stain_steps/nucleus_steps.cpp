@@ -1,5 +1,6 @@
 #include "core/stain/grey_reconstruction.h"
 #include "core/stain/marker_watershed.h"
+#include "core/stain/nucleus_segmentation.h"
 #include "core/stain/stain_steps.h"
 
 #include <opencv2/core.hpp>
