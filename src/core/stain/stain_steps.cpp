@@ -1,5 +1,8 @@
 #include "core/stain/stain_steps.h"
 
+#include "core/base/version.h"
+
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <stdexcept>
@@ -58,8 +61,11 @@ Loaded load()
         return loaded;
     }
     const StainStepCalls* calls = entry();
+    const std::string version =
+        calls ? std::string(calls->programVersion, ::strnlen(calls->programVersion, sizeof calls->programVersion))
+              : std::string();
     if (!calls || calls->version != kStainStepsVersion || !calls->nucleusRelief || !calls->labelNuclei ||
-        !calls->growCells) {
+        !calls->growCells || version != VersionNumber()) {
         loaded.why = needs + path + " is of another version of the program";
         return loaded;
     }

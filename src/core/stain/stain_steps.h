@@ -22,6 +22,9 @@ struct StainStepCalls {
     void (*labelNuclei)(const std::vector<float>& relief, const std::vector<float>& hematoxylin, int width,
                         int height, double threshold, const NucleusSettings& pixels, NucleusLabels& nuclei) = nullptr;
     void (*growCells)(const NucleusLabels& nuclei, double growth, std::vector<int32_t>& cells) = nullptr;
+    // The version of the program the module was built with (major.minor.revision): a module left
+    // from another version would measure as that version does, under this one's name.
+    char programVersion[16] = {};
 };
 
 // The module's file name, and the one function it exports, which gives its table.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <mutex>
 #include <numeric>
 
@@ -320,7 +321,15 @@ void growCells(const NucleusLabels& nuclei, double growth, std::vector<int32_t>&
 
 extern "C" __attribute__((visibility("default"))) const tintara::StainStepCalls* tintara_stain_steps()
 {
-    static const tintara::StainStepCalls calls{tintara::kStainStepsVersion, tintara::nucleusRelief,
-                                               tintara::labelNuclei, tintara::growCells};
+    static const tintara::StainStepCalls calls = [] {
+        tintara::StainStepCalls table;
+        table.version = tintara::kStainStepsVersion;
+        table.nucleusRelief = tintara::nucleusRelief;
+        table.labelNuclei = tintara::labelNuclei;
+        table.growCells = tintara::growCells;
+        std::snprintf(table.programVersion, sizeof table.programVersion, "%d.%d.%d", TINTARA_VERSION_MAJOR,
+                      TINTARA_VERSION_MINOR, TINTARA_VERSION_PATCH);
+        return table;
+    }();
     return &calls;
 }
