@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """tintara-batch takes OpenCV's nucleus steps from its stain module, opened the first time stains are
-measured. A module that cannot be loaded (damaged, or another library under its name) fails each
-picture measured for stains with a sentence naming the module and the loader's reason, never a
-crash, and leaves runs that measure no stains alone."""
+measured. A module that cannot be loaded (damaged, another library under its name, or the module of
+another version of the program) fails each picture measured for stains with a sentence naming the
+module and the loader's reason, never a crash, and leaves runs that measure no stains alone."""
 import argparse
 import csv
 import os
@@ -29,12 +29,17 @@ def some_other_library(batch):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--batch", required=True)
-    batch = os.path.abspath(parser.parse_args().batch)
+    parser.add_argument("--other-version", required=True, help="a stain module of another program version")
+    arguments = parser.parse_args()
+    batch = os.path.abspath(arguments.batch)
+    other_version = os.path.abspath(arguments.other_version)
     # What lies beside the program under the module's name, and what the loader's reason must say.
     cases = [
         ("a damaged module", lambda path: open(path, "w").write("not a library\n"), "file too short"),
         ("another library under the module's name", lambda path: shutil.copy(some_other_library(batch), path),
          "undefined symbol: tintara_stain_steps"),
+        ("the module of another version", lambda path: shutil.copy(other_version, path),
+         "is of another version of the program"),
     ]
     failures = []
     for what, make, reason in cases:
