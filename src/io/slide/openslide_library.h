@@ -1,6 +1,7 @@
 #pragma once
-// OpenSlide, opened the first time a slide is read rather than when the program starts: it brings
-// some forty libraries with it, which a run over ordinary pictures would load for nothing.
+// OpenSlide, opened the first time a slide (or a TIFF that may be one) is read rather than when the
+// program starts: it brings some forty libraries with it, which a run over ordinary pictures would
+// load for nothing.
 #include <openslide/openslide.h>
 
 #include <string>
