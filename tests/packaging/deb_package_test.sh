@@ -132,7 +132,7 @@ run_sample() { # ROOT_COMMAND... : runs the sample and the TIFF through the inst
   "$@" /bin/sh -c "tintara-batch --version && tintara --version &&
     tintara-batch --quiet --method-setup $sample/brown-blue.ini --detect-setup $sample/detect-nuclei.ini \
       --annotate tif --out /tmp/results $sample/stained-nuclei.bmp /tmp/input/stained-nuclei.tif &&
-    tintara-batch --quiet --method-setup $sample/brown-blue.ini --stains H-DAB --out /tmp/stains \
+    tintara-batch --quiet --method-setup $sample/brown-blue.ini --targets nuclei --stains H-DAB --out /tmp/stains \
       $sample/stained-nuclei.bmp"
 }
 check_stains() { # RESULTS_FOLDER: the stains were measured, through the installed module
@@ -200,7 +200,7 @@ if [ "$(id -u)" -ne 0 ]; then
     --detect-setup "$files$sample/detect-nuclei.ini" --annotate tif --out "$work/results" \
     "$files$sample/stained-nuclei.bmp" "$work/input/stained-nuclei.tif" || fail "the batch run failed"
   check_results "$work/results"
-  "$files/usr/bin/tintara-batch" --quiet --method-setup "$files$sample/brown-blue.ini" --stains H-DAB \
+  "$files/usr/bin/tintara-batch" --quiet --method-setup "$files$sample/brown-blue.ini" --targets nuclei --stains H-DAB \
     --out "$work/stains" "$files$sample/stained-nuclei.bmp" || fail "the stain run failed"
   check_stains "$work/stains"
   exit "$failed"
