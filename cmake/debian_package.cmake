@@ -28,29 +28,29 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Loaded at run time without being linked: TIFF (and WebP) are read and written by the Qt image
 # plug-ins of qt6-image-formats-plugins; the help's pictures and the icons are SVG, read by the
 # plug-ins of libqt6svg6; libwmf draws the text of metafiles with the fonts of fonts-urw-base35
-# and draws nothing without them.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-image-formats-plugins, libqt6svg6, fonts-urw-base35")
+# and draws nothing without them; slides are read by OpenSlide, opened the first time one is read.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-image-formats-plugins, libqt6svg6, fonts-urw-base35, libopenslide0")
 # The 3D graph needs an OpenGL driver; without one the program draws a flat graph.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri")
 include(CPack)
 
-# A packaged binary keeps no compiler notes (the .comment and .note sections), and the library no
-# symbols beyond those it exports, as dh_strip leaves them. Runs after CMake's own strip, when the
+# A packaged binary keeps no compiler notes (the .comment and .note sections), and the libraries no
+# symbols beyond those they export, as dh_strip leaves them. Runs after CMake's own strip, when the
 # install strips (cpack with CPACK_STRIP_FILES, or cmake --install --strip).
 set(stripped "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:tintara>"
              "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:tintara-batch>"
              "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBEXECDIR}/tintara/$<TARGET_FILE_NAME:tintara-wmf-draw>")
-set(library "")
+set(library "\${CMAKE_INSTALL_PREFIX}/${TINTARA_PRIVATE_LIBDIR}/$<TARGET_FILE_NAME:tintara-stain-steps>")
 if(TARGET versolin)
-  set(library "\${CMAKE_INSTALL_PREFIX}/${TINTARA_PRIVATE_LIBDIR}/$<TARGET_FILE_NAME:versolin>")
+  list(APPEND library "\${CMAKE_INSTALL_PREFIX}/${TINTARA_PRIVATE_LIBDIR}/$<TARGET_FILE_NAME:versolin>")
 endif()
 install(CODE "
   if(CMAKE_INSTALL_DO_STRIP)
     foreach(file ${stripped})
       execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note \"\$ENV{DESTDIR}\${file}\")
     endforeach()
-    if(NOT \"${library}\" STREQUAL \"\")
+    foreach(file ${library})
       execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note --strip-unneeded
-                              \"\$ENV{DESTDIR}${library}\")
-    endif()
+                              \"\$ENV{DESTDIR}\${file}\")
+    endforeach()
   endif()")

@@ -3,7 +3,7 @@
 # declares, lintian (no tag at any level beyond the known ones below), the hardening of its
 # binaries, its documentation files and manual pages; then installs it with dpkg into a clean
 # Debian root made from the package mirror (the system's own apt sources) and, in there, runs
-# tintara-batch on the installed sample, writing and reading TIFF pictures.
+# tintara-batch on the installed sample, writing and reading TIFF pictures, and measuring its stains.
 #   deb_package_test.sh BUILD_DIR VERSION
 #
 # The clean root is made with mmdebstrap: a minimal system plus exactly what the package's
@@ -41,7 +41,7 @@ echo "Depends: $depends"
 names=" $(printf '%s\n' "$depends" | tr ',' '\n' | awk '{print $1}' | tr '\n' ' ')"
 # The Qt and format libraries the programs link, and what they load without linking.
 for pkg in libqt6widgets6 libqt6gui6 libqt6charts6 libqt6datavisualization6 libgif7 libwmf-0.2-7 \
-           libopenslide0 fonts-urw-base35 libqt6svg6 qt6-image-formats-plugins; do
+           libopenslide0 libopencv-imgproc406 fonts-urw-base35 libqt6svg6 qt6-image-formats-plugins; do
   [[ "$names" == *" $pkg "* ]] || fail "Depends lacks $pkg"
 done
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package is not version $version"
@@ -76,6 +76,10 @@ for path in usr/bin/tintara usr/bin/tintara-batch usr/libexec/tintara/tintara-wm
 done
 library="$(find "$files" -name libversolin.so)"
 [ -n "$library" ] || fail "the package has no libversolin.so"
+# The module of the stain measurement's image steps, where the installed programs look for it.
+module="$(find "$files" -name libtintara-stain-steps.so)"
+[ "$(dirname "$module")" = "$(dirname "$library")" ] || fail "the package has no libtintara-stain-steps.so beside libversolin.so"
+library="$library $module"
 find "$files/usr/share/man" -type f ! -name '*.gz' | grep . && fail "manual pages left uncompressed"
 zcat "$files/usr/share/doc/tintara/changelog.gz" | head -1 | grep -q "^tintara ($version) " ||
   fail "the changelog's latest entry is not version $version"
@@ -127,7 +131,17 @@ sample=/usr/share/tintara/sample
 run_sample() { # ROOT_COMMAND... : runs the sample and the TIFF through the installed tintara-batch
   "$@" /bin/sh -c "tintara-batch --version && tintara --version &&
     tintara-batch --quiet --method-setup $sample/brown-blue.ini --detect-setup $sample/detect-nuclei.ini \
-      --annotate tif --out /tmp/results $sample/stained-nuclei.bmp /tmp/input/stained-nuclei.tif"
+      --annotate tif --out /tmp/results $sample/stained-nuclei.bmp /tmp/input/stained-nuclei.tif &&
+    tintara-batch --quiet --method-setup $sample/brown-blue.ini --targets nuclei --stains H-DAB --out /tmp/stains \
+      $sample/stained-nuclei.bmp"
+}
+check_stains() { # RESULTS_FOLDER: the stains were measured, through the installed module
+  python3 - "$1/summary.csv" <<'EOF' || fail "the stains of the sample were not measured"
+import csv, sys
+rows = list(csv.DictReader(open(sys.argv[1], newline="")))
+assert len(rows) == 1 and not rows[0]["error"], rows
+EOF
+  [ -s "$1/stained-nuclei.nuclei.csv" ] || fail "the stain run wrote no nuclei table"
 }
 check_results() { # RESULTS_FOLDER
   local summary="$1/summary.csv"
@@ -186,6 +200,9 @@ if [ "$(id -u)" -ne 0 ]; then
     --detect-setup "$files$sample/detect-nuclei.ini" --annotate tif --out "$work/results" \
     "$files$sample/stained-nuclei.bmp" "$work/input/stained-nuclei.tif" || fail "the batch run failed"
   check_results "$work/results"
+  "$files/usr/bin/tintara-batch" --quiet --method-setup "$files$sample/brown-blue.ini" --targets nuclei --stains H-DAB \
+    --out "$work/stains" "$files$sample/stained-nuclei.bmp" || fail "the stain run failed"
+  check_stains "$work/stains"
   exit "$failed"
 fi
 
@@ -229,6 +246,7 @@ if in_root dpkg -i /tmp/tintara.deb >"$work/dpkg.log" 2>&1; then
   echo "installed into a clean root: $(in_root dpkg-query -W -f='${Package} ${Version} ${Status}' tintara)"
   run_sample in_root || fail "the batch run in the clean root failed"
   check_results "$root/tmp/results"
+  check_stains "$root/tmp/stains"
   # Every Qt plug-in the window loads here, where all of Qt is installed, it loads in the root
   # too: the platform plug-in and the image formats the package's Depends bring.
   if start_display; then

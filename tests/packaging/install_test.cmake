@@ -17,6 +17,7 @@ set(expected
   bin/tintara
   bin/tintara-batch
   bin/${COMPONENT_FOLDER}/libversolin.so
+  bin/${COMPONENT_FOLDER}/libtintara-stain-steps.so
   share/applications/tintara.desktop
   share/metainfo/org.tintara.Tintara.metainfo.xml
   share/mime/packages/tintara.xml

@@ -253,7 +253,15 @@ std::string GetPrivateProfileString(const std::string& section, const std::strin
 {
     if (size <= 0)
         return {};
-    std::optional<std::string> found = load(path).value(section, key);
+    return GetProfileString(load(path), section, key, defaultValue, size);
+}
+
+std::string GetProfileString(const IniDocument& document, const std::string& section, const std::string& key,
+                             const std::string& defaultValue, int size)
+{
+    if (size <= 0)
+        return {};
+    std::optional<std::string> found = document.value(section, key);
     std::string answer;
     if (found) {
         answer = std::move(*found);

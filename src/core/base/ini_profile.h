@@ -60,6 +60,11 @@ private:
 std::string GetPrivateProfileString(const std::string& section, const std::string& key,
                                     const std::string& defaultValue, int size, const std::string& path);
 
+// The same answer from a file already read: for a caller that reads many keys of one file, which
+// then reads and parses it once and sees one version of it throughout.
+std::string GetProfileString(const IniDocument& document, const std::string& section, const std::string& key,
+                             const std::string& defaultValue, int size);
+
 // Sets key in section of the file at path, creating the key, the section, the file and its folder
 // as needed. The file is replaced atomically; false means nothing was changed on disk.
 bool WritePrivateProfileString(const std::string& section, const std::string& key, const std::string& value,

@@ -103,8 +103,10 @@ std::optional<SortSetup> ReadSortSetupFile(const std::string& path)
     SortSetup setup;
     setup.method = SortSetupMethodOfText(*text);
     const std::string tag = methodTag(setup.method);
+    // Every key from the text read above: the file is read and parsed once.
+    const IniDocument document = IniDocument::parse(*text);
     const auto read = [&](const char* section, const std::string& name, const std::string& fallback, int size) {
-        return GetPrivateProfileString(section, name, fallback, size, path);
+        return GetProfileString(document, section, name, fallback, size);
     };
     setup.zoomText = read("TARGET", "ZOOM_PIC", "", 255);
     setup.diameterText = read("TARGET", "DIAMETR_PIC", "", 255);

@@ -3,6 +3,7 @@
 #include "core/base/numbers.h"
 #include "core/program/app_state.h"
 #include "core/stain/stain_amounts.h"
+#include "core/stain/stain_steps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,7 +25,7 @@ bool prepare(const StainSetup& setup, double micronsPerPixel, StainMatrix& matri
              std::string& error)
 {
     return CheckStainSetup(setup, error) && MakeStainMatrix(setup.set, matrix, error) &&
-           InPixels(setup.nuclei, micronsPerPixel, pixels, error);
+           InPixels(setup.nuclei, micronsPerPixel, pixels, error) && StainStepsLoad(error);
 }
 
 // Tiers, scored values and scores of measured nuclei.

@@ -11,6 +11,7 @@
 #include "core/stain/stain_tables.h"
 #include "io/batch/batch_pictures.h"
 #include "io/batch/run_record.h"
+#include "io/batch/startup_clock.h"
 #include "io/batch/study_page.h"
 #include "io/batch/summary_table.h"
 #include "io/batch/worker_pool.h"
@@ -1259,6 +1260,7 @@ Outcome analyseSlide(const PictureJob& job, const SummaryRow& row, const BatchOp
 Outcome analyseOne(const PictureJob& job, const SummaryRow& row, const BatchOptions& options,
                    const PictureSettings& settings, BatchRun& run)
 {
+    NoteFirstPictureOpen();
     if (IsWholeSlide(job.path))
         return analyseSlide(job, row, options, settings, run);
     Outcome outcome;

@@ -5,6 +5,8 @@
 
 #include <QImage>
 #include <QString>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 namespace tintara {
@@ -39,8 +41,24 @@ void SetMetafileDrawingLimits(const MetafileDrawingLimits& limits);
 void AbandonMetafileDrawings();
 
 // Draws metafiles in the calling process, without the bound, when on: for the fuzz target, whose
-// coverage comes from this process alone.
+// coverage comes from this process alone. It and the two calls below are the only ones that draw
+// with libwmf itself, so a program that calls none of them is not linked with it.
 void DrawMetafilesInThisProcess(bool on);
+
+// Draws the metafile with libwmf here, in this process, and hands its pixels (0xRRGGBB in an int,
+// row by row) to take; false with a short reason in detail on failure.
+bool DrawMetafileHere(const std::string& wmf, double dpi, QString& detail, int frameWidth, int frameHeight,
+                      const std::function<bool(unsigned, unsigned, const int*)>& take);
+
+// How RenderWmf draws in this process while DrawMetafilesInThisProcess is on; null: in the process.
+using MetafileDrawer = QImage (*)(const std::string& wmf, double dpi, QString& detail, int width, int height);
+void SetMetafileDrawerHere(MetafileDrawer draw);
+
+// What the drawing process writes: a header of four 32-bit words in this machine's order, "TWMF",
+// 1 and the width and height followed by the pixels (0xFFRRGGBB, row by row), or "TWMF", 0 and the
+// length of the reason followed by the reason in UTF-8.
+inline constexpr uint32_t kMetafileDrawingMagic = 0x464D5754; // "TWMF" read as a little-endian word
+inline constexpr int kMetafileDrawingHeaderWords = 4;
 
 // The drawing program: installed under libexec/tintara, beside the program in the build tree;
 // empty when there is none.

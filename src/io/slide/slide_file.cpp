@@ -1,8 +1,7 @@
 #include "io/slide/slide_file.h"
 
+#include "io/slide/openslide_library.h"
 #include "io/slide/tiled_tiff_reader.h"
-
-#include <openslide/openslide.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,11 +16,12 @@
 namespace tintara {
 
 struct SlideFile::Handle {
+    const OpenSlideCalls* openslide = nullptr;
     openslide_t* osr = nullptr;
     ~Handle()
     {
         if (osr)
-            openslide_close(osr);
+            openslide->close(osr);
     }
 };
 
@@ -86,26 +86,30 @@ bool SlideFile::open(const std::string& path, SlideReading reading)
                                                   : "not a regular file (a pipe, a device or a folder), so it cannot hold a slide";
         return false;
     }
-    if (const char* vendor = openslide_detect_vendor(path.c_str()))
+    const OpenSlideCalls* openslide = OpenSlide(error_);
+    if (!openslide)
+        return false;
+    if (const char* vendor = openslide->detectVendor(path.c_str()))
         vendor_ = vendor;
     auto handle = std::make_unique<Handle>();
-    handle->osr = openslide_open(path.c_str());
+    handle->openslide = openslide;
+    handle->osr = openslide->open(path.c_str());
     if (!handle->osr) {
         error_ = "not a slide OpenSlide can read";
         return false;
     }
-    if (const char* why = openslide_get_error(handle->osr)) {
+    if (const char* why = openslide->getError(handle->osr)) {
         error_ = std::string("the slide cannot be read: ") + why;
         return false;
     }
-    const int32_t count = openslide_get_level_count(handle->osr);
+    const int32_t count = openslide->getLevelCount(handle->osr);
     for (int32_t k = 0; k < count; ++k) {
         SlideLevel level;
-        openslide_get_level_dimensions(handle->osr, k, &level.width, &level.height);
-        level.downsample = openslide_get_level_downsample(handle->osr, k);
+        openslide->getLevelDimensions(handle->osr, k, &level.width, &level.height);
+        level.downsample = openslide->getLevelDownsample(handle->osr, k);
         levels_.push_back(level);
     }
-    if (const char* why = openslide_get_error(handle->osr)) {
+    if (const char* why = openslide->getError(handle->osr)) {
         error_ = std::string("the slide cannot be read: ") + why;
         levels_.clear();
         return false;
@@ -115,14 +119,14 @@ bool SlideFile::open(const std::string& path, SlideReading reading)
         levels_.clear();
         return false;
     }
-    tiled_ = openslide_get_property_value(handle->osr, "openslide.level[0].tile-width") != nullptr;
+    tiled_ = handle->openslide->getPropertyValue(handle->osr, "openslide.level[0].tile-width") != nullptr;
     // OpenSlide 3.4 scrambles a level narrower or lower than its tile (unless the tiles are JPEG,
     // which it decodes itself). Slide writers keep one tile size down the pyramid, so the smallest
     // levels are often such; they are left out, and the smallest level offered reads back as
     // written. Level 0 always stays.
     auto tileSide = [&handle](size_t k, const char* side) {
         const std::string name = "openslide.level[" + std::to_string(k) + "].tile-" + side;
-        const char* value = openslide_get_property_value(handle->osr, name.c_str());
+        const char* value = handle->openslide->getPropertyValue(handle->osr, name.c_str());
         return value ? positiveNumber(value) : 0.0;
     };
     for (size_t k = 1; k < levels_.size(); ++k) {
@@ -214,8 +218,8 @@ bool SlideFile::readRegionInto(int level, int64_t x, int64_t y, int width, int h
         }
         return true; // opaque as decoded: nothing to lay over white
     }
-    openslide_read_region(handle_->osr, pixels, x0, y0, level, width, height);
-    if (const char* why = openslide_get_error(handle_->osr)) {
+    handle_->openslide->readRegion(handle_->osr, pixels, x0, y0, level, width, height);
+    if (const char* why = handle_->openslide->getError(handle_->osr)) {
         error_ = std::string("the slide cannot be read: ") + why;
         region = QImage();
         return false;
@@ -230,7 +234,7 @@ std::string SlideFile::property(const std::string& name) const
 {
     if (!isOpen())
         return {};
-    const char* value = openslide_get_property_value(handle_->osr, name.c_str());
+    const char* value = handle_->openslide->getPropertyValue(handle_->osr, name.c_str());
     return value ? std::string(value) : std::string();
 }
 
@@ -297,7 +301,10 @@ bool IsWholeSlide(const std::string& path)
     // Anything but a regular file is left to the picture reader, which refuses it without opening it.
     if (!isRegularFile(path))
         return false;
-    if (!openslide_detect_vendor(path.c_str()))
+    // Without OpenSlide no TIFF is taken for a slide; the picture reader says what it makes of it.
+    std::string unloaded;
+    const OpenSlideCalls* openslide = OpenSlide(unloaded);
+    if (!openslide || !openslide->detectVendor(path.c_str()))
         return false;
     SlideFile slide;
     if (!slide.open(path, SlideReading::OpenSlideOnly)) // its levels are all that is asked
