@@ -5,6 +5,7 @@
 # - a build configured for the sanitizers (as scripts/asan_build.sh does) has every test program
 #   but no benchmark, compiles through ccache where it is installed, and checks the core and io
 #   tests for leaks;
+# - a clone in another folder reuses the compilations of the first through ccache;
 # - ThreadSanitizer's program holds every threaded-analysis test;
 # - scripts/fuzz.sh keeps each target's corpus outside the build, for the next run.
 #   ci_scripts_test.sh SOURCE_DIR
@@ -55,6 +56,33 @@ grep -q -F "$leak_file" "$config/tests/CTestTestfile.cmake" || fail "CTest does 
 grep -q -F 'IN LISTS core_tests_TESTS io_tests_TESTS' "$leak_file" &&
   grep -q -F 'ASAN_OPTIONS=detect_leaks=1' "$leak_file" || fail "the core and io tests are not checked for leaks"
 
+# Two clones in different folders share their compilations: the second compiles a file (and what
+# it waits for) wholly from what the first left in the cache. A cache of this test's own keeps the
+# machine's (and its settings) out of it.
+if command -v ccache >/dev/null; then
+  for clone in clone-one clone-two; do
+    mkdir -p "$work/$clone"
+    tar -C "$source_dir" --exclude='./build*' --exclude='./.git' -cf - . | tar -C "$work/$clone" -xf -
+  done
+  export CCACHE_DIR="$work/ccache" CCACHE_CONFIGPATH="$work/ccache.conf"
+  : >"$CCACHE_CONFIGPATH"
+  objects=(CMakeFiles/tintara_core.dir/src/core/base/numbers.cpp.o)
+  for clone in clone-one clone-two; do
+    if ! cmake -S "$work/$clone" -B "$work/$clone/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$work/$clone.log" 2>&1 ||
+       ! ninja -C "$work/$clone/build" "${objects[@]}" >>"$work/$clone.log" 2>&1; then
+      cat "$work/$clone.log"
+      fail "a clone in $clone did not compile"
+    fi
+    [ "$clone" = clone-one ] && ccache --zero-stats >/dev/null
+  done
+  stats="$(ccache --print-stats)"
+  hits="$(awk -F'\t' '$1 == "direct_cache_hit" || $1 == "preprocessed_cache_hit" { n += $2 } END { print n + 0 }' <<<"$stats")"
+  misses="$(awk -F'\t' '$1 == "cache_miss" { n += $2 } END { print n + 0 }' <<<"$stats")"
+  [ "$hits" -ge 1 ] && [ "$misses" -eq 0 ] ||
+    fail "a second clone compiled again what the first left in the cache ($hits hits, $misses misses)"
+  unset CCACHE_DIR CCACHE_CONFIGPATH
+fi
+
 # ThreadSanitizer builds only the program of the threaded analyses' tests: every test file of
 # the AnalysisThreads suite must be in it, or its tests would never run under the sanitizer.
 thread_sources="$(grep -A2 'add_executable(thread_tests' "$source_dir/tests/CMakeLists.txt")"
@@ -96,5 +124,5 @@ grep -q "inputs before: 1" "$work/build-two/fuzz/fuzz_stand_in.log" ||
 [ "$(ls "$work/home/.cache/tintara/fuzz-corpus/fuzz_stand_in" 2>/dev/null | wc -l)" -eq 2 ] ||
   fail "the fuzz corpus is not kept under ~/.cache/tintara/fuzz-corpus"
 [ "$failed" -eq 0 ] &&
-  echo "steps are timed, failed ones too; the sanitizer build has every test program, no benchmark, and ccache; the fuzz corpus outlives the build"
+  echo "steps are timed, failed ones too; the sanitizer build has every test program, no benchmark, and ccache; the fuzz corpus outlives the build; clones share compilations"
 exit "$failed"
