@@ -54,7 +54,8 @@ fi
 leak_file="$config/tests/leak_check.cmake"
 grep -q -F "$leak_file" "$config/tests/CTestTestfile.cmake" || fail "CTest does not read the leak set-up"
 grep -q -F 'IN LISTS core_tests_TESTS io_tests_TESTS' "$leak_file" &&
-  grep -q -F 'ASAN_OPTIONS=detect_leaks=1' "$leak_file" || fail "the core and io tests are not checked for leaks"
+  grep -q -F 'set_tests_properties(${test} PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1' "$leak_file" ||
+  fail "the core and io tests are not checked for leaks"
 
 # Two clones in different folders share their compilations: the second compiles a file (and what
 # it waits for) wholly from what the first left in the cache. A cache of this test's own keeps the
