@@ -3,7 +3,7 @@
 #include "ui/base/free_space.h"
 #include "ui/base/window_registry.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -17,7 +17,7 @@ QPointer<CaptionDrag> current;
 
 void CaptionDrag::setHandOver(HandOver handOver) { handOverHook = handOver; }
 
-bool CaptionDrag::inProgress() { return current && current->dragging_; }
+bool CaptionDrag::inProgress() { return current && current->pressed_; }
 
 CaptionDrag::CaptionDrag(QWidget* surface) : QObject(surface), surface_(surface)
 {
@@ -30,33 +30,47 @@ void CaptionDrag::install(QWidget* surface)
         surface->installEventFilter(new CaptionDrag(surface));
 }
 
-void CaptionDrag::begin()
+void CaptionDrag::press()
 {
     if (current && current != this)
         current->finish();
     current = this;
-    dragging_ = true;
+    pressed_ = true;
+    moving_ = false;
+    handedOver_ = false;
     leftProgram_ = false;
+}
+
+void CaptionDrag::startMoving()
+{
+    moving_ = true;
+    QWidget* window = surface_->window();
+    start_ = window->pos();
+    handedOver_ = handOverHook ? handOverHook(window) : DragWindowByCaption(window);
 }
 
 void CaptionDrag::finish()
 {
-    if (!dragging_)
+    if (!pressed_)
         return;
-    dragging_ = false;
+    const bool moved = moving_;
+    pressed_ = false;
+    moving_ = false;
+    handedOver_ = false;
     leftProgram_ = false;
     if (current == this)
         current = nullptr;
-    // Wherever the pointer let go of it, the window keeps its title strip on the screen, to be
-    // dragged again, and leaves the menu and the tool buttons usable.
+    // A window that was only clicked stays exactly where it is. A moved one keeps its title strip
+    // on the screen, wherever the pointer let go of it, to be dragged again, and leaves the menu
+    // and the tool buttons usable.
     QWidget* window = surface_->window();
-    if (window->isVisible() && !window->isMinimized())
+    if (moved && window->isVisible() && !window->isMinimized())
         KeepDraggedWindowReachable(window);
 }
 
 void CaptionDrag::applicationStateChanged(Qt::ApplicationState state)
 {
-    if (!dragging_ || !handedOver_)
+    if (!moving_ || !handedOver_)
         return;
     // The window system gives the keyboard back when it has finished moving the window; the
     // release it kept to itself never reaches the window.
@@ -84,19 +98,24 @@ bool CaptionDrag::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonPress:
         if (mouse->button() != Qt::LeftButton)
             return false;
-        begin();
+        press();
+        pressedAt_ = pointer;
         offset_ = pointer - window->frameGeometry().topLeft();
-        start_ = window->pos();
-        handedOver_ = handOverHook ? handOverHook(window) : DragWindowByCaption(window);
         return true;
     case QEvent::MouseMove:
-        if (!dragging_)
+        if (!pressed_)
             return false;
         // A window system that took the move keeps the pointer to itself until the button is
         // let go, and a release it swallowed shows here as a move without the button.
         if (!mouse->buttons().testFlag(Qt::LeftButton)) {
             finish();
             return false;
+        }
+        if (!moving_) {
+            // A hand that trembles while it clicks does not move the window.
+            if ((pointer - pressedAt_).manhattanLength() < QApplication::startDragDistance())
+                return true;
+            startMoving();
         }
         // Some window managers accept the request and then do nothing: the pointer still
         // reaches the window and the window has not moved, so it follows the pointer itself.
@@ -106,7 +125,7 @@ bool CaptionDrag::eventFilter(QObject* watched, QEvent* event)
         start_ = window->pos();
         return true;
     default:
-        if (!dragging_)
+        if (!pressed_)
             return false;
         finish();
         return true;

@@ -52,8 +52,9 @@ QString GetCaptionOf(const QWidget* window);
 // Puts the window into the top-most layer or takes it out, keeping its place, size and visibility.
 void SetTopMost(QWidget* window, bool topMost);
 
-// Hands the window to the window system to be moved with the mouse until the button is released.
-// False when the window system cannot do that; the caller then moves the window itself.
+// Hands the window to the window system to be moved with the mouse until the button is released;
+// only while the button is held, or the window system keeps the window on the pointer until the
+// next click. False when the window system cannot do that; the caller then moves the window itself.
 bool DragWindowByCaption(QWidget* window);
 
 // Taken before a box or dialog of the program opens: remembers the window that was active, the one

@@ -236,7 +236,7 @@ void CalculateWindow::buildTypes(QWidget* parent)
         countLabels[k] = new QLabel("0", owner);
         countLabels[k]->setObjectName(QString("lblKs%1").arg(i));
         countLabels[k]->setMinimumWidth(60);
-        countLabels[k]->installEventFilter(this);
+        makeDraggable(countLabels[k]);
         g->addWidget(typeNumberLabels[k], row, 0);
         g->addWidget(typeSwatches[k], row, 1);
         g->addWidget(visibleBoxes[k], row, 2);
@@ -653,13 +653,6 @@ bool CalculateWindow::eventFilter(QObject* watched, QEvent* event)
             box->selectAll();
         else if (event->type() == QEvent::FocusOut)
             SaveScoreSetting();
-    }
-    for (QLabel* label : countLabels) {
-        if (watched == label && event->type() == QEvent::MouseMove &&
-            (static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton)) {
-            DragWindowByCaption(this);
-            return true;
-        }
     }
     return ToolWindow::eventFilter(watched, event);
 }

@@ -171,7 +171,9 @@ TEST_F(FreeSpace, DraggedWindowsEndOnTheScreenAndOffTheMenu)
             send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
             EXPECT_TRUE(CaptionDrag::inProgress());
             if (windowSystemMoves) {
-                // It holds the keyboard while it moves the window, and gives it back after.
+                // The window goes to the window system once the pointer has moved with the button
+                // held; it holds the keyboard while it moves the window, and gives it back after.
+                send(QEvent::MouseMove, start + QPoint(12, 0), Qt::NoButton, Qt::LeftButton);
                 emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
                 w->move(home + drop.by);
                 EXPECT_TRUE(CaptionDrag::inProgress());

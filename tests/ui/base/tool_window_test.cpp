@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -169,6 +170,65 @@ TEST_P(TitleStripDrag, MovesTheWindow)
     QApplication::sendEvent(strip, &enter);
     QApplication::sendEvent(strip, &polish);
     EXPECT_EQ(w->pos(), QPoint(130, 115));
+    w->unload();
+    flushDeletes();
+}
+
+// A plain click (press and release without a move, or with a tremble below the drag distance) on
+// any surface that drags the window neither moves it nor hands it to the window system, which
+// would otherwise keep the window on the pointer until the next click and swallow that click.
+TEST(CaptionDrag, APlainClickNeverMovesTheWindowNorHoldsTheNextClick)
+{
+    static int handOvers = 0;
+    handOvers = 0;
+    CaptionDrag::setHandOver([](QWidget*) {
+        ++handOvers;
+        return true; // as openbox answers
+    });
+    auto* w = new CountingWindow("frmCalculate", "Calculate");
+    w->load();
+    QWidget other;
+    auto* button = new QPushButton("Next", &other);
+    other.show();
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+
+    const struct {
+        const char* name;
+        QWidget* surface;
+        QPoint tremble;
+    } cases[] = {
+        {"title label", w->titleLabel(), QPoint()},
+        {"title strip", w->titleLabel()->parentWidget(), QPoint()},
+        {"body", w->body(), QPoint()},
+        {"window", w, QPoint()},
+        {"body, trembling", w->body(), QPoint(2, 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        w->move(200, 150);
+        const QPoint at = w->pos();
+        const QPoint grip(4, 4);
+        QTest::mousePress(c.surface, Qt::LeftButton, Qt::NoModifier, grip);
+        if (!c.tremble.isNull()) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(grip + c.tremble), QPointF(c.surface->mapToGlobal(grip + c.tremble)),
+                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(c.surface, &move);
+        }
+        QTest::mouseRelease(c.surface, Qt::LeftButton, Qt::NoModifier, grip + c.tremble);
+        EXPECT_EQ(handOvers, 0);
+        EXPECT_EQ(w->pos(), at);
+        EXPECT_FALSE(CaptionDrag::inProgress());
+        // The pointer moving on afterwards takes nothing along, and the next click lands.
+        QMouseEvent wander(QEvent::MouseMove, QPointF(60, 60), QPointF(c.surface->mapToGlobal(QPoint(60, 60))),
+                           Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(c.surface, &wander);
+        EXPECT_EQ(w->pos(), at);
+        const int before = clicks;
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(clicks, before + 1);
+    }
+    CaptionDrag::setHandOver(nullptr);
     w->unload();
     flushDeletes();
 }
