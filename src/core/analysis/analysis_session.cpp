@@ -11,6 +11,7 @@
 #include "core/colour/sort_methods.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 namespace tintara {
@@ -405,21 +406,39 @@ void AnalysisSession::clearTargets()
     tell([](AnalysisObserver& o) { o.targetsCleared(); });
 }
 
-int AnalysisSession::addTargets(const std::vector<Point>& points)
+AnalysisSession::AddedTargets AnalysisSession::addTargets(const std::vector<Point>& points)
 {
-    int added = 0;
+    AddedTargets result;
     {
         TargetEditor::Step step(editor_);
+        const TargetTable& table = editor_.table();
+        auto standsThere = [&table](const Point& p) {
+            for (int slot = 1; slot <= table.slotCount(); ++slot) {
+                if (!table.isVisible(slot))
+                    continue;
+                const TargetSlot& s = table.slot(slot);
+                if (std::abs(s.centreX() - p.x) < 0.5 && std::abs(s.centreY() - p.y) < 0.5)
+                    return true;
+            }
+            return false;
+        };
         for (const Point& p : points) {
+            if (standsThere(p)) {
+                ++result.alreadyThere;
+                continue;
+            }
+            if (!table.canInsert()) {
+                ++result.noRoom;
+                continue;
+            }
             editor_.AddTarget(p.x, p.y);
             editor_.SampleTargetColour(state_.TargetSlots, true);
-            ++added;
-            if (state_.TargetSlots > kMaxTargets - 1)
-                break;
+            ++result.added;
         }
     }
+    const int added = result.added;
     tell([added](AnalysisObserver& o) { o.targetsTransferred(added); });
-    return added;
+    return result;
 }
 
 void AnalysisSession::chooseZoomLevel(int level)

@@ -287,15 +287,21 @@ public:
     // Every target goes, as one change of the targets that undo takes back; the observers hear
     // targetsCleared.
     void clearTargets();
-    // A target at each point of the picture (the targets' own coordinates), each sampled, as one
-    // change of the targets; the points after the one that fills the last of the target slots are
-    // left out. The observers hear
-    // targetsTransferred. Returns how many were added.
+    // A target at each point of the picture (the targets' own coordinates, not rounded), each
+    // sampled, as one change of the targets. Never more than 238 targets are present: the points
+    // that find no room are left out. A point where a target stands already (its centre within
+    // half a pixel), or that came earlier in the list, adds none: a nucleus is never counted twice.
+    // The observers hear targetsTransferred.
     struct Point {
-        int x = 0;
-        int y = 0;
+        double x = 0;
+        double y = 0;
     };
-    int addTargets(const std::vector<Point>& points);
+    struct AddedTargets {
+        int added = 0;
+        int alreadyThere = 0; // points where a target stood
+        int noRoom = 0;       // points left out at the limit
+    };
+    AddedTargets addTargets(const std::vector<Point>& points);
     // The user chose a zoom: the state holds it and the observers hear zoomLevelChosen.
     void chooseZoomLevel(int level);
     // The setup files of the setup file dialog, by its mode (SetupDialogMode). Saving: those who

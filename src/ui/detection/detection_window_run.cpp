@@ -127,7 +127,7 @@ void DetectionWindow::TransferResults()
     // the main window hears of it.
     std::vector<AnalysisSession::Point> points;
     tintara::TransferResults(Results(), mapping, [&points](int x, int y) {
-        points.push_back({x, y});
+        points.push_back({static_cast<double>(x), static_cast<double>(y)});
         return 0;
     });
     programSession().addTargets(points);

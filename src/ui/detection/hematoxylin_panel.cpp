@@ -1,6 +1,7 @@
 #include "ui/detection/hematoxylin_panel.h"
 
 #include "core/analysis/analysis_session.h"
+#include "core/analysis/batch_stains.h"
 #include "core/base/window_keys.h"
 #include "core/program/app_state.h"
 #include "core/targets/target_table.h"
@@ -258,29 +259,29 @@ int HematoxylinPanel::transferNuclei()
     if (!main_ || !measurement_)
         return 0;
     const int found = static_cast<int>(measurement_->nuclei.size());
-    const int before = std::as_const(programSession()).state().LiveTargets;
-    // The session adds them as one change of the targets, undone as one, up to the last slot;
-    // the main window hears of it.
+    // The centres exactly as the batch tool places them. The session adds them as one change of
+    // the targets, undone as one, never past the limit nor where a target stands already; the
+    // main window hears of it.
     std::vector<AnalysisSession::Point> points;
-    for (int k = 0; k < NucleusTargetCount(found); ++k) {
-        const NucleusValues& n = measurement_->nuclei[static_cast<size_t>(k)];
-        points.push_back({static_cast<int>(std::lround(n.x)), static_cast<int>(std::lround(n.y))});
-    }
-    programSession().addTargets(points);
-    const int added = std::as_const(programSession()).state().LiveTargets - before;
+    for (const TargetCentre& c : NucleusTargetCentres(*measurement_))
+        points.push_back({c.x, c.y});
+    const AnalysisSession::AddedTargets r = programSession().addTargets(points);
     QString text;
-    if (added < NucleusTargetCount(found))
-        text = QString("Only %1 of the %2 nuclei found became targets: the picture holds no room for more.")
-                   .arg(added)
-                   .arg(found);
-    else if (found > kMaxNucleusTargets)
-        text = QString::fromStdString(NucleusTargetNote(found));
-    else
-        text = QString("%1 nuclei became targets.").arg(added);
+    if (r.alreadyThere == 0 && r.noRoom == 0) {
+        text = found > kMaxNucleusTargets ? QString::fromStdString(NucleusTargetNote(found))
+                                          : QString("%1 nuclei became targets.").arg(r.added);
+    } else {
+        text = QString("%1 of the %2 nuclei found became targets").arg(r.added).arg(found);
+        if (r.alreadyThere > 0)
+            text += QString("; %1 had a target already").arg(r.alreadyThere);
+        if (r.noRoom > 0)
+            text += QString("; %1 found no room: the picture holds %2 targets at most").arg(r.noRoom).arg(kMaxTargets);
+        text += ".";
+    }
     tell(text, false);
-    if (found > added)
+    if (found > r.added)
         notices().showMessage(text.toStdString(), kMsgInformation, WindowCaption(kAutoDetectName));
-    return added;
+    return r.added;
 }
 
 } // namespace tintara

@@ -1,7 +1,9 @@
 // The auto-detect window's hematoxylin method on a picture of more nuclei than there are targets.
 #include "ui/detection/hematoxylin_panel.h"
 
+#include "core/analysis/batch_stains.h"
 #include "core/program/app_state.h"
+#include "io/program/program_services.h"
 #include "io/picture/picture_file.h"
 #include "ui/base/stain_session.h"
 #include "ui/detection/detection_window.h"
@@ -128,13 +130,52 @@ TEST_F(HematoxylinMethod, FindsOutlinesAndTransfersTheFirst238SayingMoreWereFoun
     ASSERT_FALSE(ui.messages.empty());
     EXPECT_NE(ui.messages.back().prompt.find("256"), std::string::npos) << ui.messages.back().prompt;
     EXPECT_NE(ui.messages.back().prompt.find("238"), std::string::npos);
-    // The first nuclei in their order, at their centres.
+    // The first nuclei in their order, at their centres as the batch tool places them (not
+    // rounded to a pixel).
     const TargetTable& table = main->targets().table();
-    EXPECT_NEAR(table.slot(table.slotOfNumber(1)).centreX(), m.nuclei[0].x, 1.0);
-    EXPECT_NEAR(table.slot(table.slotOfNumber(238)).centreY(), m.nuclei[237].y, 1.0);
-    // One change of the targets, taken back as one.
+    const std::vector<TargetCentre> batchCentres = NucleusTargetCentres(m);
+    ASSERT_EQ(batchCentres.size(), size_t(kMaxNucleusTargets));
+    for (int k = 1; k <= kMaxNucleusTargets; ++k) {
+        EXPECT_EQ(table.slot(table.slotOfNumber(k)).centreX(), batchCentres[size_t(k - 1)].x);
+        EXPECT_EQ(table.slot(table.slotOfNumber(k)).centreY(), batchCentres[size_t(k - 1)].y);
+    }
+
+    // Transfer again with the picture full: no 239th target, no copy of the first, and it says so.
+    EXPECT_EQ(panel->transferNuclei(), 0);
+    EXPECT_EQ(appState().LiveTargets, kMaxNucleusTargets);
+    EXPECT_EQ(appState().TargetSlots, kMaxNucleusTargets);
+    EXPECT_EQ(ui.messages.back().prompt, "0 of the 256 nuclei found became targets; 238 had a target already.");
+    // With one target cleared, its nucleus comes back and nothing else.
+    main->targets().RemoveTarget(table.slotOfNumber(5));
+    EXPECT_EQ(panel->transferNuclei(), 1);
+    EXPECT_EQ(appState().LiveTargets, kMaxNucleusTargets);
+    EXPECT_EQ(table.slot(table.slotCount()).centreX(), batchCentres[4].x);
+    EXPECT_EQ(panel->resultLabel->text(), "1 of the 256 nuclei found became targets; 237 had a target already.");
+    // Each transfer that added targets is one change of the targets, taken back as one.
+    EXPECT_TRUE(main->undoTargets());
+    EXPECT_EQ(appState().LiveTargets, kMaxNucleusTargets - 1);
     EXPECT_TRUE(main->undoTargets());
     EXPECT_EQ(appState().LiveTargets, 0);
+}
+
+// A picture full of targets that no found nucleus has: the nuclei find no room, and say so.
+TEST_F(HematoxylinMethod, AtTheLimitTheNucleiFindNoRoomAndTheTransferSaysSo)
+{
+    HematoxylinPanel* panel = openPanel();
+    ASSERT_NE(panel, nullptr);
+    std::vector<AnalysisSession::Point> elsewhere;
+    for (int i = 0; i < kMaxTargets; ++i)
+        elsewhere.push_back({1.0 + i % 100, 1.0 + i / 100});
+    programSession().addTargets(elsewhere);
+    ASSERT_EQ(appState().LiveTargets, kMaxTargets);
+    panel->findButton->click();
+    ASSERT_NE(panel->measurement(), nullptr);
+    EXPECT_EQ(panel->transferNuclei(), 0);
+    EXPECT_EQ(appState().LiveTargets, kMaxTargets);
+    EXPECT_EQ(appState().TargetSlots, kMaxTargets);
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_EQ(ui.messages.back().prompt,
+              "0 of the 256 nuclei found became targets; 238 found no room: the picture holds 238 targets at most.");
 }
 
 TEST_F(HematoxylinMethod, RefusesASettingThatIsNoNumberAndKeepsWhatWasFound)

@@ -389,7 +389,7 @@ TEST_F(Stains, ShowStainDrawsOneStainAndPutsThePictureBackExactly)
 TEST_F(Stains, StainTabShowsTheCoresScoresOfTheTargets)
 {
     for (const Nucleus& n : kNuclei)
-        programSession().addTargets({{n.x, n.y}});
+        programSession().addTargets({{static_cast<double>(n.x), static_cast<double>(n.y)}});
     ASSERT_EQ(appState().LiveTargets, static_cast<int>(kNuclei.size()));
     ShowWindowByKey("frmCalculate", kSwShow);
     auto* calc = qobject_cast<CalculateWindow*>(FindWindowByKey("frmCalculate"));

@@ -259,7 +259,7 @@ TEST_F(SessionCalculationTest, TargetsZoomWhiteAndSetupFilesGoThroughTheSession)
     const int steps0 = editor.undoSteps();
     const int live = session.targets().liveCount();
     steps.heard.clear();
-    EXPECT_EQ(session.addTargets({{10, 10}, {30, 10}, {50, 10}}), 3);
+    EXPECT_EQ(session.addTargets({{10, 10}, {30, 10}, {50, 10}}).added, 3);
     EXPECT_EQ(session.targets().liveCount(), live + 3);
     EXPECT_EQ(editor.undoSteps(), steps0 + 1); // one change of the targets
     ASSERT_FALSE(steps.heard.empty());
@@ -268,9 +268,11 @@ TEST_F(SessionCalculationTest, TargetsZoomWhiteAndSetupFilesGoThroughTheSession)
     EXPECT_EQ(session.targets().liveCount(), live);
 
     // Up to the last slot: the point that fills it is the last one added.
-    std::vector<AnalysisSession::Point> many(kMaxTargets + 5, AnalysisSession::Point{20, 20});
+    std::vector<AnalysisSession::Point> many;
+    for (int i = 0; i < kMaxTargets + 5; ++i)
+        many.push_back({5.0 + (i % 20) * 3, 5.0 + (i / 20) * 3});
     const int slotsBefore = session.state().TargetSlots;
-    EXPECT_EQ(session.addTargets(many), kMaxTargets - slotsBefore);
+    EXPECT_EQ(session.addTargets(many).added, kMaxTargets - slotsBefore);
     EXPECT_EQ(session.state().TargetSlots, kMaxTargets);
 
     steps.heard.clear();
@@ -292,6 +294,47 @@ TEST_F(SessionCalculationTest, TargetsZoomWhiteAndSetupFilesGoThroughTheSession)
     session.whitePicked(rgbColor(250, 250, 240));
     EXPECT_EQ(steps.heard, (std::vector<std::string>{"zoom 5", "start diameter 16",
                                                      "white " + std::to_string(rgbColor(250, 250, 240))}));
+}
+
+// Targets added from found objects: never past 238 present, and never a second target where one
+// stands (the same nucleus transferred again) or twice for one point of the list.
+TEST_F(SessionCalculationTest, AddedTargetsNeverPassTheLimitNorStandTwiceOnAPoint)
+{
+    ASSERT_EQ(session.targets().liveCount(), 5);
+    AnalysisSession::AddedTargets r =
+        session.addTargets({{20, 20}, {20.3, 19.8}, {33.5, 10.25}, {33.5, 10.25}, {80, 20}});
+    EXPECT_EQ(r.added, 1);
+    EXPECT_EQ(r.alreadyThere, 4);
+    EXPECT_EQ(r.noRoom, 0);
+    ASSERT_EQ(session.targets().liveCount(), 6);
+    // The centre is taken as given, not rounded to a pixel.
+    const TargetSlot& added = session.targets().slot(session.targets().slotCount());
+    EXPECT_DOUBLE_EQ(added.centreX(), 33.5);
+    EXPECT_DOUBLE_EQ(added.centreY(), 10.25);
+
+    std::vector<AnalysisSession::Point> fill;
+    for (int i = 0; i < kMaxTargets; ++i)
+        fill.push_back({2.0 + (i % 30) * 3, 24.0 + (i / 30) * 2});
+    r = session.addTargets(fill);
+    EXPECT_EQ(r.added, kMaxTargets - 6);
+    EXPECT_EQ(r.noRoom, 6);
+    EXPECT_EQ(session.targets().liveCount(), kMaxTargets);
+
+    // At the limit nothing comes, not even the first point again: the transfer is over with none.
+    steps.heard.clear();
+    r = session.addTargets({{21, 33}, {20, 20}});
+    EXPECT_EQ(r.added, 0);
+    EXPECT_EQ(r.noRoom, 1);
+    EXPECT_EQ(r.alreadyThere, 1);
+    EXPECT_EQ(session.targets().liveCount(), kMaxTargets);
+    EXPECT_EQ(steps.heard.back(), "transferred 0");
+
+    // A target cleared makes room for one, though its slot stays.
+    session.editor().RemoveTarget(1);
+    r = session.addTargets({{1, 38}, {3, 38}});
+    EXPECT_EQ(r.added, 1);
+    EXPECT_EQ(r.noRoom, 1);
+    EXPECT_EQ(session.targets().liveCount(), kMaxTargets);
 }
 
 // The setup file dialog's files: the session names a sort-method file it cannot read and takes
