@@ -387,6 +387,11 @@ void AnalysisSession::EditorOwner::mapSquareShown(int square)
     session_.tell([square](AnalysisObserver& o) { o.mapSquareShown(square); });
 }
 
+void AnalysisSession::EditorOwner::insertRefused()
+{
+    ShowNotice(session_.state_.notices(), kTargetLimitNotice, kMsgExclamation, 4000);
+}
+
 void AnalysisSession::showStartDiameter(int diameter)
 {
     tell([diameter](AnalysisObserver& o) { o.startDiameterShown(diameter); });

@@ -342,6 +342,7 @@ private:
         void firstTargetSampled(ColorValue colour, bool onlyTarget) override;
         void targetsPutBack(ColorValue numberColour) override { session_.showTargetsOnMap(numberColour); }
         void mapSquareShown(int square) override;
+        void insertRefused() override;
 
     private:
         AnalysisSession& session_;

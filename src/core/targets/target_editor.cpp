@@ -370,7 +370,8 @@ void TargetEditor::mousePress(int button, double x, double y)
             links_->targetInserted();
             state_.TargetAdded = true;
         } else {
-            ClearAllResultMarks();
+            // Nothing changed, so the counts on view still hold.
+            owner_->insertRefused();
         }
     }
 

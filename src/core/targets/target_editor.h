@@ -73,6 +73,9 @@ public:
     virtual void targetsPutBack(ColorValue numberColour) { (void)numberColour; }
     // The colour map's square k (1-based) is to be shown.
     virtual void mapSquareShown(int square) { (void)square; }
+    // A target was to be inserted by hand while 238 are present: none was, and the user is to
+    // hear why.
+    virtual void insertRefused() {}
 };
 
 // The targets as they stood at one moment: slots (positions, diameter, which are shown, hence the

@@ -20,6 +20,10 @@ struct TargetSlot {
     double centreY() const { return top + size / 2; }
 };
 
+// Said when a target is to be placed by hand on a picture that holds the most there can be.
+inline constexpr const char* kTargetLimitNotice =
+    "The picture holds 238 targets, the most there can be: clear a target to place another.";
+
 class TargetTable {
 public:
     explicit TargetTable(AppState& state);
