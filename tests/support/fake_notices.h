@@ -33,6 +33,7 @@ struct AskedQuestion {
     Kind kind = YesNo;
     std::string prompt;
     std::string title;
+    bool enterMeansNo = false; // asked to throw work away: Enter answers No (Cancel)
 };
 
 class FakeNotices : public NoticeService {
@@ -76,6 +77,11 @@ public:
     bool askOkCancel(const std::string& prompt, const std::string& boxTitle) override
     {
         questions.push_back({AskedQuestion::OkCancel, prompt, boxTitle});
+        return take(answers, defaultAnswer);
+    }
+    bool askToDiscard(const std::string& prompt, const std::string& boxTitle, bool okCancel) override
+    {
+        questions.push_back({okCancel ? AskedQuestion::OkCancel : AskedQuestion::YesNo, prompt, boxTitle, true});
         return take(answers, defaultAnswer);
     }
     FileDialogAnswer openFileDialog(const FileDialogRequest& request) override

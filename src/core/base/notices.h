@@ -38,6 +38,12 @@ public:
     // Ordinary centred questions, title "Information" unless given.
     virtual bool askYesNo(const std::string& prompt, const std::string& title) = 0;
     virtual bool askOkCancel(const std::string& prompt, const std::string& title) = 0;
+    // A question whose Yes (OK with okCancel) throws work away: asked as above, but with No
+    // (Cancel) the answer Enter gives, so a key pressed in haste keeps the work.
+    virtual bool askToDiscard(const std::string& prompt, const std::string& title, bool okCancel)
+    {
+        return okCancel ? askOkCancel(prompt, title) : askYesNo(prompt, title);
+    }
     virtual FileDialogAnswer openFileDialog(const FileDialogRequest& request) = 0;
     virtual FileDialogAnswer saveFileDialog(const FileDialogRequest& request) = 0;
     // An ordinary centred box with an OK button and one icon; by default shown like a notice at

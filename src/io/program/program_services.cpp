@@ -51,6 +51,10 @@ public:
     {
         return notices().askOkCancel(prompt, title);
     }
+    bool askToDiscard(const std::string& prompt, const std::string& title, bool okCancel) override
+    {
+        return notices().askToDiscard(prompt, title, okCancel);
+    }
     FileDialogAnswer openFileDialog(const FileDialogRequest& request) override
     {
         return notices().openFileDialog(request);

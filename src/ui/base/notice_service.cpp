@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QWindow>
 
@@ -86,17 +87,68 @@ void prepare(QMessageBox& box, const std::string& text, const QString& title, QM
     keepAboveCause(box);
 }
 
+// enterMeansNo: the question throws work away, so Enter answers No, not Yes.
 bool ask(const std::string& prompt, const std::string& title, QMessageBox::StandardButton yes,
-         QMessageBox::StandardButton no)
+         QMessageBox::StandardButton no, bool enterMeansNo = false)
 {
     const ActivationReturn activation;
     QMessageBox box;
     prepare(box, prompt, title.empty() ? QString("Information") : qs(title), QMessageBox::Question, yes | no);
-    box.setDefaultButton(yes);
+    box.setDefaultButton(enterMeansNo ? no : yes);
     return box.exec() == yes;
 }
 
 } // namespace
+
+// Swallows, for a while, the presses that land where a box was, and the releases that go with
+// them.
+class QtNoticeService::ClickGuard : public QObject {
+public:
+    ClickGuard()
+    {
+        timer_.setSingleShot(true);
+        connect(&timer_, &QTimer::timeout, this, &ClickGuard::end);
+        qApp->installEventFilter(this);
+    }
+
+    void start(const QRect& area, int ms)
+    {
+        area_ = area;
+        active_ = true;
+        timer_.start(ms);
+    }
+    void end()
+    {
+        timer_.stop();
+        active_ = false;
+    }
+    bool active() const { return active_; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            // The release that ends a press goes where the press went.
+            swallowRelease_ = active_ && area_.contains(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+            return swallowRelease_;
+        case QEvent::MouseButtonRelease:
+            if (!swallowRelease_)
+                return false;
+            swallowRelease_ = false;
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    QTimer timer_;
+    QRect area_;
+    bool active_ = false;
+    bool swallowRelease_ = false;
+};
 
 QStringList dialogNameFilters(const std::string& filter)
 {
@@ -164,7 +216,7 @@ int QtNoticeService::showPositioned(const std::string& prompt, int style, const 
 {
     // One positioned box at a time: a newer notice replaces one still open.
     if (box_)
-        fireAutoClose();
+        closeBox();
     const ActivationReturn activation;
     PositionedMessageBox box(QPoint(left, top));
     prepare(box, prompt, qs(title), iconOf(style), buttonsOf(style));
@@ -186,13 +238,34 @@ int QtNoticeService::showPositioned(const std::string& prompt, int style, const 
     return resultOf(button);
 }
 
-void QtNoticeService::fireAutoClose()
+void QtNoticeService::closeBox()
 {
     if (timer_)
         timer_->stop();
     timer_ = nullptr;
     if (box_)
         box_->close();
+}
+
+void QtNoticeService::fireAutoClose()
+{
+    if (box_ && box_->isVisible()) {
+        if (!guard_)
+            guard_ = new ClickGuard;
+        // A little beyond the box's edges: a hand aiming at a button near its edge misses a little.
+        guard_->start(box_->frameGeometry().adjusted(-16, -16, 16, 16), kVanishedBoxGuardMs);
+    }
+    closeBox();
+}
+
+QtNoticeService::~QtNoticeService() { delete guard_.data(); }
+
+bool QtNoticeService::guardingClicks() const { return guard_ && guard_->active(); }
+
+void QtNoticeService::endClickGuard()
+{
+    if (guard_)
+        guard_->end();
 }
 
 bool QtNoticeService::askYesNo(const std::string& prompt, const std::string& title)
@@ -203,6 +276,12 @@ bool QtNoticeService::askYesNo(const std::string& prompt, const std::string& tit
 bool QtNoticeService::askOkCancel(const std::string& prompt, const std::string& title)
 {
     return ask(prompt, title, QMessageBox::Ok, QMessageBox::Cancel);
+}
+
+bool QtNoticeService::askToDiscard(const std::string& prompt, const std::string& title, bool okCancel)
+{
+    return okCancel ? ask(prompt, title, QMessageBox::Ok, QMessageBox::Cancel, true)
+                    : ask(prompt, title, QMessageBox::Yes, QMessageBox::No, true);
 }
 
 FileDialogAnswer QtNoticeService::openFileDialog(const FileDialogRequest& request)

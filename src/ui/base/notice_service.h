@@ -35,11 +35,17 @@ private:
 
 class QtNoticeService : public NoticeService {
 public:
+    QtNoticeService() = default;
+    ~QtNoticeService() override;
+    QtNoticeService(const QtNoticeService&) = delete;
+    QtNoticeService& operator=(const QtNoticeService&) = delete;
+
     void showErrorBox(const std::string& text) override;
     int showPositioned(const std::string& prompt, int style, const std::string& title, int left, int top,
                        int timeoutMs) override;
     bool askYesNo(const std::string& prompt, const std::string& title) override;
     bool askOkCancel(const std::string& prompt, const std::string& title) override;
+    bool askToDiscard(const std::string& prompt, const std::string& title, bool okCancel) override;
     FileDialogAnswer openFileDialog(const FileDialogRequest& request) override;
     FileDialogAnswer saveFileDialog(const FileDialogRequest& request) override;
     void standardPosition(int& left, int& top, int leftOffset = 130) const override;
@@ -48,14 +54,24 @@ public:
     // timer belongs to its box and goes with it, so it can never close a later box.
     QMessageBox* positionedBox() const { return box_; }
     QTimer* autoCloseTimer() const { return timer_; }
-    // What the timer does when it runs out: closes its box as if the user had, then stops.
+    // What the timer does when it runs out: closes its box as if the user had, then stops. The
+    // click the user was aiming at the box's button would land on whatever lay under it (the
+    // picture, where it places a target): for kVanishedBoxGuardMs a press where the box was goes
+    // nowhere, and its release with it.
     void fireAutoClose();
+    static constexpr int kVanishedBoxGuardMs = 1000;
+    // Whether presses where a vanished box was are going nowhere now, and the end of that time.
+    bool guardingClicks() const;
+    void endClickGuard();
 
 private:
+    class ClickGuard;
     FileDialogAnswer runFileDialog(const FileDialogRequest& request, bool save);
+    void closeBox();
 
     QPointer<PositionedMessageBox> box_;
     QPointer<QTimer> timer_;
+    QPointer<ClickGuard> guard_;
 };
 
 } // namespace tintara

@@ -593,6 +593,9 @@ void CalculateWindow::saveRemark(bool trimmed)
 void CalculateWindow::onSave()
 {
     saveRemark(true);
+    // A result file without results would look like a count of nothing.
+    if (!session_.hasResults() && !notices().askToDiscard(kSaveWithoutResultsQuestion, "Information", false))
+        return;
     sessionSignals().requestWorkFile(1);
 }
 

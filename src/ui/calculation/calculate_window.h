@@ -45,6 +45,11 @@ private:
     QColor back_ = Qt::white;
 };
 
+// Asked before a result file is saved while no count describes the targets on the picture.
+inline constexpr const char* kSaveWithoutResultsQuestion =
+    "There are no results to save: the targets have not been counted since they last changed. "
+    "Save the picture without results?";
+
 class CalculateWindow : public ToolWindow {
     Q_OBJECT
 public:

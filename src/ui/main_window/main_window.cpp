@@ -492,12 +492,12 @@ bool MainWindow::holdsWork()
 
 bool MainWindow::mayCloseWithWork()
 {
-    return !holdsWork() || notices().askYesNo(kCloseWithWorkQuestion, "Information");
+    return !holdsWork() || notices().askToDiscard(kCloseWithWorkQuestion, "Information", false);
 }
 
 bool MainWindow::mayReplaceWork()
 {
-    return !holdsWork() || notices().askOkCancel(kReplaceWithWorkQuestion, "Information");
+    return !holdsWork() || notices().askToDiscard(kReplaceWithWorkQuestion, "Information", true);
 }
 
 void MainWindow::closeOnEscape()

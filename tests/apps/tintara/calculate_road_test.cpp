@@ -22,6 +22,8 @@
 #include "ui/targets/target_layer.h"
 #include "core/program/shared_procedures.h"
 #include "core/base/settings_store.h"
+#include "ui/base/caption_drag.h"
+#include "ui/base/tool_window.h"
 #include "ui/base/window_registry.h"
 #include "ui/base/window_factory.h"
 #include "ui/base/versolin_fixture.h"
@@ -405,4 +407,91 @@ TEST_F(CalculateRoad, NamedAndColouredTypesOnMarksCaptionsAndTheSavedLegend)
             }
     EXPECT_TRUE(row);
     EXPECT_TRUE(line);
+}
+
+// A click meant for something else must not lose the counts: a target inserted by hand at the
+// limit of 238 is refused with a word and leaves the counts, and a result file is not saved
+// without results unless the user says so (Enter saying no).
+TEST_F(CalculateRoad, TheLimitAndASaveWithoutResultsNeverLoseOrFakeACountSilently)
+{
+    prepare();
+    std::vector<AnalysisSession::Point> more;
+    for (int k = 0; static_cast<int>(more.size()) < kMaxTargets - 5; ++k)
+        more.push_back({8.0 + 14 * (k % 17), 6.0 + 8 * (k / 17)});
+    ASSERT_EQ(programSession().addTargets(more).added, kMaxTargets - 5);
+    w->toolButton(10)->click();
+    CalculateWindow* calc = FindCalculateWindow();
+    ASSERT_NE(calc, nullptr);
+    ASSERT_TRUE(calc->resultsShown);
+    const QString counted = calc->countedTargetsLabel->text();
+    const size_t marks = w->targets().marks().of(0).size();
+    ASSERT_GT(marks, 0u);
+
+    w->toolButton(2)->click(); // insert and move, the resting mode
+    ui.notices.clear();
+    QTest::mouseClick(layer(), Qt::LeftButton, {}, QPoint(61, 23));
+    EXPECT_EQ(appState().LiveTargets, kMaxTargets);
+    EXPECT_EQ(appState().TargetSlots, kMaxTargets);
+    ASSERT_EQ(ui.noticePrompts(), std::vector<std::string>{kTargetLimitNotice});
+    EXPECT_TRUE(programSession().hasResults());
+    EXPECT_TRUE(calc->resultsShown);
+    EXPECT_EQ(calc->countedTargetsLabel->text(), counted);
+    EXPECT_EQ(w->targets().marks().of(0).size(), marks);
+
+    // With the counts on view, saving asks nothing.
+    const QString saved = dir.filePath("counted.bmp");
+    ui.saveAnswers.push_back({true, saved.toStdString(), 1});
+    ui.questions.clear();
+    calc->saveButton->click();
+    EXPECT_TRUE(ui.questions.empty());
+    EXPECT_TRUE(QFile::exists(saved));
+
+    // Without them it asks, and No saves nothing.
+    calc->clearButton->click();
+    ASSERT_FALSE(programSession().hasResults());
+    ui.saveRequests.clear();
+    ui.answers = {false};
+    calc->saveButton->click();
+    ASSERT_EQ(ui.questions.size(), 1u);
+    EXPECT_EQ(ui.questions[0].prompt, kSaveWithoutResultsQuestion);
+    EXPECT_TRUE(ui.questions[0].enterMeansNo);
+    EXPECT_TRUE(ui.saveRequests.empty());
+    ui.answers = {true};
+    calc->saveButton->click();
+    EXPECT_EQ(ui.saveRequests.size(), 1u);
+}
+
+// A plain click (press and release without a move) on the title strip or the body of Calculate,
+// Sort methods or the targets list leaves the window where it is and hands nothing to the window
+// system, which would keep the window on the pointer until the next click.
+TEST_F(CalculateRoad, APlainClickMovesNoToolWindow)
+{
+    static int handOvers = 0;
+    handOvers = 0;
+    CaptionDrag::setHandOver([](QWidget*) {
+        ++handOvers;
+        return true;
+    });
+    prepare();
+    w->toolButton(10)->click();
+    w->menuClick("keyTargetsList");
+    for (const char* key : {"frmCalculate", "objColor", "frmTargetsList"}) {
+        auto* tool = qobject_cast<ToolWindow*>(FindWindowByKey(key));
+        ASSERT_NE(tool, nullptr) << key;
+        for (QWidget* surface : {static_cast<QWidget*>(tool->titleLabel()), tool->body()}) {
+            const QPoint at = tool->pos();
+            QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(3, 3));
+            QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(3, 3));
+            EXPECT_EQ(tool->pos(), at) << key;
+            EXPECT_FALSE(CaptionDrag::inProgress()) << key;
+        }
+    }
+    EXPECT_EQ(handOvers, 0);
+    // The next click reaches what it is meant for.
+    w->toolButton(2)->click();
+    const int targets = appState().LiveTargets;
+    QTest::mouseClick(layer(), Qt::LeftButton, {}, QPoint(45, 60));
+    EXPECT_EQ(appState().LiveTargets, targets + 1);
+    CaptionDrag::setHandOver(nullptr);
+    delete FindWindowByKey("frmTargetsList");
 }

@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -417,4 +418,91 @@ TEST(QtNoticeService, ClosedBoxesGiveTheActivationBack)
         EXPECT_EQ(QApplication::activeWindow(), c.activeAfter);
     }
     UnregisterWindow(&main);
+}
+
+// A box that closes by itself just as the user clicks at its button: the click lands where the box
+// was, on the picture under it, and must go nowhere (there it would place a target and clear the
+// counts). Clicks elsewhere, a box the user closed, and the end of the moment all let clicks through.
+TEST(QtNoticeService, AClickAsABoxClosesItselfGoesNowhere)
+{
+    struct Picture : QWidget {
+        int presses = 0;
+        int releases = 0;
+        void mousePressEvent(QMouseEvent*) override { ++presses; }
+        void mouseReleaseEvent(QMouseEvent*) override { ++releases; }
+    } picture;
+    const QRect screen = screenRect();
+    picture.setGeometry(screen.adjusted(0, 0, 0, -40));
+    picture.show();
+    QtNoticeService service;
+    QRect boxArea;
+    WhileModal vanish([&] {
+        boxArea = service.positionedBox()->frameGeometry();
+        service.fireAutoClose();
+    });
+    service.showPositioned("Save picture complete", kMsgInformation, "Tintara", screen.left() + 200,
+                           screen.top() + 150, 3500);
+    ASSERT_FALSE(vanish.guardFired);
+    ASSERT_FALSE(boxArea.isEmpty());
+    EXPECT_TRUE(service.guardingClicks());
+    const QPoint onButton = picture.mapFromGlobal(boxArea.bottomRight() - QPoint(30, 15));
+    const QPoint nearEdge = picture.mapFromGlobal(boxArea.topLeft() - QPoint(8, 8));
+    QTest::mouseClick(&picture, Qt::LeftButton, Qt::NoModifier, onButton);
+    QTest::mouseDClick(&picture, Qt::LeftButton, Qt::NoModifier, nearEdge);
+    EXPECT_EQ(picture.presses, 0);
+    EXPECT_EQ(picture.releases, 0);
+    const QPoint elsewhere = picture.mapFromGlobal(boxArea.bottomRight() + QPoint(60, 60));
+    QTest::mouseClick(&picture, Qt::LeftButton, Qt::NoModifier, elsewhere);
+    EXPECT_EQ(picture.presses, 1);
+    EXPECT_EQ(picture.releases, 1);
+    service.endClickGuard();
+    EXPECT_FALSE(service.guardingClicks());
+    QTest::mouseClick(&picture, Qt::LeftButton, Qt::NoModifier, onButton);
+    EXPECT_EQ(picture.presses, 2);
+
+    // Closed by the user: the click was on its button, the next one is meant for the picture.
+    WhileModal answered([&] { click(service.positionedBox(), QMessageBox::Ok); });
+    service.showPositioned("Save picture complete", kMsgInformation, "Tintara", screen.left() + 200,
+                           screen.top() + 150, 3500);
+    EXPECT_FALSE(service.guardingClicks());
+    QTest::mouseClick(&picture, Qt::LeftButton, Qt::NoModifier, onButton);
+    EXPECT_EQ(picture.presses, 3);
+}
+
+// Enter on a question answers with its default button: Yes for an ordinary question, No (Cancel)
+// for one that throws work away.
+TEST(QtNoticeService, EnterOnAQuestionThatThrowsWorkAwayKeepsIt)
+{
+    QtNoticeService service;
+    auto enter = [] {
+        QMessageBox* box = visibleTopLevel<QMessageBox>();
+        ASSERT_NE(box, nullptr);
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+    {
+        WhileModal step(enter);
+        EXPECT_TRUE(service.askYesNo("Do you want clear all targets on picture?", "Information"));
+        EXPECT_FALSE(step.guardFired);
+    }
+    {
+        WhileModal step(enter);
+        EXPECT_FALSE(service.askToDiscard("Targets and results on the picture will be lost. Close the program?",
+                                          "Information", false));
+        EXPECT_FALSE(step.guardFired);
+    }
+    {
+        WhileModal step(enter);
+        EXPECT_FALSE(service.askToDiscard("Loading new image will erase current data results. Do you wish to proceed?",
+                                          "Information", true));
+        EXPECT_FALSE(step.guardFired);
+    }
+    QString shown;
+    WhileModal yes([&] {
+        QMessageBox* box = visibleTopLevel<QMessageBox>();
+        ASSERT_NE(box, nullptr);
+        shown = box->text();
+        click(box, QMessageBox::Yes);
+    });
+    EXPECT_TRUE(service.askToDiscard("Close the program?", "Information", false));
+    EXPECT_EQ(shown, "Close the program?");
 }

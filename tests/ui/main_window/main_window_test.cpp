@@ -657,6 +657,8 @@ TEST_F(MainWindowTest, EveryWayOfClosingOrReplacingAsksBeforeLosingWork)
             ASSERT_EQ(ui.questions.size(), 1u);
             EXPECT_EQ(ui.questions[0].title, "Information");
             EXPECT_EQ(ui.questions[0].prompt, way.closes ? kCloseWithWorkQuestion : kReplaceWithWorkQuestion);
+            EXPECT_EQ(ui.questions[0].kind, way.closes ? tintara::testing::AskedQuestion::YesNo : tintara::testing::AskedQuestion::OkCancel);
+            EXPECT_TRUE(ui.questions[0].enterMeansNo); // Enter keeps the work
             EXPECT_FALSE(ended);
             EXPECT_TRUE(w->isVisible());
             EXPECT_EQ(w->originalPicture().size(), QSize(120, 80));
