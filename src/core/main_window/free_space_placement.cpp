@@ -58,7 +58,7 @@ WindowRect placeAtSize(const FreeSpaceRequest& request)
     const WindowRect& area = request.area;
     const WindowRect& wanted = request.wanted;
     std::vector<std::pair<int, int>> columns, rows;
-    for (const auto* list : {&request.kept, &request.shown, &request.background})
+    for (const auto* list : {&request.kept, &request.shown, &request.work, &request.background})
         for (const WindowRect& r : *list) {
             columns.emplace_back(r.left, r.width);
             rows.emplace_back(r.top, r.height);
@@ -67,10 +67,10 @@ WindowRect placeAtSize(const FreeSpaceRequest& request)
     const std::vector<int> tops = startsAlong(wanted.top, wanted.height, area.top, area.height, rows);
 
     // Covering a kept area counts before covering a window, which counts before covering the
-    // background, before distance; ties
-    // go to the higher, then the more left place, so the answer never depends on list order.
-    using Score = std::tuple<long long, long long, long long, long long, int, int>;
-    Score best{std::numeric_limits<long long>::max(), 0, 0, 0, 0, 0};
+    // work, then the background, before distance; ties go to the higher, then the more left
+    // place, so the answer never depends on list order.
+    using Score = std::tuple<long long, long long, long long, long long, long long, int, int>;
+    Score best{std::numeric_limits<long long>::max(), 0, 0, 0, 0, 0, 0};
     WindowRect chosen = wanted;
     for (const int top : tops)
         for (const int left : lefts) {
@@ -78,7 +78,8 @@ WindowRect placeAtSize(const FreeSpaceRequest& request)
             const long long dx = static_cast<long long>(left) - wanted.left;
             const long long dy = static_cast<long long>(top) - wanted.top;
             const Score score{overlapWithAll(r, request.kept), overlapWithAll(r, request.shown),
-                              overlapWithAll(r, request.background), dx * dx + dy * dy, top, left};
+                              overlapWithAll(r, request.work), overlapWithAll(r, request.background),
+                              dx * dx + dy * dy, top, left};
             if (score < best) {
                 best = score;
                 chosen = r;

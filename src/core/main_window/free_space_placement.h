@@ -15,8 +15,11 @@ struct FreeSpaceRequest {
     // The windows already shown, the main window's frame among them; covered only when the
     // screen has no room elsewhere, and then as little as possible.
     std::vector<WindowRect> shown;
-    // Windows covered only where no place keeps clear of the shown ones (the main window, whose
-    // picture can be scrolled): a tool window never goes over another to spare these.
+    // What the user works on (the part of the picture on view): covered only where no place keeps
+    // clear of it and of the shown windows, and then as little as possible.
+    std::vector<WindowRect> work;
+    // Windows covered only where no place keeps clear of the shown ones and the work (the main
+    // window around its picture): a tool window never goes over another to spare these.
     std::vector<WindowRect> background;
     // Where the window would go by its own rule (left, top) and its outer size (width, height).
     WindowRect wanted;
@@ -26,8 +29,8 @@ struct FreeSpaceRequest {
 };
 
 // The window's new rectangle (its width unchanged). The wanted place is kept when it lies on the
-// screen and covers nothing; otherwise the nearest place on the screen that covers no kept area
-// and the least of the shown windows wins. A window too tall to keep clear of the kept areas
+// screen and covers nothing; otherwise the nearest place on the screen that covers no kept area,
+// the least of the shown windows, then the least of the work, then of the background wins. A window too tall to keep clear of the kept areas
 // anywhere is made as much shorter as that needs, down to its least height; a window larger than
 // the area starts at its top left.
 WindowRect PlaceOnFreeSpace(const FreeSpaceRequest& request);

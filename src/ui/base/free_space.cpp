@@ -25,6 +25,12 @@ std::vector<QPointer<QWidget>>& keptSurfaces()
     return surfaces;
 }
 
+std::vector<QPointer<QWidget>>& workSurfaces()
+{
+    static std::vector<QPointer<QWidget>> surfaces;
+    return surfaces;
+}
+
 // Whether the window holds a surface kept clear: its own surfaces are no obstacle to it.
 bool keepsClear(const QWidget* window)
 {
@@ -188,15 +194,43 @@ QList<QRect> KeptClearAreas()
     return areas;
 }
 
+void KeepInView(QWidget* surface)
+{
+    auto& surfaces = workSurfaces();
+    std::erase_if(surfaces, [](const QPointer<QWidget>& s) { return s.isNull(); });
+    if (surface)
+        surfaces.emplace_back(surface);
+}
+
+QList<QRect> WorkAreas()
+{
+    QList<QRect> areas;
+    for (const QPointer<QWidget>& surface : workSurfaces()) {
+        if (!surface || !surface->isVisible() || !showing(surface->window()))
+            continue;
+        // What the scrolled view shows of it, not the whole of a picture larger than the view.
+        const QRect seen = surface->visibleRegion().boundingRect();
+        if (!seen.isEmpty())
+            areas.append(QRect(surface->mapToGlobal(seen.topLeft()), seen.size()));
+    }
+    return areas;
+}
+
 void MoveToFreeSpace(QWidget* window, const QList<QWidget*>& ignored)
 {
     if (!window)
         return;
     FreeSpaceRequest request = requestFor(window);
+    // A window's own work is no obstacle to it.
+    const bool ownsWork = std::any_of(workSurfaces().begin(), workSurfaces().end(),
+                                      [window](const QPointer<QWidget>& s) { return s && s->window() == window; });
+    if (!ownsWork)
+        for (const QRect& r : WorkAreas())
+            request.work.push_back(toRect(r));
+    // The main window's picture scrolls: a tool window goes over it before another tool.
     const QWidget* main = FindWindowByKey("objLumiview");
     for (QWidget* other : RegisteredWindows())
         if (other != window && showing(other) && !ignored.contains(other))
-            // The main window's picture scrolls: a tool window goes over it before another tool.
             (other == main ? request.background : request.shown).push_back(toRect(other->frameGeometry()));
     moveTo(window, request);
 }

@@ -16,9 +16,15 @@ void KeepClear(QWidget* surface);
 // The screen rectangles that are kept clear at the moment, of visible, not minimised windows.
 QList<QRect> KeptClearAreas();
 
+// Marks a surface as the user's work (the picture): a window that is placed goes over the part of
+// it on view only where the screen has no other room. The mark goes with the surface.
+void KeepInView(QWidget* surface);
+// The parts of the marked surfaces on view at the moment, on the screen.
+QList<QRect> WorkAreas();
+
 // Moves the window from where its own rule put it (its current position) to the nearest free
 // place on the screen (PlaceOnFreeSpace); the windows counted are the other registered windows
-// that are shown and not minimised, except the ignored ones. Call it before showing the window,
+// that are shown and not minimised, except the ignored ones, and the work areas. Call it before showing the window,
 // or after; its size stays.
 void MoveToFreeSpace(QWidget* window, const QList<QWidget*>& ignored = {});
 

@@ -27,6 +27,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
 #include <QToolButton>
@@ -144,6 +145,14 @@ void DetectionWindow::buildControls()
     connect(verticalScroll, &QScrollBar::valueChanged, this, [this](int v) { canvas->move(canvas->x(), -v); });
 
     settingsPanel = buildPanel();
+    // On a low screen the window is made shorter than its settings: they scroll.
+    settingsArea = new QScrollArea(this);
+    settingsArea->setObjectName("settingsArea");
+    settingsArea->setFrameShape(QFrame::NoFrame);
+    settingsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    settingsArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    settingsArea->setWidgetResizable(true);
+    settingsArea->setWidget(settingsPanel);
 
     statusBar_ = new QWidget(this);
     statusBar_->setObjectName("StatusBar1");
@@ -437,10 +446,13 @@ void DetectionWindow::LayOutPicture()
         const int hBar = horizontalScroll->sizeHint().height(), vBar = verticalScroll->sizeHint().width();
         statusBar_->setGeometry(0, h - 17, w, 17);
         const int frameHeight = std::max(h, 127) - 17 - 6 - hBar;
-        const int frameWidth = std::max(w, 32) - settingsPanel->width() - 4 - vBar;
+        const int panelHeight = h - 17 - 6;
+        const bool scrolls = settingsPanel->minimumSizeHint().height() > panelHeight;
+        const int panelWidth = kPanelWidth + (scrolls ? settingsArea->verticalScrollBar()->sizeHint().width() : 0);
+        const int frameWidth = std::max(w, 32) - panelWidth - 4 - vBar;
         pictureFrame->setGeometry(0, 0, frameWidth, frameHeight);
-        settingsPanel->setGeometry(w - settingsPanel->width(), 0, settingsPanel->width(), h - 17 - 6);
-        progressBar->setGeometry(0, h - 17 - 6, w - settingsPanel->width(), 5);
+        settingsArea->setGeometry(w - panelWidth, 0, panelWidth, panelHeight);
+        progressBar->setGeometry(0, h - 17 - 6, w - panelWidth, 5);
         const QRect inner = pictureFrame->contentsRect();
         verticalScroll->setGeometry(pictureFrame->x() + pictureFrame->width(), pictureFrame->y(), vBar, pictureFrame->height());
         horizontalScroll->setGeometry(pictureFrame->x(), pictureFrame->y() + pictureFrame->height(), pictureFrame->width(), hBar);

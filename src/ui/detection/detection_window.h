@@ -23,6 +23,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QScrollBar;
 class QSlider;
 class QToolButton;
@@ -116,6 +117,7 @@ public:
     QScrollBar* horizontalScroll = nullptr;
     QScrollBar* verticalScroll = nullptr;
     QWidget* settingsPanel = nullptr;
+    QScrollArea* settingsArea = nullptr; // holds the settings panel, which scrolls when the window is low
     QProgressBar* progressBar = nullptr;
     QSlider* contrastBar = nullptr;
     QSlider* brightnessBar = nullptr;

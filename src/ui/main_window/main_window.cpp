@@ -148,6 +148,8 @@ void MainWindow::buildControls()
     pictureBox_ = new PictureBox(pictureFrame_);
     pictureBox_->setObjectName("picMain");
     pictureBox_->hide();
+    // The picture is the work: tool windows open beside it where the screen has room.
+    KeepInView(pictureBox_);
     buildStartHint();
     targetLayer_ = new TargetLayer(*editor_, pictureBox_);
     connect(pictureBox_, &PictureBox::keyPressed, this, &MainWindow::scrollKey);

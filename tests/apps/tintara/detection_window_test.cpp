@@ -14,6 +14,7 @@
 #include "core/program/setup_file_rules.h"
 #include "ui/dialogs/setup_file_dialog.h"
 #include "ui/base/modal_runner.h"
+#include "ui/base/free_space.h"
 #include "ui/base/tool_window.h"
 #include "io/program/program_services.h"
 
@@ -26,6 +27,10 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -548,4 +553,34 @@ TEST_F(AutoDetectWindow, AColourPickSaysWhatItAveraged)
                                           std::to_string(30 + d));
     EXPECT_EQ(w->statusPanel(2), expected);
     EXPECT_EQ(w->etalonSwatches[0]->toolTip(), expected);
+}
+
+// However low the screen, the window opens whole below the menu and tool buttons; where that makes
+// it lower than its settings, they scroll, so that every setting and Exit stay within reach.
+TEST_F(AutoDetectWindow, OpensWithinTheFreeHeightAndItsSettingsScroll)
+{
+    DetectionWindow* w = open();
+    ASSERT_NE(w, nullptr);
+    QCoreApplication::processEvents(); // the window system frames the window it was shown
+    const QRect area = w->screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(w->frameGeometry())) << w->frameGeometry().bottom() << " > " << area.bottom();
+    for (const QRect& kept : KeptClearAreas())
+        EXPECT_FALSE(kept.intersects(w->frameGeometry()))
+            << kept.top() << "-" << kept.bottom() << " / " << w->frameGeometry().top() << "-" << w->frameGeometry().bottom()
+            << " in " << area.top() << "-" << area.bottom() << " geometry " << w->geometry().top();
+
+    const int needed = w->settingsPanel->minimumSizeHint().height();
+    w->resize(w->width(), needed - 120);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->settingsArea->verticalScrollBar()->isVisibleTo(w));
+    EXPECT_GE(w->settingsPanel->height(), needed);
+    w->settingsArea->ensureWidgetVisible(w->exitButton);
+    EXPECT_TRUE(w->settingsArea->viewport()->rect().contains(
+        w->exitButton->mapTo(w->settingsArea->viewport(), w->exitButton->rect().center())));
+    // Tall enough: no scroll bar, the picture as wide as before.
+    w->resize(w->width(), needed + 60);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w->settingsArea->verticalScrollBar()->isVisibleTo(w));
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -232,3 +232,32 @@ TEST(FreeSpacePlacement, ToolWindowsGoOverThePictureBeforeOtherToolWindows)
         }
     }
 }
+
+// The picture on view is the work: a window that finds no free room goes over the main window
+// beside the picture before it goes over the picture, and over the picture before it covers
+// another tool window.
+TEST(FreeSpacePlacement, TheWorkIsCoveredOnlyWhereNothingElseIsFree)
+{
+    FreeSpaceRequest r;
+    r.area = {0, 0, 1366, 768};
+    const WindowRect main{0, 0, 1366, 768};
+    r.kept = {{0, 0, 1366, 90}};
+    r.background = {main};
+    const WindowRect picture{10, 95, 700, 640};
+    r.work = {picture};
+    r.shown = {{900, 95, 466, 300}}; // Sort methods at the right
+    r.wanted = {100, 200, 330, 330};   // asked for over the picture
+    WindowRect placed = PlaceOnFreeSpace(r);
+    EXPECT_EQ(OverlapArea(placed, picture), 0);
+    EXPECT_EQ(overlapWith(placed, r.shown), 0);
+    EXPECT_EQ(OverlapArea(placed, r.kept[0]), 0);
+    EXPECT_TRUE(inside(placed, r.area));
+
+    // No room beside the picture without covering the Sort methods: the picture gives way first.
+    r.shown = {{712, 90, 654, 678}};
+    placed = PlaceOnFreeSpace(r);
+    EXPECT_EQ(overlapWith(placed, r.shown), 0);
+    EXPECT_GT(OverlapArea(placed, picture), 0);
+    // As little of it as it can.
+    EXPECT_EQ(OverlapArea(placed, picture), OverlapArea({0, 768 - 330, 330, 330}, picture));
+}

@@ -228,3 +228,36 @@ TEST_F(FreeSpace, GrownWindowsStayOnTheScreenAndOffTitleStrips)
     growing->unload();
     below->unload();
 }
+
+// The picture is the work: a window that finds no room off the main window opens over the main
+// window beside the picture rather than over it, and over it only where nothing else is free.
+TEST_F(FreeSpace, WindowsOpenBesideThePictureWhereTheScreenHasRoom)
+{
+    main.setGeometry(screen.adjusted(0, 30, 0, 0));
+    auto* picture = new QWidget(&main);
+    picture->setGeometry(0, 60, main.width() / 2, main.height() - 80);
+    picture->show();
+    KeepInView(picture);
+    ASSERT_EQ(WorkAreas().size(), 1);
+    const QRect work = WorkAreas().front();
+    EXPECT_EQ(work, QRect(picture->mapToGlobal(QPoint(0, 0)), picture->size()));
+
+    auto* w = new PlacedWindow("frmCalculate", picture->mapToGlobal(QPoint(40, 40)));
+    w->load();
+    EXPECT_FALSE(w->frameGeometry().intersects(work));
+    EXPECT_FALSE(overKept(w));
+    EXPECT_TRUE(screen.contains(w->frameGeometry()));
+    w->unload();
+
+    // A picture scrolled in a smaller view counts only as far as it is seen.
+    auto* view = new QWidget(&main);
+    view->setGeometry(0, 60, 200, 150);
+    auto* large = new QWidget(view);
+    large->setGeometry(-50, -40, 900, 900);
+    view->show();
+    KeepInView(large);
+    bool found = false;
+    for (const QRect& r : WorkAreas())
+        found = found || r == QRect(view->mapToGlobal(QPoint(0, 0)), view->size());
+    EXPECT_TRUE(found);
+}
