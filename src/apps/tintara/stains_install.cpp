@@ -74,7 +74,15 @@ void InstallStainsWindow(MainWindow& main)
                 if (stains)
                     stains->rectanglePicked(rect);
             });
+            // The picture is to be dragged on: the window gives it room until the pick is over.
+            if (picker->armed() && stains)
+                stains->stepAside();
         });
+        QObject::connect(picker, &RectanglePicker::ended, w, [stains](bool picked) {
+            if (stains)
+                stains->stepBack(picked);
+        });
+        QObject::connect(w, &StainsWindow::pickGivenUp, picker, [picker] { picker->disarm(); });
         QObject::connect(w, &StainsWindow::showStainRequested, w, [view, stains](int row) {
             if (row < 0) {
                 view->restore();

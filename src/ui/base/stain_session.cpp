@@ -8,7 +8,30 @@ bool StainSession::setSetup(const StainSetup& setup, std::string& error)
         return false;
     if (!(setup == setup_)) {
         setup_ = setup;
+        const bool nucleiMeasured = measureNucleiAgain();
         emit setupChanged();
+        if (nucleiMeasured)
+            emit nucleiChanged();
+    }
+    return true;
+}
+
+bool StainSession::measureNucleiAgain()
+{
+    if (!nuclei_ || !picture)
+        return false;
+    const QImage shown = picture();
+    if (shown.isNull() || shown.cacheKey() != nucleiPicture_)
+        return false;
+    // The nuclei found stay found: measured again with the setup now in use, as the auto-detect
+    // window's Find would, so their tiers follow the new thresholds without a Find.
+    const QImage pixels = shown.convertToFormat(QImage::Format_RGB32);
+    auto measured = std::make_shared<NucleiMeasurement>(MeasureNuclei(ViewOfImage(pixels), setup_));
+    if (measured->ok) {
+        nuclei_ = std::move(measured);
+    } else {
+        nuclei_.reset();
+        nucleiPicture_ = 0;
     }
     return true;
 }

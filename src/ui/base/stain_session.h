@@ -18,7 +18,8 @@ class StainSession : public QObject {
 public:
     const StainSetup& setup() const { return setup_; }
     // Takes a setup the core accepts (CheckStainSetup); false with the reason otherwise, and the
-    // setup in use stays as it was.
+    // setup in use stays as it was. Nuclei found on the picture on view are measured again with
+    // the new setup (nucleiChanged follows setupChanged).
     bool setSetup(const StainSetup& setup, std::string& error);
 
     // The analysed picture at full size (a null image when none is open); set by the main window's side.
@@ -46,6 +47,9 @@ signals:
     void nucleiChanged();
 
 private:
+    // Measures the nuclei found on the picture on view again; false when there were none.
+    bool measureNucleiAgain();
+
     StainSetup setup_;
     std::shared_ptr<const NucleiMeasurement> nuclei_;
     qint64 nucleiPicture_ = 0;

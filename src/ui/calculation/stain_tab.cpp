@@ -90,8 +90,11 @@ void StainTab::showRowNames(const StainSetup& setup)
         names << QString("Negative (below %1)").arg(t.empty() ? QString() : thresholdText(t[0]))
               << QString("Positive (%1 and above)").arg(t.empty() ? QString() : thresholdText(t[0])) << "-" << "-";
     }
-    names << "Positive" << "H-score" << "Allred (proportion + intensity)" << "Labelling index, by count"
-          << "Labelling index, by area";
+    // H-score and Allred grade the intensity of the positives: one threshold grades none.
+    const bool graded = t.size() == 3;
+    names << "Positive" << (graded ? "H-score" : "H-score (needs three thresholds)")
+          << (graded ? "Allred (proportion + intensity)" : "Allred (needs three thresholds)")
+          << "Labelling index, by count" << "Labelling index, by area";
     for (size_t r = 0; r < static_cast<size_t>(kRows); ++r)
         rowNames[r]->setText(names[static_cast<int>(r)]);
 }
@@ -115,8 +118,10 @@ void StainTab::fillColumn(int column, const StainScores& s, bool byArea)
     for (size_t t = 0; t < 4; ++t)
         cells[1 + t][c]->setText(QString::number(s.tiers[t]));
     cells[5][c]->setText(percent(s.positivePercent));
-    cells[6][c]->setText(QString::number(s.hScore, 'f', 1));
-    cells[7][c]->setText(QString("%1 (%2 + %3)").arg(s.allred).arg(s.allredProportion).arg(s.allredIntensity));
+    const bool graded = stainSession().setup().thresholds.values.size() == 3;
+    cells[6][c]->setText(graded ? QString::number(s.hScore, 'f', 1) : QString("-"));
+    cells[7][c]->setText(graded ? QString("%1 (%2 + %3)").arg(s.allred).arg(s.allredProportion).arg(s.allredIntensity)
+                                : QString("-"));
     cells[8][c]->setText(percent(s.labellingIndexCount));
     cells[9][c]->setText(byArea ? percent(s.labellingIndexArea) : QString("-"));
 }

@@ -140,6 +140,7 @@ HematoxylinPanel::HematoxylinPanel(MainWindow* main, QWidget* canvas, QWidget* p
     });
     connect(findButton, &QPushButton::clicked, this, &HematoxylinPanel::findNuclei);
     connect(transferButton, &QPushButton::clicked, this, &HematoxylinPanel::transferNuclei);
+    connect(&stainSession(), &StainSession::nucleiChanged, this, &HematoxylinPanel::adoptSessionNuclei);
 }
 
 HematoxylinPanel::~HematoxylinPanel() = default;
@@ -201,7 +202,13 @@ bool HematoxylinPanel::findNuclei()
     }
     StainSetup setup = stainSession().setup();
     std::string error;
-    if (!readSettings(setup.nuclei, error) || !stainSession().setSetup(setup, error)) {
+    if (!readSettings(setup.nuclei, error)) {
+        tell(QString::fromStdString(error), true);
+        return false;
+    }
+    // Found afresh: the nuclei of the last Find are not measured again on the way.
+    stainSession().setNuclei(nullptr, 0);
+    if (!stainSession().setSetup(setup, error)) {
         tell(QString::fromStdString(error), true);
         return false;
     }
@@ -216,6 +223,19 @@ bool HematoxylinPanel::findNuclei()
         tell(QString::fromStdString(m->error), true);
         return false;
     }
+    // Centres in the main picture's pixels.
+    for (NucleusValues& n : m->nuclei) {
+        n.x += region.left();
+        n.y += region.top();
+    }
+    showFound(m);
+    if (region == picture.rect())
+        stainSession().setNuclei(measurement_, main_->analysedPicture().cacheKey());
+    return true;
+}
+
+void HematoxylinPanel::showFound(std::shared_ptr<const NucleiMeasurement> m)
+{
     // The outlines: nucleus pixels with a neighbour outside their nucleus.
     const NucleusLabels& labels = m->labels;
     outlines_ = QImage(labels.width, labels.height, QImage::Format_ARGB32);
@@ -232,26 +252,32 @@ bool HematoxylinPanel::findNuclei()
             if (l != 0 && (label(x - 1, y) != l || label(x + 1, y) != l || label(x, y - 1) != l || label(x, y + 1) != l))
                 outlines_.setPixel(x, y, edge);
         }
-    // Centres in the main picture's pixels.
-    for (NucleusValues& n : m->nuclei) {
-        n.x += region.left();
-        n.y += region.top();
-    }
-    measurement_ = m;
-    if (region == picture.rect())
-        stainSession().setNuclei(measurement_, main_->analysedPicture().cacheKey());
-    const int found = static_cast<int>(m->nuclei.size());
+    measurement_ = std::move(m);
+    const int found = static_cast<int>(measurement_->nuclei.size());
     QString text = QString("%1 nuclei found; positive %2\u00A0%, H-score %3.")
                        .arg(found)
-                       .arg(QString::number(m->scores.positivePercent, 'f', 1))
-                       .arg(QString::number(m->scores.hScore, 'f', 1));
+                       .arg(QString::number(measurement_->scores.positivePercent, 'f', 1))
+                       .arg(QString::number(measurement_->scores.hScore, 'f', 1));
     if (found > kMaxNucleusTargets)
         text += QString(" Transfer makes the first %1 targets.").arg(kMaxNucleusTargets);
     tell(text, false);
     transferButton->setEnabled(found > 0);
     if (overlay_)
         overlay_->update();
-    return true;
+}
+
+void HematoxylinPanel::adoptSessionNuclei()
+{
+    // The whole picture's nuclei measured again with another stain setup: these are the ones
+    // found now.
+    const std::shared_ptr<const NucleiMeasurement> session = stainSession().nuclei();
+    if (!measurement_ || !session || session == measurement_ || !main_ ||
+        stainSession().nucleiPicture() != main_->analysedPicture().cacheKey())
+        return;
+    const QRect asked = region ? region() : QRect();
+    if (asked.isValid() && !asked.isEmpty() && asked != main_->analysedPicture().rect())
+        return;
+    showFound(session);
 }
 
 int HematoxylinPanel::transferNuclei()

@@ -56,9 +56,13 @@ public:
 private:
     class Overlay;
     void tell(const QString& text, bool refused);
+    // Shows the nuclei found (their outlines and what they score) and keeps them for Transfer.
+    void showFound(std::shared_ptr<const NucleiMeasurement> measurement);
+    // The picture's nuclei were measured again (another stain setup): they are the ones shown.
+    void adoptSessionNuclei();
 
     QPointer<MainWindow> main_;
-    std::shared_ptr<NucleiMeasurement> measurement_;
+    std::shared_ptr<const NucleiMeasurement> measurement_;
     QImage outlines_; // region-sized, the nuclei's edges opaque, the rest clear
     Overlay* overlay_ = nullptr;
 };

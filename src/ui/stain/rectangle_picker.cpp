@@ -14,16 +14,28 @@ RectanglePicker::RectanglePicker(QObject* parent) : QObject(parent) {}
 
 void RectanglePicker::arm(TargetLayer* layer, std::function<void(const PixelRect&)> picked)
 {
-    disarm();
+    // A pick asked for again goes on as one pick.
+    release();
     if (!layer)
         return;
     layer_ = layer;
     picked_ = std::move(picked);
     layer->installEventFilter(this);
     layer->setCursor(Qt::CrossCursor);
+    layer->setFocus();
 }
 
-void RectanglePicker::disarm()
+void RectanglePicker::disarm() { finish(false); }
+
+void RectanglePicker::finish(bool picked)
+{
+    const bool wasArmed = armed();
+    release();
+    if (wasArmed)
+        emit ended(picked);
+}
+
+void RectanglePicker::release()
 {
     if (layer_) {
         layer_->removeEventFilter(this);
@@ -70,8 +82,9 @@ bool RectanglePicker::eventFilter(QObject* watched, QEvent* event)
         rect.width = static_cast<int>(std::ceil(b.x())) - rect.left;
         rect.height = static_cast<int>(std::ceil(b.y())) - rect.top;
         const std::function<void(const PixelRect&)> picked = picked_;
-        disarm();
-        if (shown.width() > 1 && shown.height() > 1 && picked)
+        const bool dragged = shown.width() > 1 && shown.height() > 1 && picked;
+        finish(dragged);
+        if (dragged)
             picked(rect);
         return true;
     }

@@ -22,14 +22,24 @@ public:
     explicit RectanglePicker(QObject* parent = nullptr);
 
     // The next rectangle dragged on layer goes to picked (not at all when the pick is given up).
+    // The picture takes the keyboard, so that Esc there gives the pick up.
     void arm(TargetLayer* layer, std::function<void(const PixelRect&)> picked);
     bool armed() const { return layer_ != nullptr; }
+    // Gives the pick up.
     void disarm();
+
+signals:
+    // The pick is over: a rectangle was dragged (picked), or it was given up. Sent before the
+    // rectangle is handed on.
+    void ended(bool picked);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void finish(bool picked);
+    void release();
+
     QPointer<TargetLayer> layer_;
     std::function<void(const PixelRect&)> picked_;
     QRubberBand* band_ = nullptr;

@@ -3,6 +3,7 @@
 #include "core/base/window_keys.h"
 #include "core/stain/stain_setup_file.h"
 #include "io/program/program_services.h"
+#include "ui/base/free_space.h"
 #include "ui/base/stain_session.h"
 
 #include <QCheckBox>
@@ -11,6 +12,8 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,6 +21,7 @@
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace tintara {
@@ -498,6 +502,46 @@ void StainsWindow::startPick(Pick pick, int row)
     emit pickStarted();
 }
 
+void StainsWindow::stepAside()
+{
+    if (aside_)
+        return;
+    aside_ = true;
+    placeBeforePick_ = geometry();
+    titleBeforePick_ = titleLabel()->text();
+    titleLabel()->setText("Stains: drag a rectangle on the picture (Esc gives up)");
+    body()->hide();
+    // Not adjustSize: it keeps a window whose contents may grow at least 100 pixels high.
+    layout()->activate();
+    resize(sizeHint().width(), minimumSizeHint().height());
+    // What is left of it goes where it covers least of the picture, off the menu and tool buttons.
+    move(placeBeforePick_.right() + 1 - width(), placeBeforePick_.top());
+    MoveToFreeSpace(this);
+}
+
+void StainsWindow::stepBack(bool picked)
+{
+    if (!aside_)
+        return;
+    aside_ = false;
+    titleLabel()->setText(titleBeforePick_);
+    body()->show();
+    setGeometry(placeBeforePick_);
+    if (!picked && pick_ != Pick::None) {
+        pick_ = Pick::None;
+        tell("No rectangle was dragged: the pick was given up.", false);
+    }
+}
+
+void StainsWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && pick_ != Pick::None) {
+        emit pickGivenUp();
+        return;
+    }
+    ToolWindow::keyPressEvent(event);
+}
+
 void StainsWindow::rectanglePicked(const PixelRect& rect)
 {
     const Pick pick = pick_;
@@ -516,6 +560,18 @@ void StainsWindow::rectanglePicked(const PixelRect& rect)
             return;
         }
         const double whites[3] = {white.red, white.green, white.blue};
+        // Optical densities are measured against the white: one picked on tissue makes every
+        // stain read too weak. Bare glass is light in every channel.
+        if (std::min({white.red, white.green, white.blue}) < kGlassLeast) {
+            const std::string question = "The white picked, (" + numberText(white.red).toStdString() + ", " +
+                                         numberText(white.green).toStdString() + ", " + numberText(white.blue).toStdString() +
+                                         "), is too dark for bare glass: is the rectangle on tissue? Stains measured "
+                                         "against it read too weak. Take it all the same?";
+            if (!notices().askToDiscard(question, WindowCaption("frmStains"), false)) {
+                tell("White not taken: pick a rectangle of bare glass, or estimate the white.", false);
+                return;
+            }
+        }
         for (size_t c = 0; c < 3; ++c)
             whiteEdit[c]->setText(numberText(whites[c]));
         whiteAuto->setChecked(false);

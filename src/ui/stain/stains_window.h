@@ -8,6 +8,9 @@
 #include "core/stain/stain_measurement.h"
 #include "ui/base/tool_window.h"
 
+#include <QRect>
+#include <QString>
+
 #include <array>
 #include <optional>
 
@@ -19,6 +22,9 @@ class QLineEdit;
 class QPushButton;
 
 namespace tintara {
+
+// A white picked with a channel below this is questioned: bare glass is lighter.
+inline constexpr double kGlassLeast = 180;
 
 class StainsWindow : public ToolWindow {
     Q_OBJECT
@@ -49,6 +55,12 @@ public:
     void startPick(Pick pick, int row = 0);
     Pick picking() const { return pick_; }
     void rectanglePicked(const PixelRect& rect);
+    // While the picture takes the rectangle the window steps aside: it rolls up to its title strip,
+    // which says what to do, so that the picture is free to drag on. stepBack puts it back where
+    // and as it was; a pick given up (picked false) is forgotten.
+    void stepAside();
+    void stepBack(bool picked);
+    bool steppedAside() const { return aside_; }
     // Estimates the vectors (over the whole picture, or a rectangle), starting from the chosen
     // preset, and shows their angles to it; applyEstimate puts them into the rows and applies.
     bool estimate(const std::optional<PixelRect>& rect);
@@ -90,9 +102,12 @@ signals:
     void pickStarted();
     // Show stain pressed: draw the chosen stain (row of the stain matrix), or -1 for the picture.
     void showStainRequested(int row);
+    // Esc while a pick is under way: the picture is to take no rectangle.
+    void pickGivenUp();
 
 protected:
     void placeWindow() override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void buildRows(QGridLayout* grid);
@@ -104,6 +119,9 @@ private:
 
     Pick pick_ = Pick::None;
     int pickRow_ = 0;
+    bool aside_ = false;
+    QRect placeBeforePick_;
+    QString titleBeforePick_;
     NucleusSettings nuclei_; // kept as loaded: the auto-detect window sets them
     std::optional<StainEstimate> estimate_;
 };

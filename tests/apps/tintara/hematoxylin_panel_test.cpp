@@ -74,6 +74,7 @@ struct HematoxylinMethod : ::testing::Test, tintara::testing::MainWindowSandbox 
             if (place)
                 delete place.data();
         main.reset();
+        stainSession().picture = nullptr;
         std::string error;
         stainSession().setSetup(StainSetup{}, error);
         stainSession().setNuclei(nullptr, 0);
@@ -194,4 +195,39 @@ TEST_F(HematoxylinMethod, RefusesASettingThatIsNoNumberAndKeepsWhatWasFound)
     EXPECT_NE(ui.messages.back().prompt.find("many"), std::string::npos);
     EXPECT_EQ(stainSession().setup().nuclei.maxArea, 200); // the setup in use is unchanged
     EXPECT_EQ(panel->settingEdit[4]->text(), "many");
+}
+
+// A stain setup applied after a Find keeps the nuclei found: they are measured again with it, as
+// a Find would measure them, and the panel and the Stain tab go on with them.
+TEST_F(HematoxylinMethod, AnotherStainSetupKeepsTheNucleiFound)
+{
+    // The picture the stain session measures on, as the program gives it.
+    stainSession().picture = [this] { return main ? main->analysedPicture() : QImage(); };
+    HematoxylinPanel* panel = openPanel();
+    ASSERT_NE(panel, nullptr);
+    panel->findButton->click();
+    ASSERT_NE(panel->measurement(), nullptr);
+    const std::shared_ptr<const NucleiMeasurement> found = stainSession().nuclei();
+    ASSERT_NE(found, nullptr);
+    int changes = 0;
+    QObject::connect(&stainSession(), &StainSession::nucleiChanged, panel, [&changes] { ++changes; });
+
+    StainSetup other = stainSession().setup();
+    other.thresholds.values = {0.05};
+    other.compartment = StainCompartment::CellMean;
+    std::string error;
+    ASSERT_TRUE(stainSession().setSetup(other, error)) << error;
+    EXPECT_EQ(changes, 1);
+    const std::shared_ptr<const NucleiMeasurement> kept = stainSession().nuclei();
+    ASSERT_NE(kept, nullptr);
+    EXPECT_NE(kept, found);
+    EXPECT_EQ(stainSession().nucleiPicture(), main->analysedPicture().cacheKey());
+    ASSERT_EQ(kept->nuclei.size(), found->nuclei.size());
+    const NucleiMeasurement direct =
+        MeasureNuclei(ViewOfImage(main->analysedPicture().convertToFormat(QImage::Format_RGB32)), other);
+    EXPECT_EQ(kept->tiers, direct.tiers);
+    EXPECT_EQ(kept->scored, direct.scored);
+    EXPECT_EQ(panel->measurement(), kept.get());
+    EXPECT_TRUE(panel->transferButton->isEnabled());
+    EXPECT_EQ(panel->transferNuclei(), kMaxNucleusTargets);
 }

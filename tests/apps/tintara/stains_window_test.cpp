@@ -326,6 +326,73 @@ TEST_F(Stains, PicksAndEstimatesOnTheDraggedPictureWithoutTouchingTheTargets)
     EXPECT_EQ(appState().LiveTargets, targetsBefore);
 }
 
+// While a pick waits for its rectangle the window steps aside: rolled up to its title strip,
+// which says what to do, and off the picture; the pick over or given up (Esc in the window, or a
+// click without a drag), it is back where and as it was.
+TEST_F(Stains, APickLeavesThePictureFreeAndTheWindowComesBackAsItWas)
+{
+    StainsWindow* w = open();
+    ASSERT_NE(w, nullptr);
+    const QRect before = w->geometry();
+    const QRect picture(layer()->mapToGlobal(QPoint(0, 0)), layer()->size());
+
+    w->whitePickButton->click();
+    ASSERT_EQ(w->picking(), StainsWindow::Pick::White);
+    EXPECT_TRUE(w->steppedAside());
+    EXPECT_FALSE(w->body()->isVisible());
+    EXPECT_TRUE(w->titleLabel()->text().contains("drag a rectangle on the picture"));
+    EXPECT_LT(w->height(), before.height() / 4);
+    EXPECT_FALSE(w->frameGeometry().contains(picture.center()));
+    drag(QRect(2, 100, 40, 18));
+    EXPECT_FALSE(w->steppedAside());
+    EXPECT_EQ(w->geometry(), before);
+    EXPECT_TRUE(w->body()->isVisible());
+    EXPECT_EQ(w->whiteEdit[0]->text(), "240");
+
+    // Esc in the window gives the pick up; so does a click on the picture without a drag.
+    w->pickButton[0]->click();
+    ASSERT_TRUE(w->steppedAside());
+    QTest::keyClick(w, Qt::Key_Escape);
+    EXPECT_FALSE(w->steppedAside());
+    EXPECT_EQ(w->picking(), StainsWindow::Pick::None);
+    EXPECT_FALSE(w->isMinimized());
+    EXPECT_EQ(w->geometry(), before);
+    const int targets = appState().LiveTargets;
+    w->pickButton[0]->click();
+    ASSERT_TRUE(w->steppedAside());
+    QTest::mouseClick(layer(), Qt::LeftButton, {}, QPoint(30, 30));
+    EXPECT_FALSE(w->steppedAside());
+    EXPECT_EQ(w->picking(), StainsWindow::Pick::None);
+    EXPECT_EQ(appState().LiveTargets, targets); // the click placed no target
+    EXPECT_EQ(w->geometry(), before);
+}
+
+// A white picked on tissue is no white to measure against: the window asks before taking it,
+// Enter (No) keeps the white there was.
+TEST_F(Stains, AWhitePickedOnTissueIsQuestioned)
+{
+    StainsWindow* w = open();
+    ASSERT_NE(w, nullptr);
+    const QString kept = w->whiteEdit[0]->text();
+    ui.answers = {false};
+    w->whitePickButton->click();
+    drag(kDabField.adjusted(4, 4, -4, -4));
+    ASSERT_EQ(ui.questions.size(), 1u);
+    EXPECT_TRUE(ui.questions[0].enterMeansNo);
+    EXPECT_NE(ui.questions[0].prompt.find("too dark for bare glass"), std::string::npos) << ui.questions[0].prompt;
+    EXPECT_EQ(w->whiteEdit[0]->text(), kept);
+    ui.answers = {true};
+    w->whitePickButton->click();
+    drag(kDabField.adjusted(4, 4, -4, -4));
+    EXPECT_NE(w->whiteEdit[0]->text(), kept);
+    EXPECT_LT(w->whiteEdit[2]->text().toDouble(), kGlassLeast);
+    // Glass is taken without a word.
+    w->whitePickButton->click();
+    drag(QRect(2, 100, 40, 18));
+    EXPECT_EQ(ui.questions.size(), 2u);
+    EXPECT_EQ(w->whiteEdit[0]->text(), "240");
+}
+
 TEST_F(Stains, ShowStainDrawsOneStainAndPutsThePictureBackExactly)
 {
     StainSetup glass;
@@ -450,4 +517,33 @@ TEST_F(Stains, StainTabShowsTheCoresScoresOfTheTargets)
     std::string error;
     ASSERT_TRUE(stainSession().setSetup(higher, error)) << error;
     EXPECT_EQ(cell(1), "5"); // the two 1+ and the glass target fall to negative
+}
+
+// With one threshold a stain is only negative or positive: the tab gives the positive share and
+// no H-score or Allred score, which grade the intensity of the positives.
+TEST_F(Stains, OneThresholdGivesThePositiveShareAndNoIntensityGrades)
+{
+    StainSetup one;
+    one.thresholds.values = {0.25};
+    std::string error;
+    ASSERT_TRUE(stainSession().setSetup(one, error)) << error;
+    for (const Nucleus& n : kNuclei)
+        programSession().addTargets({{static_cast<double>(n.x), static_cast<double>(n.y)}});
+    auto* calc = qobject_cast<CalculateWindow*>(MakeWindow("frmCalculate"));
+    ASSERT_NE(calc, nullptr);
+    calc->load();
+    StainTab* tab = calc->stainTab;
+    tab->measureButton->click();
+    ASSERT_TRUE(tab->targets().ok) << tab->noteLabel->text().toStdString();
+    auto cell = [&](int row) { return tab->cells[static_cast<size_t>(row)][0]->text(); };
+    EXPECT_EQ(tab->rowNames[2]->text(), "Positive (0.25 and above)");
+    EXPECT_EQ(cell(5), "66.7 %"); // 1+, 2+ and 3+ of the drawing are above 0.25
+    EXPECT_EQ(cell(6), "-");
+    EXPECT_EQ(cell(7), "-");
+    EXPECT_EQ(tab->rowNames[6]->text(), "H-score (needs three thresholds)");
+    EXPECT_EQ(tab->rowNames[7]->text(), "Allred (needs three thresholds)");
+    // Three thresholds again: both come back.
+    ASSERT_TRUE(stainSession().setSetup(StainSetup{}, error));
+    EXPECT_NE(cell(6), "-");
+    EXPECT_EQ(tab->rowNames[6]->text(), "H-score");
 }
