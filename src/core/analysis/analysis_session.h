@@ -273,6 +273,10 @@ public:
     // The zoom the picture is shown at (an index of the zoom levels). A view setting: the windows
     // that show it follow the zoom chosen, not this.
     void setZoomLevel(int level) { state_.ZoomLevel = level; }
+    // The percent the picture is shown at (what Fit came to on the screen); set by the window
+    // that shows it.
+    void setShownZoomPercent(int percent) { shownZoomPercent_ = percent; }
+    int shownZoomPercent() const { return shownZoomPercent_; }
     // Whether the counts of a calculation are held: one began, and neither a clearing of the
     // results nor a change of the targets came after it.
     bool hasResults() const { return hasResults_; }
@@ -367,6 +371,7 @@ private:
     int chosenMethod_ = 0;
     bool hasResults_ = false;
     bool whitePickWanted_ = false;
+    int shownZoomPercent_ = 100;
 };
 
 } // namespace tintara

@@ -51,6 +51,27 @@ int ZoomLevelOut(int level)
     return at >= 0 && at + 1 < kZoomLevels ? kOrder[static_cast<size_t>(at + 1)] : -1;
 }
 
+int ZoomLevelStep(int level, bool in, int fitPercent)
+{
+    if (level < 0 || level >= kZoomLevels)
+        return -1;
+    auto percentOf = [fitPercent](int l) {
+        return l == kFitZoomLevel ? fitPercent : static_cast<int>(leadingNumber(ZoomText(l)));
+    };
+    const int from = percentOf(level);
+    int best = -1;
+    for (int l = 0; l < kZoomLevels; ++l) {
+        const int p = percentOf(l);
+        if (l == level || (in ? p <= from : p >= from))
+            continue;
+        const bool nearer = best < 0 || (in ? p < percentOf(best) : p > percentOf(best));
+        const bool fixedBeforeFit = best == kFitZoomLevel && p == percentOf(best);
+        if (nearer || fixedBeforeFit)
+            best = l;
+    }
+    return best;
+}
+
 int FitZoomPercent(int pictureWidth, int pictureHeight, int viewWidth, int viewHeight)
 {
     if (pictureWidth <= 0 || pictureHeight <= 0 || viewWidth <= 0 || viewHeight <= 0)

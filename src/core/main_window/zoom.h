@@ -25,6 +25,11 @@ const std::array<int, kZoomLevels>& ZoomLevelOrder();
 int ZoomLevelIn(int level);
 int ZoomLevelOut(int level);
 
+// The level one step larger (in) or smaller (out) than the level, with Fit at the percent it
+// shows the picture at (fitPercent): the nearest level beyond that percent, Fit among them, a
+// fixed level before Fit at the same percent; -1 when there is none.
+int ZoomLevelStep(int level, bool in, int fitPercent);
+
 // The percentage that shows a picture whole in a view: the smaller of the two sides' shares,
 // whole percents rounded down, 1 at least and 800 at most.
 int FitZoomPercent(int pictureWidth, int pictureHeight, int viewWidth, int viewHeight);

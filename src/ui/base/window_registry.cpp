@@ -129,7 +129,7 @@ void ShowToolWindows(int command)
     prune();
     const auto windows = registry();
     for (const auto& w : windows)
-        if (w && w->objectName() == kAutoDetectName)
+        if (w && (w->objectName() == kAutoDetectName || w->objectName() == kHelpWindowName))
             apply(w.data(), command);
 }
 

@@ -34,8 +34,11 @@ bool IsWindowOpen(std::string_view key);
 // to the window found by the key's caption; a key whose window is not open does nothing.
 void ShowWindowByKey(std::string_view key, int command, QWidget* window = nullptr);
 
+// The object name of the help window, which floats with the tool windows.
+inline constexpr const char* kHelpWindowName = "helpWindow";
+
 // Applies the command to every tool window (never the main window), the auto-detect windows one
-// by one.
+// by one, and the help window.
 void ShowToolWindows(int command);
 
 // Who is in front: a window of the program, no window at all (the window manager gave the focus

@@ -1,6 +1,7 @@
 #include "ui/main_window/help_window.h"
 #include "ui/main_window/tool_icons.h"
 #include "ui/base/free_space.h"
+#include "ui/base/window_registry.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -37,12 +38,18 @@ public:
 
 QTextBrowser* ShowHelpWindow(QWidget* owner, const char* topic)
 {
-    auto* view = owner ? owner->findChild<QTextBrowser*>("helpWindow", Qt::FindDirectChildrenOnly) : nullptr;
+    auto* view = owner ? owner->findChild<QTextBrowser*>(kHelpWindowName, Qt::FindDirectChildrenOnly) : nullptr;
     if (!view) {
         view = new HelpBrowser(owner);
-        view->setObjectName("helpWindow");
-        view->setWindowFlags(Qt::Window);
+        view->setObjectName(kHelpWindowName);
+        // In the tool windows' layer, so that it can come in front of them and of the main window
+        // when asked for again or clicked; like them it is hidden while the program is not active.
+        view->setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint);
         view->setWindowTitle("Tintara Help");
+        // Closed, it goes: the tool windows' return with the program's activation brings back
+        // only what is open.
+        view->setAttribute(Qt::WA_DeleteOnClose);
+        RegisterWindow(view);
         view->setOpenLinks(true);
         view->setOpenExternalLinks(false);
         // At the left of the screen: the tool windows float at the right, and a walk-through

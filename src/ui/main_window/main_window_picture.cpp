@@ -293,6 +293,7 @@ void MainWindow::ZoomTo(double z, bool keepZoomWindow)
         showScaled(originalPicture_, QSize(w, h));
         pictureBox_->show();
         zoomFactor = z;
+        session_.setShownZoomPercent(static_cast<int>(roundHalfEven(100 + z)));
         const int level = analysisState().ZoomLevel;
         const std::string zoomText =
             level == kFitZoomLevel ? std::to_string(static_cast<int>(roundHalfEven(100 + z))) : ZoomText(level);

@@ -67,8 +67,8 @@ void ZoomWindow::saveSettings() { settings().setDia("cdZoomSetting", intText(ses
 void ZoomWindow::enableButtons()
 {
     const int level = session_.state().ZoomLevel;
-    zoomInButton->setEnabled(ZoomLevelIn(level) >= 0);
-    zoomOutButton->setEnabled(ZoomLevelOut(level) >= 0);
+    zoomInButton->setEnabled(ZoomLevelStep(level, true, session_.shownZoomPercent()) >= 0);
+    zoomOutButton->setEnabled(ZoomLevelStep(level, false, session_.shownZoomPercent()) >= 0);
 }
 
 void ZoomWindow::follow(const QString& zoomText)
@@ -85,16 +85,18 @@ void ZoomWindow::onZoomChosen()
     const std::string text = zoomList->currentText().toStdString();
     const int level = ZoomIndexOf(text);
     session_.setZoomLevel(level);
-    enableButtons();
     settings().setDia("cdZoomSetting", intText(level));
     // The picture window shows the picture at the zoom it hears of.
     session_.chooseZoomLevel(level);
     sessionSignals().chooseZoom(QString::fromStdString(text));
+    // The steps from Fit depend on what it came to.
+    enableButtons();
 }
 
 void ZoomWindow::onZoomOut()
 {
-    const int level = ZoomLevelOut(session_.state().ZoomLevel);
+    // From Fit, smaller than the picture is shown now, whatever the screen made of Fit.
+    const int level = ZoomLevelStep(session_.state().ZoomLevel, false, session_.shownZoomPercent());
     if (level < 0)
         return;
     zoomList->setCurrentText(QString::fromStdString(ZoomText(level)));
@@ -103,7 +105,7 @@ void ZoomWindow::onZoomOut()
 
 void ZoomWindow::onZoomIn()
 {
-    const int level = ZoomLevelIn(session_.state().ZoomLevel);
+    const int level = ZoomLevelStep(session_.state().ZoomLevel, true, session_.shownZoomPercent());
     if (level < 0)
         return;
     zoomList->setCurrentText(QString::fromStdString(ZoomText(level)));

@@ -2,7 +2,10 @@
 // nuclei with its detection setup, transfer them, load its sort setup and calculate. What the
 // user does afterwards to the view (zoom) must not change the count; what changes the analysis
 // (another method, another diameter) must clear every result shown.
+#include "core/analysis/batch_analysis.h"
 #include "core/analysis/batch_csv.h"
+#include "core/colour/sort_setup_file.h"
+#include "io/picture/pixel_buffer_image.h"
 #include "core/base/numbers.h"
 #include "core/colour/calculation_result.h"
 #include "ui/base/modal_runner.h"
@@ -641,4 +644,69 @@ TEST_F(SampleCount, TheScoreSignChangesFromItsMenu)
     chooseFromMenu("Positive (+)");
     EXPECT_EQ(calc->scoreSigns[1]->text(), "+");
     EXPECT_TRUE(calc->scorePane->text().contains("42%")) << calc->scorePane->text().toStdString();
+}
+
+// Opening a picture gives the method on view the start diameter again (12, or the remembered
+// size), as the help says; with the setup loaded after the picture the desktop counts with the
+// setup's own diameter, and desktop and tintara-batch give the same counts for the same setup,
+// targets and diameter, whichever diameter that is.
+TEST_F(SampleCount, TheDiameterAfterOpeningAPictureAndTheBatchCountTheSame)
+{
+    prepare();
+    const std::string setupPath = dir.filePath("data/SaveSetup/Brown+L/sample-brown-blue.ini").toStdString();
+    const std::optional<SortSetup> setup = ReadSortSetupFile(setupPath);
+    ASSERT_TRUE(setup.has_value());
+    ASSERT_EQ(SortSetupDiameter(*setup), 10);
+    ASSERT_EQ(sortMethodsWindow()->methodDiameter(), 10);
+    std::vector<TargetCentre> centres;
+    for (int slot = 1; slot <= w->targets().table().slotCount(); ++slot)
+        if (w->targets().table().isVisible(slot))
+            centres.push_back({w->targets().table().slot(slot).centreX(), w->targets().table().slot(slot).centreY()});
+    ASSERT_EQ(centres.size(), 78u);
+
+    // The desktop's count of these centres at the diameter on view, and the batch's at it.
+    const auto desktopCount = [&] {
+        std::vector<AnalysisSession::Point> points;
+        for (const TargetCentre& c : centres)
+            points.push_back({c.x, c.y});
+        programSession().addTargets(points);
+        EXPECT_EQ(appState().LiveTargets, 78);
+        CalculateWindow* calc = calculate();
+        EXPECT_NE(calc, nullptr);
+        return appState().TypeCounts;
+    };
+    const auto batchCount = [&](int diameter) {
+        PixelBuffer pixels;
+        EXPECT_TRUE(BufferFromImage(w->analysedPicture().convertToFormat(QImage::Format_RGB32), pixels));
+        PictureAnalysis batch;
+        AnalysePicture(pixels, centres, diameter, *setup, batch);
+        EXPECT_TRUE(batch.ok) << batch.error;
+        return batch.state().TypeCounts;
+    };
+
+    // Opened again: the start diameter, 12, for the method on view and its new targets.
+    ui.answers = {true};
+    ASSERT_TRUE(w->openSample());
+    EXPECT_EQ(appState().SortMethod, 12);
+    EXPECT_EQ(sortMethodsWindow()->methodDiameter(), 12);
+    const auto at12 = desktopCount();
+    EXPECT_EQ(w->targets().table().slot(1).size, 12);
+    EXPECT_EQ(at12, batchCount(12));
+
+    // With "Remember last size" the size last set in the diameter window.
+    store.setDia("cdCheckSettingSave", "1");
+    store.setDia("cdDiameterSetting", "14");
+    ui.answers = {true};
+    ASSERT_TRUE(w->openSample());
+    EXPECT_EQ(sortMethodsWindow()->methodDiameter(), 14);
+    store.setDia("cdCheckSettingSave", "0");
+
+    // The setup loaded after the picture: its diameter, and the batch's count with that setup.
+    ui.answers = {true};
+    ASSERT_TRUE(w->openSample());
+    ASSERT_TRUE(sortMethodsWindow()->readSetupFile(setupPath));
+    EXPECT_EQ(sortMethodsWindow()->methodDiameter(), 10);
+    const auto at10 = desktopCount();
+    EXPECT_EQ(w->targets().table().slot(1).size, 10);
+    EXPECT_EQ(at10, batchCount(*SortSetupDiameter(*setup)));
 }

@@ -145,13 +145,34 @@ TEST_F(TargetWindows, ZoomWindowStepsAndStopsAtTheEnds)
     EXPECT_EQ(w->displayedPicture().width(), 1920);
     zoom->zoomList->setCurrentText("25");
     zoom->onZoomChosen();
-    EXPECT_TRUE(zoom->zoomOutButton->isEnabled());
     EXPECT_EQ(w->displayedPicture().width(), 60);
-    zoom->zoomOutButton->click();
-    EXPECT_EQ(appState().ZoomLevel, kFitZoomLevel);
+    // The view shows this small picture whole at more than 25 %: nothing is smaller than 25 %.
+    const int fit = w->fitZoomPercent();
+    ASSERT_GT(fit, 200);
+    ASSERT_LT(fit, 800);
     EXPECT_FALSE(zoom->zoomOutButton->isEnabled());
-    EXPECT_EQ(w->displayedPicture().width(), ZoomedSide(240, w->fitZoomPercent() - 100));
-    EXPECT_TRUE(w->sizeLabel().endsWith(QString("Zoom: %1 [%]").arg(w->fitZoomPercent())));
+
+    // Fit, then a step in or out goes to the level next to what Fit shows, never back to 25 %.
+    auto atFit = [&] {
+        zoom->zoomList->setCurrentText("Fit");
+        zoom->onZoomChosen();
+        ASSERT_EQ(appState().ZoomLevel, kFitZoomLevel);
+        EXPECT_EQ(w->displayedPicture().width(), ZoomedSide(240, fit - 100));
+        EXPECT_TRUE(w->sizeLabel().endsWith(QString("Zoom: %1 [%]").arg(fit)));
+        EXPECT_TRUE(zoom->zoomInButton->isEnabled());
+        EXPECT_TRUE(zoom->zoomOutButton->isEnabled());
+    };
+    atFit();
+    zoom->zoomInButton->click();
+    const int in = std::stoi(ZoomText(appState().ZoomLevel));
+    EXPECT_GT(in, fit);
+    EXPECT_LE(in, fit < 300 ? 300 : 400);
+    EXPECT_GT(w->displayedPicture().width(), ZoomedSide(240, fit - 100));
+    atFit();
+    zoom->zoomOutButton->click();
+    const int out = std::stoi(ZoomText(appState().ZoomLevel));
+    EXPECT_LT(out, fit);
+    EXPECT_GE(out, 200);
 
     // With targets the user is asked; No keeps them where they stand on the picture.
     appState().ZoomLevel = 4;
@@ -164,6 +185,11 @@ TEST_F(TargetWindows, ZoomWindowStepsAndStopsAtTheEnds)
     EXPECT_EQ(ui.questions.back().prompt, "Do you want clear all targets on picture?");
     EXPECT_EQ(appState().LiveTargets, 1);
     EXPECT_DOUBLE_EQ(targetEditor().table().slot(1).centreX(), 30);
+    // Yes clears them.
+    ui.answers = {true};
+    zoom->zoomInButton->click();
+    EXPECT_EQ(ui.questions.back().prompt, "Do you want clear all targets on picture?");
+    EXPECT_EQ(appState().LiveTargets, 0);
 }
 
 // The "Sort method and target colours" button shows both windows or hides both, also after one

@@ -56,6 +56,38 @@ TEST(ZoomLevels, StepsGoFromTheLargestToFitAndStopAtTheEnds)
     EXPECT_EQ(ZoomLevelIn(99), -1);
 }
 
+// A step from Fit goes to the level next to the percent Fit shows the picture at; a step from a
+// level reaches Fit only where Fit is the next size that way.
+TEST(ZoomLevels, StepsFromAndToFitFollowWhatFitShows)
+{
+    const struct {
+        int level;
+        bool in;
+        int fit;
+        int expected;
+    } cases[] = {
+        {kFitZoomLevel, true, 112, 3},       // 112 % -> 125 %
+        {kFitZoomLevel, false, 112, 4},      // -> 100 %
+        {kFitZoomLevel, true, 100, 3},       // exactly 100 %: in is 125 %, out 75 %
+        {kFitZoomLevel, false, 100, 5},
+        {kFitZoomLevel, true, 20, 7},        // smaller than every level: in is 25 %
+        {kFitZoomLevel, false, 20, -1},
+        {kFitZoomLevel, true, 800, -1},
+        {kFitZoomLevel, false, 800, 9},      // -> 400 %
+        {7, false, 20, kFitZoomLevel},       // 25 % -> Fit at 20 %
+        {7, false, 112, -1},                 // 25 % is the smallest
+        {4, true, 112, kFitZoomLevel},       // 100 % -> Fit at 112 %, before 125 %
+        {3, false, 112, kFitZoomLevel},      // 125 % -> Fit at 112 %
+        {4, true, 125, 3},                   // a level before Fit at the same percent
+        {kDefaultZoomLevel, true, 300, 3},
+        {8, true, 300, -1},
+        {99, true, 100, -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ZoomLevelStep(c.level, c.in, c.fit), c.expected)
+            << ZoomText(c.level) << (c.in ? " in" : " out") << " with Fit at " << c.fit;
+}
+
 TEST(ZoomLevels, FitShowsTheWholePicture)
 {
     EXPECT_EQ(FitZoomPercent(4000, 3000, 800, 500), 16); // the height decides: 16.6 rounded down

@@ -4,6 +4,8 @@
 #include "ui/main_window/help_window.h"
 #include "ui/main_window/main_window_sandbox.h"
 #include "ui/main_window/sample_files.h"
+#include "ui/base/free_space.h"
+#include "ui/base/window_registry.h"
 #include "core/colour/sort_methods.h"
 #include "core/main_window/tool_buttons.h"
 #include "core/program/shared_procedures.h"
@@ -15,6 +17,8 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
+#include <QScreen>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTextBrowser>
@@ -183,4 +187,44 @@ TEST_F(FirstStart, EveryToolButtonNamesItsAction)
         tips.insert(tip);
     }
     EXPECT_EQ(tips.size(), kToolButtons - 1); // distinct: no two buttons say the same
+}
+
+// The help floats in the tool windows' layer, so it can come in front of them and of the main
+// window; it goes and comes back with them when the program is left and activated again, but
+// once closed it stays closed. It opens whole on the screen below the menu and tool buttons,
+// however tall it would like to be.
+TEST_F(FirstStart, TheHelpComesToTheFrontAndFitsTheFreeHeight)
+{
+    QTextBrowser* help = ShowHelpWindow(w.get(), kHelpSampleTopic);
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(help->isVisible());
+    const QRect area = help->screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(help->frameGeometry())) << help->frameGeometry().top() << " " << help->frameGeometry().bottom();
+    for (const QRect& kept : KeptClearAreas())
+        EXPECT_FALSE(kept.intersects(help->frameGeometry()));
+
+    ShowToolWindows(kSwHide);
+    EXPECT_FALSE(help->isVisible());
+    ShowToolWindows(kSwShow);
+    EXPECT_TRUE(help->isVisible());
+
+    QPointer<QTextBrowser> closed = help;
+    help->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closed.isNull());
+    ShowToolWindows(kSwShow);
+    EXPECT_EQ(w->findChild<QTextBrowser*>("helpWindow"), nullptr);
+}
+
+// What the help says of zoom and of the diameter a picture opens with is what the program does
+// (the behaviour itself is checked with the zoom window and the sort methods' diameters).
+TEST(HelpPages, TheTargetsPageSaysWhatZoomAsksAndWhenTheDiameterStartsAgain)
+{
+    const QString text = helpPage("targets.html").simplified();
+    EXPECT_TRUE(text.contains("&quot;" + QString::fromLatin1(kClearAllQuestion) + "&quot;"));
+    EXPECT_FALSE(text.contains("only changes the view"));
+    EXPECT_TRUE(text.contains("<b>No</b> keeps them on their nuclei"));
+    EXPECT_TRUE(text.contains("opening a picture gives the method on view the start diameter again: 12"));
+    EXPECT_TRUE(text.contains("load the setup after opening the picture"));
 }
