@@ -1,4 +1,5 @@
 #include "ui/calculation/graph_view.h"
+#include "core/colour/type_looks.h"
 #include "core/targets/target_marks.h"
 
 #include <QAreaSeries>
@@ -8,6 +9,8 @@
 #include <QChart>
 #include <QChartView>
 #include <QGuiApplication>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -30,6 +33,17 @@ QColor markColour(int typeIndex)
 {
     const ColorValue c = ResultMarkFill(typeIndex);
     return QColor(redOf(c), greenOf(c), blueOf(c));
+}
+
+// "1. strong brown", "2.", ..., "Unclassified"; "ID" for bars of no type.
+QString legendName(int typeIndex)
+{
+    if (typeIndex < 0)
+        return "ID";
+    if (typeIndex >= 6)
+        return "Unclassified";
+    const std::string name = TypeNameOf(typeIndex);
+    return QString("%1.").arg(typeIndex + 1) + (name.empty() ? QString() : " " + QString::fromStdString(name));
 }
 
 } // namespace
@@ -95,6 +109,18 @@ std::vector<std::pair<QColor, int>> GraphView::barColours() const
     return out;
 }
 
+QStringList GraphView::legendNames() const
+{
+    QStringList names;
+    auto* view = qobject_cast<QChartView*>(chart2D_);
+    if (!view || !view->chart()->legend()->isVisible())
+        return names;
+    for (QLegendMarker* marker : view->chart()->legend()->markers())
+        if (marker->isVisible())
+            names << marker->label();
+    return names;
+}
+
 void GraphView::setChartType(int type)
 {
     type_ = type == 4 ? 4 : 1;
@@ -153,6 +179,9 @@ void GraphView::rebuild()
     chart->setMargins(QMargins(2, 2, 2, 2));
     if (!values_.empty()) {
         const int count = static_cast<int>(values_.size());
+        // Many bars are each narrower than a pixel at half their place, and a border would
+        // cover what is left of them: they fill their place and go without a border.
+        const bool thin = count > kThinBarCount;
         const auto [lo, hi] = std::minmax_element(values_.begin(), values_.end());
         auto* axisY = new QValueAxis;
         axisY->setRange(std::min(0.0, *lo), std::max(*hi, 0.0) == 0 ? 1.0 : std::max(*hi, 0.0));
@@ -175,25 +204,34 @@ void GraphView::rebuild()
                     present.push_back(t);
             std::sort(present.begin(), present.end());
             for (const int t : present) {
-                auto* set = new QBarSet(t >= 0 ? QString("Type %1").arg(t + 1) : QString("ID"));
+                auto* set = new QBarSet(legendName(t));
                 set->setColor(t >= 0 ? markColour(t) : QColor(0, 0, 255));
-                set->setBorderColor(Qt::black);
+                if (thin)
+                    set->setPen(Qt::NoPen);
+                else
+                    set->setBorderColor(Qt::black);
                 *set << 0.0;
                 for (size_t i = 0; i < values_.size(); ++i)
                     *set << (barTypes_[i] == t ? values_[i] : 0.0);
                 series->append(set);
             }
+            series->setBarWidth(thin ? 1.0 : 0.5);
             chart->addSeries(series);
             axisX->setRange(0.5, count + 0.5);
             series->attachAxis(axisX);
             series->attachAxis(axisY);
+            chart->legend()->setAlignment(Qt::AlignBottom);
+            chart->legend()->show();
         } else if (type_ == 1) {
             // Bar k of a series stands at k on the axis; an empty first bar puts target i at i.
             auto* set = new QBarSet("ID");
+            if (thin)
+                set->setPen(Qt::NoPen);
             *set << 0.0;
             for (const double v : values_)
                 *set << v;
             auto* series = new QBarSeries;
+            series->setBarWidth(thin ? 1.0 : 0.5);
             series->append(set);
             chart->addSeries(series);
             axisX->setRange(0.5, count + 0.5);
@@ -230,6 +268,9 @@ void GraphView::rebuild()
                 chart->addSeries(line);
                 line->attachAxis(axisX);
                 line->attachAxis(axisY);
+                // The legend names the types by their bars; the lines need no entry of their own.
+                for (QLegendMarker* marker : chart->legend()->markers(line))
+                    marker->setVisible(false);
                 if (valueY && (at < valueY->min() || at > valueY->max()))
                     valueY->setRange(std::min(valueY->min(), at), std::max(valueY->max(), at));
                 ++limitLines_;

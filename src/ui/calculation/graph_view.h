@@ -5,6 +5,7 @@
 #include "core/colour/html_view_model.h"
 
 #include <QColor>
+#include <QStringList>
 #include <QWidget>
 
 #include <string>
@@ -21,6 +22,9 @@ int TargetNumberStep(int count);
 
 // Whether an OpenGL context can be created and made current here.
 bool OpenGLAvailable();
+
+// Above this many bars each fills its place on the axis, without a border.
+inline constexpr int kThinBarCount = 60;
 
 class GraphView : public QWidget {
     Q_OBJECT
@@ -46,6 +50,8 @@ public:
     bool threeDimensional() const { return threeD_ != nullptr; }
     // How many columns the chart shows.
     int columnCount() const { return static_cast<int>(values_.size()); }
+    // The names the two-dimensional chart's legend shows, in its order (none without a legend).
+    QStringList legendNames() const;
 
 private:
     void rebuild();

@@ -271,13 +271,16 @@ void HtmlViewWindow::BuildGraph()
 
 void HtmlViewWindow::ToggleChartType()
 {
+    // The caption names the view the button switches to; the tip says it in words.
     if (chartState_ == 1) {
         chartView->setChartType(1);
         chartTypeButton->setText("Ligne 3D");
+        chartTypeButton->setToolTip("Show the values as a three-dimensional area");
         chartState_ = 2;
     } else {
         chartView->setChartType(4);
         chartTypeButton->setText("Ligne 2D");
+        chartTypeButton->setToolTip("Show the values as bars, one per target");
         chartState_ = 1;
     }
 }

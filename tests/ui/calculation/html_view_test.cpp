@@ -27,6 +27,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace tintara;
 
 namespace {
@@ -157,9 +159,12 @@ TEST_F(HtmlView, GraphPageAndChartTypes)
     view->ToggleChartType();
     EXPECT_EQ(view->chartView->chartType(), 1);
     EXPECT_EQ(view->chartTypeButton->text(), "Ligne 3D");
+    // The caption names the view the button switches to; its tip says so in words.
+    EXPECT_EQ(view->chartTypeButton->toolTip(), "Show the values as a three-dimensional area");
     view->ToggleChartType();
     EXPECT_EQ(view->chartView->chartType(), 4);
     EXPECT_EQ(view->chartTypeButton->text(), "Ligne 2D");
+    EXPECT_EQ(view->chartTypeButton->toolTip(), "Show the values as bars, one per target");
     // Without an OpenGL context the area is drawn flat instead of failing.
     EXPECT_EQ(view->chartView->threeDimensional(), OpenGLAvailable());
 
@@ -261,4 +266,47 @@ TEST(GraphView, TheTypesLimitsAreDrawn)
     EXPECT_EQ(graph.limitLines(), 4);
     graph.setChartType(4); // the area chart draws none
     EXPECT_EQ(graph.limitLines(), 0);
+}
+
+// With the most targets there can be, at the size the HTML view gives the graph, every bar still
+// shows in its type's colour (bars narrower than a pixel with a border showed nothing but the
+// border), and the legend names the types and nothing else.
+TEST(GraphView, TheMostTargetsShowTheirBarsAndTheLegendNamesTheTypes)
+{
+    const auto colourOf = [](int t) {
+        const ColorValue c = ResultMarkFill(t);
+        return QColor(redOf(c), greenOf(c), blueOf(c)).rgb();
+    };
+    for (const bool typed : {true, false}) {
+        SCOPED_TRACE(typed ? "counted" : "not counted");
+        GraphView graph;
+        std::vector<double> values;
+        std::vector<int> types;
+        for (int i = 0; i < kMaxTargets; ++i) {
+            values.push_back(0.3 + 0.002 * (i % 50));
+            types.push_back(i % 3 == 2 ? 6 : i % 3);
+        }
+        if (typed) {
+            graph.setBarTypes(types);
+            graph.setLimits({{0, 0.2, 0.4}});
+        }
+        graph.setValues(values);
+        graph.resize(380, 300);
+        graph.show();
+        QCoreApplication::processEvents();
+        const QImage shot = graph.grab().toImage();
+        std::map<QRgb, int> pixels;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                ++pixels[shot.pixel(x, y) | 0xff000000u];
+        const std::vector<QRgb> bars = typed ? std::vector<QRgb>{colourOf(0), colourOf(1), colourOf(6)}
+                                             : std::vector<QRgb>{graph.barColours().at(0).first.rgb()};
+        for (const QRgb bar : bars)
+            // A good part of the plot, not the legend's small swatch alone.
+            EXPECT_GT(pixels[bar], 5000) << std::hex << bar;
+        if (typed)
+            EXPECT_EQ(graph.legendNames(), (QStringList{"1.", "2.", "Unclassified"}));
+        else
+            EXPECT_TRUE(graph.legendNames().isEmpty());
+    }
 }
