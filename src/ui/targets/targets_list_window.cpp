@@ -17,6 +17,18 @@ namespace {
 
 enum Column { kNumber, kX, kY, kColour, kType, kColumns };
 
+// A centre as the list shows it: at most two decimals, no trailing zeros, in every locale the
+// same. A table imported from another tool may hold centres like 123.45600000000002.
+QString coordinateText(double v)
+{
+    QString text = QString::number(v, 'f', 2);
+    while (text.endsWith('0'))
+        text.chop(1);
+    if (text.endsWith('.'))
+        text.chop(1);
+    return text == "-0" ? QString("0") : text;
+}
+
 QTableWidgetItem* cell(const QString& text, Qt::Alignment align = Qt::AlignRight | Qt::AlignVCenter)
 {
     auto* item = new QTableWidgetItem(text);
@@ -95,13 +107,22 @@ void TargetsListWindow::fill(Count count)
     TargetsListContent content = content_ ? content_(count == Count::Fresh) : TargetsListContent{};
     content.counted = content.counted && countShown_;
     const int current = table_->currentRow();
+    // The row chosen stays chosen only while it names the same target at the same place: after
+    // the targets were replaced (an import, a clear) it would name another.
+    const bool sameTarget = current >= 0 && current < static_cast<int>(content.rows.size()) &&
+                            current < static_cast<int>(shownCentres_.size()) &&
+                            shownCentres_[static_cast<size_t>(current)] ==
+                                std::make_pair(content.rows[static_cast<size_t>(current)].x,
+                                               content.rows[static_cast<size_t>(current)].y);
+    shownCentres_.clear();
     const QSignalBlocker blocker(table_);
     table_->setRowCount(static_cast<int>(content.rows.size()));
     for (int r = 0; r < static_cast<int>(content.rows.size()); ++r) {
         const TargetRow& row = content.rows[static_cast<size_t>(r)];
+        shownCentres_.emplace_back(row.x, row.y);
         table_->setItem(r, kNumber, cell(QString::number(row.id)));
-        table_->setItem(r, kX, cell(QString::fromStdString(ExactNumber(row.x))));
-        table_->setItem(r, kY, cell(QString::fromStdString(ExactNumber(row.y))));
+        table_->setItem(r, kX, cell(coordinateText(row.x)));
+        table_->setItem(r, kY, cell(coordinateText(row.y)));
         QTableWidgetItem* colour =
             cell(QString("%1, %2, %3").arg(row.R).arg(row.G).arg(row.B), Qt::AlignLeft | Qt::AlignVCenter);
         QPixmap swatch(14, 14);
@@ -112,8 +133,12 @@ void TargetsListWindow::fill(Count count)
                         cell(content.counted ? QString::fromStdString(TargetTypesText(row.types, typeName_)) : QString(),
                              Qt::AlignLeft | Qt::AlignVCenter));
     }
-    if (current >= 0 && current < table_->rowCount())
+    if (sameTarget) {
         table_->setCurrentCell(current, 0);
+    } else {
+        table_->clearSelection();
+        table_->setCurrentCell(-1, -1);
+    }
     // The type column keeps the rest of the width.
     for (int column = kNumber; column < kType; ++column)
         table_->resizeColumnToContents(column);

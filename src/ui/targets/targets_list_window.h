@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QTableWidget;
@@ -48,6 +49,7 @@ private:
     std::function<std::string(int)> typeName_;
     QTableWidget* table_ = nullptr;
     bool countShown_ = false;
+    std::vector<std::pair<double, double>> shownCentres_; // the centre each row showed
 };
 
 // The types of a counted target as the list shows them ("unclassified" when none counted it).
