@@ -19,6 +19,8 @@ DetectionWindow* MakeAutoDetectWindow(MainWindow* main, const AutoDetectRequest&
     auto* window = new DetectionWindow(programSession(), main);
     window->pictureWidth = request.pictureWidth;
     window->pictureHeight = request.pictureHeight;
+    window->sourceWidth = request.sourceWidth;
+    window->sourceHeight = request.sourceHeight;
     window->areaLeft = static_cast<float>(request.areaLeft);
     window->areaTop = static_cast<float>(request.areaTop);
     window->areaKind = request.areaKind;

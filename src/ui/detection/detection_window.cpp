@@ -415,7 +415,14 @@ void DetectionWindow::load()
     canvas->setCursor(Qt::ArrowCursor);
     setProgress(0, IdleProgressText());
     panels_[3]->setText(QString::fromStdString(MousePositionText(0, 0)));
-    panels_[0]->setText(QString::fromStdString(PictureSizeText(pictureWidth, pictureHeight)));
+    // The size the user knows the picture by; the working size it is examined at, when that differs.
+    const bool scaled = sourceWidth > 0 && sourceHeight > 0 &&
+                        (sourceWidth != static_cast<int>(pictureWidth) || sourceHeight != static_cast<int>(pictureHeight));
+    QString size = QString::fromStdString(scaled ? PictureSizeText(sourceWidth, sourceHeight)
+                                                 : PictureSizeText(pictureWidth, pictureHeight));
+    if (scaled)
+        size += QString(", examined at %1x%2").arg(static_cast<int>(pictureWidth)).arg(static_cast<int>(pictureHeight));
+    panels_[0]->setText(size);
     ApplyStoredSettings();
     QApplication::restoreOverrideCursor();
 }

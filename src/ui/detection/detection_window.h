@@ -52,6 +52,10 @@ public:
     int areaKind = 1;
     double pictureWidth = 0;
     double pictureHeight = 0;
+    // The size of what is examined in the picture's own pixels (the window may be given it scaled);
+    // 0: the size given.
+    int sourceWidth = 0;
+    int sourceHeight = 0;
     float areaLeft = 0;
     float areaTop = 0;
     std::string sourceFile;

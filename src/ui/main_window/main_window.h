@@ -44,6 +44,10 @@ struct AutoDetectRequest {
     int areaLeft = 0;
     int areaTop = 0;
     int areaKind = 1; // 1 whole picture, 2 selected area
+    // The size of what is examined, in the picture's own pixels: the picture (which the window is
+    // given scaled to a working size) or the selected area.
+    int sourceWidth = 0;
+    int sourceHeight = 0;
     std::string windowKey;
     std::string sourceFile;
 };

@@ -269,10 +269,14 @@ void MainWindow::OpenAutoDetect()
                 request.areaLeft = buffLeft_;
                 request.areaTop = buffTop_;
                 request.areaKind = 2;
+                request.sourceWidth = selectionBuffer_.width();
+                request.sourceHeight = selectionBuffer_.height();
             } else {
                 request.pictureWidth = detectionPicture.width();
                 request.pictureHeight = detectionPicture.height();
                 request.areaKind = 1;
+                request.sourceWidth = originalPicture_.width();
+                request.sourceHeight = originalPicture_.height();
             }
             request.windowKey = "frmAuto_" + std::to_string(place);
             request.sourceFile = working;

@@ -144,7 +144,8 @@ TEST_F(AutoDetectWindow, OpensWithTheDefaultsWhenNothingIsStored)
     EXPECT_EQ(w->windowTitle(), "Tintara, Autodetect objects");
     EXPECT_EQ(DetectionWindow::loadedCount(), 1);
     EXPECT_EQ(w->areaKind, 1);
-    EXPECT_EQ(w->statusPanel(1), "Size picture: 640x200 [pix]");
+    // The picture's own size, and the working size it is examined at.
+    EXPECT_EQ(w->statusPanel(1), "Size picture: 1280x400 [pix], examined at 640x200");
     EXPECT_EQ(w->contrastBar->value(), 25);
     EXPECT_EQ(w->contrastAmountLabel->text(), "[100x1]");
     EXPECT_EQ(w->brightnessBar->value(), 100);
@@ -223,6 +224,7 @@ TEST_F(AutoDetectWindow, SelectedAreaResultsAreShiftedOntoTheMainPicture)
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->areaKind, 2);
     EXPECT_EQ(w->areaLeft, 100);
+    EXPECT_EQ(w->statusPanel(1), "Size picture: 600x320 [pix]"); // examined as it is
     setUpDarkRange(*w, 20);
     w->onCommandClicked(11);
     const std::vector<DetectionPoint> results = w->Results();
