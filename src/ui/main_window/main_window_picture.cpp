@@ -24,6 +24,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
@@ -243,6 +244,9 @@ bool MainWindow::LoadProcess(int typeLoad, int loadResult, const std::string& pa
             save->setEnabled(true);
         panels_[0]->setText(QString::fromStdString(file));
         editor_->RemoveAllTargets();
+        // The pointer's place and target on the last picture say nothing of this one.
+        for (QLineEdit* box : {xBox, yBox, targetBox})
+            box->clear();
         // The targets of the last picture are not to come back onto this one.
         editor_->forgetHistory();
         ResetSelectionBuffer();

@@ -28,6 +28,7 @@
 #include <QDropEvent>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
 #include <QGuiApplication>
@@ -672,4 +673,24 @@ TEST_F(MainWindowTest, EveryWayOfClosingOrReplacingAsksBeforeLosingWork)
             }
         }
     }
+}
+
+// The pointer's X, Y and target number read on one picture are gone when another opens.
+TEST_F(MainWindowTest, AnotherPictureClearsThePointersPlaceAndTarget)
+{
+    ASSERT_TRUE(w->OpenPicture(1, true, picture("first.bmp", 200, 150).toStdString()));
+    auto* layer = w->pictureBox()->findChild<TargetLayer*>();
+    ASSERT_NE(layer, nullptr);
+    QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(40, 30));
+    QTest::mouseMove(layer, QPoint(41, 31));
+    const QStringList boxes = {"Text1", "Text2", "Text3"};
+    for (const QString& name : boxes) {
+        auto* box = w->findChild<QLineEdit*>(name);
+        ASSERT_NE(box, nullptr);
+        EXPECT_FALSE(box->text().isEmpty()) << name.toStdString();
+    }
+    ui.answers = {true};
+    ASSERT_TRUE(w->OpenPicture(1, true, picture("second.bmp", 120, 90).toStdString()));
+    for (const QString& name : boxes)
+        EXPECT_EQ(w->findChild<QLineEdit*>(name)->text(), QString()) << name.toStdString();
 }
