@@ -13,8 +13,8 @@ namespace tintara {
 bool RandomTargets(TargetEditor& editor, int width, int height)
 {
     const AppState& state = programSession().state();
-    std::string question = "Do you wish to clear existing targets and replace them with random pattern targets?";
-    question += state.MapColors.size() > 1 ? "\rand clear existing targets? " : " ";
+    // One question whatever the colour map holds: it says once what goes.
+    const std::string question = "Do you wish to clear existing targets and replace them with random pattern targets?";
     // Only targets there are can be lost: on a picture without any the grid comes at once.
     if (editor.table().liveCount() > 0 && !notices().askYesNo(question, "Information"))
         return false;

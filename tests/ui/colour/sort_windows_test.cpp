@@ -199,6 +199,8 @@ TEST_F(SortWindows, RandomPatternAsksOnlyWhenThereAreTargets)
     ui.answers = {false};
     EXPECT_FALSE(RandomTargets(targetEditor(), 200, 100));
     EXPECT_EQ(ui.questions.size(), asked + 1);
+    EXPECT_EQ(ui.questions.back().prompt,
+              "Do you wish to clear existing targets and replace them with random pattern targets?");
     EXPECT_EQ(appState().LiveTargets, 98);
 }
 
@@ -209,9 +211,9 @@ TEST_F(SortWindows, RandomPatternDiameterAndTheLimit)
     ui.answers = {true};
     store.setDia("cdRandomSetting", "100");
     ASSERT_TRUE(RandomTargets(targetEditor(), 200, 100));
+    // Asked once, without saying twice what goes.
     EXPECT_EQ(ui.questions.back().prompt,
-              "Do you wish to clear existing targets and replace them with random pattern targets?\rand clear existing "
-              "targets? ");
+              "Do you wish to clear existing targets and replace them with random pattern targets?");
     const AppState& state = appState();
     EXPECT_EQ(state.LiveTargets, 98); // 14 to a row, seven rows fit in 100 pixels
     EXPECT_EQ(state.TargetColors.size(), 98u);
