@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QToolButton>
@@ -511,8 +513,9 @@ void StainsWindow::stepAside()
     titleBeforePick_ = titleLabel()->text();
     titleLabel()->setText("Stains: drag a rectangle on the picture (Esc gives up)");
     body()->hide();
+    // The strip's own layout takes the longer title first, so that the size is the one it keeps.
     // Not adjustSize: it keeps a window whose contents may grow at least 100 pixels high.
-    layout()->activate();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     resize(sizeHint().width(), minimumSizeHint().height());
     // What is left of it goes where it covers least of the picture, off the menu and tool buttons.
     move(placeBeforePick_.right() + 1 - width(), placeBeforePick_.top());
@@ -525,12 +528,26 @@ void StainsWindow::stepBack(bool picked)
         return;
     aside_ = false;
     titleLabel()->setText(titleBeforePick_);
+    // Back where it was before it grows again, so that it never spreads over the others' places.
+    move(placeBeforePick_.topLeft());
     body()->show();
     setGeometry(placeBeforePick_);
     if (!picked && pick_ != Pick::None) {
         pick_ = Pick::None;
         tell("No rectangle was dragged: the pick was given up.", false);
     }
+}
+
+void StainsWindow::resizeEvent(QResizeEvent* event)
+{
+    // Rolled up for a pick and back to its size is no growth: the other windows stay where they
+    // are (the window system may tell of the sizes on the way late, wherever the window is then).
+    const QSize size = event->size();
+    if (aside_ || (size.width() <= placeBeforePick_.width() && size.height() <= placeBeforePick_.height())) {
+        QWidget::resizeEvent(event);
+        return;
+    }
+    ToolWindow::resizeEvent(event);
 }
 
 void StainsWindow::keyPressEvent(QKeyEvent* event)

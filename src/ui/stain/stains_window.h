@@ -108,6 +108,7 @@ signals:
 protected:
     void placeWindow() override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildRows(QGridLayout* grid);

@@ -331,9 +331,13 @@ TEST_F(Stains, PicksAndEstimatesOnTheDraggedPictureWithoutTouchingTheTargets)
 // click without a drag), it is back where and as it was.
 TEST_F(Stains, APickLeavesThePictureFreeAndTheWindowComesBackAsItWas)
 {
+    auto* calc = qobject_cast<CalculateWindow*>(MakeWindow("frmCalculate"));
+    ASSERT_NE(calc, nullptr);
+    calc->load();
     StainsWindow* w = open();
     ASSERT_NE(w, nullptr);
     const QRect before = w->geometry();
+    const QPoint calcAt = calc->pos();
     const QRect picture(layer()->mapToGlobal(QPoint(0, 0)), layer()->size());
 
     w->whitePickButton->click();
@@ -365,6 +369,9 @@ TEST_F(Stains, APickLeavesThePictureFreeAndTheWindowComesBackAsItWas)
     EXPECT_EQ(w->picking(), StainsWindow::Pick::None);
     EXPECT_EQ(appState().LiveTargets, targets); // the click placed no target
     EXPECT_EQ(w->geometry(), before);
+    // Rolling up and back is no growth that pushes the other windows away.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calc->pos(), calcAt);
 }
 
 // A white picked on tissue is no white to measure against: the window asks before taking it,
