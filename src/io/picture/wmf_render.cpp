@@ -2,6 +2,8 @@
 
 #include "io/picture/picture_file.h"
 
+#include "core/base/program_files.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <atomic>
@@ -11,7 +13,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <limits>
 #include <string>
@@ -113,13 +114,6 @@ std::atomic<MetafileDrawer> drawerHere{nullptr};
 // Set for good by a stop request; the parent looks at it while it waits for the drawing.
 std::atomic<bool> abandoned{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
-
-std::string executableFolder()
-{
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string() : self.parent_path().string();
-}
 
 bool isProgram(const std::string& path)
 {
@@ -391,15 +385,8 @@ void SetMetafileDrawerHere(MetafileDrawer draw) { drawerHere = draw; }
 
 std::string MetafileDrawingProgram()
 {
-    const std::string folder = executableFolder();
-    std::vector<std::string> candidates;
-    if (!folder.empty()) {
-        candidates.push_back(folder + "/" TINTARA_LIBEXEC_FROM_BIN "/tintara-wmf-draw");
-        candidates.push_back(folder + "/tintara-wmf-draw");
-    }
-    // The test programs and fuzz targets of a build tree use the one built there.
-    candidates.push_back(TINTARA_BUILD_WMF_DRAW);
-    for (const std::string& candidate : candidates)
+    for (const std::string& candidate :
+         HelperFileCandidates(RunningProgramFolder(), TINTARA_LIBEXEC_FROM_BIN, "tintara-wmf-draw"))
         if (isProgram(candidate))
             return candidate;
     return {};
