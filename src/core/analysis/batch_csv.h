@@ -122,9 +122,16 @@ std::string ClaimOutputName(std::vector<OutputName>& names, const std::string& f
 // "Centroid X px" and "Centroid Y px" or "Location_Center_X" and "Location_Center_Y" as image
 // tools export them), separated by commas or tabs. Centres in microns ("Centroid X \xC2\xB5m" and
 // "Centroid Y \xC2\xB5m") are divided by micronsPerPixel, and refused when it is not above 0.
-// Blank lines are skipped, and a first line without numbers is taken as the header. A text that
-// begins with "{" or "[" is read as GeoJSON (GeoJsonCentres in exchange_files.h). Each centre
-// keeps the number of its line. Returns false with the reason when a line does not give two numbers.
+// Blank lines are skipped, and a first line without a number in any cell is taken as the header
+// (a first line with one is a line of centres, and refused when it gives no x and y). Without a
+// header naming the columns a line gives two numbers and no more; with one, no more cells than
+// it names. A text that begins with "{" or "[" is read as GeoJSON (GeoJsonCentres in
+// exchange_files.h). Each centre keeps the number of its line (or feature). Returns false with the
+// reason when a line breaks these rules, the text is UTF-16 or UTF-32 or longer than
+// kMaxTargetsFileBytes. The memory taken beyond the text is the centres' own.
+// The largest targets file read: its centres are read with a few times its length in memory.
+inline constexpr size_t kMaxTargetsFileBytes = 32u * 1024u * 1024u;
+
 bool ParseTargetCentres(const std::string& text, std::vector<TargetCentre>& centres, std::string& error,
                         double micronsPerPixel = 0);
 bool ReadTargetCentres(const std::string& path, std::vector<TargetCentre>& centres, std::string& error,
@@ -133,7 +140,8 @@ bool ReadTargetCentres(const std::string& path, std::vector<TargetCentre>& centr
 bool TargetCentresInMicrons(const std::string& text);
 
 // The refusal of the first centre off a picture of width by height pixels (x from 0 up to but not
-// including width, y likewise), naming its line of the targets file file; empty when all lie on it.
+// including width, y likewise), naming its line (or GeoJSON feature) of the targets file file;
+// empty when all lie on it.
 std::string OffPictureCentre(const std::vector<TargetCentre>& centres, double width, double height,
                              const std::string& file);
 
