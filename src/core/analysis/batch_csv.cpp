@@ -93,6 +93,24 @@ std::string FileNameOfCell(const std::string& cell)
     return !cell.empty() && cell.front() == '\'' ? cell.substr(1) : cell;
 }
 
+std::string ShortOutputName(const std::string& name, size_t most)
+{
+    if (name.size() <= most)
+        return name;
+    uint32_t hash = 2166136261u; // FNV-1a
+    for (const char c : name)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    static const char digits[] = "0123456789abcdef";
+    std::string tail = "~";
+    for (int shift = 28; shift >= 0; shift -= 4)
+        tail += digits[(hash >> shift) & 15];
+    size_t keep = most > tail.size() ? most - tail.size() : 0;
+    // Cut between two characters: never before a continuation byte of UTF-8.
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+        --keep;
+    return name.substr(0, keep) + tail;
+}
+
 std::string PictureStem(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
