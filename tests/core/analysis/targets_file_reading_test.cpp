@@ -76,6 +76,15 @@ TEST(TargetsFileReading, ACentreOffThePictureIsNamedByItsFeatureOrLine)
 
 namespace {
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TINTARA_TEST_UNDER_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TINTARA_TEST_UNDER_SANITIZER 1
+#endif
+
 // The peak of the resident memory since it was last set back, in bytes; 0 where the system does
 // not say.
 size_t peakResident()
@@ -97,7 +106,7 @@ bool setPeakBack() { return static_cast<bool>(std::ofstream("/proc/self/clear_re
 // shortest table lines of centres. A file above the limit is refused before it is read.
 TEST(TargetsFileReading, ALargeFileTakesAFewTimesItsLength)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef TINTARA_TEST_UNDER_SANITIZER
     GTEST_SKIP() << "a sanitizer's own memory would be counted";
 #endif
     const size_t size = kMaxTargetsFileBytes;

@@ -6,9 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include <link.h>
@@ -18,10 +19,13 @@ using tintara::testing::TempFolder;
 
 namespace {
 
-std::string fileBytes(const std::string& path)
+std::string fileBytes(const std::string& path, size_t most = SIZE_MAX)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::string bytes(std::min<size_t>(static_cast<size_t>(std::max<std::streamoff>(in.tellg(), 0)), most), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
 }
 
 template <class T>
@@ -36,7 +40,7 @@ void put(std::string& bytes, size_t at, const T& value)
 // owner and type with text, and a loadable segment of loadBytes that the file may not hold.
 std::string library(const char* owner, uint32_t type, const std::string& text, uint64_t loadBytes = 0)
 {
-    const std::string self = fileBytes("/proc/self/exe");
+    const std::string self = fileBytes("/proc/self/exe", sizeof(ElfW(Ehdr)));
     ElfW(Ehdr) header{};
     std::memcpy(&header, self.data(), sizeof header); // this machine's class, byte order and processor
     header.e_type = ET_DYN;

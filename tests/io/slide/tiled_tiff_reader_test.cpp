@@ -114,13 +114,18 @@ TEST(TiledTiffReader, ATileClaimingMoreThanTheFileHoldsIsDamagedNotAllocated)
     ASSERT_TRUE(slide.open(path)) << slide.error();
     ASSERT_TRUE(slide.readsTilesItself()) << slide.ownReaderRefusal();
     EXPECT_FALSE(slide.readRegion(0, 0, 0, 256, 256).isNull()) << slide.error();
-    [[maybe_unused]] const bool peakKnown = static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5") && PeakResident() > 0;
+    [[maybe_unused]] bool peakKnown = static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5") && PeakResident() > 0;
     [[maybe_unused]] const size_t before = PeakResident();
     EXPECT_TRUE(slide.readRegion(0, 200, 0, 200, 100).isNull());
     EXPECT_NE(slide.error().find("the tile at column 1, row 0 of directory 0 is damaged: its data (1000000000 bytes"),
               std::string::npos)
         << slide.error();
     EXPECT_NE(slide.error().find("runs past the end of the file"), std::string::npos) << slide.error();
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    peakKnown = false; // the sanitizer's own memory would be counted
+#endif
+#endif
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     if (peakKnown)
         EXPECT_LT(PeakResident() - before, size_t{64} << 20);
