@@ -12,6 +12,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 namespace tintara {
 
@@ -150,10 +151,37 @@ public:
     CsvSplitter(std::string_view text, char separator) : text_(text), separator_(separator) {}
     enum Result { Record, End, OpenQuote };
 
-    Result next(std::vector<std::string>& record)
+    // The cells of a record past the ones kept: how many, how many hold more than blanks, and how
+    // many a number; and of all its cells, one past the last that holds more than blanks.
+    struct Beyond {
+        size_t cells = 0, filled = 0, numbers = 0;
+        size_t filledEnd = 0;
+    };
+
+    // The next record, its first keep cells in record and the others only counted in beyond, so
+    // that a line of a million cells takes no memory for them.
+    Result next(std::vector<std::string>& record, size_t keep = SIZE_MAX, Beyond* beyond = nullptr)
     {
         record.clear();
+        if (beyond)
+            *beyond = {};
         std::string field;
+        size_t cells = 0;
+        const auto done = [&] {
+            const bool filled = field.find_first_not_of(" \t\r") != std::string::npos;
+            if (beyond && filled)
+                beyond->filledEnd = cells + 1;
+            ++cells;
+            if (record.size() < keep) {
+                record.push_back(std::move(field));
+            } else if (beyond) {
+                ++beyond->cells;
+                double v = 0;
+                beyond->filled += filled;
+                beyond->numbers += parseNumber(field, v);
+            }
+            field.clear();
+        };
         bool quoted = false;
         bool any = false;
         for (; at_ < text_.size(); ++at_) {
@@ -173,14 +201,13 @@ public:
                 quoted = true;
                 any = true;
             } else if (c == separator_) {
-                record.push_back(std::move(field));
-                field.clear();
+                done();
                 any = true;
             } else if (c == '\r' || c == '\n') {
                 if (c == '\r' && at_ + 1 < text_.size() && text_[at_ + 1] == '\n')
                     ++at_;
                 ++at_;
-                record.push_back(std::move(field));
+                done();
                 return Record;
             } else {
                 field += c;
@@ -191,7 +218,7 @@ public:
             return OpenQuote;
         if (!any)
             return End;
-        record.push_back(std::move(field));
+        done();
         return Record;
     }
 
@@ -593,13 +620,25 @@ size_t mostCentres(std::string_view text, char separator)
     return lines + (digit && split);
 }
 
-std::string joinedRecord(const std::vector<std::string>& record, char separator)
+// A record as a message shows it: its cells kept, and at most some 200 bytes of them.
+std::string joinedRecord(const std::vector<std::string>& record, char separator, bool more = false)
 {
     std::string line;
-    for (size_t k = 0; k < record.size(); ++k)
+    for (size_t k = 0; k < record.size() && line.size() <= 200; ++k)
         line += (k ? std::string(1, separator) : std::string()) + record[k];
-    return line;
+    if (line.size() > 200) {
+        line.resize(200);
+        while (!line.empty() && (static_cast<unsigned char>(line.back()) & 0xC0) == 0x80)
+            line.pop_back(); // not inside a character
+        if (!line.empty() && static_cast<unsigned char>(line.back()) >= 0xC0)
+            line.pop_back();
+        more = true;
+    }
+    return more ? line + " ..." : line;
 }
+
+// The most cells of a header line that are looked at for the names of the columns.
+constexpr size_t kMostHeaderCells = 65536;
 
 } // namespace
 
@@ -649,6 +688,7 @@ bool ParseTargetCentres(const std::string& given, std::vector<TargetCentre>& cen
     centres.reserve(mostCentres(text, separator));
     CsvSplitter records(text, separator);
     std::vector<std::string> record;
+    CsvSplitter::Beyond beyond;
     size_t xColumn = 0, yColumn = 1;
     size_t headerCells = 0; // the cells a header named; 0: no header naming the columns
     double scale = 1;       // picture pixels per unit of the table
@@ -661,13 +701,17 @@ bool ParseTargetCentres(const std::string& given, std::vector<TargetCentre>& cen
         return false;
     };
     for (;;) {
-        const CsvSplitter::Result result = records.next(record);
+        // Of a line only the cells that may matter are kept: all of a header's (up to a limit),
+        // those up to the centre's columns or its header's length of the others.
+        const size_t keep = first ? kMostHeaderCells : std::max(xColumn, yColumn) + 1;
+        const CsvSplitter::Result result = records.next(record, keep, &beyond);
         if (result == CsvSplitter::End)
             break;
         if (result == CsvSplitter::OpenQuote)
             return refuse("a quote of the targets file is never closed");
         ++lineNumber;
-        if (std::all_of(record.begin(), record.end(),
+        if (beyond.filled == 0 &&
+            std::all_of(record.begin(), record.end(),
                         [](const std::string& f) { return f.find_first_not_of(" \t\r") == std::string::npos; }))
             continue;
         double x = 0, y = 0;
@@ -675,10 +719,11 @@ bool ParseTargetCentres(const std::string& given, std::vector<TargetCentre>& cen
                         parseNumber(record[yColumn], y);
         // A first line without a number in any cell is the header; one with a number is a line of
         // centres, however it is mistyped.
-        const bool header = first && !ok && std::none_of(record.begin(), record.end(), [](const std::string& f) {
-            double v = 0;
-            return parseNumber(f, v);
-        });
+        const bool header = first && !ok && beyond.numbers == 0 &&
+                            std::none_of(record.begin(), record.end(), [](const std::string& f) {
+                                double v = 0;
+                                return parseNumber(f, v);
+                            });
         first = false;
         if (header) {
             // It names the columns, or it is two columns taken as x and y.
@@ -688,7 +733,7 @@ bool ParseTargetCentres(const std::string& given, std::vector<TargetCentre>& cen
             if (xAt >= 0 && yAt >= 0) {
                 xColumn = static_cast<size_t>(xAt);
                 yColumn = static_cast<size_t>(yAt);
-                headerCells = record.size();
+                headerCells = record.size() + beyond.cells;
                 continue;
             }
             const int xMicrons = centreColumn(record, kMicronXNames), yMicrons = centreColumn(record, kMicronYNames);
@@ -698,11 +743,11 @@ bool ParseTargetCentres(const std::string& given, std::vector<TargetCentre>& cen
                                   "pixel size in microns is needed to place them");
                 xColumn = static_cast<size_t>(xMicrons);
                 yColumn = static_cast<size_t>(yMicrons);
-                headerCells = record.size();
+                headerCells = record.size() + beyond.cells;
                 scale = 1 / micronsPerPixel;
                 continue;
             }
-            if (record.size() == 2)
+            if (record.size() == 2 && beyond.cells == 0)
                 continue;
             return refuse("the header of the targets file names no x and y columns (x and y, Centroid X px and "
                           "Centroid Y px, Centroid X \xC2\xB5m and Centroid Y \xC2\xB5m, or Location_Center_X and "
@@ -710,27 +755,27 @@ bool ParseTargetCentres(const std::string& given, std::vector<TargetCentre>& cen
         }
         if (!ok)
             return refuse("line " + std::to_string(lineNumber) + " of the targets file gives no x and y: " +
-                          joinedRecord(record, separator));
+                          joinedRecord(record, separator, beyond.cells > 0));
         if (headerCells > 0) {
             // A line longer than its header does not say which of its cells are the centre's.
-            for (size_t k = headerCells; k < record.size(); ++k)
-                if (record[k].find_first_not_of(" \t\r") != std::string::npos)
-                    return refuse("line " + std::to_string(lineNumber) + " of the targets file has " +
-                                  std::to_string(record.size()) + " cells, more than the " +
-                                  std::to_string(headerCells) + " its header names: " +
-                                  joinedRecord(record, separator));
+            if (beyond.filledEnd > headerCells)
+                return refuse("line " + std::to_string(lineNumber) + " of the targets file has " +
+                              std::to_string(record.size() + beyond.cells) + " cells, more than the " +
+                              std::to_string(headerCells) + " its header names: " +
+                              joinedRecord(record, separator, true));
         } else {
             // Without a header a line gives x and y, and no more numbers: "10,5,20,5" is two
             // centres' worth, or two numbers written with decimal commas, and neither is one centre.
-            const auto numbers = std::count_if(record.begin(), record.end(), [](const std::string& f) {
-                double v = 0;
-                return parseNumber(f, v);
-            });
+            const size_t numbers = beyond.numbers + static_cast<size_t>(std::count_if(
+                                                        record.begin(), record.end(), [](const std::string& f) {
+                                                            double v = 0;
+                                                            return parseNumber(f, v);
+                                                        }));
             if (numbers > 2)
                 return refuse("line " + std::to_string(lineNumber) + " of the targets file gives " +
                               std::to_string(numbers) + " numbers, not an x and a y" +
                               (separator == ',' ? " (numbers take a decimal point, not a comma)" : "") + ": " +
-                              joinedRecord(record, separator));
+                              joinedRecord(record, separator, beyond.cells > 0));
         }
         centres.push_back({x * scale, y * scale, lineNumber});
     }

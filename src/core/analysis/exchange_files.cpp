@@ -228,15 +228,15 @@ bool position(const JsonValue& p, double& x, double& y)
 {
     if (p.kind() != JsonValue::Array)
         return false;
-    int taken = 0;
-    bool numbers = true;
-    p.forEachItem([&](const JsonValue& v) {
-        numbers = v.kind() == JsonValue::Number;
-        if (numbers)
-            (taken == 0 ? x : y) = v.number();
-        return numbers && ++taken < 2;
-    });
-    return numbers && taken == 2;
+    JsonElements elements(p);
+    JsonValue v;
+    if (!elements.next(v) || v.kind() != JsonValue::Number)
+        return false;
+    x = v.number();
+    if (!elements.next(v) || v.kind() != JsonValue::Number)
+        return false;
+    y = v.number();
+    return true;
 }
 
 // The centroid and area of a ring, its corners read one by one: the area-weighted centroid, or
@@ -255,7 +255,8 @@ bool ringCentroid(const JsonValue& ring, double& cx, double& cy, double& area)
         x += (x0 + x1) * cross;
         y += (y0 + y1) * cross;
     };
-    const bool whole = ring.forEachItem([&](const JsonValue& corner) {
+    JsonElements corners(ring);
+    for (JsonValue corner; corners.next(corner);) {
         double px = 0, py = 0;
         if (!position(corner, px, py))
             return false;
@@ -270,9 +271,8 @@ bool ringCentroid(const JsonValue& ring, double& cx, double& cy, double& area)
         lastX = px;
         lastY = py;
         ++count;
-        return true;
-    });
-    if (!whole || count < 3)
+    }
+    if (count < 3)
         return false;
     edge(lastX, lastY, firstX, firstY);
     if (a == 0) {
@@ -295,18 +295,16 @@ bool ringCentroid(const JsonValue& ring, double& cx, double& cy, double& area)
 // The first element of an array (a polygon's outer ring); none when it is empty or no array.
 std::optional<JsonValue> firstItem(const JsonValue& list)
 {
-    std::optional<JsonValue> first;
-    list.forEachItem([&](const JsonValue& v) {
-        first = v;
-        return false;
-    });
-    return first;
+    JsonElements elements(list);
+    JsonValue first;
+    return elements.next(first) ? std::optional<JsonValue>(first) : std::nullopt;
 }
 
 bool geometryCentre(const JsonValue& g, double& x, double& y, std::string& error)
 {
-    const std::optional<JsonValue> type = g.member("type");
-    const std::optional<JsonValue> coordinates = g.member("coordinates");
+    const auto found = g.members({"type", "coordinates"});
+    const std::optional<JsonValue>& type = found[0];
+    const std::optional<JsonValue>& coordinates = found[1];
     if (!type || type->kind() != JsonValue::String || !coordinates) {
         error = "a geometry without its type and coordinates";
         return false;
@@ -360,14 +358,14 @@ bool GeoJsonCentres(std::string_view text, std::vector<TargetCentre>& centres, s
     // One feature (or a bare geometry) after the other, read where it lies.
     const auto feature = [&](const JsonValue& f) {
         ++number;
-        const std::optional<JsonValue> geometry = isText(f.member("type"), "Feature") ? f.member("geometry")
-                                                                                       : std::optional<JsonValue>(f);
+        const auto found = f.members({"type", "geometry", "properties"});
+        const std::optional<JsonValue> geometry = isText(found[0], "Feature") ? found[1] : std::optional<JsonValue>(f);
         if (!geometry || geometry->kind() != JsonValue::Object) {
             error = "feature " + std::to_string(number) + " of the GeoJSON has no geometry";
             return false;
         }
         // The nuclei of a file this program wrote are not its targets.
-        if (const std::optional<JsonValue> properties = f.member("properties");
+        if (const std::optional<JsonValue>& properties = found[2];
             properties && isText(properties->member("kind"), "nucleus"))
             return true;
         double x = 0, y = 0;
@@ -379,10 +377,11 @@ bool GeoJsonCentres(std::string_view text, std::vector<TargetCentre>& centres, s
         return true;
     };
     bool read = true;
+    const auto found = root.members({"type", "features"});
     if (root.kind() == JsonValue::Array) {
         read = root.forEachItem(feature);
-    } else if (isText(root.member("type"), "FeatureCollection")) {
-        const std::optional<JsonValue> list = root.member("features");
+    } else if (isText(found[0], "FeatureCollection")) {
+        const std::optional<JsonValue>& list = found[1];
         if (!list || list->kind() != JsonValue::Array) {
             error = "the GeoJSON FeatureCollection has no list of features";
             return false;

@@ -311,33 +311,53 @@ public:
         }
     }
 
-    // Calls visit with each element of the array or object at at (name empty for an array's).
-    static bool forEach(std::string_view s, size_t at, bool object,
-                        const std::function<bool(const std::string&, const JsonValue&)>& visit)
-    {
-        const char close = object ? '}' : ']';
-        size_t k = skipSpace(s, at + 1);
-        if (s[k] == close)
-            return true;
-        std::string name;
-        while (true) {
-            if (object) {
-                name = text(s, k);
-                k = skipSpace(s, stringEnd(s, k));
-                k = skipSpace(s, k + 1); // past the colon
-            }
-            const JsonValue element = valueAt(s, k);
-            if (!visit(name, element))
-                return false;
-            k = skipSpace(s, valueEnd(s, k));
-            if (s[k] == close)
-                return true;
-            k = skipSpace(s, k + 1); // past the comma
-        }
-    }
-
     static JsonValue root(std::string_view s) { return valueAt(s, skipSpace(s, 0)); }
 };
+
+JsonElements::JsonElements(const JsonValue& container)
+    : text_(container.text_), object_(container.kind_ == JsonValue::Object)
+{
+    if (container.kind_ != JsonValue::Array && container.kind_ != JsonValue::Object)
+        return;
+    at_ = skipSpace(text_, container.at_ + 1);
+    done_ = text_[at_] == (object_ ? '}' : ']');
+}
+
+bool JsonElements::next(std::string& name, JsonValue& value)
+{
+    if (done_)
+        return false;
+    name.clear();
+    if (object_) {
+        name = JsonReader::text(text_, at_);
+        at_ = skipSpace(text_, JsonReader::stringEnd(text_, at_));
+        at_ = skipSpace(text_, at_ + 1); // past the colon
+    }
+    value = JsonReader::valueAt(text_, at_);
+    at_ = skipSpace(text_, JsonReader::valueEnd(text_, at_));
+    if (text_[at_] == ',')
+        at_ = skipSpace(text_, at_ + 1);
+    else
+        done_ = true; // the closing bracket or brace
+    return true;
+}
+
+bool JsonElements::next(JsonValue& value)
+{
+    if (done_)
+        return false;
+    if (!object_) {
+        value = JsonReader::valueAt(text_, at_);
+        at_ = skipSpace(text_, JsonReader::valueEnd(text_, at_));
+        if (text_[at_] == ',')
+            at_ = skipSpace(text_, at_ + 1);
+        else
+            done_ = true;
+        return true;
+    }
+    std::string name;
+    return next(name, value);
+}
 
 bool JsonValue::boolean() const { return kind_ == Bool && text_[at_] == 't'; }
 
@@ -357,14 +377,23 @@ bool JsonValue::forEachItem(const std::function<bool(const JsonValue&)>& visit) 
 {
     if (kind_ != Array)
         return true;
-    return JsonReader::forEach(text_, at_, false, [&](const std::string&, const JsonValue& v) { return visit(v); });
+    JsonElements elements(*this);
+    for (JsonValue v; elements.next(v);)
+        if (!visit(v))
+            return false;
+    return true;
 }
 
 bool JsonValue::forEachMember(const std::function<bool(const std::string&, const JsonValue&)>& visit) const
 {
     if (kind_ != Object)
         return true;
-    return JsonReader::forEach(text_, at_, true, visit);
+    JsonElements elements(*this);
+    std::string name;
+    for (JsonValue v; elements.next(name, v);)
+        if (!visit(name, v))
+            return false;
+    return true;
 }
 
 std::vector<JsonValue> JsonValue::items() const
@@ -389,12 +418,24 @@ std::vector<std::pair<std::string, JsonValue>> JsonValue::members() const
 
 std::optional<JsonValue> JsonValue::member(std::string_view name) const
 {
-    std::optional<JsonValue> found;
-    forEachMember([&](const std::string& n, const JsonValue& v) {
-        if (n == name)
-            found = v;
-        return true;
-    });
+    return members({name})[0];
+}
+
+std::vector<std::optional<JsonValue>> JsonValue::members(std::initializer_list<std::string_view> names) const
+{
+    std::vector<std::optional<JsonValue>> found(names.size());
+    if (kind_ != Object)
+        return found;
+    JsonElements elements(*this);
+    std::string n;
+    for (JsonValue v; elements.next(n, v);) {
+        size_t k = 0;
+        for (const std::string_view name : names) {
+            if (n == name)
+                found[k] = v;
+            ++k;
+        }
+    }
     return found;
 }
 

@@ -8,6 +8,7 @@
 // readers do.
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,13 +38,34 @@ public:
     std::vector<std::pair<std::string, JsonValue>> members() const;
     // The member of that name of an object (the last, where it is named more than once), or none.
     std::optional<JsonValue> member(std::string_view name) const;
+    // The members of those names, in one walk through the object: element k for names[k].
+    std::vector<std::optional<JsonValue>> members(std::initializer_list<std::string_view> names) const;
 
 private:
     friend class JsonReader;
+    friend class JsonElements;
     JsonValue(std::string_view text, size_t at, Kind kind) : text_(text), at_(at), kind_(kind) {}
     std::string_view text_;
     size_t at_ = 0;
     Kind kind_ = Null;
+};
+
+// The elements of an array, or the members of an object, one after the other as they are
+// written, without a call for each (the loops over a file's every number are the reader's
+// hottest). Of anything else there are none.
+class JsonElements {
+public:
+    explicit JsonElements(const JsonValue& container);
+    // The next element; false when there is none left.
+    bool next(JsonValue& value);
+    // The next member and its name (for an array's element, the name is left empty).
+    bool next(std::string& name, JsonValue& value);
+
+private:
+    std::string_view text_;
+    size_t at_ = 0;
+    bool object_ = false;
+    bool done_ = true;
 };
 
 inline constexpr int kMaxJsonDepth = 200;

@@ -102,8 +102,8 @@ bool setPeakBack() { return static_cast<bool>(std::ofstream("/proc/self/clear_re
 } // namespace
 
 // A 32 MB file is read within a few times its length: a GeoJSON array of bare numbers (which a
-// tree of values would make some 55 times as large), a polygon of a million corners and the
-// shortest table lines of centres. A file above the limit is refused before it is read.
+// tree of values would make some 55 times as large), a polygon of a million corners, the
+// shortest table lines of centres and one line of sixteen million cells. A file above the limit is refused before it is read.
 TEST(TargetsFileReading, ALargeFileTakesAFewTimesItsLength)
 {
 #ifdef TINTARA_TEST_UNDER_SANITIZER
@@ -124,6 +124,10 @@ TEST(TargetsFileReading, ALargeFileTakesAFewTimesItsLength)
     lines.reserve(size);
     while (lines.size() + 4 <= size)
         lines += "0,0\n";
+    std::string cells = "0";
+    cells.reserve(size);
+    while (cells.size() + 2 <= size)
+        cells += ",0";
     const struct {
         const char* what;
         const std::string& text;
@@ -133,6 +137,7 @@ TEST(TargetsFileReading, ALargeFileTakesAFewTimesItsLength)
         {"bare numbers", numbers, false, 1},
         {"a polygon of a million corners", polygon, true, 1},
         {"the shortest lines of centres", lines, true, 7},
+        {"a line of sixteen million cells", cells, false, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
