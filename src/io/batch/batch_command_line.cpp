@@ -509,8 +509,7 @@ std::string batchHelpText()
 
 Runs Tintara's analysis over every picture or whole slide with the settings of a sort-method
 setup file, and writes the result files of each and one summary table.
-A FOLDER means the pictures directly in it (not in its subfolders, nor its hidden
-files), sorted by name; a note names what was left out.
+A FOLDER means the pictures directly in it, sorted by name; a note names what is left out.
 
 Options:
       --method-setup FILE   sort-method setup file (required)
