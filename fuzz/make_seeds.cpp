@@ -16,11 +16,14 @@
 #include <QImageWriter>
 #include <QPainter>
 
+#include <tiffio.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 using namespace tintara;
 namespace fs = std::filesystem;
@@ -223,6 +226,56 @@ std::string icon(int size)
 
 } // namespace
 
+// A small tiled pyramid as slide scanners and tools write them: two levels of 16-pixel tiles
+// (tiles of TIFF are a multiple of 16 on a side) in the compression given.
+std::string tiledPyramid(uint16_t compression, bool ycbcr)
+{
+    const std::string path = (g_out / "scratch.tif").string();
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    if (!tif)
+        return {};
+    const QImage picture = sample(48, 32);
+    for (int level = 0; level < 2; ++level) {
+        const QImage image = level == 0 ? picture : picture.scaled(24, 16);
+        const uint32_t width = static_cast<uint32_t>(image.width()), height = static_cast<uint32_t>(image.height());
+        TIFFSetField(tif, TIFFTAG_SUBFILETYPE, level == 0 ? 0 : FILETYPE_REDUCEDIMAGE);
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, ycbcr ? PHOTOMETRIC_YCBCR : PHOTOMETRIC_RGB);
+        if (compression == COMPRESSION_JPEG) {
+            TIFFSetField(tif, TIFFTAG_JPEGQUALITY, 80);
+            if (ycbcr)
+                TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+        }
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, 16u);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, 16u);
+        std::vector<uint8_t> tile(16 * 16 * 3);
+        for (uint32_t ty = 0; ty < height; ty += 16)
+            for (uint32_t tx = 0; tx < width; tx += 16) {
+                for (uint32_t y = 0; y < 16; ++y)
+                    for (uint32_t x = 0; x < 16; ++x) {
+                        const QRgb p = tx + x < width && ty + y < height
+                                           ? image.pixel(static_cast<int>(tx + x), static_cast<int>(ty + y))
+                                           : qRgb(255, 255, 255);
+                        uint8_t* out = &tile[(y * 16 + x) * 3];
+                        out[0] = static_cast<uint8_t>(qRed(p));
+                        out[1] = static_cast<uint8_t>(qGreen(p));
+                        out[2] = static_cast<uint8_t>(qBlue(p));
+                    }
+                TIFFWriteTile(tif, tile.data(), tx, ty, 0, 0);
+            }
+        TIFFWriteDirectory(tif);
+    }
+    TIFFClose(tif);
+    const std::string bytes = fileText(path);
+    fs::remove(path);
+    return bytes;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -259,6 +312,12 @@ int main(int argc, char** argv)
     put("fuzz_picture_wmf", "stretchdib.wmf", metafile(9, 7, true, true, 0x0F43));
     put("fuzz_picture_wmf", "dibstretchblt.wmf", metafile(6, 5, true, true, 0x0B41));
     put("fuzz_picture_wmf", "dibbitblt.wmf", metafile(5, 4, false, true, 0x0940));
+
+    put("fuzz_slide_tiff", "jpeg-ycbcr.tif", tiledPyramid(COMPRESSION_JPEG, true));
+    put("fuzz_slide_tiff", "jpeg-rgb.tif", tiledPyramid(COMPRESSION_JPEG, false));
+    put("fuzz_slide_tiff", "deflate.tif", tiledPyramid(COMPRESSION_ADOBE_DEFLATE, false));
+    put("fuzz_slide_tiff", "lzw.tif", tiledPyramid(COMPRESSION_LZW, false));
+    put("fuzz_slide_tiff", "plain.tif", tiledPyramid(COMPRESSION_NONE, false));
 
     // The setup files, as the windows save them, into a scratch file first.
     const std::string scratch = (g_out / "scratch.ini").string();
@@ -316,6 +375,20 @@ int main(int argc, char** argv)
     fs::remove(scratch);
 
     put("fuzz_targets_file", "centres.csv", "10,12\n20.5,30\n-1,7\n");
+    // Large files, as the target makes them from a head, a body repeated and a tail (its first
+    // byte 1, then the count in three bytes and the lengths of head and tail).
+    const auto repeated = [](uint32_t count, const std::string& head, const std::string& tail, const std::string& body) {
+        std::string bytes = {'\x01', static_cast<char>(count >> 16), static_cast<char>(count >> 8),
+                             static_cast<char>(count), static_cast<char>(head.size()), static_cast<char>(tail.size())};
+        return bytes + head + tail + body;
+    };
+    put("fuzz_targets_file", "numbers.geojson", repeated(1 << 19, "[", "0]", "0,"));
+    put("fuzz_targets_file", "points.geojson",
+        repeated(1 << 13, "{\"type\":\"FeatureCollection\",\"features\":[", "{\"type\":\"Point\",\"coordinates\":[1,2]}]}",
+                 "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[10.5,20.5]}},"));
+    put("fuzz_targets_file", "polygon.geojson",
+        repeated(1 << 17, "{\"type\":\"Polygon\",\"coordinates\":[[[0,0],", "[0,0]]]}", "[4,1],"));
+    put("fuzz_targets_file", "lines.csv", repeated(1 << 18, "x,y\n", "", "0,0\n"));
     SummaryRow row;
     row.file = "slide, 1.jpg";
     row.method = "Red";

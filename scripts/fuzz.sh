@@ -26,6 +26,16 @@ dictionary() {
     fuzz_picture_*) echo "$root/fuzz/dict/${1#fuzz_picture_}.dict" ;;
     fuzz_ini_profile | fuzz_sort_setup | fuzz_autodetect_setup | fuzz_white_balance_setup | fuzz_stain_setup) echo "$root/fuzz/dict/ini.dict" ;;
     fuzz_targets_file) echo "$root/fuzz/dict/csv.dict" ;;
+    fuzz_slide_tiff) echo "$root/fuzz/dict/tif.dict" ;;
+  esac
+}
+
+# The most one allocation of a target may take: the slide reader's largest honest buffer is a
+# decoded tile of 8192 x 8192 pixels (256 MB), so a tile's claim of a gigabyte shows.
+malloc_limit() {
+  case "$1" in
+    fuzz_slide_tiff) echo 512 ;;
+    *) echo 1024 ;;
   esac
 }
 
@@ -39,7 +49,7 @@ run_target() {
   mkdir -p "$corpus" "$findings"
   # A fixed seed: runs start alike, which makes a find easier to repeat (the timing of a run still
   # changes where it goes).
-  local options=(-seed=1 -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024
+  local options=(-seed=1 -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb="$(malloc_limit "$target")"
                  -max_len=65536 -artifact_prefix="$findings/" -print_final_stats=1)
   local dict
   dict="$(dictionary "$target")"

@@ -74,6 +74,12 @@ for path in usr/bin/tintara usr/bin/tintara-batch usr/libexec/tintara/tintara-wm
             usr/share/man/man1/tintara-batch.1.gz usr/share/tintara/sample/stained-nuclei.bmp; do
   [ -e "$files/$path" ] || fail "the package has no /$path"
 done
+# No packaged file names the build folder: the programs look for their module and their metafile
+# drawing program where they are installed, never where they were built.
+built="$(cd "$build" && pwd -P)"
+while read -r named; do
+  fail "the package's ${named#"$files"} names the build folder $built"
+done < <(grep -r -l -F "$built" "$files" || true)
 library="$(find "$files" -name libversolin.so)"
 [ -n "$library" ] || fail "the package has no libversolin.so"
 # The module of the stain measurement's image steps, where the installed programs look for it.

@@ -1,5 +1,6 @@
 // A stain module as another version of the program would have built it: the same table, another
-// program version. The program must refuse it rather than measure with it.
+// program version, in its table and in its version note. The program must refuse it rather than measure with it.
+#include "core/base/module_file.h"
 #include "core/stain/stain_steps.h"
 
 #include <cstring>
@@ -14,6 +15,8 @@ void noNuclei(const std::vector<float>&, const std::vector<float>&, int, int, do
 void noCells(const tintara::NucleusLabels&, double, std::vector<int32_t>&) {}
 
 } // namespace
+
+TINTARA_MODULE_VERSION_NOTE(0, 9, 9)
 
 extern "C" __attribute__((visibility("default"))) const tintara::StainStepCalls* tintara_stain_steps()
 {

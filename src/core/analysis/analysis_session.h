@@ -29,6 +29,7 @@ struct TargetCentre {
     double x = 0;
     double y = 0;
     int line = 0; // the line of the targets file it was read from; 0 when it was not read from one
+    bool feature = false; // read from a GeoJSON file: line is the number of its feature there
 };
 
 // What a session tells those who watch it.

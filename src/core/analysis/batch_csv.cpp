@@ -12,6 +12,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 namespace tintara {
 
@@ -93,6 +94,24 @@ std::string FileNameOfCell(const std::string& cell)
     return !cell.empty() && cell.front() == '\'' ? cell.substr(1) : cell;
 }
 
+std::string ShortOutputName(const std::string& name, size_t most)
+{
+    if (name.size() <= most)
+        return name;
+    uint32_t hash = 2166136261u; // FNV-1a
+    for (const char c : name)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    static const char digits[] = "0123456789abcdef";
+    std::string tail = "~";
+    for (int shift = 28; shift >= 0; shift -= 4)
+        tail += digits[(hash >> shift) & 15];
+    size_t keep = most > tail.size() ? most - tail.size() : 0;
+    // Cut between two characters: never before a continuation byte of UTF-8.
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+        --keep;
+    return name.substr(0, keep) + tail;
+}
+
 std::string PictureStem(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
@@ -123,53 +142,109 @@ std::string TargetsCsv(const std::vector<TargetRow>& rows, const std::string& fi
     return csv;
 }
 
+namespace {
+
+// The records of a CSV text one at a time, as SplitCsv splits them: fields split at the
+// separator, quotes and doubled quotes undone, a record ended by a line break outside quotes.
+class CsvSplitter {
+public:
+    CsvSplitter(std::string_view text, char separator) : text_(text), separator_(separator) {}
+    enum Result { Record, End, OpenQuote };
+
+    // The cells of a record past the ones kept: how many, how many hold more than blanks, and how
+    // many a number; and of all its cells, one past the last that holds more than blanks.
+    struct Beyond {
+        size_t cells = 0, filled = 0, numbers = 0;
+        size_t filledEnd = 0;
+    };
+
+    // The next record, its first keep cells in record and the others only counted in beyond, so
+    // that a line of a million cells takes no memory for them.
+    Result next(std::vector<std::string>& record, size_t keep = SIZE_MAX, Beyond* beyond = nullptr)
+    {
+        record.clear();
+        if (beyond)
+            *beyond = {};
+        std::string field;
+        size_t cells = 0;
+        const auto done = [&] {
+            const bool filled = field.find_first_not_of(" \t\r") != std::string::npos;
+            if (beyond && filled)
+                beyond->filledEnd = cells + 1;
+            ++cells;
+            if (record.size() < keep) {
+                record.push_back(std::move(field));
+            } else if (beyond) {
+                ++beyond->cells;
+                double v = 0;
+                beyond->filled += filled;
+                beyond->numbers += parseNumber(field, v);
+            }
+            field.clear();
+        };
+        bool quoted = false;
+        bool any = false;
+        for (; at_ < text_.size(); ++at_) {
+            const char c = text_[at_];
+            if (quoted) {
+                if (c == '"' && at_ + 1 < text_.size() && text_[at_ + 1] == '"') {
+                    field += '"';
+                    ++at_;
+                } else if (c == '"') {
+                    quoted = false;
+                } else {
+                    field += c;
+                }
+                continue;
+            }
+            if (c == '"') {
+                quoted = true;
+                any = true;
+            } else if (c == separator_) {
+                done();
+                any = true;
+            } else if (c == '\r' || c == '\n') {
+                if (c == '\r' && at_ + 1 < text_.size() && text_[at_ + 1] == '\n')
+                    ++at_;
+                ++at_;
+                done();
+                return Record;
+            } else {
+                field += c;
+                any = true;
+            }
+        }
+        if (quoted)
+            return OpenQuote;
+        if (!any)
+            return End;
+        done();
+        return Record;
+    }
+
+private:
+    std::string_view text_;
+    char separator_;
+    size_t at_ = 0;
+};
+
+} // namespace
+
 bool SplitCsv(const std::string& text, std::vector<std::vector<std::string>>& records, char separator)
 {
     records.clear();
+    CsvSplitter splitter(text, separator);
     std::vector<std::string> record;
-    std::string field;
-    bool quoted = false;
-    bool any = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-                field += '"';
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                field += c;
-            }
-            continue;
+    for (;;)
+        switch (splitter.next(record)) {
+        case CsvSplitter::Record:
+            records.push_back(record);
+            break;
+        case CsvSplitter::End:
+            return true;
+        case CsvSplitter::OpenQuote:
+            return false;
         }
-        if (c == '"') {
-            quoted = true;
-            any = true;
-        } else if (c == separator) {
-            record.push_back(std::move(field));
-            field.clear();
-            any = true;
-        } else if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-            record.push_back(std::move(field));
-            field.clear();
-            records.push_back(std::move(record));
-            record.clear();
-            any = false;
-        } else {
-            field += c;
-            any = true;
-        }
-    }
-    if (quoted)
-        return false;
-    if (any) {
-        record.push_back(std::move(field));
-        records.push_back(std::move(record));
-    }
-    return true;
 }
 
 namespace {
@@ -509,22 +584,88 @@ int centreColumn(const std::vector<std::string>& header, const char* const* name
 
 } // namespace
 
+namespace {
+
+// What a text that is no UTF-8 (nor ASCII) is, from the NUL bytes of its start; empty when it is
+// none of these.
+std::string wideEncoding(std::string_view text)
+{
+    const auto at = [&](size_t k) { return k < text.size() ? text[k] : '\x01'; };
+    // UTF-32 first: its little-endian byte order mark begins as UTF-16's does.
+    if (text.compare(0, 4, std::string_view("\xFF\xFE\0\0", 4)) == 0 ||
+        text.compare(0, 4, std::string_view("\0\0\xFE\xFF", 4)) == 0 ||
+        (text.size() >= 4 && ((at(1) == 0 && at(2) == 0 && at(3) == 0) || (at(0) == 0 && at(1) == 0 && at(2) == 0))))
+        return "UTF-32";
+    if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0 ||
+        (text.size() >= 2 && (at(0) == 0 || at(1) == 0)))
+        return "UTF-16";
+    return {};
+}
+
+// The most centres a table text can give: one a line with a digit and a separator.
+size_t mostCentres(std::string_view text, char separator)
+{
+    size_t lines = 0;
+    bool digit = false, split = false;
+    for (const char c : text) {
+        if (c == '\n') {
+            lines += digit && split;
+            digit = split = false;
+        } else if (c >= '0' && c <= '9') {
+            digit = true;
+        } else if (c == separator) {
+            split = true;
+        }
+    }
+    return lines + (digit && split);
+}
+
+// A record as a message shows it: its cells kept, and at most some 200 bytes of them.
+std::string joinedRecord(const std::vector<std::string>& record, char separator, bool more = false)
+{
+    std::string line;
+    for (size_t k = 0; k < record.size() && line.size() <= 200; ++k)
+        line += (k ? std::string(1, separator) : std::string()) + record[k];
+    if (line.size() > 200) {
+        line.resize(200);
+        while (!line.empty() && (static_cast<unsigned char>(line.back()) & 0xC0) == 0x80)
+            line.pop_back(); // not inside a character
+        if (!line.empty() && static_cast<unsigned char>(line.back()) >= 0xC0)
+            line.pop_back();
+        more = true;
+    }
+    return more ? line + " ..." : line;
+}
+
+// The most cells of a header line that are looked at for the names of the columns.
+constexpr size_t kMostHeaderCells = 65536;
+
+} // namespace
+
 bool ParseTargetCentres(const std::string& given, std::vector<TargetCentre>& centres, std::string& error,
                         double micronsPerPixel)
 {
     centres.clear();
-    // Spreadsheets also save "Unicode text", in UTF-16: every other byte is 0, and no line would
-    // give its numbers.
+    if (given.size() > kMaxTargetsFileBytes) {
+        error = "the targets file is " + std::to_string(given.size()) + " bytes long, more than the " +
+                std::to_string(kMaxTargetsFileBytes / (1024 * 1024)) + " MB a targets file may have";
+        return false;
+    }
+    // Spreadsheets also save "Unicode text", in UTF-16 (and some tools UTF-32): bytes of 0 between
+    // the characters, and no line would give its numbers.
     if (const size_t nul = given.find('\0'); nul != std::string::npos) {
-        const bool utf16 = given.compare(0, 2, "\xFF\xFE") == 0 || given.compare(0, 2, "\xFE\xFF") == 0 ||
-                           (given.size() >= 2 && (given[0] == '\0' || given[1] == '\0'));
-        error = utf16 ? "the targets file is written in UTF-16 (\"Unicode text\"); save it as CSV in UTF-8 or plain text"
-                      : "the targets file holds a NUL byte (at byte " + std::to_string(nul) + "), so it is no text file";
+        const std::string wide = wideEncoding(given);
+        error = !wide.empty() ? "the targets file is written in " + wide +
+                                    (wide == "UTF-16" ? " (\"Unicode text\")" : "") +
+                                    "; save it as CSV in UTF-8 or plain text"
+                              : "the targets file holds a NUL byte (at byte " + std::to_string(nul) +
+                                    "), so it is no text file";
         return false;
     }
     // Spreadsheets save "CSV UTF-8" with a byte order mark before the first header.
-    const std::string_view bom = "\xEF\xBB\xBF";
-    const std::string text = given.compare(0, bom.size(), bom) == 0 ? given.substr(bom.size()) : given;
+    std::string_view text = given;
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        text.remove_prefix(3);
     // GeoJSON, as QuPath and this program's --export geojson write it.
     if (const size_t first = text.find_first_not_of(" \t\r\n");
         first != std::string::npos && (text[first] == '{' || text[first] == '['))
@@ -535,7 +676,7 @@ bool ParseTargetCentres(const std::string& given, std::vector<TargetCentre>& cen
         size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
-        const std::string line = text.substr(start, end - start);
+        const std::string_view line = text.substr(start, end - start);
         if (line.find_first_not_of(" \t\r") != std::string::npos) {
             if (line.find('\t') != std::string::npos)
                 separator = '\t';
@@ -543,65 +684,102 @@ bool ParseTargetCentres(const std::string& given, std::vector<TargetCentre>& cen
         }
         start = end + 1;
     }
-    std::vector<std::vector<std::string>> records;
-    if (!SplitCsv(text, records, separator)) {
-        error = "a quote of the targets file is never closed";
-        return false;
-    }
+    // The centres are kept, each line's record only while it is read.
+    centres.reserve(mostCentres(text, separator));
+    CsvSplitter records(text, separator);
+    std::vector<std::string> record;
+    CsvSplitter::Beyond beyond;
     size_t xColumn = 0, yColumn = 1;
-    double scale = 1; // picture pixels per unit of the table
+    size_t headerCells = 0; // the cells a header named; 0: no header naming the columns
+    double scale = 1;       // picture pixels per unit of the table
     bool first = true;
     int lineNumber = 0;
-    for (const std::vector<std::string>& record : records) {
+    const auto refuse = [&](const std::string& why) {
+        centres.clear();
+        centres.shrink_to_fit();
+        error = why;
+        return false;
+    };
+    for (;;) {
+        // Of a line only the cells that may matter are kept: all of a header's (up to a limit),
+        // those up to the centre's columns or its header's length of the others.
+        const size_t keep = first ? kMostHeaderCells : std::max(xColumn, yColumn) + 1;
+        const CsvSplitter::Result result = records.next(record, keep, &beyond);
+        if (result == CsvSplitter::End)
+            break;
+        if (result == CsvSplitter::OpenQuote)
+            return refuse("a quote of the targets file is never closed");
         ++lineNumber;
-        std::string joined;
-        for (const std::string& f : record)
-            joined += f;
-        if (joined.find_first_not_of(" \t\r") == std::string::npos)
+        if (beyond.filled == 0 &&
+            std::all_of(record.begin(), record.end(),
+                        [](const std::string& f) { return f.find_first_not_of(" \t\r") == std::string::npos; }))
             continue;
         double x = 0, y = 0;
         const bool ok = record.size() > std::max(xColumn, yColumn) && parseNumber(record[xColumn], x) &&
                         parseNumber(record[yColumn], y);
-        if (!ok && first) {
-            // A header: it names the columns, or it is two columns taken as x and y.
+        // A first line without a number in any cell is the header; one with a number is a line of
+        // centres, however it is mistyped.
+        const bool header = first && !ok && beyond.numbers == 0 &&
+                            std::none_of(record.begin(), record.end(), [](const std::string& f) {
+                                double v = 0;
+                                return parseNumber(f, v);
+                            });
+        first = false;
+        if (header) {
+            // It names the columns, or it is two columns taken as x and y.
             static const char* const xNames[] = {"x", "centroid x px", "location_center_x", nullptr};
             static const char* const yNames[] = {"y", "centroid y px", "location_center_y", nullptr};
             const int xAt = centreColumn(record, xNames), yAt = centreColumn(record, yNames);
-            first = false;
             if (xAt >= 0 && yAt >= 0) {
                 xColumn = static_cast<size_t>(xAt);
                 yColumn = static_cast<size_t>(yAt);
+                headerCells = record.size() + beyond.cells;
                 continue;
             }
             const int xMicrons = centreColumn(record, kMicronXNames), yMicrons = centreColumn(record, kMicronYNames);
             if (xMicrons >= 0 && yMicrons >= 0) {
-                if (!(micronsPerPixel > 0) || !std::isfinite(micronsPerPixel)) {
-                    error = "the targets file gives the centres in microns (Centroid X \xC2\xB5m); the picture's pixel "
-                            "size in microns is needed to place them";
-                    return false;
-                }
+                if (!(micronsPerPixel > 0) || !std::isfinite(micronsPerPixel))
+                    return refuse("the targets file gives the centres in microns (Centroid X \xC2\xB5m); the picture's "
+                                  "pixel size in microns is needed to place them");
                 xColumn = static_cast<size_t>(xMicrons);
                 yColumn = static_cast<size_t>(yMicrons);
+                headerCells = record.size() + beyond.cells;
                 scale = 1 / micronsPerPixel;
                 continue;
             }
-            if (record.size() == 2)
+            if (record.size() == 2 && beyond.cells == 0)
                 continue;
-            error = "the header of the targets file names no x and y columns (x and y, Centroid X px and "
-                    "Centroid Y px, Centroid X \xC2\xB5m and Centroid Y \xC2\xB5m, or Location_Center_X and "
-                    "Location_Center_Y)";
-            return false;
+            return refuse("the header of the targets file names no x and y columns (x and y, Centroid X px and "
+                          "Centroid Y px, Centroid X \xC2\xB5m and Centroid Y \xC2\xB5m, or Location_Center_X and "
+                          "Location_Center_Y)");
         }
-        first = false;
-        if (!ok) {
-            std::string line;
-            for (size_t k = 0; k < record.size(); ++k)
-                line += (k ? std::string(1, separator) : std::string()) + record[k];
-            error = "line " + std::to_string(lineNumber) + " of the targets file gives no x and y: " + line;
-            return false;
+        if (!ok)
+            return refuse("line " + std::to_string(lineNumber) + " of the targets file gives no x and y: " +
+                          joinedRecord(record, separator, beyond.cells > 0));
+        if (headerCells > 0) {
+            // A line longer than its header does not say which of its cells are the centre's.
+            if (beyond.filledEnd > headerCells)
+                return refuse("line " + std::to_string(lineNumber) + " of the targets file has " +
+                              std::to_string(record.size() + beyond.cells) + " cells, more than the " +
+                              std::to_string(headerCells) + " its header names: " +
+                              joinedRecord(record, separator, true));
+        } else {
+            // Without a header a line gives x and y, and no more numbers: "10,5,20,5" is two
+            // centres' worth, or two numbers written with decimal commas, and neither is one centre.
+            const size_t numbers = beyond.numbers + static_cast<size_t>(std::count_if(
+                                                        record.begin(), record.end(), [](const std::string& f) {
+                                                            double v = 0;
+                                                            return parseNumber(f, v);
+                                                        }));
+            if (numbers > 2)
+                return refuse("line " + std::to_string(lineNumber) + " of the targets file gives " +
+                              std::to_string(numbers) + " numbers, not an x and a y" +
+                              (separator == ',' ? " (numbers take a decimal point, not a comma)" : "") + ": " +
+                              joinedRecord(record, separator, beyond.cells > 0));
         }
         centres.push_back({x * scale, y * scale, lineNumber});
     }
+    centres.shrink_to_fit();
     return true;
 }
 
@@ -620,14 +798,14 @@ bool ReadTargetCentres(const std::string& path, std::vector<TargetCentre>& centr
 {
     centres.clear();
     std::string text;
-    switch (ReadRegularFile(path, kMaxKeptFileBytes, text)) {
+    switch (ReadRegularFile(path, kMaxTargetsFileBytes, text)) {
     case FileReadStatus::Ok:
         break;
     case FileReadStatus::NotRegular:
         error = "the targets file " + path + " is not a regular file (a device, a pipe or a folder)";
         return false;
     case FileReadStatus::TooLarge:
-        error = "the targets file " + path + " is larger than " + std::to_string(kMaxKeptFileBytes / (1024 * 1024)) +
+        error = "the targets file " + path + " is larger than " + std::to_string(kMaxTargetsFileBytes / (1024 * 1024)) +
                 " MB";
         return false;
     case FileReadStatus::Missing:
@@ -653,7 +831,8 @@ std::string OffPictureCentre(const std::vector<TargetCentre>& centres, double wi
     for (const TargetCentre& c : centres) {
         if (c.x >= 0 && c.x < width && c.y >= 0 && c.y < height) // false for NaN as well
             continue;
-        return "line " + std::to_string(c.line) + " of the targets file " + file + " places a target at " + text(c.x) +
+        return (c.feature ? "feature " : "line ") + std::to_string(c.line) + " of the targets file " + file +
+               " places a target at " + text(c.x) +
                "," + text(c.y) + ", off the picture of " + text(width) + " x " + text(height) +
                " pixels (x from 0 to " + text(width) + ", y from 0 to " + text(height) + ", not included)";
     }

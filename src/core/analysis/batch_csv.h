@@ -3,6 +3,7 @@
 // pictures, the output names claimed in an output folder, and target centres read from a
 // spreadsheet or an image tool's export.
 #include "core/analysis/batch_analysis.h"
+#include "core/base/file_name_text.h"
 
 #include <algorithm>
 #include <array>
@@ -112,9 +113,21 @@ struct OutputName {
 std::string OutputNamesCsv(const std::vector<OutputName>& names);
 bool ParseOutputNamesCsv(const std::string& text, std::vector<OutputName>& names);
 
+// The longest output name, in bytes. A picture's files are named NAME and a suffix of at most 14
+// bytes (".annotated.bmp"), and each is written first under a temporary name up to 63 bytes
+// longer; a file system takes at most 255 bytes a name.
+inline constexpr size_t kMaxOutputNameBytes = 150;
+
+// name (UTF-8) made to fit in most bytes: as it is when it does, else its start, cut between two
+// characters, "~" and eight hexadecimal digits of a hash of the whole name, so that long names
+// that start alike still differ.
+std::string ShortOutputName(const std::string& name, size_t most = kMaxOutputNameBytes);
+
 // The output name of picture file: the one it was given before, else the first of its stem, its
 // file name, then the stem with "-2", "-3" and so on, that no other picture holds and for which
-// taken() is false (files of that name that no record explains). A new name is added to names.
+// taken() is false (files of that name that no record explains). The stem is taken as text
+// (FileNameText: a Latin-1 name gives its UTF-8 spelling) and shortened to kMaxOutputNameBytes
+// (ShortOutputName). A new name is added to names.
 template <class Taken>
 std::string ClaimOutputName(std::vector<OutputName>& names, const std::string& file, const Taken& taken);
 
@@ -122,9 +135,16 @@ std::string ClaimOutputName(std::vector<OutputName>& names, const std::string& f
 // "Centroid X px" and "Centroid Y px" or "Location_Center_X" and "Location_Center_Y" as image
 // tools export them), separated by commas or tabs. Centres in microns ("Centroid X \xC2\xB5m" and
 // "Centroid Y \xC2\xB5m") are divided by micronsPerPixel, and refused when it is not above 0.
-// Blank lines are skipped, and a first line without numbers is taken as the header. A text that
-// begins with "{" or "[" is read as GeoJSON (GeoJsonCentres in exchange_files.h). Each centre
-// keeps the number of its line. Returns false with the reason when a line does not give two numbers.
+// Blank lines are skipped, and a first line without a number in any cell is taken as the header
+// (a first line with one is a line of centres, and refused when it gives no x and y). Without a
+// header naming the columns a line gives two numbers and no more; with one, no more cells than
+// it names. A text that begins with "{" or "[" is read as GeoJSON (GeoJsonCentres in
+// exchange_files.h). Each centre keeps the number of its line (or feature). Returns false with the
+// reason when a line breaks these rules, the text is UTF-16 or UTF-32 or longer than
+// kMaxTargetsFileBytes. The memory taken beyond the text is the centres' own.
+// The largest targets file read: its centres are read with a few times its length in memory.
+inline constexpr size_t kMaxTargetsFileBytes = 32u * 1024u * 1024u;
+
 bool ParseTargetCentres(const std::string& text, std::vector<TargetCentre>& centres, std::string& error,
                         double micronsPerPixel = 0);
 bool ReadTargetCentres(const std::string& path, std::vector<TargetCentre>& centres, std::string& error,
@@ -133,7 +153,8 @@ bool ReadTargetCentres(const std::string& path, std::vector<TargetCentre>& centr
 bool TargetCentresInMicrons(const std::string& text);
 
 // The refusal of the first centre off a picture of width by height pixels (x from 0 up to but not
-// including width, y likewise), naming its line of the targets file file; empty when all lie on it.
+// including width, y likewise), naming its line (or GeoJSON feature) of the targets file file;
+// empty when all lie on it.
 std::string OffPictureCentre(const std::vector<TargetCentre>& centres, double width, double height,
                              const std::string& file);
 
@@ -147,20 +168,23 @@ std::string FreeOutputName(const std::string& file, const Held& held, int* from 
 {
     // A name is the stem of the picture's files and a cell of the tables as it is: one that a
     // spreadsheet would take for a formula (or that starts with the guard "'") starts with "_".
-    const std::string plainStem = PictureStem(file);
+    const std::string plainStem = FileNameText(PictureStem(file));
     const std::string guard = FileNameCell(plainStem) == plainStem ? "" : "_";
-    const std::string stem = guard + plainStem;
+    const std::string stem = ShortOutputName(guard + plainStem);
     const size_t slash = file.find_last_of('/');
-    const std::string fileName = guard + (slash == std::string::npos ? file : file.substr(slash + 1));
+    const std::string fileName =
+        ShortOutputName(guard + FileNameText(slash == std::string::npos ? file : file.substr(slash + 1)));
     auto free = [&](const std::string& candidate) { return !candidate.empty() && !held(candidate); };
     if (free(stem))
         return stem;
     if (free(fileName))
         return fileName;
+    // Room for "-" and up to ten digits.
+    const std::string base = ShortOutputName(plainStem.empty() ? fileName : stem, kMaxOutputNameBytes - 11);
     int k = from ? std::max(2, *from) : 2;
     std::string name;
     do
-        name = (plainStem.empty() ? fileName : stem) + "-" + std::to_string(k++);
+        name = base + "-" + std::to_string(k++);
     while (!free(name));
     if (from)
         *from = k;

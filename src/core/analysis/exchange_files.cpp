@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <optional>
 
 namespace tintara {
 
@@ -222,34 +223,66 @@ std::vector<std::vector<std::pair<int, int>>> NucleusOutlines(const NucleusLabel
 
 namespace {
 
+// The first two numbers of a position ([x, y, ...]); false when it is no such array.
+bool position(const JsonValue& p, double& x, double& y)
+{
+    if (p.kind() != JsonValue::Array)
+        return false;
+    JsonElements elements(p);
+    JsonValue v;
+    if (!elements.next(v) || v.kind() != JsonValue::Number)
+        return false;
+    x = v.number();
+    if (!elements.next(v) || v.kind() != JsonValue::Number)
+        return false;
+    y = v.number();
+    return true;
+}
+
+// The centroid and area of a ring, its corners read one by one: the area-weighted centroid, or
+// for a ring of no area (a line, or a bow tie whose halves cancel) the mean of its corners, the
+// closing corner (the first written again at the end) counted once.
 bool ringCentroid(const JsonValue& ring, double& cx, double& cy, double& area)
 {
-    if (ring.kind != JsonValue::Array || ring.items.size() < 3)
+    if (ring.kind() != JsonValue::Array)
         return false;
-    std::vector<std::pair<double, double>> p;
-    for (const JsonValue& c : ring.items) {
-        if (c.kind != JsonValue::Array || c.items.size() < 2 || c.items[0].kind != JsonValue::Number ||
-            c.items[1].kind != JsonValue::Number)
-            return false;
-        p.emplace_back(c.items[0].number, c.items[1].number);
-    }
-    double a = 0, x = 0, y = 0;
-    for (size_t k = 0; k < p.size(); ++k) {
-        const auto& [x0, y0] = p[k];
-        const auto& [x1, y1] = p[(k + 1) % p.size()];
+    size_t count = 0;
+    double firstX = 0, firstY = 0, lastX = 0, lastY = 0;
+    double a = 0, x = 0, y = 0, sumX = 0, sumY = 0;
+    const auto edge = [&](double x0, double y0, double x1, double y1) {
         const double cross = x0 * y1 - x1 * y0;
         a += cross;
         x += (x0 + x1) * cross;
         y += (y0 + y1) * cross;
-    }
-    if (a == 0) { // a degenerate ring: the mean of its corners
-        x = y = 0;
-        for (const auto& [px, py] : p) {
-            x += px;
-            y += py;
+    };
+    JsonElements corners(ring);
+    for (JsonValue corner; corners.next(corner);) {
+        double px = 0, py = 0;
+        if (!position(corner, px, py))
+            return false;
+        if (count == 0) {
+            firstX = px;
+            firstY = py;
+        } else {
+            edge(lastX, lastY, px, py);
         }
-        cx = x / static_cast<double>(p.size());
-        cy = y / static_cast<double>(p.size());
+        sumX += px;
+        sumY += py;
+        lastX = px;
+        lastY = py;
+        ++count;
+    }
+    if (count < 3)
+        return false;
+    edge(lastX, lastY, firstX, firstY);
+    if (a == 0) {
+        if (lastX == firstX && lastY == firstY) {
+            sumX -= lastX;
+            sumY -= lastY;
+            --count;
+        }
+        cx = sumX / static_cast<double>(count);
+        cy = sumY / static_cast<double>(count);
         area = 0;
         return true;
     }
@@ -259,51 +292,61 @@ bool ringCentroid(const JsonValue& ring, double& cx, double& cy, double& area)
     return true;
 }
 
+// The first element of an array (a polygon's outer ring); none when it is empty or no array.
+std::optional<JsonValue> firstItem(const JsonValue& list)
+{
+    JsonElements elements(list);
+    JsonValue first;
+    return elements.next(first) ? std::optional<JsonValue>(first) : std::nullopt;
+}
+
 bool geometryCentre(const JsonValue& g, double& x, double& y, std::string& error)
 {
-    const JsonValue* type = g.member("type");
-    const JsonValue* coordinates = g.member("coordinates");
-    if (!type || type->kind != JsonValue::String || !coordinates) {
+    const auto found = g.members({"type", "coordinates"});
+    const std::optional<JsonValue>& type = found[0];
+    const std::optional<JsonValue>& coordinates = found[1];
+    if (!type || type->kind() != JsonValue::String || !coordinates) {
         error = "a geometry without its type and coordinates";
         return false;
     }
+    const std::string name = type->text();
     double area = 0;
-    if (type->text == "Point") {
-        if (coordinates->kind == JsonValue::Array && coordinates->items.size() >= 2 &&
-            coordinates->items[0].kind == JsonValue::Number && coordinates->items[1].kind == JsonValue::Number) {
-            x = coordinates->items[0].number;
-            y = coordinates->items[1].number;
+    if (name == "Point") {
+        if (position(*coordinates, x, y))
             return true;
-        }
-    } else if (type->text == "Polygon") {
-        if (coordinates->kind == JsonValue::Array && !coordinates->items.empty() &&
-            ringCentroid(coordinates->items[0], x, y, area))
+    } else if (name == "Polygon") {
+        if (const std::optional<JsonValue> outer = firstItem(*coordinates); outer && ringCentroid(*outer, x, y, area))
             return true;
-    } else if (type->text == "MultiPolygon") {
+    } else if (name == "MultiPolygon") {
         double best = -1;
-        if (coordinates->kind == JsonValue::Array)
-            for (const JsonValue& p : coordinates->items) {
-                double px = 0, py = 0;
-                if (p.kind == JsonValue::Array && !p.items.empty() && ringCentroid(p.items[0], px, py, area) &&
-                    area > best) {
-                    best = area;
-                    x = px;
-                    y = py;
-                }
+        coordinates->forEachItem([&](const JsonValue& polygon) {
+            double px = 0, py = 0;
+            if (const std::optional<JsonValue> outer = firstItem(polygon);
+                outer && ringCentroid(*outer, px, py, area) && area > best) {
+                best = area;
+                x = px;
+                y = py;
             }
+            return true;
+        });
         if (best >= 0)
             return true;
     } else {
-        error = "a geometry of type " + type->text + " (only Point, Polygon and MultiPolygon give a centre)";
+        error = "a geometry of type " + name + " (only Point, Polygon and MultiPolygon give a centre)";
         return false;
     }
-    error = "a " + type->text + " whose coordinates are not numbers as GeoJSON gives them";
+    error = "a " + name + " whose coordinates are not numbers as GeoJSON gives them";
     return false;
+}
+
+bool isText(const std::optional<JsonValue>& value, std::string_view text)
+{
+    return value && value->kind() == JsonValue::String && value->text() == text;
 }
 
 } // namespace
 
-bool GeoJsonCentres(const std::string& text, std::vector<TargetCentre>& centres, std::string& error)
+bool GeoJsonCentres(std::string_view text, std::vector<TargetCentre>& centres, std::string& error)
 {
     centres.clear();
     JsonValue root;
@@ -311,45 +354,47 @@ bool GeoJsonCentres(const std::string& text, std::vector<TargetCentre>& centres,
         error = "the GeoJSON cannot be read: " + error;
         return false;
     }
-    std::vector<const JsonValue*> features;
-    const JsonValue* type = root.member("type");
-    if (root.kind == JsonValue::Array) {
-        for (const JsonValue& f : root.items)
-            features.push_back(&f);
-    } else if (type && type->kind == JsonValue::String && type->text == "FeatureCollection") {
-        const JsonValue* list = root.member("features");
-        if (!list || list->kind != JsonValue::Array) {
-            error = "the GeoJSON FeatureCollection has no list of features";
-            return false;
-        }
-        for (const JsonValue& f : list->items)
-            features.push_back(&f);
-    } else {
-        features.push_back(&root);
-    }
-    for (size_t k = 0; k < features.size(); ++k) {
-        const JsonValue& f = *features[k];
-        const JsonValue* kind = f.member("type");
-        const JsonValue* geometry = kind && kind->kind == JsonValue::String && kind->text == "Feature"
-                                        ? f.member("geometry")
-                                        : &f;
-        if (!geometry || geometry->kind != JsonValue::Object) {
-            error = "feature " + std::to_string(k + 1) + " of the GeoJSON has no geometry";
+    int number = 0;
+    // One feature (or a bare geometry) after the other, read where it lies.
+    const auto feature = [&](const JsonValue& f) {
+        ++number;
+        const auto found = f.members({"type", "geometry", "properties"});
+        const std::optional<JsonValue> geometry = isText(found[0], "Feature") ? found[1] : std::optional<JsonValue>(f);
+        if (!geometry || geometry->kind() != JsonValue::Object) {
+            error = "feature " + std::to_string(number) + " of the GeoJSON has no geometry";
             return false;
         }
         // The nuclei of a file this program wrote are not its targets.
-        if (const JsonValue* properties = f.member("properties"))
-            if (const JsonValue* what = properties->member("kind");
-                what && what->kind == JsonValue::String && what->text == "nucleus")
-                continue;
+        if (const std::optional<JsonValue>& properties = found[2];
+            properties && isText(properties->member("kind"), "nucleus"))
+            return true;
         double x = 0, y = 0;
         if (!geometryCentre(*geometry, x, y, error)) {
-            error = "feature " + std::to_string(k + 1) + " of the GeoJSON: " + error;
+            error = "feature " + std::to_string(number) + " of the GeoJSON: " + error;
             return false;
         }
-        centres.push_back({x - 0.5, y - 0.5, static_cast<int>(k + 1)});
+        centres.push_back({x - 0.5, y - 0.5, number, true});
+        return true;
+    };
+    bool read = true;
+    const auto found = root.members({"type", "features"});
+    if (root.kind() == JsonValue::Array) {
+        read = root.forEachItem(feature);
+    } else if (isText(found[0], "FeatureCollection")) {
+        const std::optional<JsonValue>& list = found[1];
+        if (!list || list->kind() != JsonValue::Array) {
+            error = "the GeoJSON FeatureCollection has no list of features";
+            return false;
+        }
+        read = list->forEachItem(feature);
+    } else {
+        read = feature(root);
     }
-    return true;
+    if (!read) {
+        centres.clear();
+        centres.shrink_to_fit();
+    }
+    return read;
 }
 
 } // namespace tintara

@@ -23,6 +23,7 @@
 #include "core/stain/stain_measurement.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tintara {
@@ -43,8 +44,10 @@ std::vector<std::vector<std::pair<int, int>>> NucleusOutlines(const NucleusLabel
 // The centres a GeoJSON text gives (a FeatureCollection, a Feature, a list of Features or a
 // geometry): each Point, and the centroid of each Polygon's outer ring and of each
 // MultiPolygon's largest polygon, in the order written, with 0.5 taken off each so that they are
-// pixel centres again. Features this program wrote for nuclei (property kind "nucleus") are
-// left out. False with the reason when the text is no GeoJSON of those.
-bool GeoJsonCentres(const std::string& text, std::vector<TargetCentre>& centres, std::string& error);
+// pixel centres again; a ring's closing corner (the first written again) counts once. Features
+// this program wrote for nuclei (property kind "nucleus") are left out. Each centre keeps the
+// number of its feature. False with the reason when the text is no GeoJSON of those. The text is
+// read where it lies, so the memory taken beyond it is the centres' own.
+bool GeoJsonCentres(std::string_view text, std::vector<TargetCentre>& centres, std::string& error);
 
 } // namespace tintara

@@ -1,5 +1,7 @@
 #include "core/analysis/summary_json.h"
 
+#include "core/base/file_name_text.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -7,8 +9,10 @@ namespace tintara {
 
 namespace {
 
-std::string jsonString(const std::string& text)
+// JSON text is UTF-8: a file name that is not (a Latin-1 name) is written as FileNameText reads it.
+std::string jsonString(const std::string& given)
 {
+    const std::string text = FileNameText(given);
     std::string out = "\"";
     for (const char c : text) {
         const auto u = static_cast<unsigned char>(c);

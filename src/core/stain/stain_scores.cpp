@@ -35,11 +35,18 @@ bool CheckThresholds(const StainThresholds& thresholds, std::string& error)
         error = "Tiers take three thresholds, or one.";
         return false;
     }
-    for (double v : t)
+    for (double v : t) {
         if (!std::isfinite(v)) {
             error = "A tier threshold is not a number.";
             return false;
         }
+        // Optical densities of stain start at 0: a threshold below it puts every nucleus, however
+        // pale, in a tier above the negative one.
+        if (v < 0) {
+            error = "A tier threshold is below 0; the thresholds are optical densities of 0 or more.";
+            return false;
+        }
+    }
     if (t.size() == 3 && !(t[0] < t[1] && t[1] < t[2])) {
         error = "The tier thresholds must rise: t1 < t2 < t3.";
         return false;

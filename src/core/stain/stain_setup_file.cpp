@@ -156,6 +156,11 @@ bool ReadStainSetup(const IniDocument& document, StainSetup& setup, std::string&
     const std::string setName = r.text("StainSet").value_or(DefaultStainSet().name);
     if (const std::optional<StainSet> preset = FindStainPreset(setName))
         s.set = *preset;
+    else if (!r.text("Stain1"))
+        // A name that is no preset names the file's own stains; without them it is a mistyped
+        // preset, and measuring with the default set under that name would hide it.
+        return r.fail("StainSet", setName,
+                      "a preset (H-DAB, H-E or H-E-DAB), or a name for the stains the keys Stain1 to Stain3 give");
     s.set.name = setName;
     if (r.text("Stain1")) {
         s.set.stains.clear();

@@ -1,12 +1,12 @@
 #include "core/stain/stain_steps.h"
 
+#include "core/base/module_file.h"
+#include "core/base/program_files.h"
 #include "core/base/version.h"
 
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <stdexcept>
-#include <system_error>
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -21,13 +21,6 @@ bool isRegularFile(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-std::string programFolder()
-{
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string() : self.parent_path().string();
-}
-
 struct Loaded {
     const StainStepCalls* calls = nullptr;
     std::string why;
@@ -37,14 +30,24 @@ Loaded load()
 {
     Loaded loaded;
     std::string path;
-    for (const std::string& candidate : StainStepsModuleCandidates(programFolder()))
+    for (const std::string& candidate : StainStepsModuleCandidates(RunningProgramFolder()))
         if (isRegularFile(candidate)) {
             path = candidate;
             break;
         }
     const std::string needs = std::string("stain measurement needs ") + kStainStepsModule + ", which could not be loaded: ";
     if (path.empty()) {
-        loaded.why = needs + "it is not installed beside the program";
+        loaded.why = needs + "it is not installed with the program";
+        return loaded;
+    }
+    // Read before it is loaded: loading runs its code, and maps a file cut short past its end.
+    std::string version;
+    if (const std::string why = CheckModuleFile(path, version); !why.empty()) {
+        loaded.why = needs + path + " " + why;
+        return loaded;
+    }
+    if (version != VersionNumber()) {
+        loaded.why = needs + path + " is of another version of the program (" + version + ")";
         return loaded;
     }
     // Kept loaded until the program ends: the table points into it.
@@ -61,11 +64,11 @@ Loaded load()
         return loaded;
     }
     const StainStepCalls* calls = entry();
-    const std::string version =
+    const std::string tableVersion =
         calls ? std::string(calls->programVersion, ::strnlen(calls->programVersion, sizeof calls->programVersion))
               : std::string();
     if (!calls || calls->version != kStainStepsVersion || !calls->nucleusRelief || !calls->labelNuclei ||
-        !calls->growCells || version != VersionNumber()) {
+        !calls->growCells || tableVersion != VersionNumber()) {
         loaded.why = needs + path + " is of another version of the program";
         return loaded;
     }
@@ -77,13 +80,7 @@ Loaded load()
 
 std::vector<std::string> StainStepsModuleCandidates(const std::string& programFolder)
 {
-    std::vector<std::string> candidates;
-    if (!programFolder.empty()) {
-        candidates.push_back(programFolder + "/" TINTARA_MODULE_FOLDER_FROM_BIN "/" + kStainStepsModule);
-        candidates.push_back(programFolder + "/" + kStainStepsModule);
-    }
-    candidates.push_back(TINTARA_BUILD_STAIN_STEPS);
-    return candidates;
+    return HelperFileCandidates(programFolder, TINTARA_MODULE_FOLDER_FROM_BIN, kStainStepsModule);
 }
 
 namespace {

@@ -32,9 +32,9 @@ inline constexpr const char* kStainStepsModule = "libtintara-stain-steps.so";
 inline constexpr const char* kStainStepsEntry = "tintara_stain_steps";
 using StainStepsEntry = const StainStepCalls* (*)();
 
-// The module's table, loaded on the first call (once for the program, from any thread). The module
-// is looked for in the program's own folders only (see StainStepsModuleCandidates), never where the
-// user points. Throws std::runtime_error with a sentence naming the module and the loader's reason
+// The module's table, loaded on the first call (once for the program, from any thread: a module that
+// cannot be loaded is not tried again). The module is looked for in the program's own folders only
+// (see StainStepsModuleCandidates), never where the user points. Throws std::runtime_error with a sentence naming the module and the loader's reason
 // when it cannot be loaded, on this call and every later one.
 const StainStepCalls& StainSteps();
 
@@ -42,8 +42,9 @@ const StainStepCalls& StainSteps();
 bool StainStepsLoad(std::string& error);
 
 // Where the module may lie, in the order tried, for a program in folder programFolder: the
-// installed place relative to it, beside it (a build tree), then the build tree's own module
-// (for test programs, which are not beside it). The first that exists is loaded.
+// installed place relative to it, beside it (a build tree), then the build tree's folder when the
+// program is a test program of one (HelperFileCandidates). The first that exists is checked
+// (CheckModuleFile) and, when it passes, loaded.
 std::vector<std::string> StainStepsModuleCandidates(const std::string& programFolder);
 
 } // namespace tintara

@@ -292,6 +292,11 @@ const std::vector<Flag>& flags()
     return options;
 }
 
+// The words of a command line are bytes, file names among them, which need not be UTF-8 (a
+// Latin-1 name): they go through Qt's parser a byte a character, and come back as they were.
+QString wordOf(const std::string& bytes) { return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size())); }
+std::string bytesOf(const QString& word) { return word.toLatin1().toStdString(); }
+
 QStringList namesOf(const char* name, char shortName)
 {
     QStringList names;
@@ -304,21 +309,21 @@ QStringList namesOf(const char* name, char shortName)
 // An option as it is typed: "-j" or "--jobs".
 std::string typed(const QString& name)
 {
-    return (name.size() == 1 ? "-" : "--") + name.toStdString();
+    return (name.size() == 1 ? "-" : "--") + bytesOf(name);
 }
 
 // The long name of an option named either way.
 std::string longName(const QString& name)
 {
     if (name.size() != 1)
-        return name.toStdString();
+        return bytesOf(name);
     for (const ValueOption& v : valueOptions())
         if (v.shortName == name[0].toLatin1())
             return v.name;
     for (const Flag& f : flags())
         if (f.shortName == name[0].toLatin1())
             return f.name;
-    return name.toStdString();
+    return bytesOf(name);
 }
 
 const ValueOption* valueOption(const std::string& name)
@@ -346,7 +351,7 @@ QStringList qtArguments(const std::vector<std::string>& args, size_t from)
 {
     QStringList list{QStringLiteral("tintara-batch")};
     for (size_t i = from; i < args.size(); ++i)
-        list << QString::fromStdString(args[i]);
+        list << wordOf(args[i]);
     return list;
 }
 
@@ -368,7 +373,7 @@ std::string parseFailure(const QCommandLineParser& parser, const std::vector<std
             BatchOptions ignored;
             return v->apply("", ignored);
         }
-    std::string text = parser.errorText().toStdString();
+    std::string text = bytesOf(parser.errorText());
     if (!text.empty())
         text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
     return text;
@@ -388,14 +393,14 @@ BatchParse parseMerge(const std::vector<std::string>& args)
         return usage(parseFailure(parser, args, 1));
     o.help = parser.isSet(help);
     for (const QString& seconds : parser.values(lockTimeout))
-        if (!parseSeconds(seconds.toStdString(), o.lockTimeout))
+        if (!parseSeconds(bytesOf(seconds), o.lockTimeout))
             return usage(kLockTimeoutUsage);
     const QStringList files = parser.positionalArguments();
     for (qsizetype i = 0; i < files.size(); ++i) {
         if (i == 0)
-            o.mergeOutput = files[i].toStdString();
+            o.mergeOutput = bytesOf(files[i]);
         else
-            o.mergeInputs.push_back(files[i].toStdString());
+            o.mergeInputs.push_back(bytesOf(files[i]));
     }
     if (!o.help && (o.mergeOutput.empty() || o.mergeInputs.empty()))
         return usage("merge needs the table to write and at least one table to read: merge OUT.csv IN.csv...");
@@ -433,8 +438,8 @@ BatchParse parseBatchArguments(const std::vector<std::string>& args)
             continue;
         seen.push_back(option);
         if (const ValueOption* v = valueOption(option)) {
-            for (const QString& value : parser.values(QString::fromStdString(option)))
-                if (std::string why = v->apply(value.toStdString(), o); !why.empty())
+            for (const QString& value : parser.values(wordOf(option)))
+                if (std::string why = v->apply(bytesOf(value), o); !why.empty())
                     return usage(why);
             continue;
         }
@@ -443,7 +448,7 @@ BatchParse parseBatchArguments(const std::vector<std::string>& args)
                 f.apply(o);
     }
     for (const QString& picture : parser.positionalArguments())
-        o.pictures.push_back(picture.toStdString());
+        o.pictures.push_back(bytesOf(picture));
 
     if (o.help || o.version)
         return BatchParse{o, {}};
@@ -504,7 +509,7 @@ std::string batchHelpText()
 
 Runs Tintara's analysis over every picture or whole slide with the settings of a sort-method
 setup file, and writes the result files of each and one summary table.
-A FOLDER means the pictures directly in it (not in its subfolders), sorted by name.
+A FOLDER means the pictures directly in it, sorted by name; a note names what is left out.
 
 Options:
       --method-setup FILE   sort-method setup file (required)

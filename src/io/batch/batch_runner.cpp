@@ -26,6 +26,7 @@
 #include "io/picture/picture_memory.h"
 #include "core/targets/random_targets.h"
 #include "core/base/atomic_file.h"
+#include "core/base/file_name_text.h"
 #include "core/base/numbers.h"
 #include "core/base/ini_profile.h"
 #include "core/base/kept_file.h"
@@ -44,6 +45,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <fstream>
@@ -78,10 +80,12 @@ std::vector<PictureJob> planJobs(const BatchOptions& options, const std::vector<
                 job.targetsFile += '/';
             job.targetsFile += PictureStem(p);
             // NAME.csv, else the NAME.geojson an earlier run exported (or QuPath wrote).
-            const bool csv = QFileInfo::exists(QString::fromStdString(job.targetsFile + ".csv"));
-            job.targetsFile += csv || !QFileInfo::exists(QString::fromStdString(job.targetsFile + ".geojson"))
-                                   ? ".csv"
-                                   : ".geojson";
+            const auto exists = [](const std::string& path) {
+                struct stat info {};
+                return ::stat(path.c_str(), &info) == 0;
+            };
+            const bool csv = exists(job.targetsFile + ".csv");
+            job.targetsFile += csv || !exists(job.targetsFile + ".geojson") ? ".csv" : ".geojson";
         }
         jobs.push_back(std::move(job));
     }
@@ -275,7 +279,8 @@ double onLevelZero(double v, double downsample) { return (v + 0.5) * downsample 
 // Whether a targets file is GeoJSON (it begins with "{" or "[").
 bool geoJsonFile(const std::string& path)
 {
-    if (!QFileInfo(QString::fromStdString(path)).isFile())
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
     std::ifstream file(path, std::ios::binary);
     char c = 0;
@@ -888,7 +893,7 @@ private:
     // One field: judged on the smallest level, read alone and analysed as a picture of its size.
     std::string analyseField(SlideFile& slide, SlideField& field, FieldResult& result, QImage& picture)
     {
-        const PictureBeingRead named(QString::fromStdString(job_.path)); // on this field's thread
+        const PictureBeingRead named(QString::fromStdString(FileNameText(job_.path))); // on this field's thread
         if (std::string error = judgeBackground(slide, field); !error.empty() || field.skipped)
             return error;
         const bool fromFile = centresFromFile(options_);
@@ -1130,7 +1135,7 @@ Outcome analyseSlide(const PictureJob& job, const SummaryRow& row, const BatchOp
     outcome.row = row;
     std::string& error = outcome.error;
     // What libtiff says under OpenSlide names the slide.
-    const PictureBeingRead named(QString::fromStdString(job.path));
+    const PictureBeingRead named(QString::fromStdString(FileNameText(job.path)));
     SlideFile slide;
     if (!slide.open(job.path)) {
         error = slide.error();
@@ -1268,7 +1273,7 @@ Outcome analyseOne(const PictureJob& job, const SummaryRow& row, const BatchOpti
     std::string& error = outcome.error;
     // The decoded picture is the one the analysis works on, read and corrected where it lies: the
     // memory a picture takes is its 4 bytes per pixel, once.
-    PictureReadResult read = ReadPictureFile(QString::fromStdString(job.path));
+    PictureReadResult read = ReadPictureFileAt(job.path);
     QImage picture = std::move(read.image);
     for (const QString& note : read.notes)
         run.say("tintara-batch: " + job.path + ": note: " + note.toStdString());
@@ -1382,26 +1387,52 @@ bool addListedPictures(BatchOptions& options, std::ostream& err, std::istream* i
     return true;
 }
 
-// Whether a file name ends in the extension of a picture or whole slide the tool reads.
-bool hasPictureExtension(const QString& fileName)
+// Whether a file name (its bytes) ends in the extension of a picture or whole slide the tool reads.
+bool hasPictureExtension(const std::string& fileName)
 {
-    static const QStringList extensions = {"bmp", "jpg", "jpeg", "gif", "ico", "png", "tif", "tiff", "wmf",
-                                           "svs", "ndpi", "mrxs", "scn"};
-    const qsizetype dot = fileName.lastIndexOf('.');
-    return dot > 0 && extensions.contains(fileName.mid(dot + 1).toLower());
+    static const char* const extensions[] = {"bmp", "jpg", "jpeg", "gif", "ico", "png", "tif", "tiff", "wmf",
+                                             "svs", "ndpi", "mrxs", "scn"};
+    const size_t dot = fileName.find_last_of('.');
+    if (dot == std::string::npos || dot == 0)
+        return false;
+    std::string extension = fileName.substr(dot + 1);
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return std::find(std::begin(extensions), std::end(extensions), extension) != std::end(extensions);
 }
 
-// Each folder among the pictures given stands for the pictures directly in it (by their
-// extension; hidden files and subfolders are left out), sorted by file name byte for byte, so
-// the order and the output names do not depend on the locale or the file system. False, with
-// the reason on err, when no picture is left.
+bool isFolder(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// "3 files that are no pictures (a.txt, b.csv, c.doc)": a kind of entry left out of a folder, with
+// the first few names.
+std::string leftOutKind(const std::vector<std::string>& names, const char* one, const char* many)
+{
+    std::string text = std::to_string(names.size()) + " " + (names.size() == 1 ? one : many) + " (";
+    const size_t shown = std::min<size_t>(names.size(), 5);
+    for (size_t k = 0; k < shown; ++k)
+        text += (k ? ", " : "") + FileNameText(names[k]);
+    if (names.size() > shown)
+        text += " and " + std::to_string(names.size() - shown) + " more";
+    return text + ")";
+}
+
+// Each folder among the pictures given stands for the pictures directly in it, by their
+// extension, sorted by file name byte for byte, so the order and the output names do not depend on
+// the locale or the file system. Every name the folder holds is read as its bytes, whatever the
+// encoding it was written in. What is left out (files that are no pictures by their extension,
+// hidden files, which are the system's or another program's, and subfolders and anything that is
+// no regular file) is said, a line for each folder. False, with the reason on err, when no picture
+// is left.
 bool expandFolders(BatchOptions& options, std::ostream& err)
 {
     std::vector<std::string> pictures;
     bool anyFolder = false;
     for (const std::string& given : options.pictures) {
-        const QFileInfo info(QString::fromStdString(given));
-        if (given == "-" || !info.isDir()) {
+        if (given == "-" || !isFolder(given)) {
             pictures.push_back(given);
             continue;
         }
@@ -1409,17 +1440,51 @@ bool expandFolders(BatchOptions& options, std::ostream& err)
         std::string folder = given;
         while (folder.size() > 1 && folder.back() == '/')
             folder.pop_back();
-        std::vector<std::string> names;
-        const QDir dir(QString::fromStdString(given));
-        for (const QString& name : dir.entryList(QDir::Files, QDir::NoSort))
-            if (hasPictureExtension(name))
-                names.push_back(name.toStdString());
-        std::sort(names.begin(), names.end());
+        const std::string prefix = folder == "/" ? "/" : folder + "/";
+        std::vector<std::string> names, notPictures, hidden, notFiles;
+        DIR* listing = ::opendir(given.c_str());
+        if (!listing) {
+            err << "tintara-batch: cannot read the folder " << given << ": " << std::strerror(errno) << "\n";
+            continue;
+        }
+        while (const dirent* entry = ::readdir(listing)) {
+            const std::string name = entry->d_name;
+            if (name == "." || name == "..")
+                continue;
+            struct stat info {};
+            const bool file = ::stat((prefix + name).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+            if (name.front() == '.')
+                hidden.push_back(name);
+            else if (!file)
+                notFiles.push_back(name);
+            else if (!hasPictureExtension(name))
+                notPictures.push_back(name);
+            else
+                names.push_back(name);
+        }
+        ::closedir(listing);
+        for (auto* list : {&names, &notPictures, &hidden, &notFiles})
+            std::sort(list->begin(), list->end());
         if (names.empty())
             err << "tintara-batch: warning: the folder " << given
                 << " holds no picture (BMP, JPEG, GIF, ICO, PNG, TIFF, WMF or a whole slide)\n";
+        std::vector<std::string> leftOut;
+        if (!notPictures.empty())
+            leftOut.push_back(leftOutKind(notPictures, "file that is no picture by its extension",
+                                          "files that are no pictures by their extension"));
+        if (!hidden.empty())
+            leftOut.push_back(leftOutKind(hidden, "hidden entry", "hidden entries"));
+        if (!notFiles.empty())
+            leftOut.push_back(leftOutKind(notFiles, "subfolder or other entry that is no regular file",
+                                          "subfolders or other entries that are no regular files"));
+        if (!leftOut.empty()) {
+            err << "tintara-batch: note: the folder " << FileNameText(given) << ": left out ";
+            for (size_t k = 0; k < leftOut.size(); ++k)
+                err << (k == 0 ? "" : k + 1 == leftOut.size() ? " and " : ", ") << leftOut[k];
+            err << "\n";
+        }
         for (const std::string& name : names)
-            pictures.push_back(folder == "/" ? "/" + name : folder + "/" + name);
+            pictures.push_back(prefix + name);
     }
     options.pictures = std::move(pictures);
     if (anyFolder && options.pictures.empty()) {
@@ -1435,10 +1500,10 @@ int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopReques
              std::ostream* out)
 {
     BatchOptions options = given;
-    if (options.targets == TargetSource::CsvFile && QFileInfo(QString::fromStdString(options.targetsCsv)).isDir())
+    if (options.targets == TargetSource::CsvFile && isFolder(options.targetsCsv))
         options.targets = TargetSource::CsvFolder;
     if (options.targets == TargetSource::CsvFolder &&
-        !QFileInfo(QString::fromStdString(options.targetsCsv)).isDir()) {
+        !isFolder(options.targetsCsv)) {
         err << "tintara-batch: the targets folder " << options.targetsCsv << " does not exist\n";
         return kBatchUsageError;
     }

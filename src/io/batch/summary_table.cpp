@@ -649,11 +649,31 @@ std::string ClaimOutputNames(const std::string& outDir, const std::vector<std::s
     // Listed once, when a new name is first needed.
     std::optional<std::unordered_set<std::string>> present;
     std::unordered_map<std::string, int> nextSuffix;
+    bool renamed = false;
+    const auto hasOutputs = [&](const std::string& name) {
+        for (const char* suffix : kOutputSuffixes)
+            if (present->count(name + suffix))
+                return true;
+        return false;
+    };
     for (const std::string& file : files) {
         const std::string identity = CanonicalPicturePath(file);
-        if (const auto at = byIdentity.find(identity); at != byIdentity.end()) {
-            claimed.push_back(names[at->second].name);
-            continue;
+        const auto at = byIdentity.find(identity);
+        if (at != byIdentity.end()) {
+            const std::string& recorded = names[at->second].name;
+            if (recorded.size() <= kMaxOutputNameBytes) {
+                claimed.push_back(recorded);
+                continue;
+            }
+            // A name longer than output names are made now: a run before them took it, and could
+            // write no file under it where it was too long. Kept where it has files; else the
+            // picture is named anew.
+            if (!present)
+                present = folderFiles(outDir);
+            if (hasOutputs(recorded)) {
+                claimed.push_back(recorded);
+                continue;
+            }
         }
         if (!present)
             present = folderFiles(outDir);
@@ -662,21 +682,22 @@ std::string ClaimOutputNames(const std::string& outDir, const std::vector<std::s
             file,
             [&](const std::string& candidate) {
                 // index.html is the folder's study page (--report), never a picture's report.
-                if (held.count(candidate) || candidate == kStudyPageName)
-                    return true;
-                for (const char* suffix : kOutputSuffixes)
-                    if (present->count(candidate + suffix))
-                        return true;
-                return false;
+                return held.count(candidate) || candidate == kStudyPageName || hasOutputs(candidate);
             },
             &from);
-        know({name, identity});
+        if (at != byIdentity.end()) {
+            names[at->second].name = name;
+            held.insert(name);
+            renamed = true;
+        } else {
+            know({name, identity});
+        }
         claimed.push_back(name);
     }
     if (!present)
         folderFiles(outDir); // for its clean-up
     std::string why;
-    if (names.size() != before && !writeFileAtomic(registry, OutputNamesCsv(names), &why, false))
+    if ((names.size() != before || renamed) && !writeFileAtomic(registry, OutputNamesCsv(names), &why, false))
         return why;
     return {};
 }

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+
 namespace tintara {
 
 struct PictureReadResult {
@@ -29,6 +31,9 @@ inline constexpr qint64 kMaxPictureFileBytes = 512LL * 1024 * 1024;
 // that is (v + 128) / 257 in integers: 0 stays 0, 65535 becomes 255, and a picture saved at 16
 // bits from 8-bit values (v * 257) reads back exactly as those values.
 PictureReadResult ReadPictureFile(const QString& path, double dpi = 96.0);
+// The same for a file named by path's bytes as the file system holds them, which need not be
+// UTF-8 (a Latin-1 name: a QString cannot hold it); messages name it as FileNameText shows it.
+PictureReadResult ReadPictureFileAt(const std::string& path, double dpi = 96.0);
 PictureReadResult ReadPictureData(const QByteArray& data, const QString& name, double dpi = 96.0);
 
 // Size the picture would read as, without decoding it where the format allows; invalid on failure.

@@ -1,5 +1,7 @@
 #include "io/picture/picture_file.h"
 
+#include "core/base/file_name_text.h"
+
 #include "core/picture/wmf_records.h"
 #include "io/picture/wmf_render.h"
 #include "core/base/kept_file.h"
@@ -368,14 +370,16 @@ PictureReadResult ReadPictureData(const QByteArray& data, const QString& name, d
     }
 }
 
-PictureReadResult ReadPictureFile(const QString& path, double dpi)
+namespace {
+
+// Reads the file named by the bytes native, named path in messages.
+PictureReadResult readPictureFile(const std::string& native, const QString& path, double dpi)
 {
     const PictureBeingRead named(path);
     const QString name = QFileInfo(path).fileName();
     OpenedFile file;
     std::uintmax_t size = 0;
-    FileReadStatus status =
-        OpenRegularFile(QFile::encodeName(path).toStdString(), static_cast<std::uintmax_t>(kMaxPictureFileBytes), file, size);
+    FileReadStatus status = OpenRegularFile(native, static_cast<std::uintmax_t>(kMaxPictureFileBytes), file, size);
     std::string head;
     if (status == FileReadStatus::Ok)
         status = ReadFileHead(file, kBmpHeadBytes, head);
@@ -407,6 +411,18 @@ PictureReadResult ReadPictureFile(const QString& path, double dpi)
     }
     // A view of the bytes read, not a second copy of the file.
     return ReadPictureData(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())), name, dpi);
+}
+
+} // namespace
+
+PictureReadResult ReadPictureFile(const QString& path, double dpi)
+{
+    return readPictureFile(QFile::encodeName(path).toStdString(), path, dpi);
+}
+
+PictureReadResult ReadPictureFileAt(const std::string& path, double dpi)
+{
+    return readPictureFile(path, QString::fromStdString(FileNameText(path)), dpi);
 }
 
 QSize PictureFileSize(const QString& path, double dpi)

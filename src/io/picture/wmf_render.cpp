@@ -2,6 +2,8 @@
 
 #include "io/picture/picture_file.h"
 
+#include "core/base/program_files.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <atomic>
@@ -11,7 +13,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <limits>
 #include <string>
@@ -23,6 +24,7 @@
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -113,13 +115,6 @@ std::atomic<MetafileDrawer> drawerHere{nullptr};
 // Set for good by a stop request; the parent looks at it while it waits for the drawing.
 std::atomic<bool> abandoned{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
-
-std::string executableFolder()
-{
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string() : self.parent_path().string();
-}
 
 bool isProgram(const std::string& path)
 {
@@ -273,23 +268,82 @@ public:
         }
     }
 
-    // Why the exchange failed, in words, once the child has been ended.
+    // Waits, within the time the exchange has left, for the child to end once it has answered in
+    // full; false (outcome set, the child killed) when it writes more than it announced, fails to
+    // end in time or the run is stopped meanwhile. status is how it ended.
+    bool finish(int& status)
+    {
+        bool outputClosed = false;
+        for (;;) {
+            if (ended(status))
+                return true;
+            if (abandoned.load()) {
+                outcome_ = Outcome::Stopped;
+                return false;
+            }
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                outcome_ = Outcome::TooLong;
+                return false;
+            }
+            // The socket tells when the child writes or lets go of it; once it has let go, short
+            // naps until it is gone.
+            pollfd fds[1] = {{socket_, POLLIN, 0}};
+            const int wait = static_cast<int>(std::min<long long>(left.count(), outputClosed ? 5 : 50));
+            const int ready = ::poll(fds, outputClosed ? 0 : 1, wait);
+            if (ready <= 0 || outputClosed)
+                continue;
+            char extra[256];
+            const ssize_t n = ::recv(socket_, extra, sizeof extra, MSG_DONTWAIT);
+            if (n > 0) {
+                outcome_ = Outcome::Failed;
+                return false;
+            }
+            if (n == 0 || (errno != EAGAIN && errno != EINTR))
+                outputClosed = true;
+        }
+    }
+
+    // Why the exchange failed, in words, once the child has been ended: on every failure it is
+    // killed unless it has ended already, so that a child that answers wrongly and goes on writing
+    // (or stops answering but lives on) is never waited for.
     QString failure()
     {
-        if (outcome_ == Outcome::TooLong || outcome_ == Outcome::Stopped)
+        int status = 0;
+        bool endedByItself = ended(status);
+        // A child that closed its side is most likely ending: its end is seen a moment later.
+        for (int nap = 0; !endedByItself && outcome_ == Outcome::Ended && nap < 200; ++nap) {
+            ::poll(nullptr, 0, 5);
+            endedByItself = ended(status);
+        }
+        if (!endedByItself) {
             ::kill(pid_, SIGKILL);
-        const int status = reap();
+            status = reap();
+        }
         switch (outcome_) {
         case Outcome::TooLong:
             return QString("drawing it took longer than %1 seconds, so it was stopped").arg(limitWallSeconds.load());
         case Outcome::Stopped:
             return "its drawing was stopped on request";
+        case Outcome::Failed:
+            if (!endedByItself)
+                return "its drawing process answered with something other than the picture asked for, so it was stopped";
+            break;
         default:
             break;
         }
-        if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL))
+        if (!endedByItself)
+            return "its drawing process ended its answer without ending, so it was stopped";
+        // The processor-time limit ends the child with SIGXCPU, or SIGKILL a second later should it
+        // go on: only a child that used that time was ended by the limit.
+        const bool cpuLimit = WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL) &&
+                              usedSeconds_ + 0.25 >= static_cast<double>(limitCpuSeconds.load());
+        if (cpuLimit)
             return QString("drawing it took more than %1 seconds of processor time, so it was stopped")
                 .arg(limitCpuSeconds.load());
+        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            return "its drawing process was killed (signal 9) from outside the program";
         if (WIFSIGNALED(status))
             return QString("its drawing broke off (signal %1)").arg(WTERMSIG(status));
         return "its drawing process ended without a picture";
@@ -300,9 +354,11 @@ public:
     {
         int status = 0;
         if (pid_ > 0) {
-            while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+            rusage usage {};
+            while (::wait4(pid_, &status, 0, &usage) < 0 && errno == EINTR) {
             }
             pid_ = 0;
+            noteUsage(usage);
         }
         return status;
     }
@@ -310,8 +366,31 @@ public:
     static constexpr qint64 kBaseMegabytes = 1024;
 
 private:
+    // Whether the child has ended, without waiting; status is then how.
+    bool ended(int& status)
+    {
+        if (pid_ <= 0)
+            return true;
+        rusage usage {};
+        pid_t got = 0;
+        while ((got = ::wait4(pid_, &status, WNOHANG, &usage)) < 0 && errno == EINTR) {
+        }
+        if (got != pid_)
+            return false;
+        pid_ = 0;
+        noteUsage(usage);
+        return true;
+    }
+
+    void noteUsage(const rusage& usage)
+    {
+        usedSeconds_ = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+
     enum class Outcome { None, TooLong, Stopped, Ended, Failed };
     pid_t pid_ = 0;
+    double usedSeconds_ = 0; // processor time of the ended child
     int socket_ = -1;
     std::chrono::steady_clock::time_point deadline_;
     Outcome outcome_ = Outcome::None;
@@ -349,11 +428,11 @@ QImage drawInChild(const std::string& wmf, double dpi, QString& detail, int widt
             return {nullptr, 1};
         return {reinterpret_cast<char*>(image.bits()), static_cast<size_t>(image.sizeInBytes())};
     });
-    if (!answered) {
+    int status = 0;
+    if (!answered || !process.finish(status)) {
         detail = process.failure();
         return {};
     }
-    const int status = process.reap();
     if (!WIFEXITED(status) || (!image.isNull() && WEXITSTATUS(status) != 0)) {
         detail = "its drawing process failed";
         return {};
@@ -391,15 +470,8 @@ void SetMetafileDrawerHere(MetafileDrawer draw) { drawerHere = draw; }
 
 std::string MetafileDrawingProgram()
 {
-    const std::string folder = executableFolder();
-    std::vector<std::string> candidates;
-    if (!folder.empty()) {
-        candidates.push_back(folder + "/" TINTARA_LIBEXEC_FROM_BIN "/tintara-wmf-draw");
-        candidates.push_back(folder + "/tintara-wmf-draw");
-    }
-    // The test programs and fuzz targets of a build tree use the one built there.
-    candidates.push_back(TINTARA_BUILD_WMF_DRAW);
-    for (const std::string& candidate : candidates)
+    for (const std::string& candidate :
+         HelperFileCandidates(RunningProgramFolder(), TINTARA_LIBEXEC_FROM_BIN, "tintara-wmf-draw"))
         if (isProgram(candidate))
             return candidate;
     return {};

@@ -60,8 +60,8 @@ void SetMetafileDrawerHere(MetafileDrawer draw);
 inline constexpr uint32_t kMetafileDrawingMagic = 0x464D5754; // "TWMF" read as a little-endian word
 inline constexpr int kMetafileDrawingHeaderWords = 4;
 
-// The drawing program: installed under libexec/tintara, beside the program in the build tree;
-// empty when there is none.
+// The drawing program: installed under libexec/tintara, beside the program in the build tree
+// (HelperFileCandidates); empty when there is none.
 std::string MetafileDrawingProgram();
 
 // The drawing program's main: reads the metafile on its standard input, draws it as its

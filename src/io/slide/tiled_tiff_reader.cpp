@@ -9,6 +9,8 @@
 
 #include <jpeglib.h>
 
+#include <sys/stat.h>
+
 // The tiles are decoded straight into 32-bit pixels, which libjpeg-turbo's extended colour spaces give.
 #ifndef JCS_EXTENSIONS
 #error "libjpeg-turbo (libjpeg62-turbo-dev) is needed: its extended colour spaces are used"
@@ -177,6 +179,23 @@ bool decodeJpeg(const std::vector<uint8_t>& tables, const uint8_t* data, size_t 
 
 } // namespace
 
+std::string TileDataBeyondBounds(uint64_t offset, uint64_t byteCount, uint64_t fileBytes, uint32_t tileWidth,
+                                 uint32_t tileHeight)
+{
+    if (offset > fileBytes || byteCount > fileBytes - offset)
+        return "its data (" + std::to_string(byteCount) + " bytes from byte " + std::to_string(offset) +
+               ") runs past the end of the file, which is " + std::to_string(fileBytes) + " bytes long";
+    if (byteCount > MostTileBytes(tileWidth, tileHeight))
+        return "its data is " + std::to_string(byteCount) + " bytes long, more than a compressed tile of " +
+               std::to_string(tileWidth) + " x " + std::to_string(tileHeight) + " pixels can take";
+    return {};
+}
+
+uint64_t MostTileBytes(uint32_t tileWidth, uint32_t tileHeight)
+{
+    return uint64_t{8} * 3 * tileWidth * tileHeight + (uint64_t{1} << 20);
+}
+
 TiledTiffReader::TiledTiffReader() = default;
 
 TiledTiffReader::~TiledTiffReader()
@@ -197,6 +216,8 @@ bool TiledTiffReader::open(const std::string& path, const std::vector<std::pair<
         return false;
     }
     tiff_ = tif;
+    struct stat info {};
+    fileBytes_ = ::fstat(TIFFFileno(tif), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
     struct Found {
         tdir_t directory;
         int64_t width, height;
@@ -299,8 +320,16 @@ bool TiledTiffReader::decodeTile(const Level& level, uint32_t column, uint32_t r
     }
     if (level.compression == COMPRESSION_JPEG) {
         const uint64_t size = TIFFGetStrileByteCount(tif, index);
-        if (size == 0 || size > (uint64_t{1} << 30)) {
-            error = where() + (size == 0 ? "it holds no data" : "it claims more than a gigabyte");
+        const uint64_t offset = TIFFGetStrileOffset(tif, index);
+        if (size == 0) {
+            error = where() + "it holds no data";
+            return false;
+        }
+        // The buffer is as large as the tile's byte count says, so the count is believed only as
+        // far as the file really holds that many bytes and a tile of its size could need them.
+        if (const std::string why = TileDataBeyondBounds(offset, size, fileBytes_, level.tileWidth, level.tileHeight);
+            !why.empty()) {
+            error = where() + why;
             return false;
         }
         raw_.resize(static_cast<size_t>(size));

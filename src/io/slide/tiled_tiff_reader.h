@@ -40,6 +40,17 @@ private:
     std::unordered_map<uint64_t, Entry> tiles_;
 };
 
+// The most bytes the compressed data of one tile of width by height 8-bit RGB pixels may take:
+// eight times its pixels' bytes (JPEG's worst case, every code at its longest and every byte
+// doubled by stuffing, is below that) and a megabyte for markers and tables.
+uint64_t MostTileBytes(uint32_t tileWidth, uint32_t tileHeight);
+
+// Why a tile's data, byteCount bytes from offset in a file of fileBytes bytes, is not to be read
+// (it runs past the file's end, or is more than MostTileBytes); empty when it may be. A tile's
+// byte count is the file's word, and the reader's buffer is made that large.
+std::string TileDataBeyondBounds(uint64_t offset, uint64_t byteCount, uint64_t fileBytes, uint32_t tileWidth,
+                                 uint32_t tileHeight);
+
 class TiledTiffReader {
 public:
     TiledTiffReader();
@@ -75,6 +86,7 @@ private:
     std::vector<Level> levels_;
     int current_ = -1; // the directory libtiff is in
     bool missingTilesBlank_ = false;
+    uint64_t fileBytes_ = 0; // the file's length when it was opened
     std::vector<uint8_t> raw_;
     std::shared_ptr<SlideTileCache> cache_;
 };

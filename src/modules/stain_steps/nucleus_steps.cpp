@@ -1,3 +1,4 @@
+#include "core/base/module_file.h"
 #include "core/stain/grey_reconstruction.h"
 #include "core/stain/marker_watershed.h"
 #include "core/stain/nucleus_segmentation.h"
@@ -318,6 +319,9 @@ void growCells(const NucleusLabels& nuclei, double growth, std::vector<int32_t>&
 } // namespace
 
 } // namespace tintara
+
+// The version of the program this module belongs to, read from the file before it is loaded.
+TINTARA_MODULE_VERSION_NOTE(TINTARA_VERSION_MAJOR, TINTARA_VERSION_MINOR, TINTARA_VERSION_PATCH)
 
 extern "C" __attribute__((visibility("default"))) const tintara::StainStepCalls* tintara_stain_steps()
 {

@@ -189,6 +189,40 @@ TEST(OutputNames, APictureKeepsItsNameAndOthersOfTheSameNameGetTheNextFree)
     EXPECT_FALSE(ParseOutputNamesCsv("file,name\r\n", back));
 }
 
+// Output names are text: a Latin-1 file name gives its UTF-8 spelling (and yields to a name that
+// was UTF-8 already as any other name would), and a long one a name that fits, told apart from
+// other long ones by a hash of the whole.
+TEST(OutputNames, ALatinOneNameGivesItsUtf8SpellingAndALongOneAShortName)
+{
+    EXPECT_EQ(FileNameText("F\xE4rbung"), "F\xC3\xA4rbung");
+    EXPECT_EQ(FileNameText("F\xC3\xA4rbung"), "F\xC3\xA4rbung");
+    EXPECT_EQ(FileNameText("\xC3(\xF0\x9F\x98"), "\xC3\x83(\xC3\xB0\xC2\x9F\xC2\x98"); // cut short
+    EXPECT_EQ(FileNameText("\xED\xA0\x80"), "\xC3\xAD\xC2\xA0\xC2\x80");               // a surrogate
+    EXPECT_TRUE(IsUtf8Text("F\xC3\xA4rbung \xF0\x9F\x98\x80"));
+    EXPECT_FALSE(IsUtf8Text("F\xE4rbung"));
+
+    std::vector<OutputName> names;
+    const auto none = [](const std::string&) { return false; };
+    EXPECT_EQ(ClaimOutputName(names, "x/F\xE4rbung.jpg", none), "F\xC3\xA4rbung");
+    EXPECT_EQ(ClaimOutputName(names, "x/F\xC3\xA4rbung.jpg", none), "F\xC3\xA4rbung.jpg");
+    const std::string longName = std::string(100, 'a') + "\xC3\xA4" + std::string(150, 'b');
+    const std::string shortened = ClaimOutputName(names, "y/" + longName + "1.png", none);
+    const std::string other = ClaimOutputName(names, "y/" + longName + "2.png", none);
+    for (const std::string& name : {shortened, other}) {
+        EXPECT_LE(name.size(), kMaxOutputNameBytes);
+        EXPECT_TRUE(IsUtf8Text(name)) << name;
+        EXPECT_EQ(name.substr(0, 102), longName.substr(0, 102));
+    }
+    EXPECT_NE(shortened, other);
+    EXPECT_EQ(ClaimOutputName(names, "y/" + longName + "1.png", none), shortened); // kept
+    // The same long name from another folder: another short name, still fitting.
+    const std::string again = ClaimOutputName(names, "z/" + longName + "1.png", none);
+    EXPECT_NE(again, shortened);
+    EXPECT_LE(again.size(), kMaxOutputNameBytes);
+    // A cut is never made inside a character.
+    EXPECT_EQ(ShortOutputName(std::string(140, 'a') + "\xC3\xA4" + std::string(20, 'b')).substr(140, 1), "~");
+}
+
 // Every text cell is guarded as the file names are, and read back without the guard; a new
 // name never needs the guard, so it is always the stem of the picture's files as it stands.
 TEST(SummaryCsv, EveryTextCellIsGuardedAndNamesNeverNeedIt)

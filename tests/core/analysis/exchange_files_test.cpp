@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 using namespace tintara;
 
@@ -28,50 +29,49 @@ TargetRow target(int id, double x, double y, std::vector<int> types)
     return r;
 }
 
-const JsonValue& at(const JsonValue& v, const std::string& name)
+JsonValue at(const JsonValue& v, const std::string& name)
 {
-    const JsonValue* m = v.member(name);
-    static const JsonValue none;
-    EXPECT_NE(m, nullptr) << name;
-    return m ? *m : none;
+    const std::optional<JsonValue> m = v.member(name);
+    EXPECT_TRUE(m.has_value()) << name;
+    return m.value_or(JsonValue{});
 }
 
 // What QuPath needs of a feature it imports as a detection.
 void expectQuPathDetection(const JsonValue& f)
 {
-    ASSERT_EQ(f.kind, JsonValue::Object);
-    EXPECT_EQ(at(f, "type").text, "Feature");
-    const JsonValue& g = at(f, "geometry");
-    ASSERT_EQ(g.kind, JsonValue::Object);
-    const std::string type = at(g, "type").text;
+    ASSERT_EQ(f.kind(), JsonValue::Object);
+    EXPECT_EQ(at(f, "type").text(), "Feature");
+    const JsonValue g = at(f, "geometry");
+    ASSERT_EQ(g.kind(), JsonValue::Object);
+    const std::string type = at(g, "type").text();
     EXPECT_TRUE(type == "Point" || type == "Polygon") << type;
-    const JsonValue& c = at(g, "coordinates");
-    ASSERT_EQ(c.kind, JsonValue::Array);
+    const JsonValue c = at(g, "coordinates");
+    ASSERT_EQ(c.kind(), JsonValue::Array);
     if (type == "Point") {
-        ASSERT_EQ(c.items.size(), 2u);
-        for (const JsonValue& n : c.items)
-            EXPECT_EQ(n.kind, JsonValue::Number);
+        ASSERT_EQ(c.items().size(), 2u);
+        for (const JsonValue& n : c.items())
+            EXPECT_EQ(n.kind(), JsonValue::Number);
     } else {
-        ASSERT_EQ(c.items.size(), 1u);
-        const JsonValue& ring = c.items[0];
-        ASSERT_GE(ring.items.size(), 4u);
-        EXPECT_EQ(ring.items.front().items[0].number, ring.items.back().items[0].number); // closed
-        EXPECT_EQ(ring.items.front().items[1].number, ring.items.back().items[1].number);
+        ASSERT_EQ(c.items().size(), 1u);
+        const JsonValue ring = c.items()[0];
+        ASSERT_GE(ring.items().size(), 4u);
+        EXPECT_EQ(ring.items().front().items()[0].number(), ring.items().back().items()[0].number()); // closed
+        EXPECT_EQ(ring.items().front().items()[1].number(), ring.items().back().items()[1].number());
     }
-    const JsonValue& p = at(f, "properties");
-    EXPECT_EQ(at(p, "objectType").text, "detection");
-    const JsonValue& cls = at(p, "classification");
-    EXPECT_EQ(at(cls, "name").kind, JsonValue::String);
-    const JsonValue& colour = at(cls, "color");
-    ASSERT_EQ(colour.items.size(), 3u);
-    for (const JsonValue& n : colour.items) {
-        EXPECT_EQ(n.kind, JsonValue::Number);
-        EXPECT_TRUE(n.number >= 0 && n.number <= 255 && n.number == std::floor(n.number));
+    const JsonValue p = at(f, "properties");
+    EXPECT_EQ(at(p, "objectType").text(), "detection");
+    const JsonValue cls = at(p, "classification");
+    EXPECT_EQ(at(cls, "name").kind(), JsonValue::String);
+    const JsonValue colour = at(cls, "color");
+    ASSERT_EQ(colour.items().size(), 3u);
+    for (const JsonValue& n : colour.items()) {
+        EXPECT_EQ(n.kind(), JsonValue::Number);
+        EXPECT_TRUE(n.number() >= 0 && n.number() <= 255 && n.number() == std::floor(n.number()));
     }
-    const JsonValue& m = at(p, "measurements");
-    ASSERT_EQ(m.kind, JsonValue::Object);
-    for (const auto& [name, value] : m.members)
-        EXPECT_EQ(value.kind, JsonValue::Number) << name; // QuPath's measurements are numbers
+    const JsonValue m = at(p, "measurements");
+    ASSERT_EQ(m.kind(), JsonValue::Object);
+    for (const auto& [name, value] : m.members())
+        EXPECT_EQ(value.kind(), JsonValue::Number) << name; // QuPath's measurements are numbers
 }
 
 } // namespace
@@ -88,22 +88,22 @@ TEST(ExchangeFiles, GeoJsonHasQuPathsFormAndReadsBackAsTheSameTargets)
     JsonValue root;
     std::string error;
     ASSERT_TRUE(ParseJson(text, root, error)) << error;
-    EXPECT_EQ(at(root, "type").text, "FeatureCollection");
-    const JsonValue& features = at(root, "features");
-    ASSERT_EQ(features.items.size(), 3u);
-    for (const JsonValue& f : features.items)
+    EXPECT_EQ(at(root, "type").text(), "FeatureCollection");
+    const JsonValue features = at(root, "features");
+    ASSERT_EQ(features.items().size(), 3u);
+    for (const JsonValue& f : features.items())
         expectQuPathDetection(f);
-    const JsonValue& first = features.items[0];
-    EXPECT_EQ(at(at(at(first, "properties"), "classification"), "name").text, "Positive \"DAB\"");
-    EXPECT_EQ(at(at(first, "geometry"), "coordinates").items[0].number, 10.5); // pixel centre, QuPath's way
-    const JsonValue& m = at(at(first, "properties"), "measurements");
-    EXPECT_EQ(at(m, "dab_od").number, 0.1234);
-    EXPECT_EQ(at(m, "tier").number, 3);
-    EXPECT_EQ(m.member("note"), nullptr); // not a number
-    const JsonValue& second = at(at(features.items[1], "properties"), "classification");
-    EXPECT_EQ(at(second, "name").text, "Type 2");
-    EXPECT_EQ(at(second, "color").items[2].number, 3);
-    EXPECT_EQ(at(at(at(features.items[2], "properties"), "classification"), "name").text, "Unclassified");
+    const JsonValue first = features.items()[0];
+    EXPECT_EQ(at(at(at(first, "properties"), "classification"), "name").text(), "Positive \"DAB\"");
+    EXPECT_EQ(at(at(first, "geometry"), "coordinates").items()[0].number(), 10.5); // pixel centre, QuPath's way
+    const JsonValue m = at(at(first, "properties"), "measurements");
+    EXPECT_EQ(at(m, "dab_od").number(), 0.1234);
+    EXPECT_EQ(at(m, "tier").number(), 3);
+    EXPECT_FALSE(m.member("note").has_value()); // not a number
+    const JsonValue second = at(at(features.items()[1], "properties"), "classification");
+    EXPECT_EQ(at(second, "name").text(), "Type 2");
+    EXPECT_EQ(at(second, "color").items()[2].number(), 3);
+    EXPECT_EQ(at(at(at(features.items()[2], "properties"), "classification"), "name").text(), "Unclassified");
 
     std::vector<TargetCentre> centres;
     ASSERT_TRUE(ParseTargetCentres(text, centres, error)) << error;
@@ -143,13 +143,13 @@ TEST(ExchangeFiles, NucleiGiveTheirOutlinesAndAreNotReadAsTargets)
     JsonValue root;
     std::string error;
     ASSERT_TRUE(ParseJson(text, root, error)) << error;
-    const JsonValue& features = at(root, "features");
-    ASSERT_EQ(features.items.size(), 3u);
-    for (const JsonValue& f : features.items)
+    const JsonValue features = at(root, "features");
+    ASSERT_EQ(features.items().size(), 3u);
+    for (const JsonValue& f : features.items())
         expectQuPathDetection(f);
-    EXPECT_EQ(at(at(features.items[1], "geometry"), "type").text, "Polygon");
-    EXPECT_EQ(at(at(at(features.items[2], "properties"), "classification"), "name").text, "3+");
-    EXPECT_EQ(at(at(at(features.items[1], "properties"), "measurements"), "area_px").number, 6);
+    EXPECT_EQ(at(at(features.items()[1], "geometry"), "type").text(), "Polygon");
+    EXPECT_EQ(at(at(at(features.items()[2], "properties"), "classification"), "name").text(), "3+");
+    EXPECT_EQ(at(at(at(features.items()[1], "properties"), "measurements"), "area_px").number(), 6);
 
     // Read back as targets: the target only.
     std::vector<TargetCentre> centres;
@@ -159,8 +159,9 @@ TEST(ExchangeFiles, NucleiGiveTheirOutlinesAndAreNotReadAsTargets)
 
     // Without labels (a slide's nuclei) the nuclei are points at their centres.
     m.labels = NucleusLabels{};
-    ASSERT_TRUE(ParseJson(TargetsGeoJson({}, {}, 10, TypeLooks{}, &m), root, error)) << error;
-    EXPECT_EQ(at(at(at(root, "features").items[0], "geometry"), "type").text, "Point");
+    const std::string points = TargetsGeoJson({}, {}, 10, TypeLooks{}, &m);
+    ASSERT_TRUE(ParseJson(points, root, error)) << error;
+    EXPECT_EQ(at(at(at(root, "features").items()[0], "geometry"), "type").text(), "Point");
 }
 
 TEST(ExchangeFiles, GeoJsonOfOtherToolsGivesPointsAndCentroids)
@@ -212,9 +213,9 @@ TEST(JsonValue, ReadsWhatJsonWritesAndRefusesTheRest)
     std::string error;
     ASSERT_TRUE(ParseJson(R"( {"a":[1,-2.5e1,true,false,null],"b":"\u00b5m \"q\" \ud83d\ude00","c":{}} )", v, error))
         << error;
-    EXPECT_EQ(at(v, "a").items[1].number, -25);
-    EXPECT_EQ(at(v, "a").items[4].kind, JsonValue::Null);
-    EXPECT_EQ(at(v, "b").text, "\xC2\xB5m \"q\" \xF0\x9F\x98\x80");
+    EXPECT_EQ(at(v, "a").items()[1].number(), -25);
+    EXPECT_EQ(at(v, "a").items()[4].kind(), JsonValue::Null);
+    EXPECT_EQ(at(v, "b").text(), "\xC2\xB5m \"q\" \xF0\x9F\x98\x80");
     EXPECT_EQ(JsonString("a\"b\\\n\x01"), "\"a\\\"b\\\\\\n\\u0001\"");
     for (const char* text : {"", "[1,]", "{\"a\" 1}", "[1 2]", "\"open", "[.5]", "[+1]", "[1e999]", "[nan]", "{} x"}) {
         SCOPED_TRACE(text);
@@ -222,6 +223,7 @@ TEST(JsonValue, ReadsWhatJsonWritesAndRefusesTheRest)
         EXPECT_FALSE(error.empty());
     }
     // Nesting deeper than the limit is refused rather than taking the stack.
-    EXPECT_FALSE(ParseJson(std::string(100000, '['), v, error));
+    const std::string deep(100000, '[');
+    EXPECT_FALSE(ParseJson(deep, v, error));
     EXPECT_NE(error.find("nesting"), std::string::npos) << error;
 }

@@ -34,6 +34,10 @@ TEST(SummaryJson, TextNumbersAndEmptyCellsAsJsonHasThem)
                              "\"method_setup\":\"=sum.ini\"", "\"error\":\"-1 \\u0001\"", "\"version\":\"1.0\""})
         EXPECT_NE(line.find(part), std::string::npos) << part << " in " << line;
     EXPECT_EQ(line.find("stain_set"), std::string::npos) << line; // stains not measured
+    // JSON is UTF-8: a Latin-1 file name gives its characters in UTF-8.
+    SummaryRow latin1 = row;
+    latin1.file = "/data/F\xE4rbung.png";
+    EXPECT_EQ(SummaryJsonLine(latin1).rfind("{\"file\":\"/data/F\xC3\xA4rbung.png\",", 0), 0u);
 
     // A share with a decimal point stays a number; the stain columns come once measured.
     row.percentages[0] = "12.5";

@@ -28,7 +28,8 @@ TEST(StainScores, AValueEqualToAThresholdGoesUp)
     EXPECT_TRUE(CheckThresholds(single, error));
     for (const StainThresholds& bad : {StainThresholds{{0.2, 0.2, 0.6}}, StainThresholds{{0.6, 0.4, 0.2}},
                                        StainThresholds{{0.2, 0.4}}, StainThresholds{{}},
-                                       StainThresholds{{0.2, std::nan(""), 0.6}}}) {
+                                       StainThresholds{{0.2, std::nan(""), 0.6}}, StainThresholds{{-1, 0, 1}},
+                                       StainThresholds{{-0.1}}}) {
         error.clear();
         EXPECT_FALSE(CheckThresholds(bad, error));
         EXPECT_FALSE(error.empty());

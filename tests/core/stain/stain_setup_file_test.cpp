@@ -92,6 +92,8 @@ TEST(StainSetupFile, RefusesBadValuesNamingTheKeyAndKeepsTheSetup)
         {"Stain1=A\nStain1Red=1\nStain1Blue=0\nStain2=B\nStain2Red=0\nStain2Green=1\nStain2Blue=0\n", "Stain1Green"},
         {"Stain1=A\nStain1Red=1\nStain1Green=0\nStain1Blue=0\nStain2=B\nStain2Red=1\nStain2Green=0.01\nStain2Blue=0\n",
          "A and B are only"},
+        {"StainSet=HE\n", "StainSet"}, // a mistyped preset, no stains of its own
+        {"Threshold1=-1\nThreshold2=0\nThreshold3=1\n", "below 0"},
         {"ScoredStain=3\n", "ScoredStain"},
         {"ScoredStain=1.5\n", "ScoredStain"},
         {"White=sometimes\n", "White"},

@@ -327,6 +327,8 @@ TEST(BatchOptions, StainOptionsAreCheckedAndTurnStainsOn)
         {{"--thresholds", "0.2,0.4"}, false, false},      // two
         {{"--thresholds", "0.2,,0.6"}, false, false},
         {{"--thresholds", "nan"}, false, false},
+        {{"--thresholds", "-1,0,1"}, false, false}, // below any optical density of stain
+        {{"--thresholds", "0,0.2,0.4"}, true, true},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"--method-setup", "m.ini"};

@@ -75,6 +75,10 @@ TEST(PicturesGiven, AFolderIsThePicturesDirectlyInItSortedByName)
     writePicture(slides + "/inner/c.png", qRgb(250, 10, 10), PictureFormat::Png);
     writePicture(slides + "/.hidden.png", qRgb(250, 10, 10), PictureFormat::Png);
     std::ofstream(slides + "/notes.txt") << "not a picture";
+    // A name written on an older system, in Latin-1: the file system holds its bytes as they are.
+    const std::string latin1 = "F\xE4rbung.jpg";
+    writePicture(slides + "/latin1.jpg", qRgb(250, 10, 10), PictureFormat::Jpeg);
+    std::filesystem::rename(slides + "/latin1.jpg", slides + "/" + latin1);
     const std::string single = folder.file("single.png");
     writePicture(single, qRgb(250, 10, 10), PictureFormat::Png);
 
@@ -89,9 +93,15 @@ TEST(PicturesGiven, AFolderIsThePicturesDirectlyInItSortedByName)
             << e.str();
         const std::string dir = std::filesystem::canonical(slides).string();
         EXPECT_EQ(column(ReadWholeFile(out + "/summary.csv"), "file"),
-                  (std::vector<std::string>{dir + "/A.BMP", dir + "/a10.bmp", dir + "/a9.jpg", dir + "/b.png",
-                                            std::filesystem::canonical(single).string()}));
-        EXPECT_EQ(e.str(), "");
+                  (std::vector<std::string>{dir + "/A.BMP", dir + "/" + latin1, dir + "/a10.bmp", dir + "/a9.jpg",
+                                            dir + "/b.png", std::filesystem::canonical(single).string()}));
+        // The Latin-1 name's files are named in UTF-8.
+        EXPECT_EQ(column(ReadWholeFile(out + "/summary.csv"), "name")[1], "F\xC3\xA4rbung");
+        EXPECT_TRUE(std::filesystem::exists(out + "/F\xC3\xA4rbung.results.txt"));
+        // What is left out is said, and why.
+        EXPECT_EQ(e.str(), "tintara-batch: note: the folder " + given +
+                               ": left out 1 file that is no picture by its extension (notes.txt), 1 hidden entry "
+                               "(.hidden.png) and 1 subfolder or other entry that is no regular file (inner)\n");
     }
 
     // A folder without pictures is named; with nothing left to analyse the run stops at once.
@@ -103,6 +113,58 @@ TEST(PicturesGiven, AFolderIsThePicturesDirectlyInItSortedByName)
     EXPECT_NE(e.str().find("the folder " + empty + " holds no picture"), std::string::npos) << e.str();
     EXPECT_NE(e.str().find("no picture given"), std::string::npos) << e.str();
     EXPECT_FALSE(std::filesystem::exists(folder.file("none") + "/summary.csv"));
+}
+
+// A picture is analysed whatever bytes its name holds and however long it is: a Latin-1 name
+// given on the command line is opened by its bytes, and a name too long for its files to be named
+// after it in full gets a shorter output name, one of its own.
+TEST(PicturesGiven, NamesOfAnyBytesAndLengthAreAnalysedUnderNamesThatFit)
+{
+    TempFolder folder;
+    const std::string setup = redSetup(folder);
+    const std::string latin1 = folder.file("einzeln-\xE4.png");
+    writePicture(folder.file("plain.png"), qRgb(250, 10, 10), PictureFormat::Png);
+    std::filesystem::rename(folder.file("plain.png"), latin1);
+    // 248 bytes, alike but for their ends: the longest names a file system takes are 255 bytes.
+    const std::string first = folder.file(std::string(240, 'n') + "-001.png");
+    const std::string second = folder.file(std::string(240, 'n') + "-002.png");
+    writePicture(folder.file("long.png"), qRgb(250, 10, 10), PictureFormat::Png);
+    std::filesystem::copy_file(folder.file("long.png"), first);
+    std::filesystem::rename(folder.file("long.png"), second);
+
+    const std::string out = folder.file("out");
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        std::ostringstream o, e;
+        ASSERT_EQ(RunBatchCommandLine({"--method-setup", setup, "--targets", "random:6", "-q", "-o", out, latin1,
+                                       first, second},
+                                      o, e),
+                  0)
+            << e.str();
+        const std::vector<std::string> names = column(ReadWholeFile(out + "/summary.csv"), "name");
+        ASSERT_EQ(names.size(), 3u);
+        EXPECT_EQ(names[0], "einzeln-\xC3\xA4");
+        EXPECT_NE(names[1], names[2]);
+        for (const std::string& name : names) {
+            EXPECT_LE(name.size(), kMaxOutputNameBytes) << name;
+            EXPECT_TRUE(std::filesystem::exists(out + "/" + name + ".results.txt")) << name;
+        }
+        EXPECT_EQ(names[1].substr(0, 100), std::string(100, 'n'));
+    }
+
+    // A folder where a run before names were shortened recorded the whole name (and could write
+    // no file under it): the picture is named anew.
+    const std::string older = folder.file("older");
+    std::filesystem::create_directories(older);
+    const std::string whole = std::string(240, 'n') + "-001";
+    TempFolder::write(older + "/.names.csv",
+                      "name,file\r\n" + whole + "," + std::filesystem::canonical(first).string() + "\r\n");
+    std::ostringstream o, e;
+    ASSERT_EQ(RunBatchCommandLine({"--method-setup", setup, "--targets", "random:6", "-q", "-o", older, first}, o, e), 0)
+        << e.str();
+    const std::vector<std::string> names = column(ReadWholeFile(older + "/summary.csv"), "name");
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_LE(names[0].size(), kMaxOutputNameBytes);
 }
 
 TEST(PicturesGiven, JsonLinesAreTheSummaryRowsInTheOrderGiven)

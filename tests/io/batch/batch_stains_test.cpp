@@ -84,6 +84,9 @@ TEST(BatchStains, TheSetupComesFromTheMethodFileThenTheStainsFileThenTheOptions)
     // What cannot be used is named.
     const std::string broken = dir.file("broken.ini");
     TempFolder::write(broken, "[STAINS]\r\nCompartment=membrane\r\n");
+    // A mistyped preset in a file is refused as it is on the command line, not measured as H-DAB.
+    const std::string mistyped = dir.file("mistyped.ini");
+    TempFolder::write(mistyped, "[STAINS]\r\nStainSet=HE\r\n");
     const struct {
         std::vector<std::string> given;
         std::string method;
@@ -93,6 +96,9 @@ TEST(BatchStains, TheSetupComesFromTheMethodFileThenTheStainsFileThenTheOptions)
         {{"--stains", plainMethod}, plainMethod, "no [STAINS] section"},
         {{"--stains", broken}, plainMethod, "Compartment"},
         {{}, broken, "Compartment"},
+        {{"--stains", "HE"}, plainMethod, "HE"},
+        {{"--stains", mistyped}, plainMethod, "StainSet"},
+        {{}, mistyped, "StainSet"},
     };
     for (const auto& r : refused) {
         error.clear();

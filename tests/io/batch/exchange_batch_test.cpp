@@ -17,6 +17,8 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <charconv>
 #include <map>
 #include <sstream>
@@ -280,8 +282,9 @@ TEST_F(BatchExchange, ASlidesPixelSizeIsItsLevels)
     }
     JsonValue root;
     std::string error;
-    ASSERT_TRUE(ParseJson(TempFolder::read(folder.file("exported/scan.geojson")), root, error)) << error;
-    EXPECT_EQ(root.member("features")->items.at(0).member("geometry")->member("coordinates")->items.at(0).number,
+    const std::string exported = TempFolder::read(folder.file("exported/scan.geojson"));
+    ASSERT_TRUE(ParseJson(exported, root, error)) << error;
+    EXPECT_EQ(root.member("features")->items().at(0).member("geometry")->member("coordinates")->items().at(0).number(),
               (number(targets[0].at("x")) + 0.5) * 2);
     std::string err;
     ASSERT_EQ(run({"--quiet", "--method-setup", kSample + "/brown-blue.ini", "--targets",
@@ -354,31 +357,31 @@ TEST_F(BatchExchange, GeoJsonAndNapariFilesAndTheGeoJsonReadBackAsTargets)
     JsonValue root;
     std::string error;
     ASSERT_TRUE(ParseJson(geojson, root, error)) << error;
-    const JsonValue* features = root.member("features");
-    ASSERT_NE(features, nullptr);
+    const std::optional<JsonValue> features = root.member("features");
+    ASSERT_TRUE(features.has_value());
     const auto targets = table(TempFolder::read(folder.file("out/cells.targets.csv")));
     size_t targetFeatures = 0, nucleusFeatures = 0;
-    for (const JsonValue& f : features->items) {
-        const JsonValue* p = f.member("properties");
-        ASSERT_NE(p, nullptr);
-        EXPECT_EQ(p->member("objectType")->text, "detection");
-        ASSERT_NE(p->member("classification"), nullptr);
-        EXPECT_EQ(p->member("classification")->member("color")->items.size(), 3u);
-        const JsonValue* m = p->member("measurements");
-        ASSERT_NE(m, nullptr);
-        if (p->member("kind")->text == "nucleus") {
+    for (const JsonValue& f : features->items()) {
+        const std::optional<JsonValue> p = f.member("properties");
+        ASSERT_TRUE(p.has_value());
+        EXPECT_EQ(p->member("objectType")->text(), "detection");
+        ASSERT_TRUE(p->member("classification").has_value());
+        EXPECT_EQ(p->member("classification")->member("color")->items().size(), 3u);
+        const std::optional<JsonValue> m = p->member("measurements");
+        ASSERT_TRUE(m.has_value());
+        if (p->member("kind")->text() == "nucleus") {
             ++nucleusFeatures;
-            EXPECT_NE(m->member("dab_od"), nullptr);
-            EXPECT_EQ(f.member("geometry")->member("type")->text, "Polygon");
+            EXPECT_TRUE(m->member("dab_od").has_value());
+            EXPECT_EQ(f.member("geometry")->member("type")->text(), "Polygon");
             continue;
         }
         const auto& row = targets.at(targetFeatures++);
-        const JsonValue* c = f.member("geometry")->member("coordinates");
-        EXPECT_EQ(c->items[0].number, number(row.at("x")) + 0.5);
-        EXPECT_EQ(c->items[1].number, number(row.at("y")) + 0.5);
-        EXPECT_EQ(m->member("type")->number, number(row.at("types").substr(0, 1)));
-        EXPECT_EQ(m->member("tier")->number, number(row.at("tier")));
-        EXPECT_EQ(m->member("x_um")->number, number(row.at("x_um")));
+        const std::optional<JsonValue> c = f.member("geometry")->member("coordinates");
+        EXPECT_EQ(c->items()[0].number(), number(row.at("x")) + 0.5);
+        EXPECT_EQ(c->items()[1].number(), number(row.at("y")) + 0.5);
+        EXPECT_EQ(m->member("type")->number(), number(row.at("types").substr(0, 1)));
+        EXPECT_EQ(m->member("tier")->number(), number(row.at("tier")));
+        EXPECT_EQ(m->member("x_um")->number(), number(row.at("x_um")));
     }
     EXPECT_EQ(targetFeatures, targets.size());
     EXPECT_EQ(nucleusFeatures, table(TempFolder::read(folder.file("out/cells.nuclei.csv"))).size());
@@ -429,19 +432,21 @@ TEST_F(BatchExchange, TheSetupsTypeNamesAndColoursClassifyTheTargets)
     SetTypeLooks({});
     JsonValue root;
     std::string error;
-    ASSERT_TRUE(ParseJson(TempFolder::read(folder.file("out/stained-nuclei.geojson")), root, error)) << error;
+    const std::string exported = TempFolder::read(folder.file("out/stained-nuclei.geojson"));
+    ASSERT_TRUE(ParseJson(exported, root, error)) << error;
     const auto targets = table(TempFolder::read(folder.file("out/stained-nuclei.targets.csv")));
-    ASSERT_EQ(root.member("features")->items.size(), targets.size());
+    const std::vector<JsonValue> features = root.member("features")->items();
+    ASSERT_EQ(features.size(), targets.size());
     int named = 0;
     for (size_t k = 0; k < targets.size(); ++k) {
-        const JsonValue* c = root.member("features")->items[k].member("properties")->member("classification");
+        const std::optional<JsonValue> c = features[k].member("properties")->member("classification");
         const std::string first = targets[k].at("types").substr(0, 1);
         if (first == "1") {
             ++named;
-            EXPECT_EQ(c->member("name")->text, "strong brown");
-            EXPECT_EQ(c->member("color")->items[0].number, 120);
+            EXPECT_EQ(c->member("name")->text(), "strong brown");
+            EXPECT_EQ(c->member("color")->items()[0].number(), 120);
         } else {
-            EXPECT_EQ(c->member("name")->text, first == "7" ? "Unclassified" : "Type " + first);
+            EXPECT_EQ(c->member("name")->text(), first == "7" ? "Unclassified" : "Type " + first);
         }
     }
     EXPECT_GT(named, 0);

@@ -59,7 +59,85 @@ void Overwrite(const std::string& path, uint64_t offset, const std::string& byte
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// Makes the first directory's tile claim bytes of data: its entry in the tile byte counts of a
+// classic little-endian TIFF, as libtiff writes them, set to bytes.
+bool ClaimTileBytes(const std::string& path, uint32_t tile, uint32_t bytes)
+{
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    const auto word = [&](uint64_t at, int size) {
+        unsigned char b[4] = {};
+        file.seekg(static_cast<std::streamoff>(at));
+        file.read(reinterpret_cast<char*>(b), size);
+        return size == 2 ? uint32_t{b[0]} | uint32_t{b[1]} << 8
+                         : uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
+    };
+    if (word(0, 2) != 0x4949 || word(2, 2) != 42)
+        return false;
+    const uint32_t directory = word(4, 4);
+    for (uint32_t k = 0, entries = word(directory, 2); k < entries; ++k) {
+        const uint64_t entry = directory + 2 + 12 * uint64_t{k};
+        if (word(entry, 2) != TIFFTAG_TILEBYTECOUNTS || word(entry + 2, 2) != TIFF_LONG || word(entry + 4, 4) <= tile)
+            continue;
+        const uint32_t at = word(entry + 4, 4) == 1 ? static_cast<uint32_t>(entry + 8) : word(entry + 8, 4);
+        const unsigned char b[4] = {static_cast<unsigned char>(bytes), static_cast<unsigned char>(bytes >> 8),
+                                    static_cast<unsigned char>(bytes >> 16), static_cast<unsigned char>(bytes >> 24)};
+        file.seekp(static_cast<std::streamoff>(at + 4 * uint64_t{tile}));
+        file.write(reinterpret_cast<const char*>(b), 4);
+        return static_cast<bool>(file);
+    }
+    return false;
+}
+
+// The peak of the resident memory since it was last set back (VmHWM), in bytes; 0 when unknown.
+size_t PeakResident()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stoull(line.substr(6)) * 1024;
+    return 0;
+}
+
 } // namespace
+
+// A tile's byte count is believed only as far as the file holds that many bytes and a tile of
+// its size could need them: a small slide whose tile claims a gigabyte fails that tile's fields
+// with the reason, without the gigabyte.
+TEST(TiledTiffReader, ATileClaimingMoreThanTheFileHoldsIsDamagedNotAllocated)
+{
+    TempFolder folder;
+    const std::string path = folder.file("claims.tif");
+    ASSERT_TRUE(WritePyramidalTiff(path, TissuePattern(768, 512), 1, 256, 0, RESUNIT_CENTIMETER, true, COMPRESSION_JPEG));
+    ASSERT_TRUE(ClaimTileBytes(path, 1, 1000000000u));
+    SlideFile slide;
+    ASSERT_TRUE(slide.open(path)) << slide.error();
+    ASSERT_TRUE(slide.readsTilesItself()) << slide.ownReaderRefusal();
+    EXPECT_FALSE(slide.readRegion(0, 0, 0, 256, 256).isNull()) << slide.error();
+    [[maybe_unused]] bool peakKnown = static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5") && PeakResident() > 0;
+    [[maybe_unused]] const size_t before = PeakResident();
+    EXPECT_TRUE(slide.readRegion(0, 200, 0, 200, 100).isNull());
+    EXPECT_NE(slide.error().find("the tile at column 1, row 0 of directory 0 is damaged: its data (1000000000 bytes"),
+              std::string::npos)
+        << slide.error();
+    EXPECT_NE(slide.error().find("runs past the end of the file"), std::string::npos) << slide.error();
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    peakKnown = false; // the sanitizer's own memory would be counted
+#endif
+#endif
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    if (peakKnown)
+        EXPECT_LT(PeakResident() - before, size_t{64} << 20);
+#endif
+
+    // Within the file, a count no tile of its size could need.
+    EXPECT_EQ(TileDataBeyondBounds(0, MostTileBytes(256, 256), uint64_t{1} << 32, 256, 256), "");
+    EXPECT_NE(TileDataBeyondBounds(0, MostTileBytes(256, 256) + 1, uint64_t{1} << 32, 256, 256).find("more than a"),
+              std::string::npos);
+    EXPECT_NE(TileDataBeyondBounds(1000, 10, 1009, 256, 256).find("runs past the end"), std::string::npos);
+    EXPECT_NE(TileDataBeyondBounds(UINT64_MAX, 2, 1009, 256, 256).find("runs past the end"), std::string::npos);
+}
 
 // Every kind of tile the own reader takes gives, field by field, the very pixels OpenSlide gives:
 // fields inside one tile, across tile borders, at and beyond the slide's edge, on every level.
