@@ -193,16 +193,20 @@ private:
     void testCells(double cx, double cy, long long j, long long from, long long to, long long& count,
                    long long& positives) const
     {
-        for (long long i = from; i <= to; ++i) {
-            const size_t c = cellIndex(i, j);
-            for (uint32_t k = start_[c]; k < start_[c + 1]; ++k) {
-                const double dx = x_[k] - cx, dy = y_[k] - cy;
-                if (dx * dx + dy * dy <= r2_) {
-                    ++count;
-                    positives += positive_[k];
-                }
-            }
+        if (from > to)
+            return;
+        // The cells of a row lie one after another, so their nuclei do too. Whether a nucleus at
+        // the edge is inside is a coin toss to the processor: added without a branch.
+        const size_t first = cellIndex(from, j), last = cellIndex(to, j);
+        long long inside = 0, positive = 0;
+        for (uint32_t k = start_[first]; k < start_[last + 1]; ++k) {
+            const double dx = x_[k] - cx, dy = y_[k] - cy;
+            const long long in = dx * dx + dy * dy <= r2_ ? 1 : 0;
+            inside += in;
+            positive += in & positive_[k];
         }
+        count += inside;
+        positives += positive;
     }
 
     double radius_, r2_;
