@@ -38,4 +38,24 @@ ScoreCard PoolCaseCards(const std::vector<ScoreCard>& fields, const std::vector<
     return card;
 }
 
+const std::vector<std::string>& CaseColumns()
+{
+    static const std::vector<std::string> columns = [] {
+        std::vector<std::string> c{"case", "fields"};
+        c.insert(c.end(), ScoreCardColumns().begin(), ScoreCardColumns().end());
+        c.push_back("hotspot_field");
+        return c;
+    }();
+    return columns;
+}
+
+std::vector<std::string> CaseCells(const std::string& caseName, size_t fields, const ScoreCard& card)
+{
+    std::vector<std::string> cells{caseName, intText(static_cast<long long>(fields))};
+    const std::vector<std::string> scores = ScoreCardCells(card);
+    cells.insert(cells.end(), scores.begin(), scores.end());
+    cells.push_back(card.hotSpot ? card.hotSpot->field : std::string());
+    return cells;
+}
+
 } // namespace tintara

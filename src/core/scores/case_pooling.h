@@ -16,4 +16,11 @@ namespace tintara {
 ScoreCard PoolCaseCards(const std::vector<ScoreCard>& fields, const std::vector<std::string>& names,
                         const ScoreCardSettings& settings);
 
+// The columns of a case's row in cases.csv: case, fields (how many pictures it pools), the score
+// card's columns (score_card.h), then hotspot_field (the picture its hot spot lies in).
+const std::vector<std::string>& CaseColumns();
+// The cells of that row, the case's name as it stands (the caller guards text cells as its
+// tables do).
+std::vector<std::string> CaseCells(const std::string& caseName, size_t fields, const ScoreCard& card);
+
 } // namespace tintara

@@ -57,7 +57,14 @@ TEST(CasePooling, FieldsArePooledByCountsNotByTheirPercentages)
     EXPECT_EQ(c.hotSpot->spot.positives, 60);
     EXPECT_EQ(c.hotSpot->field, "b.jpg");
     EXPECT_EQ(c.micronsPerPixel, 0.25) << "its micrometres come from its own field";
-    EXPECT_EQ(ScoreCardCells(c)[ScoreCardCells(c).size() - 1], AdequacyCell(c.adequacy.adequacy));
+    const std::vector<std::string> cells = CaseCells("case 7", fields.size(), c);
+    ASSERT_EQ(cells.size(), CaseColumns().size());
+    EXPECT_EQ(CaseColumns().front(), "case");
+    EXPECT_EQ(CaseColumns().back(), "hotspot_field");
+    EXPECT_EQ(std::vector<std::string>(cells.begin(), cells.begin() + 6),
+              (std::vector<std::string>{"case 7", "3", "7.4", "6.2", "8.8", "1550"}));
+    EXPECT_EQ(cells[2 + 4], "12.0") << "li_hotspot, the best field's";
+    EXPECT_EQ(cells.back(), "b.jpg");
 
     const ScoreCard empty = PoolCaseCards({}, {}, {MarkerPresetOf(Marker::Ki67), 0});
     EXPECT_FALSE(empty.global.counted());
