@@ -37,11 +37,12 @@ const std::vector<MarkerPreset>& presets()
         er.categories = {{1, false, "negative"}, {10, true, "low positive"},
                          {std::numeric_limits<double>::infinity(), false, "positive"}};
 
+        // PR is reported in the same three bands: a share of 1 % to 10 % is named low positive for
+        // it too, as most laboratories note a low PR beside ER's.
         MarkerPreset pr = er;
         pr.marker = Marker::Pr;
         pr.name = "pr";
         pr.title = "PR";
-        pr.categories = {{1, false, "negative"}, {std::numeric_limits<double>::infinity(), false, "positive"}};
         return std::vector<MarkerPreset>{generic, ki67, er, pr};
     }();
     return all;

@@ -9,8 +9,8 @@
 //   er       the share of positive nuclei with the ASCO/CAP categories negative (below 1 %),
 //            low positive (1 % to 10 %, both ends included) and positive (above 10 %);
 //            cut-offs 1, 10 %
-//   pr       as er, but negative (below 1 %) and positive (1 % and above) only: the low positive
-//            category of ASCO/CAP is ER's alone; cut-offs 1, 10 %
+//   pr       as er: negative (below 1 %), low positive (1 % to 10 %) and positive (above
+//            10 %); cut-offs 1, 10 %
 //   generic  the share of positive nuclei with its interval, nothing else
 #include <limits>
 #include <optional>

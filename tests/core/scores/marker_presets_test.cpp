@@ -32,7 +32,7 @@ TEST(MarkerPresets, EachMarkerHasItsCardAndDefaults)
         EXPECT_FALSE(MarkerPresetOfName(unknown)) << unknown;
 }
 
-// ASCO/CAP: negative "< 1%", low positive "1% to 10%", positive above; PR has no low positive.
+// ASCO/CAP: negative "< 1%", low positive "1% to 10%", positive above; PR in the same bands.
 TEST(MarkerPresets, HormoneReceptorCategoriesAtTheirBoundaries)
 {
     const MarkerPreset er = MarkerPresetOf(Marker::Er), pr = MarkerPresetOf(Marker::Pr);
@@ -43,9 +43,9 @@ TEST(MarkerPresets, HormoneReceptorCategoriesAtTheirBoundaries)
     };
     const Case cases[] = {
         {0, 1000, "negative", "negative"},         {9, 1000, "negative", "negative"},           // 0.9 %
-        {10, 1000, "low positive", "positive"},     {100, 1000, "low positive", "positive"},     // 1.0 %, 10.0 %
+        {10, 1000, "low positive", "low positive"}, {100, 1000, "low positive", "low positive"}, // 1.0 %, 10.0 %
         {101, 1000, "positive", "positive"},        {1000, 1000, "positive", "positive"},        // 10.1 %, 100 %
-        {1, 100, "low positive", "positive"},       {10, 100, "low positive", "positive"},       // exactly 1 %, 10 %
+        {1, 100, "low positive", "low positive"},   {10, 100, "low positive", "low positive"},   // exactly 1 %, 10 %
         {99999, 10000000, "negative", "negative"},  {1000001, 10000000, "positive", "positive"}, // 0.99999 %, 10.00001 %
     };
     for (const Case& c : cases) {
