@@ -133,10 +133,12 @@ make_big("table", False)
 record_bytes = os.path.getsize("big/run.json")
 table_bytes = os.path.getsize("big/summary.csv")
 
-for _ in range(2):  # the page cache warmed, not counted
+for _ in range(2):  # the page cache warmed, not counted (and the list of names of the table-only
+    # folder made from its table, once)
     shutil.rmtree("empty", ignore_errors=True)
     run("empty", new_picture())
     run("big", new_picture())
+    run("table", new_picture())
 
 cpu, rss, wall, table_cpu, table_rss = [], [], [], [], []
 empty_cpu, big_cpu, empty_rss, big_rss, big_wall, empty_wall = [], [], [], [], [], []

@@ -50,8 +50,15 @@ def main():
             process.wait()
 
         # Two Ctrl-C: the first asks to stop after the pictures in hand, the second stops at once.
+        # They are sent once the run has begun its pictures (its journal is there), not while the
+        # program is still starting, when a signal would end it as any program.
         process = subprocess.Popen(command, env=env, stderr=subprocess.PIPE, text=True)
-        time.sleep(0.3)
+        journal = ".run.json.journal."
+        for _ in range(2000):
+            if any(n.startswith(journal) and f".{process.pid}-" in n for n in os.listdir(out)):
+                break
+            time.sleep(0.005)
+        time.sleep(0.1)
         process.send_signal(signal.SIGINT)
         time.sleep(0.01)
         process.send_signal(signal.SIGINT)
