@@ -926,7 +926,8 @@ struct NamesWanted {
             possible = baseLengths.maybe(name.size() - digits - 1);
         if (!possible)
             return false;
-        const size_t dash = name.rfind('-');
+        const auto* found = static_cast<const char*>(::memrchr(name.data(), '-', name.size()));
+        const size_t dash = found ? static_cast<size_t>(found - name.data()) : std::string_view::npos;
         return dash != std::string_view::npos && dash + 1 < name.size() && baseLengths.maybe(dash) &&
                name.find_first_not_of("0123456789", dash + 1) == std::string_view::npos && bases.count(name.substr(0, dash));
     }

@@ -127,6 +127,8 @@ __attribute__((target("avx2,popcnt"))) size_t foldAvx2(Line& line, const char* t
                   ret = _mm256_set1_epi8('\r'), slash = _mm256_set1_epi8('/'), dot = _mm256_set1_epi8('.');
     size_t i = 0;
     for (; i + 32 <= size; i += 32) {
+        // The bytes a few hundred on, asked for early: a table is read once from memory, not cache.
+        __builtin_prefetch(text + i + 1024);
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i));
         unsigned odd = 0;
         if (i < kPathBytes && i + 33 <= size) {
