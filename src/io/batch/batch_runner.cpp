@@ -373,6 +373,7 @@ public:
             // The run's journal holds the picture, its row and its files before the first of them
             // takes its place: a run killed while they are put in place has them finished by the
             // next one, so no file is left without its row.
+            const std::lock_guard<std::mutex> putting(commits_);
             if (onStaged_)
                 onStaged_(k, outcome);
             step("journaled", jobs_[k].path);
@@ -420,6 +421,11 @@ public:
         if (onFinished_)
             onFinished_(k, finished, outcome);
     }
+
+    // For a stop at once: no picture's files are put in place from now on, and those being put in
+    // place are all there when this returns (the temporary files removed next are then only those
+    // of pictures no journal holds). Never given back: the process ends.
+    void holdFilesBeingPutInPlace() { commits_.lock(); }
 
     // Called on the worker's thread when a picture's files are about to be put in place.
     void setOnStaged(std::function<void(size_t, const Outcome&)> onStaged) { onStaged_ = std::move(onStaged); }
@@ -636,6 +642,7 @@ private:
     std::string setupSha256_;
     std::function<void(size_t, const SummaryRow&, const Outcome&)> onFinished_;
     std::function<void(size_t, const Outcome&)> onStaged_;
+    std::mutex commits_; // held while a picture's files are put in place
     unsigned fieldThreads_ = 1;
     const BatchStains* stains_ = nullptr;
     std::ostream* json_ = nullptr;
@@ -1730,6 +1737,7 @@ int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopReques
     // Stopped at once (a second Ctrl-C): the table and the record are brought up to date first,
     // so the record says how the run ended and holds every picture it finished.
     SetStopAtOnceAction([&](int signal) {
+        run.holdFilesBeingPutInPlace();
         summary.writeBeforeExit();
         record.close(128 + signal, true);
     });

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cctype>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -221,6 +222,104 @@ std::string linesOf(const std::vector<std::string>& lines)
 std::string notOurs(const std::string& path, const std::string& why)
 {
     return path + " is not a summary table of tintara-batch: " + why + "; it is left as it is";
+}
+
+// The index of a table: ".NAME.index" beside it. It holds, after a head that names the table's
+// device, inode, length and time of last change when it was written, the 64-bit hash of the
+// picture of each of the table's rows (FNV-1a of its identity). A run that finds it matching the
+// table under the table's lock knows which pictures have no row without reading the table: an
+// index is written only by a run that read the whole table or wrote it, and any change to the
+// table by another hand changes what the head must name.
+std::string indexPathOf(const std::string& table)
+{
+    const size_t slash = table.find_last_of('/');
+    if (slash == std::string::npos)
+        return "." + table + ".index";
+    return table.substr(0, slash + 1) + "." + table.substr(slash + 1) + ".index";
+}
+
+uint64_t identityHash(std::string_view identity)
+{
+    uint64_t h = 14695981039346656037ull;
+    for (const char c : identity)
+        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return h;
+}
+
+constexpr size_t kIndexHead = 128;
+
+std::string indexHead(const struct stat& table, uint64_t count)
+{
+    std::string head = "tintara-batch table index 1 " + std::to_string(table.st_dev) + " " +
+                       std::to_string(table.st_ino) + " " + std::to_string(table.st_size) + " " +
+                       std::to_string(table.st_mtim.tv_sec) + "." + std::to_string(table.st_mtim.tv_nsec) + " " +
+                       std::to_string(count);
+    head.resize(kIndexHead - 1, ' ');
+    return head + "\n";
+}
+
+// The hashes of an index that matches the table as it is (table: its stat); false when there is
+// none, or it does not match.
+bool readIndex(const std::string& path, const struct stat& table, std::vector<uint64_t>& hashes)
+{
+    hashes.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct Closed {
+        int fd;
+        ~Closed() { ::close(fd); }
+    } closed{fd};
+    struct stat info {};
+    char head[kIndexHead];
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::pread(fd, head, kIndexHead, 0) != kIndexHead)
+        return false;
+    const std::string_view text(head, kIndexHead);
+    const std::string prefix = indexHead(table, 0);
+    // The head up to the count is the table's; the count is what follows it.
+    const size_t count = prefix.find_last_of(' ', prefix.find_last_not_of(" \n"));
+    if (text.substr(0, count + 1) != std::string_view(prefix).substr(0, count + 1))
+        return false;
+    uint64_t rows = 0;
+    const auto [end, ec] = std::from_chars(head + count + 1, head + kIndexHead, rows);
+    if (ec != std::errc() || (*end != ' ' && *end != '\n') ||
+        static_cast<uint64_t>(info.st_size) < kIndexHead + 8 * rows)
+        return false;
+    hashes.resize(static_cast<size_t>(rows));
+    const size_t bytes = 8 * hashes.size();
+    return bytes == 0 || ::pread(fd, hashes.data(), bytes, kIndexHead) == static_cast<ssize_t>(bytes);
+}
+
+bool writeIndex(const std::string& path, const struct stat& table, const std::vector<uint64_t>& hashes)
+{
+    std::string bytes = indexHead(table, hashes.size());
+    bytes.append(reinterpret_cast<const char*>(hashes.data()), 8 * hashes.size());
+    return writeFileAtomic(path, bytes, nullptr, false);
+}
+
+// Adds hashes to an index that matched the table before a write (before), and makes it match the
+// table after it (after). False when it did not match or cannot be written: it then matches
+// neither, and is made anew by the next run that reads the whole table.
+bool addToIndex(const std::string& path, const struct stat& before, const struct stat& after, uint64_t count,
+                const std::vector<uint64_t>& added)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct Closed {
+        int fd;
+        ~Closed() { ::close(fd); }
+    } closed{fd};
+    char head[kIndexHead];
+    const std::string expected = indexHead(before, count);
+    if (::pread(fd, head, kIndexHead, 0) != kIndexHead || std::string_view(head, kIndexHead) != expected)
+        return false;
+    const size_t bytes = 8 * added.size();
+    const std::string updated = indexHead(after, count + added.size());
+    // The hashes first, then the head: an index cut short between the two matches no table.
+    return (bytes == 0 || ::pwrite(fd, added.data(), bytes, static_cast<off_t>(kIndexHead + 8 * count)) ==
+                              static_cast<ssize_t>(bytes)) &&
+           ::pwrite(fd, updated.data(), kIndexHead, 0) == kIndexHead;
 }
 
 } // namespace
@@ -445,6 +544,20 @@ std::string SummaryTable::scan(const std::vector<std::string>& wanted, bool chec
         return "cannot read the summary table " + path_ + "; it is left as it is";
     if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode))
         return path_ + " is not a summary table of tintara-batch (not a regular file); it is left as it is";
+    // Under the lock the index tells, when it matches the table, whether any of the pictures has a
+    // row; when none has, the table's header is all that is read.
+    std::vector<uint64_t> indexed;
+    const bool indexValid = locked && readIndex(indexPathOf(path_), info, indexed);
+    bool noneListed = indexValid;
+    if (indexValid) {
+        std::unordered_set<uint64_t> hashes(indexed.begin(), indexed.end());
+        for (const std::string& identity : wanted)
+            noneListed = noneListed && !hashes.count(identityHash(identity));
+    }
+    if (locked) {
+        indexed_ = indexValid;
+        indexCount_ = indexed.size();
+    }
     // Under the lock no one shortens the table: it is read through a mapped window.
     TableReader reader(file.fd, size_t{1} << 20, locked);
     TableReader::Result result = reader.next();
@@ -468,7 +581,10 @@ std::string SummaryTable::scan(const std::vector<std::string>& wanted, bool chec
     const auto fileAt = static_cast<size_t>(std::find(fileColumns_.begin(), fileColumns_.end(), "file") - fileColumns_.begin());
     const auto errorAt = static_cast<size_t>(std::find(fileColumns_.begin(), fileColumns_.end(), "error") - fileColumns_.begin());
     std::vector<bool> found(wanted.size(), false);
-    while ((result = reader.next()) == TableReader::Record) {
+    // Read whole under the lock without a matching index: the index is made on the way.
+    const bool indexing = locked && check && !indexValid;
+    std::vector<uint64_t> hashes;
+    while (!noneListed && (result = reader.next()) == TableReader::Record) {
         if (reader.raw().empty())
             continue;
         if (reader.cells() != cells) {
@@ -478,13 +594,18 @@ std::string SummaryTable::scan(const std::vector<std::string>& wanted, bool chec
                                       (reader.cells() == 1 ? " cell" : " cells") + " where the header names " +
                                       std::to_string(cells) + " columns");
         }
-        if (looked.empty())
+        if (looked.empty() && !indexing)
             continue;
         const std::string_view cell = fileAt == 0 ? reader.first() : std::string_view(reader.split()[fileAt]);
         auto at = lengths.maybe(cell.size()) ? looked.find(cell) : looked.end();
-        if (at == looked.end() && !plainCell(reader, cell)) {
+        const bool plain = plainCell(reader, cell);
+        if (at == looked.end() && !plain) {
             const std::string identity = identityOfCell(cell);
             at = looked.find(identity);
+            if (indexing)
+                hashes.push_back(identityHash(identity));
+        } else if (indexing) {
+            hashes.push_back(identityHash(plain ? cell : std::string_view(identityOfCell(cell))));
         }
         // A table edited by hand may name a picture twice: the first row is the picture's.
         if (at == looked.end() || found[at->second])
@@ -495,10 +616,14 @@ std::string SummaryTable::scan(const std::vector<std::string>& wanted, bool chec
         k.good = reader.split()[errorAt].empty();
         k.line = std::string(reader.raw());
     }
-    if (result == TableReader::Unreadable)
+    if (!noneListed && result == TableReader::Unreadable)
         return "cannot read the summary table " + path_ + "; it is left as it is";
-    if (result == TableReader::OpenQuote)
+    if (!noneListed && result == TableReader::OpenQuote)
         return notOurs(path_, "line " + std::to_string(reader.line()) + " opens a quote that is never closed");
+    if (indexing && writeIndex(indexPathOf(path_), info, hashes)) {
+        indexed_ = true;
+        indexCount_ = hashes.size();
+    }
     // This run's rows so far, in the columns the table has now.
     for (const auto& [row, settled] : pending_)
         if (settled)
@@ -717,24 +842,37 @@ std::string SummaryTable::writeLocked(bool force, FileLock* held)
     std::unordered_map<std::string, std::string> replace;
     std::vector<std::string> added;
     std::vector<std::pair<std::string, Known>> settledNow;
+    std::vector<uint64_t> addedHashes;
     for (const SummaryRow* row : rows) {
         const std::string identity = PictureIdentity(row->file);
         const std::string& line = shape_.line(shape_.put(*row));
         const Known& k = known_[identity];
-        if (k.exists && k.line != line)
+        if (k.exists && k.line != line) {
             replace[identity] = line;
-        else if (!k.exists)
+        } else if (!k.exists) {
             added.push_back(line);
+            addedHashes.push_back(identityHash(identity));
+        }
         settledNow.push_back({identity, Known{true, row->error.empty(), line}});
     }
     const Seen now_ = seen();
     const bool fresh = !now_.regular; // none yet, or a planted link to replace
     const bool sameColumns = fileColumns_ == shape_.columns();
     std::string why;
+    // The index is kept matching the table when it matched it before the write: with the hashes of
+    // the rows added in place, or made anew from a table written whole.
+    std::optional<std::vector<uint64_t>> rewritten;
+    bool appended = false;
+    struct stat before {};
+    const bool indexedBefore = indexed_ && ::stat(path_.c_str(), &before) == 0;
+    indexed_ = false;
     if (fresh) {
         std::vector<std::string> lines;
-        for (const SummaryRow* row : rows)
+        rewritten.emplace();
+        for (const SummaryRow* row : rows) {
             lines.push_back(shape_.line(shape_.put(*row)));
+            rewritten->push_back(identityHash(PictureIdentity(row->file)));
+        }
         if (!writeFileAtomic(path_, shape_.headerLine() + "\r\n" + linesOf(lines), &why, false))
             return why;
         fileColumns_ = shape_.columns();
@@ -750,16 +888,35 @@ std::string SummaryTable::writeLocked(bool force, FileLock* held)
         if (!endsLine)
             bytes.insert(0, "\r\n");
         why = held->writeTail(path_, now_.device, now_.inode, static_cast<uint64_t>(now_.size), bytes);
+        appended = why.empty();
         // A table this process may not write in place (a read-only one with --overwrite) is
         // replaced as a whole.
         if (!why.empty())
-            why = rewrite(replace, added);
+            why = rewrite(replace, added, rewritten.emplace());
     } else if (!replace.empty() || !sameColumns) {
-        why = rewrite(replace, added);
+        why = rewrite(replace, added, rewritten.emplace());
     }
     if (!why.empty())
         return why;
     written_ = seen();
+    struct stat after {};
+    if (::stat(path_.c_str(), &after) == 0) {
+        const std::string index = indexPathOf(path_);
+        if (rewritten) {
+            // Rows added at the end of a table copied; a new table's are all there already.
+            if (!fresh)
+                rewritten->insert(rewritten->end(), addedHashes.begin(), addedHashes.end());
+            indexed_ = writeIndex(index, after, *rewritten);
+            indexCount_ = rewritten->size();
+        } else if (appended && indexedBefore) {
+            indexed_ = addToIndex(index, before, after, indexCount_, addedHashes);
+            indexCount_ += addedHashes.size();
+        } else {
+            // Nothing written (every row as it stood): the index matches as before.
+            indexed_ = indexedBefore && !appended && before.st_ino == after.st_ino && before.st_size == after.st_size &&
+                       before.st_mtim.tv_sec == after.st_mtim.tv_sec && before.st_mtim.tv_nsec == after.st_mtim.tv_nsec;
+        }
+    }
     std::unordered_set<std::string> written;
     for (auto& [identity, k] : settledNow) {
         written.insert(identity);
@@ -787,8 +944,9 @@ std::string SummaryTable::writeLocked(bool force, FileLock* held)
 }
 
 std::string SummaryTable::rewrite(const std::unordered_map<std::string, std::string>& replace,
-                                  const std::vector<std::string>& added)
+                                  const std::vector<std::string>& added, std::vector<uint64_t>& hashes)
 {
+    hashes.clear();
     ReadOnlyFile source(path_);
     if (source.fd < 0)
         return "cannot read the summary table " + path_ + ": " + std::strerror(errno);
@@ -831,9 +989,10 @@ std::string SummaryTable::rewrite(const std::unordered_map<std::string, std::str
         if (reader.raw().empty())
             continue;
         std::string_view line = reader.raw();
-        if (!replace.empty()) {
+        {
             const std::string_view cell = fileAt == 0 ? reader.first() : std::string_view(reader.split()[fileAt]);
             const std::string identity = identityOfCell(cell);
+            hashes.push_back(identityHash(identity));
             const auto at = replace.find(identity);
             if (at != replace.end() && done.insert(identity).second) {
                 out += at->second;
@@ -860,6 +1019,7 @@ std::string SummaryTable::rewrite(const std::unordered_map<std::string, std::str
         if (!done.count(identity)) {
             out += line;
             out += "\r\n";
+            hashes.push_back(identityHash(identity));
         }
     if (!ok || !flush(true))
         return "cannot write " + path_ + ": " + std::strerror(errno);
@@ -913,6 +1073,7 @@ struct NamesWanted {
     std::unordered_set<std::string_view> exact;              // stems and file names
     std::unordered_set<std::string_view> bases;              // what "-N" follows
     Lengths identityLengths, exactLengths, baseLengths;
+    Lengths numberedLengths; // of "BASE-N", N of one to nine digits
 
     std::string_view keep(std::string text) { return kept.emplace_back(std::move(text)); }
 
@@ -921,10 +1082,7 @@ struct NamesWanted {
         if (exactLengths.maybe(name.size()) && exact.count(name))
             return true;
         // "BASE-N": looked for only where a base of the length N's digits leave is wanted.
-        bool possible = false;
-        for (size_t digits = 1; digits <= 9 && digits + 1 < name.size() && !possible; ++digits)
-            possible = baseLengths.maybe(name.size() - digits - 1);
-        if (!possible)
+        if (!numberedLengths.maybe(name.size()))
             return false;
         const auto* found = static_cast<const char*>(::memrchr(name.data(), '-', name.size()));
         const size_t dash = found ? static_cast<size_t>(found - name.data()) : std::string_view::npos;
@@ -999,6 +1157,8 @@ std::string ClaimOutputNames(const std::string& outDir, const std::vector<std::s
         wanted.exactLengths.add(guard.size() + plainStem.size());
         wanted.exactLengths.add(fileName.size());
         wanted.baseLengths.add(base.size());
+        for (size_t digits = 1; digits <= 9; ++digits)
+            wanted.numberedLengths.add(base.size() + 1 + digits);
     }
     // The same picture given twice is one picture.
     std::vector<std::string> byPlace(wanted.identities.size());

@@ -119,7 +119,7 @@ private:
     // Copies the table into a new file with the rows of replace in place of theirs and the lines
     // added at its end, in the held columns, and puts it in the table's place.
     std::string rewrite(const std::unordered_map<std::string, std::string>& replace,
-                        const std::vector<std::string>& added);
+                        const std::vector<std::string>& added, std::vector<uint64_t>& hashes);
     // The table read whole, for a merge.
     std::string load();
     // The journals of runs of this machine that were killed: their files and rows.
@@ -139,6 +139,10 @@ private:
     SummaryRows shape_;
     bool byteOrderMark_ = false;
     std::unordered_map<std::string, Known> known_; // by picture identity
+    // Whether the table's index matches the table as this run last read or wrote it, and how many
+    // rows it lists.
+    bool indexed_ = false;
+    uint64_t indexCount_ = 0;
     std::vector<std::pair<SummaryRow, bool>> pending_; // put since the last write, in turn; settled
     Seen written_;                                     // the file as this run last read or wrote it
     std::chrono::steady_clock::time_point lastWrite_{};

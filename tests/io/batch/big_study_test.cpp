@@ -225,3 +225,52 @@ TEST_F(BigStudy, NoPictureIsNamedAsAPage)
     EXPECT_FALSE(StudyPageName("index-page-0"));
     EXPECT_FALSE(StudyPageName("index-page-"));
 }
+
+// The table's index, which spares a run reading the table when none of its pictures has a row, is
+// trusted only while it matches the table: after rows added by another hand, or an index left from
+// before the table's last change, or a damaged one, the table is read whole and no picture gets a
+// second row.
+TEST_F(BigStudy, TheTablesIndexIsTrustedOnlyWhileItMatchesTheTable)
+{
+    const std::string table = out + "/summary.csv", index = out + "/.summary.csv.index";
+    const std::string a = picture("a.bmp"), b = picture("b.bmp"), c = picture("c.bmp");
+    ASSERT_EQ(run({a}), kBatchAllAnalysed);
+    ASSERT_TRUE(fs::exists(index));
+    const auto rowsOf = [&](const std::string& file) {
+        return count(TempFolder::read(table), "\r\n" + file + ",");
+    };
+
+    // A row of b added by hand: the index no longer matches, b's row is found and replaced.
+    std::string text = TempFolder::read(table);
+    const std::string rowOfA = text.substr(text.find("\r\n") + 2);
+    TempFolder::write(table, text + b + rowOfA.substr(rowOfA.find(',')));
+    ASSERT_EQ(run({b}), kBatchAllAnalysed);
+    EXPECT_EQ(rowsOf(b), 1u);
+
+    // An index from before the table's last change, then a damaged one.
+    const std::string stale = TempFolder::read(index);
+    ASSERT_EQ(run({c}), kBatchAllAnalysed);
+    TempFolder::write(index, stale);
+    ASSERT_EQ(run({c}), kBatchAllAnalysed);
+    EXPECT_EQ(rowsOf(c), 1u);
+    TempFolder::write(index, "tintara-batch table index 1 garbage");
+    ASSERT_EQ(run({a, b, c}), kBatchAllAnalysed);
+    for (const std::string& p : {a, b, c})
+        EXPECT_EQ(rowsOf(p), 1u) << p;
+
+    // While it matches, a run of a new picture reads no row of the table: a row damaged in place
+    // (the table's length and time kept) goes unseen until the index stops matching.
+    text = TempFolder::read(table);
+    struct stat before {};
+    ASSERT_EQ(::stat(table.c_str(), &before), 0);
+    const size_t at = text.find(",Red,");
+    text[at] = ';';
+    TempFolder::write(table, text);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, table.c_str(), times, 0), 0);
+    std::string err;
+    ASSERT_EQ(run({picture("d.bmp")}, &err), kBatchAllAnalysed) << err;
+    TempFolder::write(index, "");
+    EXPECT_EQ(run({picture("e.bmp")}, &err), kBatchSomeFailed);
+    EXPECT_NE(err.find("is not a summary table of tintara-batch: line 2 has"), std::string::npos) << err;
+}

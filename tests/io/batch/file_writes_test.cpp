@@ -120,6 +120,7 @@ TEST(FileWrites, EachKeptFileIsPutInPlaceOnceAndNoTemporaryFolderIsMade)
         EXPECT_EQ(placed[out + "/run.json"], jobs == std::string("1") ? 1 : 0);
         placed.erase(out + "/run.json");
         placed.erase(out + "/.names.csv");
+        placed.erase(out + "/.summary.csv.index"); // the table's index, made with it
         EXPECT_EQ(placed, expected);
         // The output folder is there already; asking for it again may try to make it.
         std::vector<std::string> folders = noted.folders();

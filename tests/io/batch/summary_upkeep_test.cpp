@@ -280,7 +280,8 @@ TEST_F(Upkeep, AFailedRerunKeepsTheEarlierResult)
     EXPECT_NE(err.find("its earlier result is kept"), std::string::npos) << err;
     auto after = files(out);
     for (const auto& [name, bytes] : before)
-        if (name != "summary.csv" && name != ".names.csv" && name != "run.json") { // the run is recorded
+        if (name != "summary.csv" && name != ".summary.csv.index" && name != ".names.csv" &&
+            name != "run.json") { // the run is recorded
             EXPECT_TRUE(after[name] == bytes) << name << " changed";
         }
     const auto rows = table(after["summary.csv"]);
@@ -487,9 +488,9 @@ TEST_F(Upkeep, APictureIsOneFileWhateverItsSpelling)
     std::set<std::string> names;
     for (const auto& [name, bytes] : files(out))
         names.insert(name);
-    EXPECT_EQ(names, (std::set<std::string>{".names.csv", ".run.json.lock", ".summary.csv.lock", "p001.histosc.txt",
-                                            "p001.html", "p001.results.txt", "p001.targets.csv", "run.json",
-                                            "summary.csv"}));
+    EXPECT_EQ(names, (std::set<std::string>{".names.csv", ".run.json.lock", ".summary.csv.index", ".summary.csv.lock",
+                                            "p001.histosc.txt", "p001.html", "p001.results.txt", "p001.targets.csv",
+                                            "run.json", "summary.csv"}));
     EXPECT_EQ(table(TempFolder::read(out + "/p001.targets.csv"))[1].back(), canonical);
 }
 
