@@ -549,10 +549,18 @@ std::string SummaryTable::scan(const std::vector<std::string>& wanted, bool chec
     std::vector<uint64_t> indexed;
     const bool indexValid = locked && readIndex(indexPathOf(path_), info, indexed);
     bool noneListed = indexValid;
-    if (indexValid) {
-        std::unordered_set<uint64_t> hashes(indexed.begin(), indexed.end());
+    if (indexValid && !wanted.empty()) {
+        // The few pictures looked for against every hash of the index, in one pass.
+        std::vector<uint64_t> sought;
         for (const std::string& identity : wanted)
-            noneListed = noneListed && !hashes.count(identityHash(identity));
+            sought.push_back(identityHash(identity));
+        std::sort(sought.begin(), sought.end());
+        const uint64_t lowest = sought.front(), highest = sought.back();
+        for (const uint64_t h : indexed)
+            if (h >= lowest && h <= highest && std::binary_search(sought.begin(), sought.end(), h)) {
+                noneListed = false;
+                break;
+            }
     }
     if (locked) {
         indexed_ = indexValid;
