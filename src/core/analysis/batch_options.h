@@ -50,6 +50,7 @@ struct BatchOptions {
     bool quiet = false;
     bool json = false;                    // --json: the summary rows as JSON lines on the standard output
     bool report = false;                  // --report: the study page OUT/index.html
+    bool overwrite = false;               // --overwrite: result files made read-only are replaced too
     std::vector<std::string> commandLine; // the program's name and its arguments, as run.json records them
     bool help = false;
     bool version = false;

@@ -69,6 +69,12 @@ public:
     // The header line and the line of row k, without their line ends.
     std::string headerLine() const;
     const std::string& line(size_t k) const { return lines_[k].text; }
+    // The line of a row of a table whose columns are from (its cells), in the held columns, as
+    // read() and putTable() bring such a row over.
+    std::string lineFrom(const std::vector<std::string>& cells, const std::vector<std::string>& from) const
+    {
+        return lineOf(cells, from);
+    }
 
 private:
     struct Line {

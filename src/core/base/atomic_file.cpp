@@ -2,6 +2,7 @@
 
 #include "core/base/temporary_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -76,8 +77,9 @@ bool writeFileAtomic(const std::string& path, std::string_view bytes, std::strin
         ::unlink(temp.c_str());
         return fail(error, "cannot write " + path, code);
     }
-    // mkstemp makes the file private; give it the usual permissions of a new file.
-    ::chmod(temp.c_str(), NewFilePermissions());
+    // mkstemp makes the file private; give it the permissions of the file it replaces, or the
+    // usual ones of a new file.
+    ::chmod(temp.c_str(), ReplacementPermissions(path));
     if (std::rename(temp.c_str(), path.c_str()) != 0) {
         const int code = errno;
         ::unlink(temp.c_str());
@@ -95,6 +97,37 @@ mode_t NewFilePermissions()
         ::umask(mask);
     }
     return 0666 & ~mask;
+}
+
+mode_t ReplacementPermissions(const std::string& path)
+{
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+        return info.st_mode & 07777;
+    return NewFilePermissions();
+}
+
+bool WritingWithheld(mode_t mode, uid_t owner, gid_t group, uid_t user, gid_t userGroup,
+                     const std::vector<gid_t>& otherGroups)
+{
+    if (user == 0)
+        return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    if (owner == user)
+        return (mode & S_IWUSR) == 0;
+    if (group == userGroup || std::find(otherGroups.begin(), otherGroups.end(), group) != otherGroups.end())
+        return (mode & S_IWGRP) == 0;
+    return (mode & S_IWOTH) == 0;
+}
+
+bool IsReadOnlyFile(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    std::vector<gid_t> groups(static_cast<size_t>(std::max(0, ::getgroups(0, nullptr))));
+    const int count = groups.empty() ? 0 : ::getgroups(static_cast<int>(groups.size()), groups.data());
+    groups.resize(static_cast<size_t>(std::max(0, count)));
+    return WritingWithheld(info.st_mode, info.st_uid, info.st_gid, ::geteuid(), ::getegid(), groups);
 }
 
 } // namespace tintara

@@ -286,6 +286,7 @@ const std::vector<Flag>& flags()
         {"quiet", 'q', [](BatchOptions& o) { o.quiet = true; }},
         {"json", '\0', [](BatchOptions& o) { o.json = true; }},
         {"report", '\0', [](BatchOptions& o) { o.report = true; }},
+        {"overwrite", '\0', [](BatchOptions& o) { o.overwrite = true; }},
         {"help", 'h', [](BatchOptions& o) { o.help = true; }},
         {"version", 'V', [](BatchOptions& o) { o.version = true; }},
     };
@@ -387,11 +388,14 @@ BatchParse parseMerge(const std::vector<std::string>& args)
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
     const QCommandLineOption help(QStringList{"h", "help"});
     const QCommandLineOption lockTimeout(QStringList{"lock-timeout"}, {}, "S");
+    const QCommandLineOption overwrite(QStringList{"overwrite"});
     parser.addOption(help);
     parser.addOption(lockTimeout);
+    parser.addOption(overwrite);
     if (!parser.parse(qtArguments(args, 1)))
         return usage(parseFailure(parser, args, 1));
     o.help = parser.isSet(help);
+    o.overwrite = parser.isSet(overwrite);
     for (const QString& seconds : parser.values(lockTimeout))
         if (!parseSeconds(bytesOf(seconds), o.lockTimeout))
             return usage(kLockTimeoutUsage);
@@ -526,6 +530,7 @@ Options:
       --summary FILE        the summary table (default DIR/summary.csv; - for standard output)
       --json                print each picture's summary row as a line of JSON
       --lock-timeout S      wait at most S seconds for the table's lock
+      --overwrite           also replace result files made read-only (kept otherwise)
       --from LIST           also the pictures LIST names, one per line (- for standard input)
       --annotate FORMAT     also the annotated picture: bmp, jpg, gif, png or tif
       --report              also the study page DIR/index.html, with thumbnails and
@@ -543,8 +548,7 @@ Options:
   -V, --version             the program's version
 
 Options take their value as the next word or after "=" (--jobs=2); "--" ends the options.
-Each run adds its record (version, command line, setup files and their SHA-256, the
-pictures' SHA-256) to DIR/run.json.
+Each run adds its record (version, command line, setup files, hashes) to DIR/run.json.
 Exit status: 0 all analysed, 1 some failed, 2 usage error, 130/143 stopped.
 The whole reference, with every column of the tables: man tintara-batch
 )";
@@ -553,7 +557,7 @@ The whole reference, with every column of the tables: man tintara-batch
 std::string batchMergeHelpText()
 {
     return R"(Usage: tintara-batch merge OUT.csv IN.csv...
-       tintara-batch merge --lock-timeout S OUT.csv IN.csv...
+       tintara-batch merge [--lock-timeout S] [--overwrite] OUT.csv IN.csv...
 
 Joins the summary tables of separate runs: the rows of each IN table, in the order given, are
 put into OUT as a run puts its rows. OUT keeps its rows of pictures no IN table names, a picture
@@ -562,6 +566,7 @@ one step, under the same lock a run takes (--lock-timeout as for a run); nothing
 OUT or an IN table cannot be read or is no summary table, which the message names with its line
 (tables of earlier versions are read too, and written with today's columns; columns added by
 hand are carried). A link OUT is followed to the file it names; OUT - is the standard output.
+An OUT made read-only is left as it is, unless --overwrite is given.
 
 Exit status: 0 when OUT was written, 1 when it was not, 2 for a usage error.
 )";

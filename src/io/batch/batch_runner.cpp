@@ -12,6 +12,7 @@
 #include "io/batch/batch_pictures.h"
 #include "io/batch/run_record.h"
 #include "io/batch/startup_clock.h"
+#include "io/batch/stop_signals.h"
 #include "io/batch/study_page.h"
 #include "io/batch/summary_table.h"
 #include "io/batch/worker_pool.h"
@@ -54,6 +55,7 @@
 #include <chrono>
 #include <exception>
 #include <mutex>
+#include <memory>
 #include <new>
 #include <optional>
 #include <system_error>
@@ -62,6 +64,18 @@
 namespace tintara {
 
 namespace {
+
+BatchStepHook& stepHook()
+{
+    static BatchStepHook hook;
+    return hook;
+}
+
+void step(const char* name, const std::string& what)
+{
+    if (stepHook())
+        stepHook()(name, what);
+}
 
 struct PictureJob {
     std::string path;        // as given: read from, and named in messages
@@ -110,10 +124,15 @@ std::string targetsSourceText(const BatchOptions& options, const PictureJob& job
     return {};
 }
 
+class StagedOutputs;
+
 struct Outcome {
     std::string error;
     SummaryRow row;
     std::optional<std::string> pictureSha256; // of the picture's file, when it could be read
+    // The picture's files, written beside their places and not yet in them: they are put in place
+    // once the run's journal holds the picture.
+    std::shared_ptr<StagedOutputs> staged;
 };
 
 // The files of one picture, each written under a temporary name beside its place (and synced)
@@ -121,7 +140,8 @@ struct Outcome {
 // cannot be written, the files of an earlier analysis of the picture stay as they were.
 class StagedOutputs {
 public:
-    StagedOutputs() = default;
+    // overwrite: a read-only file in a place is replaced all the same (--overwrite).
+    explicit StagedOutputs(bool overwrite = false) : overwrite_(overwrite) {}
     StagedOutputs(const StagedOutputs&) = delete;
     StagedOutputs& operator=(const StagedOutputs&) = delete;
     ~StagedOutputs()
@@ -134,6 +154,9 @@ public:
 
     std::string write(const std::string& path, std::string_view bytes)
     {
+        // A result file made read-only is one its user means to keep.
+        if (!overwrite_ && IsReadOnlyFile(path))
+            return path + " is read-only, which keeps it as it is (--overwrite replaces it)";
         std::string temporary = OutputTemporaryPattern(path);
         const int fd = ::mkstemp(temporary.data());
         if (fd < 0)
@@ -157,9 +180,19 @@ public:
             code = errno;
         if (code != 0)
             return "cannot write " + path + ": " + std::strerror(code);
-        // mkstemp makes the file private; give it the usual permissions of a new file.
-        ::chmod(temporary.c_str(), NewFilePermissions());
+        // mkstemp makes the file private; give it the permissions of the file it replaces (a private
+        // result stays private), or the usual ones of a new file.
+        ::chmod(temporary.c_str(), ReplacementPermissions(path));
         return {};
+    }
+
+    // The files written so far: their temporary names and their places.
+    std::vector<std::pair<std::string, std::string>> files() const
+    {
+        std::vector<std::pair<std::string, std::string>> all;
+        for (const Staged& s : staged_)
+            all.emplace_back(s.temporary, s.path);
+        return all;
     }
 
     // Puts every file in its place (a link planted there is replaced, never written through).
@@ -169,6 +202,8 @@ public:
         for (const Staged& s : staged_) {
             if (error.empty() && std::rename(s.temporary.c_str(), s.path.c_str()) != 0)
                 error = "cannot replace " + s.path + ": " + std::strerror(errno);
+            else if (error.empty())
+                step("in place", s.path);
             if (!error.empty())
                 ::unlink(s.temporary.c_str());
             ForgetTemporary(s.temporary);
@@ -187,6 +222,7 @@ private:
         std::string temporary, path;
     };
     std::vector<Staged> staged_;
+    bool overwrite_ = false;
 };
 
 bool writeOutput(StagedOutputs& staged, const std::string& dir, const std::string& name, const std::string& bytes,
@@ -205,7 +241,8 @@ void removeOutputs(const BatchOptions& options, const std::string& name)
     for (const char* suffix : kOutputSuffixes) {
         const QString name = base + suffix;
         const QFileInfo info(dir.filePath(name));
-        if (info.isFile() || info.isSymLink())
+        // A read-only one is kept, as its user wishes.
+        if (info.isSymLink() || (info.isFile() && (options.overwrite || !IsReadOnlyFile(dir.filePath(name).toStdString()))))
             dir.remove(name);
     }
 }
@@ -335,8 +372,20 @@ public:
         pool_.run(threads, [&worker](bool) { worker(); });
     }
 
-    void finish(size_t k, const Outcome& outcome)
+    void finish(size_t k, Outcome& outcome)
     {
+        if (outcome.error.empty() && outcome.staged) {
+            // The run's journal holds the picture, its row and its files before the first of them
+            // takes its place: a run killed while they are put in place has them finished by the
+            // next one, so no file is left without its row.
+            const std::lock_guard<std::mutex> putting(commits_);
+            if (onStaged_)
+                onStaged_(k, outcome);
+            step("journaled", jobs_[k].path);
+            if (std::string why = outcome.staged->commit(); !why.empty())
+                outcome.error = std::move(why);
+        }
+        outcome.staged.reset(); // what was not put in place is removed
         SummaryRow finished = outcome.row;
         bool write = true;
         if (outcome.error.empty()) {
@@ -377,6 +426,14 @@ public:
         if (onFinished_)
             onFinished_(k, finished, outcome);
     }
+
+    // For a stop at once: no picture's files are put in place from now on, and those being put in
+    // place are all there when this returns (the temporary files removed next are then only those
+    // of pictures no journal holds). Never given back: the process ends.
+    void holdFilesBeingPutInPlace() { commits_.lock(); }
+
+    // Called on the worker's thread when a picture's files are about to be put in place.
+    void setOnStaged(std::function<void(size_t, const Outcome&)> onStaged) { onStaged_ = std::move(onStaged); }
 
     // Called on the worker's thread after each picture's row is put: the row as this run saw it.
     void setOnFinished(std::function<void(size_t, const SummaryRow&, const Outcome&)> onFinished)
@@ -589,6 +646,8 @@ private:
     int diameter_ = 0;
     std::string setupSha256_;
     std::function<void(size_t, const SummaryRow&, const Outcome&)> onFinished_;
+    std::function<void(size_t, const Outcome&)> onStaged_;
+    std::mutex commits_; // held while a picture's files are put in place
     unsigned fieldThreads_ = 1;
     const BatchStains* stains_ = nullptr;
     std::ostream* json_ = nullptr;
@@ -1223,7 +1282,8 @@ Outcome analyseSlide(const PictureJob& job, const SummaryRow& row, const BatchOp
             }
         }
     }
-    StagedOutputs staged;
+    const auto files = std::make_shared<StagedOutputs>(options.overwrite);
+    StagedOutputs& staged = *files;
     if (writeOutput(staged, dir, row.name + ".fields.csv", FieldsCsv(fields), error) &&
         writeOutput(staged, dir, row.name + ".targets.csv",
                     TargetsCsvNamed(targetRows, stainColumns, job.file, settings.setup.looks), error) &&
@@ -1234,7 +1294,7 @@ Outcome analyseSlide(const PictureJob& job, const SummaryRow& row, const BatchOp
         error = WriteSlideOverview(slide, fields, levelIndex, options.annotate,
                                    dir + "/" + row.name + ".overview." + options.annotate, staged.writer());
     if (error.empty())
-        error = staged.commit();
+        outcome.staged = files;
     if (error.empty()) {
         FillSlideSummary(fields, settings.setup, outcome.row);
         if (outcome.row.targets.value_or(0) == 0) {
@@ -1316,7 +1376,8 @@ Outcome analyseOne(const PictureJob& job, const SummaryRow& row, const BatchOpti
             stain ? TargetStainHeader(stain->settled.setup) : std::vector<std::string>{};
         std::vector<TargetRow> rows = analysis.rows;
         AddMicronColumns(rows, stainColumns, microns);
-        StagedOutputs staged;
+        const auto files = std::make_shared<StagedOutputs>(options.overwrite);
+        StagedOutputs& staged = *files;
         if (writeOutput(staged, dir, name + ".results.txt", analysis.resultsText, error) &&
             writeOutput(staged, dir, name + ".histosc.txt", analysis.histoscoreText, error) &&
             writeOutput(staged, dir, name + ".html", analysis.reportHtml, error) &&
@@ -1330,7 +1391,7 @@ Outcome analyseOne(const PictureJob& job, const SummaryRow& row, const BatchOpti
                                           dir + "/" + name + ".annotated." + options.annotate, staged.writer(),
                                           microns);
         if (error.empty())
-            error = staged.commit();
+            outcome.staged = files;
     }
     if (error.empty() && analysis.unplacedCentres > 0 && options.targets == TargetSource::Detect)
         run.say("tintara-batch: warning: " + job.path + ": " + std::to_string(analysis.unplacedCentres) +
@@ -1494,6 +1555,48 @@ bool expandFolders(BatchOptions& options, std::ostream& err)
     return true;
 }
 
+
+// The runs of this machine into the output folder that were killed outright: their entries added
+// to the record, and the pictures whose files they were putting in place finished, their files
+// moved to their places and their rows put, so that no file is left without its row. Their
+// journals, for the caller to remove once their temporary files are swept from the folder.
+std::vector<std::string> finishKilledRuns(const BatchOptions& options, SummaryTable& summary, const LockWait& wait,
+                                          std::ostream& err)
+{
+    std::vector<KilledRunPicture> unfinished;
+    std::vector<std::string> notes;
+    std::vector<std::string> found = RecoverKilledRuns(options.outDir, wait, unfinished, notes);
+    for (const std::string& note : notes)
+        err << "tintara-batch: " << note << "\n";
+    for (const KilledRunPicture& picture : unfinished) {
+        for (const auto& [temporary, place] : picture.files) {
+            struct stat info {};
+            if (::lstat(temporary.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+                std::rename(temporary.c_str(), place.c_str()) != 0)
+                err << "tintara-batch: warning: cannot put " << temporary << " in place of " << place << ": "
+                    << std::strerror(errno) << "\n";
+        }
+        if (picture.table.empty())
+            continue;
+        std::string why;
+        if (picture.table == summary.path()) {
+            why = summary.put(picture.row);
+        } else {
+            SummaryTable other(picture.table, SummaryPlace::Named, wait);
+            other.replaceReadOnly(options.overwrite);
+            why = other.open({picture.row.file});
+            if (why.empty())
+                why = other.put(picture.row);
+            if (why.empty())
+                why = other.write();
+        }
+        if (!why.empty())
+            err << "tintara-batch: warning: the row of " << picture.row.file << ", which a killed run analysed: " << why
+                << "\n";
+    }
+    return found;
+}
+
 } // namespace
 
 int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopRequest& stop, std::istream* input,
@@ -1625,18 +1728,29 @@ int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopReques
                                                             : SummaryPlace::Named;
     SummaryTable summary(place == SummaryPlace::OutputFolder ? options.outDir + "/summary.csv" : options.summaryPath,
                          place, wait, out ? out : &std::cout);
-    // A table that is not ours, or cannot be read, is refused before any picture is analysed.
-    if (const std::string why = summary.open(); !why.empty()) {
+    summary.replaceReadOnly(options.overwrite);
+    // A table that is not ours, or cannot be read, is refused before any picture is analysed; the
+    // rows of the pictures given are looked up in the same pass.
+    std::vector<std::string> files;
+    for (const PictureJob& job : jobs)
+        files.push_back(job.file);
+    if (const std::string why = summary.open(files); !why.empty()) {
         err << "tintara-batch: " << why << "; no picture was analysed\n";
         return kBatchSomeFailed;
     }
+    // Runs of this machine killed outright: their entries recorded, and the pictures whose files
+    // they were putting in place finished, before anything else of the folder is touched.
+    const std::vector<std::string> killedRuns = finishKilledRuns(options, summary, wait, err);
     // All names are settled before any picture starts, in the order given, so they depend neither
     // on the number of jobs nor on which picture finishes first.
     std::vector<std::string> names;
-    if (const std::string why = ClaimOutputNames(options.outDir, options.pictures, names, wait); !why.empty()) {
+    if (const std::string why = ClaimOutputNames(options.outDir, options.pictures, names, wait, !killedRuns.empty());
+        !why.empty()) {
         err << "tintara-batch: " << why << "\n";
         return kBatchSomeFailed;
     }
+    for (const std::string& journal : killedRuns)
+        ::unlink(journal.c_str());
     std::vector<SetupFileRecord> setupFiles;
     if (const std::string why = ReadRunSetupFiles(options, setupFiles); !why.empty()) {
         err << "tintara-batch: " << why << "\n";
@@ -1646,6 +1760,8 @@ int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopReques
     RunRecord record(options.outDir, options.commandLine.empty() ? std::vector<std::string>{"tintara-batch"}
                                                                  : options.commandLine,
                      setupFiles, setupSha256);
+    record.setTable(place == SummaryPlace::StandardOutput ? std::string() : summary.path());
+    record.setLockWait(wait);
     {
         std::string note;
         if (const std::string why = record.open(note); !why.empty())
@@ -1655,27 +1771,44 @@ int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopReques
     }
     std::optional<StudyPage> page;
     if (options.report)
-        page.emplace(options.outDir);
+        page.emplace(options.outDir, options.overwrite);
+    const std::string pageTable = place == SummaryPlace::StandardOutput ? std::string() : summary.path();
 
     BatchRun run(options, jobs, std::move(names), MethodCaption(setup->method), summary, err, stop);
     running = &run;
     run.setDiameter(diameter);
     run.setSetupSha256(setupSha256);
     std::atomic<bool> recordFailed{false}, pageFailed{false};
+    run.setOnStaged([&](size_t k, const Outcome& outcome) {
+        if (const std::string why =
+                record.stage(k, outcome.row, outcome.pictureSha256, options, outcome.staged->files());
+            !why.empty() && !recordFailed.exchange(true))
+            run.say("tintara-batch: warning: cannot record the run: " + why);
+    });
     run.setOnFinished([&](size_t k, const SummaryRow& row, const Outcome& outcome) {
         if (const std::string why = record.add(k, row, outcome.pictureSha256, options);
             !why.empty() && !recordFailed.exchange(true))
             run.say("tintara-batch: warning: cannot record the run: " + why);
         if (page)
-            page->changed(row.name);
+            page->changed(row.name, row.file);
         if (page)
-            if (const std::string why = page->update([&] { return summary.text(); }, false);
+            if (const std::string why = page->update(pageTable, [&] { return summary.text(); }, false);
                 !why.empty() && !pageFailed.exchange(true))
                 run.say("tintara-batch: warning: cannot write the study page: " + why);
     });
     run.setStains(&stains);
     if (options.json)
         run.printJsonTo(out ? out : &std::cout);
+    // Stopped at once (a second Ctrl-C): the table and the record are brought up to date first,
+    // so the record says how the run ended and holds every picture it finished.
+    SetStopAtOnceAction([&](int signal) {
+        run.holdFilesBeingPutInPlace();
+        summary.writeBeforeExit();
+        record.close(128 + signal, true);
+    });
+    const struct Unset {
+        ~Unset() { SetStopAtOnceAction({}); }
+    } unset;
 
     const unsigned jobsGiven =
         std::max(1u, options.jobs > 0 ? static_cast<unsigned>(options.jobs) : std::thread::hardware_concurrency());
@@ -1683,6 +1816,8 @@ int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopReques
     run.setFieldThreads(jobsGiven / workers);
     auto work = [&] {
         while (const std::optional<size_t> k = run.take()) {
+            // What the file is as its analysis begins, so that the hash is taken of that file.
+            const std::optional<FileIdentity> before = IdentityOfFile(jobs[*k].path);
             Outcome outcome;
             try {
                 outcome = analyseOne(jobs[*k], run.row(*k), options, settings, run);
@@ -1692,7 +1827,12 @@ int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopReques
                 // On a worker thread an escaping exception would end the whole program.
                 outcome.error = std::string("the analysis stopped: ") + e.what();
             }
-            outcome.pictureSha256 = FileSha256(jobs[*k].path);
+            step("analysed", jobs[*k].path);
+            // A stop asked for leaves the hash of a file of hundreds of gigabytes within a second.
+            const std::string changed = HashAnalysedFile(jobs[*k].path, before, outcome.pictureSha256,
+                                                         [&run] { return run.stopAsked(); });
+            if (!changed.empty() && outcome.error.empty())
+                outcome.error = changed;
             run.finish(*k, outcome);
         }
     };
@@ -1706,12 +1846,14 @@ int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopReques
         status = status == kBatchAllAnalysed ? kBatchSomeFailed : status;
     }
     if (page)
-        if (const std::string why = page->update([&] { return summary.text(); }, true); !why.empty()) {
+        if (const std::string why = page->update(pageTable, [&] { return summary.text(); }, true); !why.empty()) {
             err << "tintara-batch: cannot write the study page: " << why << "\n";
             status = status == kBatchAllAnalysed ? kBatchSomeFailed : status;
         }
     return status;
 }
+
+void SetBatchStepHook(BatchStepHook hook) { stepHook() = std::move(hook); }
 
 int RunNames(const BatchOptions& given, std::ostream& out, std::ostream& err, std::istream* input)
 {
@@ -1750,6 +1892,7 @@ int RunMerge(const BatchOptions& options, std::ostream& err, std::ostream* out)
     const bool toOutput = options.mergeOutput == "-";
     SummaryTable table(options.mergeOutput, toOutput ? SummaryPlace::StandardOutput : SummaryPlace::Named, wait,
                        out ? out : &std::cout);
+    table.replaceReadOnly(options.overwrite);
     std::string why = table.open();
     if (why.empty())
         why = table.merge(texts, options.mergeInputs);

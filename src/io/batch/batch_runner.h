@@ -7,6 +7,8 @@
 #include <functional>
 #include <istream>
 #include <ostream>
+#include <string>
+#include <vector>
 
 namespace tintara {
 
@@ -44,6 +46,13 @@ int RunNames(const BatchOptions& options, std::ostream& out, std::ostream& err, 
 // their legends), which needs Qt's GUI application and its fonts; reading, analysing and writing
 // tables need neither, so such a run starts without them.
 bool BatchRunDraws(const std::vector<std::string>& args);
+
+// For tests: called on a worker at the named steps of a picture, so that a test can change the
+// picture's file there or end the process outright: "analysed" (its analysis done, its file not yet
+// hashed), "journaled" (the run's journal holds it, none of its files in place yet) and "in place"
+// (after each of its files took its place; what is the file's place). Empty: nothing is called.
+using BatchStepHook = std::function<void(const std::string& step, const std::string& what)>;
+void SetBatchStepHook(BatchStepHook hook);
 
 // The command line as main() gets it (without the program name).
 int RunBatchCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,

@@ -18,6 +18,7 @@
 #include <QJsonValue>
 
 #include <algorithm>
+#include <map>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -27,12 +28,16 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <climits>
+#include <cstdint>
+#include <dirent.h>
+#include <signal.h>
 
 namespace tintara {
 
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
+
 
 std::string hostName()
 {
@@ -45,80 +50,80 @@ std::string hostName()
     return host;
 }
 
-// An advisory lock on a hidden file beside the record, held while it is read and replaced.
-class RecordLock {
-public:
-    explicit RecordLock(const std::string& path)
-    {
-        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd_ < 0)
-            fd_ = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd_ < 0) {
-            error_ = "cannot open the lock file " + path + ": " + std::strerror(errno);
-            return;
-        }
-        while (::flock(fd_, LOCK_EX) != 0)
-            if (errno != EINTR) {
-                error_ = "cannot lock " + path + ": " + std::strerror(errno);
-                return;
-            }
-    }
-    ~RecordLock()
-    {
-        if (fd_ >= 0) {
-            ::flock(fd_, LOCK_UN);
-            ::close(fd_);
-        }
-    }
-    RecordLock(const RecordLock&) = delete;
-    RecordLock& operator=(const RecordLock&) = delete;
-    const std::string& error() const { return error_; }
-
-private:
-    int fd_ = -1;
-    std::string error_;
-};
-
-// The runs a record holds; false when the text is no record of runs (an empty file is one
-// without runs).
-bool readRuns(const std::string& text, QJsonArray& runs)
-{
-    runs = {};
-    if (text.find_first_not_of(" \t\r\n") == std::string::npos)
-        return true;
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return false;
-    const QJsonValue list = document.object().value("runs");
-    if (!list.isArray())
-        return false;
-    runs = list.toArray();
-    return true;
-}
-
 } // namespace
 
 std::string Sha256Hex(std::string_view bytes) { return Sha256OfBytes(bytes); }
 
-std::optional<std::string> FileSha256(const std::string& path)
+namespace {
+
+// The SHA-256 of an opened file from its start, in pieces; stopped() is asked every few megabytes.
+std::optional<std::string> sha256OfOpened(int fd, const std::function<bool()>& stopped)
 {
-    if (!QFileInfo(q(path)).isFile())
-        return std::nullopt;
-    QFile file(q(path));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
     Sha256 hash;
-    std::vector<char> piece(64 * 1024);
-    for (;;) {
-        const qint64 n = file.read(piece.data(), static_cast<qint64>(piece.size()));
+    std::vector<char> piece(256 * 1024);
+    uint64_t at = 0;
+    for (unsigned pieces = 0;; ++pieces) {
+        if (stopped && pieces % 16 == 15 && stopped())
+            return std::nullopt;
+        const ssize_t n = ::pread(fd, piece.data(), piece.size(), static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n < 0)
             return std::nullopt;
         if (n == 0)
             break;
         hash.add(std::string_view(piece.data(), static_cast<size_t>(n)));
+        at += static_cast<uint64_t>(n);
     }
     return hash.finishHex();
+}
+
+FileIdentity identityOf(const struct stat& info)
+{
+    return {info.st_dev, info.st_ino, info.st_size,
+            static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+} // namespace
+
+std::optional<std::string> FileSha256(const std::string& path, const std::function<bool()>& stopped)
+{
+    OpenedFile file;
+    std::uintmax_t size = 0;
+    if (OpenRegularFile(path, UINTMAX_MAX, file, size) != FileReadStatus::Ok)
+        return std::nullopt;
+    return sha256OfOpened(file.descriptor(), stopped);
+}
+
+std::optional<FileIdentity> IdentityOfFile(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return identityOf(info);
+}
+
+std::string HashAnalysedFile(const std::string& path, const std::optional<FileIdentity>& before,
+                             std::optional<std::string>& sha256, const std::function<bool()>& stopped)
+{
+    sha256.reset();
+    OpenedFile file;
+    std::uintmax_t size = 0;
+    if (!before || OpenRegularFile(path, UINTMAX_MAX, file, size) != FileReadStatus::Ok)
+        return {}; // not read then, or not now: nothing is certified
+    struct stat info {};
+    const auto changed = [&] {
+        return "the file changed while it was analysed (it was replaced or written to), so its results would "
+               "not be the file's; they are not kept";
+    };
+    if (::fstat(file.descriptor(), &info) != 0 || !(identityOf(info) == *before))
+        return changed();
+    std::optional<std::string> hashed = sha256OfOpened(file.descriptor(), stopped);
+    // Written to while it was hashed, or replaced at its path since it was opened here.
+    if (::fstat(file.descriptor(), &info) != 0 || !(identityOf(info) == *before) || !(IdentityOfFile(path) == before))
+        return changed();
+    sha256 = std::move(hashed);
+    return {};
 }
 
 bool IsUtf8(std::string_view bytes)
@@ -208,6 +213,215 @@ std::string UtcTimestamp(std::chrono::system_clock::time_point when)
     return text;
 }
 
+namespace {
+
+QString q2(const std::string& text) { return QString::fromStdString(text); }
+
+constexpr const char* kRecordTail = "\n    ]\n}\n";
+
+// A record's entry as the record holds it: indented as the list's items are.
+std::string indentedEntry(const QJsonObject& entry)
+{
+    const QByteArray json = QJsonDocument(entry).toJson(QJsonDocument::Indented);
+    std::string text;
+    size_t start = 0;
+    const std::string_view all(json.constData(), static_cast<size_t>(json.size()));
+    while (start < all.size()) {
+        size_t end = all.find('\n', start);
+        if (end == std::string_view::npos)
+            end = all.size();
+        if (end > start) {
+            if (!text.empty())
+                text += '\n';
+            text += "        ";
+            text.append(all.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return text;
+}
+
+bool space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// What the file at a record's path is: none, an empty one, a record of runs (with where its last
+// entry ends, or its list opens when it has none), or something else.
+struct RecordShape {
+    enum Kind { Missing, Empty, Ours, NotOurs, Unreadable } kind = Missing;
+    uint64_t at = 0;     // where an entry is added
+    bool entries = false; // whether it holds any
+    dev_t device = 0;
+    ino_t inode = 0;
+    uint64_t size = 0;
+};
+
+// Known by its opening ({"runs": [) and its end (} ] } after the last entry, or the list's
+// opening when it has none), never read whole: the record of a long study is hundreds of
+// megabytes.
+RecordShape shapeOf(const std::string& path)
+{
+    RecordShape shape;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0)
+        return shape;
+    if (!S_ISREG(info.st_mode)) {
+        shape.kind = RecordShape::NotOurs;
+        return shape;
+    }
+    shape.device = info.st_dev;
+    shape.inode = info.st_ino;
+    shape.size = static_cast<uint64_t>(info.st_size);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        shape.kind = RecordShape::Unreadable;
+        return shape;
+    }
+    const size_t piece = 4096;
+    std::string head(static_cast<size_t>(std::min<uint64_t>(shape.size, piece)), '\0');
+    const uint64_t tailFrom = shape.size > piece ? shape.size - piece : 0;
+    std::string tail(static_cast<size_t>(shape.size - tailFrom), '\0');
+    const bool read = ::pread(fd, head.data(), head.size(), 0) == static_cast<ssize_t>(head.size()) &&
+                      ::pread(fd, tail.data(), tail.size(), static_cast<off_t>(tailFrom)) ==
+                          static_cast<ssize_t>(tail.size());
+    ::close(fd);
+    if (!read) {
+        shape.kind = RecordShape::Unreadable;
+        return shape;
+    }
+    if (std::all_of(head.begin(), head.end(), space) && std::all_of(tail.begin(), tail.end(), space)) {
+        shape.kind = RecordShape::Empty;
+        return shape;
+    }
+    shape.kind = RecordShape::NotOurs;
+    size_t i = 0;
+    auto skip = [&] {
+        while (i < head.size() && space(head[i]))
+            ++i;
+    };
+    skip();
+    for (const char* expected : {"{", "\"runs\"", ":", "["}) {
+        const std::string_view word(expected);
+        if (head.compare(i, word.size(), word) != 0)
+            return shape;
+        i += word.size();
+        skip();
+    }
+    const uint64_t listOpens = i - 1; // the list's "["
+    size_t j = tail.size();
+    auto back = [&] {
+        while (j > 0 && space(tail[j - 1]))
+            --j;
+    };
+    for (const char expected : {'}', ']'}) {
+        back();
+        if (j == 0 || tail[j - 1] != expected)
+            return shape;
+        --j;
+    }
+    back();
+    if (j == 0)
+        return shape;
+    const uint64_t before = tailFrom + j - 1; // the last character before the list's end
+    if (tail[j - 1] == '}') {
+        shape.entries = true;
+    } else if (tail[j - 1] != '[' || before != listOpens) {
+        return shape;
+    }
+    shape.kind = RecordShape::Ours;
+    shape.at = before + 1;
+    return shape;
+}
+
+// The file a run is recorded in when run.json is not a record of runs: run-STARTED-PID.json.
+std::string ownRecordPath(const std::string& outDir, const std::string& started, const std::string& pid)
+{
+    std::string stamp;
+    for (const char c : started)
+        if (std::isdigit(static_cast<unsigned char>(c)) || c == 'T' || c == 'Z')
+            stamp += c;
+    return outDir + "/run-" + stamp + "-" + pid + ".json";
+}
+
+// Where OUT/run.json leads: itself, or the regular file a link of that name points to; why not,
+// when it is a link to anything else.
+std::string followRecordLink(const std::string& path, std::string& why)
+{
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return path;
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) {
+        why = path + " is a link to nothing that exists";
+        return {};
+    }
+    const std::string target = resolved;
+    std::free(resolved);
+    if (::stat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        why = path + " is a link to " + target + ", which is not a regular file";
+        return {};
+    }
+    return target;
+}
+
+// Adds an entry at the end of the record at path, under its lock: in place when the record is
+// there (the earlier runs' entries are neither read nor rewritten), as a new file when it is not.
+// Gives RecordShape::NotOurs in kind when the file is no record of runs (it is then left as it is).
+std::string addEntry(const std::string& path, const QJsonObject& entry, const LockWait& wait, bool durable,
+                     RecordShape::Kind& kind)
+{
+    FileLock lock(LockPathOf(path), path, wait);
+    if (!lock.error().empty())
+        return lock.error();
+    const RecordShape shape = shapeOf(path);
+    kind = shape.kind;
+    const std::string text = indentedEntry(entry);
+    std::string error;
+    switch (shape.kind) {
+    case RecordShape::NotOurs:
+        return path + " is no record of runs of tintara-batch";
+    case RecordShape::Unreadable:
+        return "cannot read " + path;
+    case RecordShape::Missing:
+    case RecordShape::Empty:
+        if (!writeFileAtomic(path, std::string("{\n    \"runs\": [\n") + text + kRecordTail, &error, durable))
+            return "cannot write " + path + ": " + error;
+        return {};
+    case RecordShape::Ours:
+        break;
+    }
+    const std::string bytes = (shape.entries ? ",\n" : "\n") + text + kRecordTail;
+    error = lock.writeTail(path, shape.device, shape.inode, shape.at, bytes, durable);
+    if (error.empty())
+        return {};
+    // One this process may not write in place is written anew.
+    std::string whole;
+    if (ReadRegularFile(path, UINTMAX_MAX, whole) != FileReadStatus::Ok || whole.size() != shape.size)
+        return error;
+    whole.resize(static_cast<size_t>(shape.at));
+    whole += bytes;
+    if (!writeFileAtomic(path, whole, &error, durable))
+        return "cannot write " + path + ": " + error;
+    return {};
+}
+
+// A journal's row of the summary, made a row again.
+bool rowOfCells(const QJsonArray& cells, SummaryRow& row)
+{
+    std::string text;
+    for (const std::string& column : SummaryColumns())
+        text += (text.empty() ? "" : ",") + column;
+    text += "\r\n";
+    for (qsizetype k = 0; k < cells.size(); ++k)
+        text += (k ? "," : "") + CsvField(cells[k].toString().toStdString());
+    text += "\r\n";
+    std::vector<SummaryRow> rows;
+    if (!ParseSummaryCsv(text, rows) || rows.size() != 1)
+        return false;
+    row = rows.front();
+    return true;
+}
+
+} // namespace
+
 RunRecord::RunRecord(std::string outDir, std::vector<std::string> commandLine, std::vector<SetupFileRecord> setups,
                      std::string setupSha256, std::chrono::system_clock::time_point started)
     : outDir_(std::move(outDir)), path_(outDir_ + "/run.json"), commandLine_(std::move(commandLine)),
@@ -215,65 +429,150 @@ RunRecord::RunRecord(std::string outDir, std::vector<std::string> commandLine, s
 {
     // Runs of one process (a test, a program that runs batches) are told apart by their number.
     static std::atomic<unsigned> runs{0};
-    id_ = started_ + " " + hostName() + " " + std::to_string(::getpid()) + "-" + std::to_string(++runs);
+    const unsigned number = ++runs;
+    id_ = started_ + " " + hostName() + " " + std::to_string(::getpid()) + "-" + std::to_string(number);
+    journalPath_ = outDir_ + "/.run.json.journal." + LockHostName() + "." + std::to_string(::getpid()) + "-" +
+                   std::to_string(number);
+}
+
+RunRecord::~RunRecord()
+{
+    if (journal_ >= 0)
+        ::close(journal_);
 }
 
 std::string RunRecord::open(std::string& note)
 {
     const std::lock_guard<std::mutex> lock(mutex_);
-    {
-        const RecordLock held(outDir_ + "/.run.json.lock");
-        std::string text;
-        const FileReadStatus status = ReadRegularFile(path_, kMaxSummaryBytes, text);
-        QJsonArray runs;
-        if ((status != FileReadStatus::Ok && status != FileReadStatus::Missing) ||
-            (status == FileReadStatus::Ok && !readRuns(text, runs))) {
+    std::string why;
+    const std::string followed = followRecordLink(outDir_ + "/run.json", why);
+    const std::string own = ownRecordPath(outDir_, started_, std::to_string(::getpid()));
+    if (followed.empty()) {
+        note = why + "; this run is recorded in " + own;
+        path_ = own;
+    } else {
+        path_ = followed;
+        const RecordShape shape = shapeOf(path_);
+        if (shape.kind == RecordShape::NotOurs || shape.kind == RecordShape::Unreadable) {
             // Someone else's file of that name is kept as it is.
-            std::string stamp;
-            for (const char c : started_)
-                if (std::isdigit(static_cast<unsigned char>(c)) || c == 'T' || c == 'Z')
-                    stamp += c;
-            const std::string own = outDir_ + "/run-" + stamp + "-" + std::to_string(::getpid()) + ".json";
-            note = path_ + " is no record of runs of tintara-batch and is left as it is; this run is recorded in " +
-                   own;
+            note = path_ + " is no record of runs of tintara-batch and is left as it is; this run is recorded in " + own;
+            path_ = own;
+        } else if (shape.kind != RecordShape::Missing && IsReadOnlyFile(path_)) {
+            note = path_ + " is read-only, which keeps it as it is; this run is recorded in " + own;
             path_ = own;
         }
     }
-    return writeLocked();
+    journal_ = ::open(journalPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (journal_ < 0)
+        return "cannot make the journal " + journalPath_ + ": " + std::strerror(errno);
+    QJsonObject head;
+    head["journal"] = "tintara-batch run";
+    head["record"] = q2(path_);
+    head["table"] = q2(table_);
+    QJsonObject entry = entryLocked();
+    entry.remove("pictures");
+    entry.remove("finished");
+    entry.remove("exit_status");
+    head["entry"] = entry;
+    return journalLocked(head);
+}
+
+std::string RunRecord::journalLocked(const QJsonObject& line)
+{
+    if (journal_ < 0)
+        return {};
+    QByteArray text = QJsonDocument(line).toJson(QJsonDocument::Compact);
+    text += '\n';
+    // One write each, so a line is in the journal whole or (killed while writing it) cut short at
+    // its end, where the journal's reader drops it.
+    if (::write(journal_, text.constData(), static_cast<size_t>(text.size())) != static_cast<ssize_t>(text.size()))
+        return "cannot write the journal " + journalPath_ + ": " + std::strerror(errno);
+    return {};
+}
+
+QJsonObject RunRecord::pictureLine(const Picture& p) const
+{
+    QJsonObject picture;
+    picture["order"] = static_cast<qint64>(p.order);
+    picture["file"] = q2(p.file);
+    picture["name"] = q2(p.name);
+    picture["sha256"] = p.hashed ? QJsonValue(q2(p.sha256)) : QJsonValue();
+    picture["pixel_size_um"] = p.pixelSize ? QJsonValue(*p.pixelSize) : QJsonValue();
+    picture["error"] = q2(p.error);
+    return picture;
+}
+
+void RunRecord::placeLocked(Picture p)
+{
+    const auto same = std::find_if(pictures_.begin(), pictures_.end(), [&](const Picture& q) { return q.order == p.order; });
+    if (same != pictures_.end()) {
+        *same = std::move(p);
+        return;
+    }
+    const auto at = std::upper_bound(pictures_.begin(), pictures_.end(), p.order,
+                                     [](size_t o, const Picture& q) { return o < q.order; });
+    pictures_.insert(at, std::move(p));
+}
+
+std::string RunRecord::stage(size_t order, const SummaryRow& row, const std::optional<std::string>& sha256,
+                             const BatchOptions& options, const std::vector<std::pair<std::string, std::string>>& files)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (closed_)
+        return {};
+    Picture p{order, row.file, row.name, row.error, sha256.value_or(""), sha256.has_value(), PixelSizeUsed(options, row)};
+    QJsonObject line = pictureLine(p);
+    QJsonArray staged;
+    for (const auto& [temporary, place] : files)
+        staged.append(QJsonArray{q2(temporary), q2(place)});
+    line["staged"] = staged;
+    QJsonArray cells;
+    for (const std::string& cell : SummaryCells(row))
+        cells.append(q2(cell));
+    line["row"] = cells;
+    placeLocked(std::move(p));
+    return journalLocked(line);
 }
 
 std::string RunRecord::add(size_t order, const SummaryRow& row, const std::optional<std::string>& sha256,
-                           const BatchOptions& options, bool force)
+                           const BatchOptions& options)
 {
     const std::lock_guard<std::mutex> lock(mutex_);
-    Picture p{order, row.file, row.name, row.error, sha256.value_or(""), sha256.has_value(), PixelSizeUsed(options, row)};
-    const auto at = std::upper_bound(pictures_.begin(), pictures_.end(), order,
-                                     [](size_t o, const Picture& q) { return o < q.order; });
-    pictures_.insert(at, std::move(p));
-    dirty_ = true;
-    if (!force && written_ && clock_() - lastWrite_ < interval_)
+    if (closed_)
         return {};
-    return writeLocked();
+    Picture p{order, row.file, row.name, row.error, sha256.value_or(""), sha256.has_value(), PixelSizeUsed(options, row)};
+    const QJsonObject line = pictureLine(p);
+    placeLocked(std::move(p));
+    return journalLocked(line);
 }
 
-size_t RunRecord::writes() const
+std::string RunRecord::close(int exitStatus, bool atOnce)
 {
     const std::lock_guard<std::mutex> lock(mutex_);
-    return writes_;
-}
-
-void RunRecord::useClock(Clock clock)
-{
-    const std::lock_guard<std::mutex> lock(mutex_);
-    clock_ = std::move(clock);
-}
-
-std::string RunRecord::close(int exitStatus)
-{
-    const std::lock_guard<std::mutex> lock(mutex_);
+    if (closed_)
+        return {};
+    closed_ = true;
     exitStatus_ = exitStatus;
     finished_ = UtcTimestamp(std::chrono::system_clock::now());
-    return writeLocked();
+    RecordShape::Kind kind = RecordShape::Missing;
+    std::string why = addEntry(path_, entryLocked(), wait_, true, kind);
+    std::string said;
+    if (!why.empty() && kind == RecordShape::NotOurs) {
+        // Made someone else's file since the run began: the entry goes to a file of its own.
+        const std::string own = ownRecordPath(outDir_, started_, std::to_string(::getpid()));
+        said = path_ + " is no longer a record of runs and is left as it is; this run is recorded in " + own;
+        path_ = own;
+        why = addEntry(path_, entryLocked(), wait_, true, kind);
+    }
+    if (!why.empty())
+        return why + "; the journal " + journalPath_ + " keeps the run's entry for the next run into the folder";
+    journalLocked(QJsonObject{{"appended", true}});
+    if (journal_ >= 0)
+        ::close(journal_);
+    journal_ = -1;
+    if (!atOnce)
+        ::unlink(journalPath_.c_str());
+    return said;
 }
 
 std::string RunRecord::entryJson() const
@@ -285,25 +584,25 @@ std::string RunRecord::entryJson() const
 QJsonObject RunRecord::entryLocked() const
 {
     QJsonObject entry;
-    entry["id"] = q(id_);
+    entry["id"] = q2(id_);
     entry["program"] = "tintara-batch";
-    entry["version"] = q(VersionNumber());
+    entry["version"] = q2(VersionNumber());
     QJsonArray arguments;
     for (const std::string& a : commandLine_)
-        arguments.append(q(a));
+        arguments.append(q2(a));
     entry["command_line"] = arguments;
     entry["working_folder"] = QDir::currentPath();
-    entry["output_folder"] = q(outDir_);
-    entry["started"] = q(started_);
-    entry["finished"] = finished_.empty() ? QJsonValue() : QJsonValue(q(finished_));
+    entry["output_folder"] = q2(outDir_);
+    entry["started"] = q2(started_);
+    entry["finished"] = finished_.empty() ? QJsonValue() : QJsonValue(q2(finished_));
     entry["exit_status"] = exitStatus_ ? QJsonValue(*exitStatus_) : QJsonValue();
-    entry["setup_sha256"] = q(setupSha256_);
+    entry["setup_sha256"] = q2(setupSha256_);
     QJsonArray setups;
     for (const SetupFileRecord& s : setups_) {
         QJsonObject file;
-        file["role"] = q(s.role);
-        file["path"] = q(s.path);
-        file["sha256"] = q(s.sha256);
+        file["role"] = q2(s.role);
+        file["path"] = q2(s.path);
+        file["sha256"] = q2(s.sha256);
         if (IsUtf8(s.contents))
             file["contents"] = QString::fromUtf8(s.contents.data(), static_cast<qsizetype>(s.contents.size()));
         else
@@ -313,61 +612,109 @@ QJsonObject RunRecord::entryLocked() const
     entry["setup_files"] = setups;
     QJsonArray pictures;
     for (const Picture& p : pictures_) {
-        QJsonObject picture;
-        picture["file"] = q(p.file);
-        picture["name"] = q(p.name);
-        picture["sha256"] = p.hashed ? QJsonValue(q(p.sha256)) : QJsonValue();
-        picture["pixel_size_um"] = p.pixelSize ? QJsonValue(*p.pixelSize) : QJsonValue();
-        picture["error"] = q(p.error);
+        QJsonObject picture = pictureLine(p);
+        picture.remove("order");
         pictures.append(picture);
     }
     entry["pictures"] = pictures;
     return entry;
 }
 
-std::string RunRecord::writeLocked()
+std::vector<std::string> RecoverKilledRuns(const std::string& outDir, const LockWait& wait,
+                                           std::vector<KilledRunPicture>& unfinished, std::vector<std::string>& notes)
 {
-    // The pause before the next write is counted from the end of this one, and grows with its cost.
-    const auto began = clock_();
-    struct Timed {
-        RunRecord& record;
-        std::chrono::steady_clock::time_point began;
-        ~Timed()
-        {
-            record.lastWrite_ = record.clock_();
-            record.interval_ = std::max<std::chrono::steady_clock::duration>(std::chrono::seconds(1),
-                                                                             10 * (record.lastWrite_ - began));
-            record.written_ = true;
-            ++record.writes_;
+    const std::string prefix = ".run.json.journal." + LockHostName() + ".";
+    std::vector<std::string> journals;
+    DIR* folder = ::opendir(outDir.c_str());
+    if (!folder)
+        return journals;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name.rfind(prefix, 0) != 0)
+            continue;
+        const std::string rest = name.substr(prefix.size());
+        const std::string pid = rest.substr(0, rest.find('-'));
+        if (pid.empty() || pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        if (::kill(static_cast<pid_t>(std::stol(pid)), 0) == 0 || errno != ESRCH)
+            continue; // that run is still going
+        journals.push_back(outDir + "/" + name);
+    }
+    ::closedir(folder);
+    std::sort(journals.begin(), journals.end());
+    for (const std::string& journal : journals) {
+        std::string text;
+        if (ReadRegularFile(journal, kMaxSummaryBytes, text) != FileReadStatus::Ok)
+            continue;
+        // A line the run was writing when it was killed is cut short: it is left out.
+        text.resize(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
+        QJsonObject head;
+        std::map<qint64, QJsonObject> pictures; // the last line of each
+        bool appended = false;
+        size_t start = 0;
+        while (start < text.size()) {
+            const size_t end = text.find('\n', start);
+            const QJsonDocument line = QJsonDocument::fromJson(QByteArray::fromStdString(text.substr(start, end - start)));
+            start = end + 1;
+            const QJsonObject object = line.object();
+            if (object.contains("journal"))
+                head = object;
+            else if (object.contains("appended"))
+                appended = true;
+            else if (object.contains("order"))
+                pictures[object["order"].toInteger()] = object;
         }
-    } timed{*this, began};
-    dirty_ = false;
-    const QJsonObject entry = entryLocked();
-
-    const RecordLock held(outDir_ + "/.run.json.lock");
-    if (!held.error().empty())
-        return held.error();
-    std::string text;
-    const FileReadStatus status = ReadRegularFile(path_, kMaxSummaryBytes, text);
-    QJsonArray runs;
-    if (status != FileReadStatus::Missing && (status != FileReadStatus::Ok || !readRuns(text, runs)))
-        return "cannot read " + path_ + " to add this run to it; it is left as it is";
-    bool placed = false;
-    for (qsizetype k = 0; k < runs.size(); ++k)
-        if (runs[k].toObject().value("id").toString() == q(id_)) {
-            runs[k] = entry;
-            placed = true;
+        if (head.isEmpty() || !head["entry"].isObject())
+            continue; // killed before its first line: nothing to record
+        const std::string table = head["table"].toString().toStdString();
+        for (const auto& [order, picture] : pictures) {
+            if (!picture.contains("staged"))
+                continue;
+            KilledRunPicture p;
+            p.table = table;
+            for (const QJsonValue& pair : picture["staged"].toArray())
+                p.files.emplace_back(pair.toArray()[0].toString().toStdString(), pair.toArray()[1].toString().toStdString());
+            if (rowOfCells(picture["row"].toArray(), p.row))
+                unfinished.push_back(std::move(p));
         }
-    if (!placed)
-        runs.append(entry);
-    QJsonObject record;
-    record["runs"] = runs;
-    const QByteArray bytes = QJsonDocument(record).toJson(QJsonDocument::Indented);
-    std::string error;
-    if (!writeFileAtomic(path_, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), &error,
-                         exitStatus_.has_value()))
-        return "cannot write " + path_ + ": " + error;
-    return {};
+        if (!appended) {
+            QJsonObject entry = head["entry"].toObject();
+            // Its end is not known: it was killed.
+            entry["finished"] = QJsonValue();
+            entry["exit_status"] = QJsonValue();
+            QJsonArray list;
+            for (const auto& [order, picture] : pictures) {
+                QJsonObject p = picture;
+                for (const char* key : {"order", "staged", "row"})
+                    p.remove(key);
+                list.append(p);
+            }
+            entry["pictures"] = list;
+            std::string record = head["record"].toString().toStdString();
+            RecordShape::Kind kind = RecordShape::Missing;
+            std::string why = addEntry(record, entry, wait, true, kind);
+            if (!why.empty() && kind == RecordShape::NotOurs) {
+                const std::string rest = journal.substr(journal.rfind('.') + 1);
+                record = ownRecordPath(outDir, entry["started"].toString().toStdString(), rest.substr(0, rest.find('-')));
+                why = addEntry(record, entry, wait, true, kind);
+            }
+            if (!why.empty()) {
+                notes.push_back("cannot add the record of a run that was killed, from " + journal + ": " + why);
+                continue;
+            }
+            notes.push_back("the run " + entry["id"].toString().toStdString() + ", which was killed, is recorded in " +
+                            record + " with the " + std::to_string(list.size()) +
+                            (list.size() == 1 ? " picture" : " pictures") + " it finished");
+            // Recorded: a run that finds the journal again does not record it twice.
+            const int fd = ::open(journal.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+            if (fd >= 0) {
+                const std::string line = "{\"appended\":true}\n";
+                [[maybe_unused]] const ssize_t n = ::write(fd, line.data(), line.size());
+                ::close(fd);
+            }
+        }
+    }
+    return journals;
 }
 
 } // namespace tintara

@@ -2,12 +2,16 @@
 // The record of a run kept in its output folder, OUT/run.json, so that every result can be
 // traced to what made it: the program's version, the command line, when the run started, every
 // setup file it read (path, contents and SHA-256) and each picture analysed (its SHA-256 and the
-// pixel size used). The file holds the list of every run into the folder, earlier ones first:
-// each run adds its own entry and brings only that one up to date as its pictures finish. The
-// file is replaced in one step, under a lock, so runs at once into one folder keep each other's
-// entries.
+// pixel size used). The file holds the list of every run into the folder, earlier ones first.
+// While a run goes on, its entry is kept in a journal beside the record (.run.json.journal.HOST.PID),
+// a line per picture as it finishes; at the end the entry is added at the record's end in place,
+// under a lock, so runs at once into one folder keep each other's entries and a run's cost does not
+// grow with the record's length. The record is known for one by its opening and its end, never read
+// whole. A run killed outright leaves its journal, from which the next run into the folder on the
+// same machine adds its entry.
 #include "core/analysis/batch_csv.h"
 #include "core/analysis/batch_options.h"
+#include "io/batch/folder_lock.h"
 
 #include <QJsonObject>
 
@@ -17,6 +21,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace tintara {
@@ -24,8 +30,29 @@ namespace tintara {
 // The SHA-256 of bytes, as 64 lower-case hex digits (as sha256sum prints it).
 std::string Sha256Hex(std::string_view bytes);
 // The SHA-256 of a regular file's contents, read in pieces (a whole slide is not held in
-// memory); nothing when it cannot be read.
-std::optional<std::string> FileSha256(const std::string& path);
+// memory); nothing when it cannot be read, or when stopped() (asked between pieces of a few
+// megabytes, so a file of hundreds of gigabytes is left within a second) says to stop.
+std::optional<std::string> FileSha256(const std::string& path, const std::function<bool()>& stopped = {});
+
+// What tells one file from another at a path: the file system and inode, the length and the
+// time of the last change (to the nanosecond). Two equal ones are the same bytes, unless someone
+// wrote the file and set its time back.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    int64_t changed = 0;
+    bool operator==(const FileIdentity& o) const = default;
+};
+// The identity of the file at path (a link followed); nothing when there is none.
+std::optional<FileIdentity> IdentityOfFile(const std::string& path);
+
+// The SHA-256 of the file a picture was analysed from, taken after its analysis from the file
+// whose identity was before when the analysis began: an error text when the file at path is no
+// longer that one, or changed while it was hashed (its results are then not the file's), empty
+// otherwise; sha256 stays empty when it could not be read or stopped() said to stop.
+std::string HashAnalysedFile(const std::string& path, const std::optional<FileIdentity>& before,
+                             std::optional<std::string>& sha256, const std::function<bool()>& stopped = {});
 
 // A setup file a run read: what it is for ("method setup", "detect setup", "stain setup"), its
 // path as given, its contents and their SHA-256.
@@ -57,40 +84,65 @@ std::string UtcTimestamp(std::chrono::system_clock::time_point when);
 // contents are then recorded in base64).
 bool IsUtf8(std::string_view bytes);
 
+// A picture a killed run was putting in place: its files' temporary names and places, its summary
+// row and the table it was going to (empty: the standard output).
+struct KilledRunPicture {
+    std::vector<std::pair<std::string, std::string>> files; // temporary file, its place
+    SummaryRow row;
+    std::string table;
+};
+
+// Adds the entries of runs of this machine into outDir that were killed to the record they were
+// keeping (finished and exit_status null, every picture they journaled), from their journals,
+// under the record's lock, and marks each journal as recorded. Gives the pictures they were putting
+// in place when they were killed, for the caller to finish (their files renamed, their rows put),
+// in notes what was done, and the journals, which the caller removes once it has swept the folder
+// of the temporary files those runs left (a run killed in between finds them again).
+std::vector<std::string> RecoverKilledRuns(const std::string& outDir, const LockWait& wait,
+                                           std::vector<KilledRunPicture>& unfinished, std::vector<std::string>& notes);
+
 class RunRecord {
 public:
     // commandLine: the program's name and its arguments as given.
     RunRecord(std::string outDir, std::vector<std::string> commandLine, std::vector<SetupFileRecord> setups,
               std::string setupSha256, std::chrono::system_clock::time_point started = std::chrono::system_clock::now());
+    ~RunRecord();
+    RunRecord(const RunRecord&) = delete;
+    RunRecord& operator=(const RunRecord&) = delete;
 
-    // Adds this run's entry to the folder's record: an error text when it cannot be written.
-    // When OUT/run.json is there but is no record of runs, it is left as it is and this run's
-    // record goes to a file of its own (recordPath() says which), and note says so.
+    // The summary table the run writes (empty: the standard output), kept in the journal.
+    void setTable(std::string table) { table_ = std::move(table); }
+    void setLockWait(LockWait wait) { wait_ = std::move(wait); }
+
+    // Settles where this run's entry goes and starts its journal: an error text when the journal
+    // cannot be made. When OUT/run.json (or the file a link of that name points to) is there but is
+    // no record of runs, or is read-only, it is left as it is and this run's record goes to a file
+    // of its own (recordPath() says which), and note says so.
     std::string open(std::string& note);
 
+    // A picture's files are about to be put in place: its entry, row and files (temporary file,
+    // place) go to the journal first, so that a run killed while it renames them has them finished
+    // by the next run. sha256: of the file analysed, when read.
+    std::string stage(size_t order, const SummaryRow& row, const std::optional<std::string>& sha256,
+                      const BatchOptions& options, const std::vector<std::pair<std::string, std::string>>& files);
     // A picture finished (its row as put into the table, and its file's SHA-256 when read); order
-    // is its place among the pictures given, which the record keeps. The record is written when
-    // the last write ended a while ago (force: now): a second, or ten times as long as that write
-    // took, so that a record grown large over a long run (or a folder of many runs) takes a
-    // bounded share of the run instead of being rewritten after every picture.
-    std::string add(size_t order, const SummaryRow& row, const std::optional<std::string>& sha256, const BatchOptions& options,
-                    bool force = false);
-    // The run ended with this exit status: the record written once more, with its end.
-    std::string close(int exitStatus);
+    // is its place among the pictures given, which the record keeps. Goes to the journal at once.
+    std::string add(size_t order, const SummaryRow& row, const std::optional<std::string>& sha256,
+                    const BatchOptions& options);
+    // The run ended with this exit status: its entry, with its end, added to the record and the
+    // journal removed. Once closed, a record takes no more pictures. atOnce: the run is stopped at
+    // once, in the middle of pictures, whose temporary files may be left: the journal stays, marked
+    // as recorded, for the next run to sweep them.
+    std::string close(int exitStatus, bool atOnce = false);
 
     const std::string& recordPath() const { return path_; }
-    // How many times the record was written so far.
-    size_t writes() const;
-    // The clock the pauses between writes are measured with (the steady clock unless a test or a
-    // simulation gives another).
-    using Clock = std::function<std::chrono::steady_clock::time_point()>;
-    void useClock(Clock clock);
+    const std::string& journalPath() const { return journalPath_; }
     // This run's entry, as a JSON object's text (for tests and messages).
     std::string entryJson() const;
 
 private:
-    std::string writeLocked();
     QJsonObject entryLocked() const;
+    std::string journalLocked(const QJsonObject& line);
 
     struct Picture {
         size_t order = 0;
@@ -98,6 +150,9 @@ private:
         bool hashed = false;
         std::optional<double> pixelSize;
     };
+    QJsonObject pictureLine(const Picture& p) const;
+    void placeLocked(Picture p);
+
     std::string outDir_;
     std::string path_;
     std::string id_;
@@ -108,13 +163,12 @@ private:
     std::string finished_;
     std::optional<int> exitStatus_;
     std::vector<Picture> pictures_;
+    std::string table_;
+    LockWait wait_;
     mutable std::mutex mutex_;
-    Clock clock_ = [] { return std::chrono::steady_clock::now(); };
-    std::chrono::steady_clock::time_point lastWrite_{};
-    std::chrono::steady_clock::duration interval_ = std::chrono::seconds(1);
-    bool written_ = false;
-    size_t writes_ = 0;
-    bool dirty_ = false;
+    int journal_ = -1;
+    std::string journalPath_;
+    bool closed_ = false;
 };
 
 } // namespace tintara

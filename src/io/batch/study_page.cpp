@@ -4,6 +4,7 @@
 #include "core/base/atomic_file.h"
 #include "core/base/kept_file.h"
 #include "io/batch/batch_pictures.h"
+#include "io/batch/table_reader.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -13,6 +14,9 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <sys/stat.h>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -227,6 +231,8 @@ std::string targetsHistogram(const std::vector<const PageRow*>& rows)
     return svg + "</svg>";
 }
 
+constexpr const char* kStudyPageFileName = "index.html";
+
 // What tells the folder's study page from another index.html, which is never replaced.
 const std::string kGeneratorMark = "<meta name=\"generator\" content=\"tintara-batch study page\">";
 
@@ -301,7 +307,12 @@ constexpr const char* kScript = R"(
 
 } // namespace
 
-std::string StudyPageHtml(const std::string& summaryText, const FolderHas& has)
+std::string StudyPageFile(size_t page)
+{
+    return page <= 1 ? std::string(kStudyPageFileName) : "index-page-" + std::to_string(page) + ".html";
+}
+
+std::string StudyPageHtml(const std::string& summaryText, const FolderHas& has, const StudyPagePlace& place)
 {
     const std::vector<PageRow> rows = pageRows(summaryText);
     std::vector<const PageRow*> measured;
@@ -312,16 +323,46 @@ std::string StudyPageHtml(const std::string& summaryText, const FolderHas& has)
         else
             ++failed;
     }
+    const auto count = [](size_t n, const char* one, const char* many) {
+        return integer(static_cast<long long>(n)) + (n == 1 ? one : many);
+    };
+    const size_t total = place.rows > 0 ? place.rows : rows.size();
+    const bool paged = place.page > 1 || place.pages > 1 || !place.last;
+    const std::string title =
+        place.page == 1 ? "Tintara study: " + count(total, " picture", " pictures")
+                        : "Tintara study, page " + integer(static_cast<long long>(place.page)) + ": pictures " +
+                              integer(static_cast<long long>(place.firstRow + 1)) + "\xE2\x80\x93" +
+                              integer(static_cast<long long>(place.firstRow + rows.size()));
     std::string html = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
                        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n" +
-                       kGeneratorMark + "\n"
-                       "<title>Tintara study: " +
-                       integer(static_cast<long long>(rows.size())) + (rows.size() == 1 ? " picture" : " pictures") +
-                       "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n<h1>Tintara study</h1>\n<p id=\"counts\">" +
-                       integer(static_cast<long long>(rows.size())) + (rows.size() == 1 ? " picture, " : " pictures, ") +
-                       integer(static_cast<long long>(measured.size())) + " measured, " +
-                       integer(static_cast<long long>(failed)) + " with a note or failed (summary.csv holds every "
-                       "column).</p>\n";
+                       kGeneratorMark + "\n" +
+                       (place.fingerprint.empty() ? std::string()
+                                                  : "<meta name=\"tintara-rows\" content=\"" + place.fingerprint + "\">\n") +
+                       "<title>" + title + "</title>\n<style>" + kStyle +
+                       "</style>\n</head>\n<body>\n<h1>" + (place.page == 1 ? std::string("Tintara study") : title) +
+                       "</h1>\n<p id=\"counts\">";
+    if (place.page == 1 && paged)
+        html += count(total, " picture", " pictures") + " in " + count(place.pages, " page", " pages") + "; this one shows the first " +
+                count(rows.size(), "", "") + ": ";
+    html += count(rows.size(), " picture, ", " pictures, ") + integer(static_cast<long long>(measured.size())) +
+            " measured, " + integer(static_cast<long long>(failed)) +
+            " with a note or failed (summary.csv holds every column).</p>\n";
+    if (paged) {
+        // The first page links to every page; the others to the first and their neighbours.
+        html += "<nav id=\"pages\">Pages:";
+        if (place.page == 1) {
+            for (size_t k = 1; k <= place.pages; ++k)
+                html += k == 1 ? std::string(" <strong>1</strong>")
+                               : " <a href=\"" + link(StudyPageFile(k)) + "\">" + integer(static_cast<long long>(k)) + "</a>";
+        } else {
+            html += " <a href=\"" + link(StudyPageFile(1)) + "\">first</a>";
+            html += " <a href=\"" + link(StudyPageFile(place.page - 1)) + "\">previous</a>";
+            html += " <strong>" + integer(static_cast<long long>(place.page)) + "</strong>";
+            if (!place.last)
+                html += " <a href=\"" + link(StudyPageFile(place.page + 1)) + "\">next</a>";
+        }
+        html += "</nav>\n";
+    }
 
     html += "<div class=\"charts\">\n<figure><figcaption>Positive share per picture</figcaption><div class=\"scroll\">" +
             positiveChart(measured) + "</div></figure>\n<figure><figcaption>Targets per picture</figcaption>" +
@@ -349,7 +390,7 @@ std::string StudyPageHtml(const std::string& summaryText, const FolderHas& has)
         html += "<th data-sort=\"number\" title=\"targets of type " + integer(t) + "\">t" + integer(t) + "</th>";
     html += "<th data-sort=\"number\">Unclassified</th><th data-sort=\"number\">Positive %</th>"
             "<th data-sort=\"number\">Score</th><th data-sort=\"text\">Note</th></tr></thead>\n<tbody>\n";
-    size_t order = 0;
+    size_t order = place.firstRow;
     for (const PageRow& row : rows) {
         const std::string& name = row["name"];
         const std::string annotated = firstOf(name, "annotated", has);
@@ -395,17 +436,78 @@ std::string ThumbnailOfFile(const std::string& path)
     return bytes.toStdString();
 }
 
-StudyPage::StudyPage(std::string outDir) : outDir_(std::move(outDir)) {}
+namespace {
 
-void StudyPage::changed(const std::string& name)
+// The fingerprint a page keeps of its rows and place.
+std::string fingerprintOf(const std::vector<std::string>& rows, bool last, size_t rowsPerPage)
+{
+    uint64_t h = 1469598103934665603ull ^ (last ? 1 : 2) ^ (static_cast<uint64_t>(rowsPerPage) << 8);
+    for (const std::string& row : rows)
+        h = (h ^ std::hash<std::string>{}(row)) * 1099511628211ull;
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (int shift = 60; shift >= 0; shift -= 4)
+        text += digits[(h >> shift) & 15];
+    return text;
+}
+
+// What the head of a file says: whether it is a page of the tool, and the fingerprint it keeps.
+struct PageHead {
+    bool exists = false, ours = false;
+    std::string fingerprint;
+};
+
+PageHead headOf(const std::string& path)
+{
+    PageHead head;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0)
+        return head;
+    head.exists = true;
+    if (!S_ISREG(info.st_mode))
+        return head;
+    OpenedFile file;
+    std::uintmax_t size = 0;
+    std::string bytes;
+    if (OpenRegularFile(path, UINTMAX_MAX, file, size) != FileReadStatus::Ok ||
+        ReadFileHead(file, 4096, bytes) != FileReadStatus::Ok)
+        return head;
+    // Known by its head, whatever its length.
+    head.ours = bytes.find(kGeneratorMark) != std::string::npos;
+    const std::string mark = "<meta name=\"tintara-rows\" content=\"";
+    const size_t at = bytes.find(mark);
+    if (at != std::string::npos) {
+        const size_t end = bytes.find('"', at + mark.size());
+        if (end != std::string::npos)
+            head.fingerprint = bytes.substr(at + mark.size(), end - at - mark.size());
+    }
+    return head;
+}
+
+} // namespace
+
+StudyPage::StudyPage(std::string outDir, bool overwrite, size_t rowsPerPage)
+    : outDir_(std::move(outDir)), overwrite_(overwrite), rowsPerPage_(std::max<size_t>(1, rowsPerPage))
+{
+}
+
+void StudyPage::changed(const std::string& name, const std::string& file)
 {
     const std::lock_guard<std::mutex> lock(changedMutex_);
     checked_.erase(name);
+    changedFiles_.insert(file);
 }
 
-void StudyPage::makeThumbnails(const std::string& summaryText, std::set<std::string>& files)
+bool StudyPage::has(const std::string& fileName) const
 {
-    for (const PageRow& row : pageRows(summaryText)) {
+    struct stat info {};
+    return fileName.find('/') == std::string::npos && ::stat((outDir_ + "/" + fileName).c_str(), &info) == 0 &&
+           S_ISREG(info.st_mode);
+}
+
+void StudyPage::makeThumbnails(const std::string& pageText)
+{
+    for (const PageRow& row : pageRows(pageText)) {
         const std::string& name = row["name"];
         if (name.empty() || name.find('/') != std::string::npos)
             continue;
@@ -418,10 +520,7 @@ void StudyPage::makeThumbnails(const std::string& summaryText, std::set<std::str
         QFileInfo source;
         for (const char* kind : {"annotated", "overview"})
             for (const char* format : kPictureFormats) {
-                const std::string file = name + "." + kind + "." + format;
-                if (!files.count(file))
-                    continue;
-                const QFileInfo info(QString::fromStdString(outDir_ + "/" + file));
+                const QFileInfo info(QString::fromStdString(outDir_ + "/" + name + "." + kind + "." + format));
                 if (info.isFile() && (!source.exists() || info.lastModified() > source.lastModified()))
                     source = info;
             }
@@ -432,17 +531,38 @@ void StudyPage::makeThumbnails(const std::string& summaryText, std::set<std::str
             checked_.erase(name);
             continue;
         }
-        const std::string thumbnail = name + ".thumb.png";
-        const QFileInfo made(QString::fromStdString(outDir_ + "/" + thumbnail));
+        const std::string thumbnail = outDir_ + "/" + name + ".thumb.png";
+        const QFileInfo made(QString::fromStdString(thumbnail));
         if (made.isFile() && made.lastModified() >= source.lastModified())
             continue;
+        if (!overwrite_ && IsReadOnlyFile(thumbnail))
+            continue; // kept, as its user wishes
         const std::string bytes = ThumbnailOfFile(source.filePath().toStdString());
-        if (!bytes.empty() && writeFileAtomic(outDir_ + "/" + thumbnail, bytes, nullptr, false))
-            files.insert(thumbnail);
+        if (!bytes.empty())
+            writeFileAtomic(thumbnail, bytes, nullptr, false);
     }
 }
 
-std::string StudyPage::update(const std::function<std::string()>& summaryText, bool force)
+std::string StudyPage::writePage(const std::string& header, const std::vector<std::string>& rows, StudyPagePlace place)
+{
+    const std::string path = outDir_ + "/" + StudyPageFile(place.page);
+    const PageHead head = headOf(path);
+    if (head.exists && !head.ours)
+        return path + " is no study page of tintara-batch and is left as it is";
+    if (!overwrite_ && IsReadOnlyFile(path))
+        return path + " is read-only, which keeps it as it is (--overwrite replaces it)";
+    std::string text = header + "\r\n";
+    for (const std::string& row : rows)
+        text += row + "\r\n";
+    makeThumbnails(text);
+    const std::string html = StudyPageHtml(text, [this](const std::string& fileName) { return has(fileName); }, place);
+    std::string error;
+    if (!writeFileAtomic(path, html, &error, false))
+        return "cannot write " + path + ": " + error;
+    return {};
+}
+
+std::string StudyPage::update(const std::string& table, const std::function<std::string()>& text, bool force)
 {
     std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
     if (force)
@@ -450,26 +570,101 @@ std::string StudyPage::update(const std::function<std::string()>& summaryText, b
     else if (!lock.try_lock() || (written_ && std::chrono::steady_clock::now() - lastWrite_ < interval_))
         return {};
     const auto started = std::chrono::steady_clock::now();
-    std::string earlier;
-    const FileReadStatus status = ReadRegularFile(path(), kMaxKeptFileBytes, earlier);
-    if (status == FileReadStatus::NotRegular || status == FileReadStatus::TooLarge ||
-        (status == FileReadStatus::Ok && earlier.find(kGeneratorMark) == std::string::npos))
+    const PageHead first = headOf(path());
+    if (first.exists && !first.ours)
         return path() + " is no study page of tintara-batch and is left as it is";
-    // The folder listed once: a table of many rows asks for many files.
-    std::set<std::string> files;
-    for (const QString& name : QDir(QString::fromStdString(outDir_)).entryList(QDir::Files | QDir::Hidden))
-        files.insert(name.toStdString());
-    const std::string text = summaryText();
-    makeThumbnails(text, files);
-    const std::string html = StudyPageHtml(text, [&](const std::string& fileName) { return files.count(fileName) > 0; });
+    std::set<std::string> changedFiles;
+    {
+        const std::lock_guard<std::mutex> changedLock(changedMutex_);
+        changedFiles = changedFiles_;
+    }
     std::string error;
-    const bool ok = writeFileAtomic(path(), html, &error, force);
-    lastWrite_ = std::chrono::steady_clock::now();
-    written_ = true;
-    // A page that takes long to make (a study of many pictures) is made less often.
-    interval_ = std::max(std::chrono::milliseconds(1000),
-                         5 * std::chrono::duration_cast<std::chrono::milliseconds>(lastWrite_ - started));
-    return ok ? std::string() : "cannot write " + path() + ": " + error;
+    const auto finished = [&] {
+        lastWrite_ = std::chrono::steady_clock::now();
+        written_ = true;
+        // Pages that take long to make (a study of many pictures) are made less often.
+        interval_ = std::max(std::chrono::milliseconds(1000),
+                             5 * std::chrono::duration_cast<std::chrono::milliseconds>(lastWrite_ - started));
+        if (error.empty()) {
+            const std::lock_guard<std::mutex> changedLock(changedMutex_);
+            for (const std::string& file : changedFiles)
+                changedFiles_.erase(file);
+        }
+        return error;
+    };
+    OpenedFile file;
+    std::uintmax_t size = 0;
+    if (table.empty() || OpenRegularFile(table, UINTMAX_MAX, file, size) != FileReadStatus::Ok) {
+        // No table file (the standard output's): the whole study on one page.
+        const std::string whole = text ? text() : std::string();
+        makeThumbnails(whole);
+        if (!overwrite_ && IsReadOnlyFile(path()))
+            error = path() + " is read-only, which keeps it as it is (--overwrite replaces it)";
+        else if (!writeFileAtomic(path(), StudyPageHtml(whole, [this](const std::string& f) { return has(f); }), &error,
+                                  force))
+            error = "cannot write " + path() + ": " + error;
+        return finished();
+    }
+    // The table a page at a time: a page is written when its rows are not those it holds (or it
+    // shows a picture analysed anew), the first page at the end, when the study's length is known.
+    TableReader reader(file.descriptor());
+    std::string header;
+    if (reader.next() == TableReader::Record)
+        header = std::string(reader.raw());
+    std::vector<std::string> firstRows, previous, current;
+    size_t rows = 0, page = 1;
+    bool previousChanged = false, currentChanged = false;
+    const auto settle = [&](std::vector<std::string>& pageRows, size_t number, bool last, bool changedRow) {
+        if (number == 1) {
+            firstRows = pageRows;
+            return;
+        }
+        StudyPagePlace place;
+        place.page = number;
+        place.last = last;
+        place.firstRow = (number - 1) * rowsPerPage_;
+        place.fingerprint = fingerprintOf(pageRows, last, rowsPerPage_);
+        if (!changedRow && headOf(outDir_ + "/" + StudyPageFile(number)).fingerprint == place.fingerprint)
+            return;
+        if (std::string why = writePage(header, pageRows, place); !why.empty() && error.empty())
+            error = why;
+    };
+    TableReader::Result result;
+    while ((result = reader.next()) == TableReader::Record) {
+        if (reader.raw().empty())
+            continue;
+        if (rows > 0 && rows % rowsPerPage_ == 0) {
+            // A page is whole: the one before it is known not to be the last.
+            if (page > 1)
+                settle(previous, page - 1, false, previousChanged);
+            previous = std::move(current);
+            previousChanged = currentChanged;
+            current.clear();
+            currentChanged = false;
+            ++page;
+        }
+        current.emplace_back(reader.raw());
+        currentChanged = currentChanged || changedFiles.count(FileNameOfCell(std::string(reader.first()))) > 0;
+        ++rows;
+    }
+    if (page > 1)
+        settle(previous, page - 1, false, previousChanged);
+    settle(current, page, true, currentChanged);
+    StudyPagePlace place;
+    place.pages = page;
+    place.rows = rows;
+    place.last = page == 1;
+    place.fingerprint = fingerprintOf(firstRows, place.last, rowsPerPage_);
+    if (std::string why = writePage(header, page == 1 ? current : firstRows, place); !why.empty() && error.empty())
+        error = why;
+    // Pages a shorter table no longer has.
+    for (size_t k = page + 1;; ++k) {
+        const PageHead gone = headOf(outDir_ + "/" + StudyPageFile(k));
+        if (!gone.exists || !gone.ours)
+            break;
+        ::unlink((outDir_ + "/" + StudyPageFile(k)).c_str());
+    }
+    return finished();
 }
 
 } // namespace tintara

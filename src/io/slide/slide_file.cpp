@@ -250,19 +250,28 @@ double SlideFile::micronsPerPixel() const
     return mean(x > 0 ? 10000 / x : 0, y > 0 ? 10000 / y : 0);
 }
 
+namespace {
+
+// The bytes a file holds on the disk: its length, or less where it is sparse (a file of 200 GB
+// whose blocks were never written holds nothing there).
+uint64_t heldBytes(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return 0;
+    return std::min(static_cast<uint64_t>(info.st_size), static_cast<uint64_t>(info.st_blocks) * 512);
+}
+
+} // namespace
+
 uint64_t SlideFileBytes(const std::string& path)
 {
-    std::error_code error;
-    uint64_t bytes = std::filesystem::file_size(path, error);
-    if (error)
-        bytes = 0;
+    uint64_t bytes = heldBytes(path);
     if (lowerExtension(path) == "mrxs") {
+        std::error_code error;
         const std::filesystem::path folder = std::filesystem::path(path).replace_extension();
-        for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-            const uint64_t size = it->is_regular_file(error) ? it->file_size(error) : 0;
-            bytes += error ? 0 : size;
-            error.clear();
-        }
+        for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+            bytes += heldBytes(it->path().string());
     }
     return bytes;
 }

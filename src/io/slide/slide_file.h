@@ -103,8 +103,9 @@ bool IsWholeSlide(const std::string& path);
 // a run busy for hours.
 inline constexpr int64_t kMostSlidePixelsPerByte = 10'000;
 
-// The bytes of a slide's files: the file, and for a .mrxs the files of the folder of its name
-// beside it, where that format keeps its pictures.
+// The bytes of a slide's files on the disk: the file, and for a .mrxs the files of the folder of
+// its name beside it, where that format keeps its pictures. A sparse file counts what it holds, not
+// its length.
 uint64_t SlideFileBytes(const std::string& path);
 
 // Why a slide of width by height pixels at full resolution in files of SlideFileBytes(path) bytes

@@ -31,9 +31,9 @@ TEST(AtomicFile, MissingFolderFailsWithAReason)
     EXPECT_NE(error.find("/nonexistent-tintara-dir/x.txt"), std::string::npos);
 }
 
-// A kept file gets the permissions of any new file under the process's umask, learnt without
+// A new kept file gets the permissions of any new file under the process's umask, learnt without
 // changing the umask: while one thread writes kept files, files another thread creates never
-// come out more open than the umask allows.
+// come out more open than the umask allows. A file written again keeps the permissions it has.
 TEST(AtomicFile, KeptFilesFollowTheUmaskWhichIsNeverChangedOnTheWay)
 {
     const fs::path dir = fs::temp_directory_path() / ("tintara_atomic_mode_" + std::to_string(::getpid()));
@@ -42,11 +42,16 @@ TEST(AtomicFile, KeptFilesFollowTheUmaskWhichIsNeverChangedOnTheWay)
     for (const mode_t mask : {mode_t(022), mode_t(027), mode_t(077), mode_t(002)}) {
         ::umask(mask);
         const std::string path = (dir / "kept.txt").string();
+        ::unlink(path.c_str());
         ASSERT_TRUE(writeFileAtomic(path, "x", nullptr, false));
         struct stat st{};
         ASSERT_EQ(::stat(path.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << std::oct << mask;
         EXPECT_EQ(NewFilePermissions(), 0666 & ~mask) << std::oct << mask;
+        ::umask(022);
+        ASSERT_TRUE(writeFileAtomic(path, "y", nullptr, false));
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << "written again: " << std::oct << mask;
     }
     ::umask(022);
     std::atomic<bool> done{false};

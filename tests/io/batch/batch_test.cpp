@@ -840,9 +840,10 @@ TEST_F(Batch, TwoRunsIntoOneFolderKeepEachOthersRows)
     ASSERT_TRUE(writeFileAtomic(path("points.csv"), "20,20\n"));
     const std::string out = path("out");
     const std::vector<std::string> common = {"--method-setup", setup, "--targets", path("points.csv"), "--out", out,
-                                             "--quiet"};
+                                             "--quiet", "--jobs", "1"};
 
-    // The second run starts and ends while the first is between its two pictures.
+    // The second run starts and ends while the first is between its two pictures (one at a time,
+    // so the first is finished then).
     int asked = 0;
     int second = -1;
     const BatchStopRequest interleave = [&] {
@@ -994,13 +995,16 @@ TEST_F(Batch, AnyNumberOfJobsWritesTheSameFiles)
             files[j] = folderFiles(out);
         }
         ++c;
-        // summary, its lock, the names kept, the run's record and its lock, four pictures' five files
-        EXPECT_EQ(files[0].size(), 1u + 1u + 1u + 2u + 4u * 5u);
+        // summary, its lock and index, the names kept, the run's record and its lock, four
+        // pictures' five files
+        EXPECT_EQ(files[0].size(), 1u + 2u + 1u + 2u + 4u * 5u);
         ASSERT_EQ(files[0].size(), files[1].size());
         for (const auto& [name, bytes] : files[0]) {
             ASSERT_TRUE(files[1].count(name)) << name;
-            if (name == "run.json")
-                continue; // the record of each run: its start, its command line with its --jobs
+            // The record of each run (its start, its command line with its --jobs), and the
+            // table's index (which names the file it was written for).
+            if (name == "run.json" || name == ".summary.csv.index")
+                continue;
             EXPECT_TRUE(files[1][name] == bytes) << name << " differs between one job and three";
         }
     }

@@ -111,15 +111,16 @@ TEST(FileWrites, EachKeptFileIsPutInPlaceOnceAndNoTemporaryFolderIsMade)
         for (const char* name : {"red", "other"})
             for (const char* suffix : {".results.txt", ".histosc.txt", ".html", ".targets.csv", ".annotated.bmp"})
                 expected[out + "/" + name + suffix] = 1;
-        // The run's own tables: the summary, and the names of the folder on the first run only.
+        // The run's own tables: the summary, made whole on the first run (the second one's rows are
+        // the same, so it is left as it is), and the names of the folder on the first run only.
         std::map<std::string, int> placed = noted.placed();
-        EXPECT_EQ(placed[out + "/summary.csv"] > 0, true);
+        EXPECT_EQ(placed[out + "/summary.csv"], jobs == std::string("1") ? 1 : 0);
         placed.erase(out + "/summary.csv");
-        // And the run's record: at its start, as pictures finish (at most about once a second), at its end.
-        EXPECT_GE(placed[out + "/run.json"], 2);
-        EXPECT_LE(placed[out + "/run.json"], 4);
+        // And the run's record: made whole on the first run, its entry added in place after.
+        EXPECT_EQ(placed[out + "/run.json"], jobs == std::string("1") ? 1 : 0);
         placed.erase(out + "/run.json");
         placed.erase(out + "/.names.csv");
+        placed.erase(out + "/.summary.csv.index"); // the table's index, made with it
         EXPECT_EQ(placed, expected);
         // The output folder is there already; asking for it again may try to make it.
         std::vector<std::string> folders = noted.folders();

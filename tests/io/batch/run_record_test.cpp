@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <filesystem>
+#include <sys/stat.h>
 #include <regex>
 #include <sstream>
 
@@ -351,38 +353,121 @@ TEST_F(RunRecordTest, TablesOfEarlierVersionsKeepEveryRowAndGainTheColumnAtTheEn
         << printed.str();
 }
 
-// A record that has grown large takes long to write; it must then be written less often, or a long
-// run spends its time rewriting it after every picture. Here each reading of the clock moves it
-// on, so the first write appears to take two seconds.
-TEST_F(RunRecordTest, ASlowWriteSpacesTheNextOnesOutInsteadOfWritingAfterEveryPicture)
+// A record grown large over a study is never read whole nor written again: each picture of a run
+// goes to the run's journal as it finishes, and the entry is added at the record's end, in place,
+// once. Here the earlier record's middle is no JSON at all: only its opening and end are looked at.
+TEST_F(RunRecordTest, EarlierRunsAreNeitherReadNorWrittenAgain)
 {
     const std::string out = dir.file("out");
     std::filesystem::create_directories(out);
-    struct Case {
-        std::chrono::milliseconds tick;
-        size_t fewest, most;
+    const std::string earlier = "{\n    \"runs\": [\n        {\n            \"id\": \"earlier\",\n"
+                                "            \"pictures\": [ this is not read ]\n        }\n    ]\n}\n";
+    TempFolder::write(out + "/run.json", earlier);
+    struct stat before {};
+    ASSERT_EQ(::stat((out + "/run.json").c_str(), &before), 0);
+
+    RunRecord record(out, {"tintara-batch", "--out", out}, {}, "");
+    std::string note;
+    ASSERT_EQ(record.open(note), "");
+    EXPECT_EQ(note, "");
+    for (size_t k = 0; k < 100; ++k) {
+        SummaryRow row;
+        row.file = "/pictures/picture" + std::to_string(k) + ".bmp";
+        row.name = "picture" + std::to_string(k);
+        ASSERT_EQ(record.add(k, row, std::string(64, 'a'), BatchOptions{}), "");
+    }
+    // While the run goes on the record is as it was; the journal holds a line per picture.
+    EXPECT_EQ(readAll(out + "/run.json"), earlier);
+    const std::string journal = readAll(record.journalPath());
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), '\n'), 101) << "its opening line and one per picture";
+
+    ASSERT_EQ(record.close(0), "");
+    EXPECT_FALSE(std::filesystem::exists(record.journalPath()));
+    const std::string after = readAll(out + "/run.json");
+    // The same file, its earlier bytes as they were up to the end of the last entry.
+    struct stat now {};
+    ASSERT_EQ(::stat((out + "/run.json").c_str(), &now), 0);
+    EXPECT_EQ(now.st_ino, before.st_ino);
+    const size_t kept = earlier.rfind('}', earlier.rfind(']')) + 1;
+    EXPECT_EQ(after.substr(0, kept), earlier.substr(0, kept));
+    // What was added is this run's entry, as a JSON object of its own.
+    const std::string added = after.substr(kept);
+    ASSERT_EQ(added.substr(0, 2), ",\n");
+    const std::string tail = "\n    ]\n}\n";
+    ASSERT_EQ(added.substr(added.size() - tail.size()), tail);
+    const QJsonObject entry =
+        QJsonDocument::fromJson(QByteArray::fromStdString(added.substr(2, added.size() - 2 - tail.size()))).object();
+    EXPECT_EQ(entry["exit_status"].toInt(-1), 0);
+    EXPECT_EQ(entry["pictures"].toArray().size(), 100);
+    EXPECT_EQ(entry["pictures"].toArray()[99].toObject()["name"].toString(), "picture99");
+}
+
+// Records of every shape a folder may hold: the entry goes where it should, and the file is a JSON
+// document of the runs afterwards; one that is not a record is left as it is.
+TEST_F(RunRecordTest, AnEntryIsAddedToRecordsOfEveryShape)
+{
+    const struct {
+        const char* what;
+        std::string text; // nothing: no file
+        int runs;         // after the run; -1: left as it is
+    } cases[] = {
+        {"no record yet", "", 1},
+        {"an empty file", "\n", 1},
+        {"an empty list", "{\"runs\": []}", 1},
+        {"one written without indentation", "{\"runs\":[{\"id\":\"a\"}]}", 2},
+        {"one with blanks after its end", "{\n    \"runs\": [\n        {\"id\": \"a\"}\n    ]\n}\n\n\n", 2},
+        {"a list of something else", "{\"runs\": [1, 2]}", -1},
+        {"another key after the list", "{\"runs\": [{\"id\": \"a\"}], \"other\": 1}", -1},
     };
-    // With a clock ticking 2 s per reading, a write seems to take 2 s: the next is due 20 s after
-    // it ends, which 100 pictures at one reading each (2 s) pass about ten times. With 10 ms ticks
-    // the write is quick and the second between writes holds: about every 100th reading.
-    for (const Case& c : {Case{std::chrono::milliseconds(2000), 5, 15}, Case{std::chrono::milliseconds(10), 2, 4}}) {
-        RunRecord record(out, {"tintara-batch", "--out", out}, {}, "");
-        auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
-        record.useClock([&] { return now += c.tick; });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        const std::string out = folder.file("out");
+        std::filesystem::create_directories(out);
+        if (!c.text.empty())
+            TempFolder::write(out + "/run.json", c.text);
+        RunRecord record(out, {"tintara-batch"}, {}, "");
         std::string note;
         ASSERT_EQ(record.open(note), "");
-        for (size_t k = 0; k < 100; ++k) {
-            SummaryRow row;
-            row.file = "picture" + std::to_string(k) + ".bmp";
-            row.name = "picture" + std::to_string(k);
-            ASSERT_EQ(record.add(k, row, std::string(64, '0'), BatchOptions{}), "");
-        }
-        EXPECT_GE(record.writes(), c.fewest) << c.tick.count();
-        EXPECT_LE(record.writes(), c.most) << c.tick.count();
+        SummaryRow row;
+        row.file = "/p.bmp";
+        row.name = "p";
+        ASSERT_EQ(record.add(0, row, std::nullopt, BatchOptions{}), "");
         ASSERT_EQ(record.close(0), "");
-        // Whatever was skipped is in the record at the end.
+        if (c.runs < 0) {
+            EXPECT_EQ(readAll(out + "/run.json"), c.text);
+            EXPECT_NE(note.find("is no record of runs"), std::string::npos) << note;
+            EXPECT_EQ(runsOf(record.recordPath()).size(), 1);
+            continue;
+        }
         const QJsonArray runs = runsOf(out + "/run.json");
-        ASSERT_FALSE(runs.isEmpty());
-        EXPECT_EQ(runs.last().toObject()["pictures"].toArray().size(), 100);
+        ASSERT_EQ(runs.size(), c.runs);
+        EXPECT_EQ(runs.last().toObject()["pictures"].toArray()[0].toObject()["name"].toString(), "p");
     }
+}
+
+// A run.json that is a link is followed to the file it names, as --summary is, and that file gains
+// the entry; a link to nothing a record could be is left, and the run recorded in a file of its own.
+TEST_F(RunRecordTest, ARecordReachedThroughALinkIsFollowed)
+{
+    const std::string method = setup();
+    const std::string a = picture("a.bmp", 8);
+    const std::string out = dir.file("out"), shared = dir.file("shared");
+    std::filesystem::create_directories(out);
+    std::filesystem::create_directories(shared);
+    ASSERT_EQ(run({"--method-setup", method, "--targets", "random:30", "--out", shared, a}), kBatchAllAnalysed);
+    std::filesystem::create_symlink(shared + "/run.json", out + "/run.json");
+    std::string err;
+    ASSERT_EQ(run({"--method-setup", method, "--targets", "random:30", "--out", out, a}, &err), kBatchAllAnalysed) << err;
+    EXPECT_TRUE(std::filesystem::is_symlink(out + "/run.json"));
+    EXPECT_EQ(runsOf(shared + "/run.json").size(), 2);
+
+    std::filesystem::remove(out + "/run.json");
+    std::filesystem::create_symlink(shared, out + "/run.json"); // a folder
+    ASSERT_EQ(run({"--method-setup", method, "--targets", "random:30", "--out", out, a}, &err), kBatchAllAnalysed);
+    EXPECT_NE(err.find("run.json is a link to " + shared + ", which is not a regular file; this run is recorded in"),
+              std::string::npos)
+        << err;
+    EXPECT_TRUE(std::filesystem::is_symlink(out + "/run.json"));
+    EXPECT_EQ(runsOf(shared + "/run.json").size(), 2);
 }

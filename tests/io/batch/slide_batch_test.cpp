@@ -537,8 +537,9 @@ TEST_F(BatchSlides, FieldsOnSeveralThreadsWriteTheSameBytes)
         }
         ASSERT_EQ(files.size(), first.size());
         for (const auto& [name, bytes] : first)
-            if (name != "run.json") // each run's own record
+            if (name != "run.json" && name != ".summary.csv.index") { // each run's own record, each table's index
                 EXPECT_TRUE(files.at(name) == bytes) << name << " differs";
+            }
     }
 }
 
@@ -672,7 +673,8 @@ TEST_F(BatchSlides, ARunWritesTheSameBytesWithEitherSlideReader)
         }
         ASSERT_EQ(files.size(), first.size());
         for (const auto& [name, bytes] : first)
-            if (name != "run.json") // each run's own record
+            if (name != "run.json" && name != ".summary.csv.index") { // each run's own record, each table's index
                 EXPECT_TRUE(files.at(name) == bytes) << name << " differs";
+            }
     }
 }

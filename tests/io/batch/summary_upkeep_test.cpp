@@ -280,7 +280,8 @@ TEST_F(Upkeep, AFailedRerunKeepsTheEarlierResult)
     EXPECT_NE(err.find("its earlier result is kept"), std::string::npos) << err;
     auto after = files(out);
     for (const auto& [name, bytes] : before)
-        if (name != "summary.csv" && name != ".names.csv" && name != "run.json") { // the run is recorded
+        if (name != "summary.csv" && name != ".summary.csv.index" && name != ".names.csv" &&
+            name != "run.json") { // the run is recorded
             EXPECT_TRUE(after[name] == bytes) << name << " changed";
         }
     const auto rows = table(after["summary.csv"]);
@@ -340,8 +341,9 @@ TEST_F(Upkeep, AReRunOnAFullDiskKeepsTheEarlierResult)
         if (name != ".summary.csv.lock") {
             EXPECT_TRUE(after.count(name) && after.at(name) == bytes) << name << " changed";
         }
+    // The run's entry could not be added to the record either: its journal keeps it for the next run.
     for (const auto& [name, bytes] : after)
-        EXPECT_TRUE(before.count(name)) << name << " left";
+        EXPECT_TRUE(before.count(name) || name.rfind(".run.json.journal.", 0) == 0) << name << " left";
 }
 
 // When the table cannot be written the run says which rows are missing and fails; the files of
@@ -366,9 +368,9 @@ TEST_F(Upkeep, ARunThatCannotWriteItsTableSaysSo)
     }
     EXPECT_EQ(status, 1);
     EXPECT_EQ(TempFolder::read(out + "/summary.csv"), big);
-    // The first row could not be written at once: the run stops before analysing anything.
-    EXPECT_NE(e.str().find("0 pictures analysed, 0 failed"), std::string::npos) << e.str();
-    EXPECT_NE(e.str().find("2 not started"), std::string::npos) << e.str();
+    // The first row could not be written: the run stops before the next picture.
+    EXPECT_NE(e.str().find("1 picture analysed, 0 failed"), std::string::npos) << e.str();
+    EXPECT_NE(e.str().find("1 not started"), std::string::npos) << e.str();
     EXPECT_NE(e.str().find("the table " + out + "/summary.csv could not be written"), std::string::npos) << e.str();
 
     // The disk fills up once the first picture is under way: its files are written, no row is.
@@ -384,14 +386,14 @@ TEST_F(Upkeep, ARunThatCannotWriteItsTableSaysSo)
     full.reset();
     EXPECT_EQ(status, 1) << e2.str();
     EXPECT_NE(e2.str().find("2 pictures analysed, 0 failed, in "), std::string::npos) << e2.str();
-    EXPECT_NE(e2.str().find("; 2 rows not written"), std::string::npos) << e2.str();
-    EXPECT_NE(e2.str().find("2 rows are missing from " + out + "/summary.csv"), std::string::npos) << e2.str();
+    EXPECT_NE(e2.str().find("; 1 row not written"), std::string::npos) << e2.str();
+    EXPECT_NE(e2.str().find("1 row is missing from " + out + "/summary.csv"), std::string::npos) << e2.str();
     EXPECT_NE(e2.str().find("keeps them, and the next run on this machine that opens the table puts them there"),
               std::string::npos)
         << e2.str();
     EXPECT_TRUE(fs::exists(out + "/b.results.txt"));
     const auto rows = table(TempFolder::read(out + "/summary.csv"));
-    EXPECT_EQ(rows.size(), 2003u) << "the first picture's stand-in row, written before the disk filled";
+    EXPECT_EQ(rows.size(), 2003u) << "the first picture's row, written at once before the disk filled";
 }
 
 // A long run keeps its table in memory: written at once for the first picture, then at most
@@ -446,8 +448,8 @@ TEST_F(Upkeep, TheRowsOfAKilledRunAreNotLost)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status));
     auto rows = table(TempFolder::read(out + "/summary.csv"));
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_NE(rows[1][column(rows[0], "error")], "") << "only the first picture's stand-in row was written";
+    ASSERT_EQ(rows.size(), 2u) << "the first picture's row was written at once, the second's only journaled";
+    EXPECT_EQ(rows[1][0], pictures[0]);
 
     std::string err;
     ASSERT_EQ(command({"--method-setup", setup, "--targets", "random:4", "--out", out, pictures[2]}, &err), 0) << err;
@@ -486,9 +488,9 @@ TEST_F(Upkeep, APictureIsOneFileWhateverItsSpelling)
     std::set<std::string> names;
     for (const auto& [name, bytes] : files(out))
         names.insert(name);
-    EXPECT_EQ(names, (std::set<std::string>{".names.csv", ".run.json.lock", ".summary.csv.lock", "p001.histosc.txt",
-                                            "p001.html", "p001.results.txt", "p001.targets.csv", "run.json",
-                                            "summary.csv"}));
+    EXPECT_EQ(names, (std::set<std::string>{".names.csv", ".run.json.lock", ".summary.csv.index", ".summary.csv.lock",
+                                            "p001.histosc.txt", "p001.html", "p001.results.txt", "p001.targets.csv",
+                                            "run.json", "summary.csv"}));
     EXPECT_EQ(table(TempFolder::read(out + "/p001.targets.csv"))[1].back(), canonical);
 }
 
@@ -616,8 +618,8 @@ TEST_F(Upkeep, NamesAreTheStemsOfTheFilesAndEveryTextCellIsGuarded)
     EXPECT_EQ(back[2].error.rfind("=1+2/bad.csv: line 3", 0), 0u);
 }
 
-// Temporary files that a killed run left are removed by the next run into the folder; those of a
-// run still going are not.
+// Temporary files that a killed run left are removed by the next run into the folder, which finds
+// its journal; those of a run still going are not.
 TEST_F(Upkeep, TemporaryFilesOfKilledRunsAreRemoved)
 {
     const std::string out = file("out");
@@ -640,6 +642,8 @@ TEST_F(Upkeep, TemporaryFilesOfKilledRunsAreRemoved)
     const std::string mine = "notes.txt.tmpAb3xYz";
     for (const std::string& name : {earlier, killed, alive, otherMachine, mine})
         TempFolder::write(out + "/" + name, "partial");
+    // A killed run leaves its journal beside the record, which tells the next run to look.
+    TempFolder::write(out + "/.run.json.journal." + machine + "." + std::to_string(gone) + "-1", "");
     const std::string b = picture("p001.bmp");
     std::string err;
     ASSERT_EQ(run({"--out", out, b}, &err), 0) << err;
