@@ -22,7 +22,9 @@ void GridGroupDetection::BeginScan(int width, int height)
     gridWidth_ = width >= 1 && s >= 1 ? (width - 1) / s + 1 : 0;
     gridHeight_ = height >= 1 && s >= 1 ? (height - 1) / s + 1 : 0;
     stride_ = static_cast<size_t>(gridHeight_) + 2;
-    owners_.assign(stride_ * (static_cast<size_t>(gridWidth_) + 2), 0);
+    // Four cells more than the grid: the split reads the three neighbours of a column side by
+    // side as four (detection_grid_split.cpp), one past the last cell at most.
+    owners_.assign(stride_ * (static_cast<size_t>(gridWidth_) + 2) + 4, 0);
     for (int n = 0; n < 8; ++n)
         neighbourOffsets_[n] = kNeighbourDy[n] + kNeighbourDx[n] * static_cast<std::ptrdiff_t>(stride_);
     // Which column and row of the grid each picture position is, to find cells without dividing.
@@ -439,6 +441,10 @@ bool GridGroupDetection::MergeGroupList()
 void GridGroupDetection::FilterAndSplitGroups(bool drawMarkers)
 {
     LayOutForStep();
+    if (CanSplitByCells()) {
+        FilterAndSplitByCells(drawMarkers);
+        return;
+    }
     const long countMax = CountMax(), countMin = CountMin();
     for (size_t k = 1; k < groups_.size(); ++k) {
         Group& g = groups_[k];

@@ -25,8 +25,9 @@ public:
     void FilterAndSplitGroups(bool drawMarkers) override;
     void AddPiecePoint(int x, int y);
 
-    // Joins groups by looking at every point of a group each time it is visited, the way the
-    // results were first worked out; slower, and kept to compare the union-find join against.
+    // Joins groups by looking at every point of a group each time it is visited, and splits them
+    // going through each point's picture position, the way the results were first worked out;
+    // slower, and kept to compare the union-find join and the split over cells against.
     bool joinByPoints = false;
 
 private:
@@ -80,6 +81,25 @@ private:
     // Whether a point text of the group holds the decimal digits of x - s or of x.
     bool HoldsColumnDigits(Group& group, int x);
     bool NumberHoldsDigits(int value);
+
+    // The filter and split over owner cells (detection_grid_split.cpp): the same steps, with
+    // every point kept as the offset of its cell, so that its neighbours are read at fixed
+    // offsets and nothing is looked up by picture position. Taken when every point of the groups
+    // and pieces lies on the grid in a cell that names its group, and nothing is drawn.
+    using Cells = std::vector<uint32_t>;
+    bool CanSplitByCells();
+    // Whether the eight neighbours of a cell the owner holds are all the owner's.
+    bool AllNeighboursOwnedBy(uint32_t cell, int32_t owner) const;
+    void FilterAndSplitByCells(bool drawMarkers);
+    bool MergePieces(std::vector<Cells>& list, std::vector<std::vector<int32_t>>& beside);
+    Cells CellsOf(const std::vector<DetectionPoint>& points) const;
+    DetectionPoint PointOf(uint32_t cell) const;
+    std::vector<DetectionPoint> PointsOf(const Cells& cells) const;
+    void SetCellOwner(const Cells& cells, int32_t owner)
+    {
+        for (const uint32_t c : cells)
+            owners_[c] = owner;
+    }
 
     std::vector<Group> groups_{Group{}};
     std::vector<Group> pieces_{Group{}};
