@@ -88,8 +88,6 @@ private:
     // and pieces lies on the grid in a cell that names its group, and nothing is drawn.
     using Cells = std::vector<uint32_t>;
     bool CanSplitByCells();
-    // Whether the eight neighbours of a cell the owner holds are all the owner's.
-    bool AllNeighboursOwnedBy(uint32_t cell, int32_t owner) const;
     void FilterAndSplitByCells(bool drawMarkers);
     bool MergePieces(std::vector<Cells>& list, std::vector<std::vector<int32_t>>& beside);
     Cells CellsOf(const std::vector<DetectionPoint>& points) const;

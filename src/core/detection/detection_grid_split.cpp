@@ -14,13 +14,14 @@
 
 namespace tintara {
 
-bool GridGroupDetection::AllNeighboursOwnedBy(uint32_t cell, int32_t owner) const
+namespace {
+
+// Whether the eight neighbours of the cell at `at` (one the owner holds, in columns `column`
+// cells apart) are all the owner's. The column before, the cell's own and the one after are read
+// as four cells each from the row above: the first three of each are the neighbours and the cell
+// itself.
+inline bool allNeighboursOwnedBy(const int32_t* at, std::ptrdiff_t column, int32_t owner)
 {
-    // The column before, the cell's own and the one after, each as four cells from the row
-    // above: the first three of each are the neighbours (and the cell itself, which the group
-    // owns).
-    const int32_t* at = &owners_[cell];
-    const std::ptrdiff_t column = static_cast<std::ptrdiff_t>(stride_);
     const __m128i want = _mm_set1_epi32(owner);
     const __m128i before = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at - column - 1)), want);
     const __m128i here = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at - 1)), want);
@@ -28,6 +29,8 @@ bool GridGroupDetection::AllNeighboursOwnedBy(uint32_t cell, int32_t owner) cons
     const int mask = _mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(_mm_and_si128(before, here), after)));
     return (mask & 7) == 7;
 }
+
+} // namespace
 
 bool GridGroupDetection::CanSplitByCells()
 {
@@ -144,8 +147,10 @@ void GridGroupDetection::FilterAndSplitByCells(bool drawMarkers)
             // belong to the group.
             const int32_t owner = static_cast<int32_t>(k);
             interior.clear();
+            const int32_t* grid = owners_.data();
+            const std::ptrdiff_t column = static_cast<std::ptrdiff_t>(stride_);
             for (const uint32_t c : points)
-                if (AllNeighboursOwnedBy(c, owner))
+                if (allNeighboursOwnedBy(grid + c, column, owner))
                     interior.push_back(c);
             if (interior.empty()) {
                 const long n = static_cast<long>(points.size()) - 1;
@@ -169,9 +174,12 @@ void GridGroupDetection::FilterAndSplitByCells(bool drawMarkers)
                 const int32_t* cell = &owners_[c];
                 // The lowest piece: owners -1, -2, ... read as 0, 1, ... unsigned, and every
                 // other owner (0 or a group's) as 2^31 or more.
-                uint32_t lowest = UINT32_MAX;
-                for (const std::ptrdiff_t offset : offsets)
-                    lowest = std::min(lowest, static_cast<uint32_t>(-cell[offset] - 1));
+                uint32_t lowest = UINT32_MAX, highest = 0;
+                for (const std::ptrdiff_t offset : offsets) {
+                    const uint32_t piece = static_cast<uint32_t>(-cell[offset] - 1);
+                    lowest = std::min(lowest, piece);
+                    highest = std::max(highest, piece < 0x80000000u ? piece : 0);
+                }
                 int32_t best;
                 if (lowest < 0x80000000u) {
                     best = static_cast<int32_t>(lowest) + 1;
@@ -182,6 +190,10 @@ void GridGroupDetection::FilterAndSplitByCells(bool drawMarkers)
                     best = static_cast<int32_t>(pieceCells.size() - 1);
                 }
                 owners_[c] = -best;
+                // Pieces other than the one joined lie beside the point only when the lowest
+                // and the highest piece around it differ.
+                if (lowest >= 0x80000000u || highest == lowest)
+                    continue;
                 for (const std::ptrdiff_t offset : offsets) {
                     const int32_t other = -cell[offset];
                     if (other <= 0 || other == best)

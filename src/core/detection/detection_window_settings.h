@@ -71,6 +71,8 @@ public:
     int width() const override { return source_.width(); }
     int height() const override { return source_.height(); }
     ColorValue pixel(int x, int y) const override;
+    // The source's own rows when nothing is adjusted.
+    const std::uint32_t* packedRow(int y) const override { return identity_ ? source_.packedRow(y) : nullptr; }
 
 private:
     const PixelSource& source_;
