@@ -116,6 +116,15 @@ private:
     int digitColumn_ = -1;
     std::string digitsBefore_, digitsHere_;
     std::vector<int8_t> numberHolds_; // -1 unknown, 0 no, 1 yes
+    // Counts each change to the groups other than a scan point joining a group that ends in
+    // column x - s or x, or starting one; the last count of nearby groups holds while it stays.
+    uint64_t listGeneration_ = 0;
+    struct NearbyCount {
+        int column = -1, step = 0;
+        long count = 0;
+        size_t groups = 0;
+        uint64_t generation = 0;
+    } nearby_;
 };
 
 } // namespace tintara
