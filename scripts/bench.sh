@@ -18,5 +18,5 @@ if [ "${1:-}" = "--quick" ]; then
 fi
 export TINTARA_BUILD_DIR="${TINTARA_RELEASE_DIR:-$root/build-release}"
 "$root/scripts/setup.sh" "$root/scripts/bench-packages.txt"
-TINTARA_BUILD_TARGET="benchmarks tintara-batch" "$root/scripts/build.sh" -DCMAKE_BUILD_TYPE=Release
+TINTARA_BUILD_TARGET="benchmarks tintara-batch" "$root/scripts/build.sh" -DCMAKE_BUILD_TYPE=Release -DTINTARA_BENCHMARKS=ON
 exec "$root/scripts/bench_run.sh" "${quick[@]}" "$TINTARA_BUILD_DIR/bench" "$root/bench" "$TINTARA_BUILD_DIR/tintara-batch" "$@"

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Builds the core with ThreadSanitizer into build-tsan/, with the tests that analyse pictures on
 # several threads at once, and runs them; any data race fails the run. Only the core and those
-# tests are built.
+# tests are built, optimised lightly and with line tables for debug information (a race report
+# names the file and line of every frame all the same).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/scripts/steps.sh"
 build="${TINTARA_TSAN_BUILD_DIR:-$root/build-tsan}"
 tsan_build() {
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTINTARA_SANITIZE=thread >/dev/null
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTINTARA_SANITIZE=thread \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" >/dev/null
   cmake --build "$build" -j "$(nproc)" --target thread_tests
 }
 step "ThreadSanitizer build" tsan_build

@@ -5,7 +5,13 @@
 # - a build configured for the sanitizers (as scripts/asan_build.sh does) has every test program
 #   but no benchmark, compiles through ccache where it is installed, and checks the core and io
 #   tests for leaks;
-# - a clone in another folder reuses the compilations of the first through ccache;
+# - the tests' build (as scripts/build.sh configures it) has no benchmark either, and the
+#   benchmarks' build has them; the test programs and the windows' library compile with
+#   precompiled headers, the test programs lightly optimised, and programs link with mold where
+#   it is installed;
+# - scripts/asan_build.sh builds at -O1 with line tables only;
+# - a clone in another folder reuses the compilations of the first through ccache, a file
+#   compiled with a precompiled header too;
 # - ThreadSanitizer's program holds every threaded-analysis test;
 # - scripts/fuzz.sh keeps each target's corpus outside the build, for the next run.
 #   ci_scripts_test.sh SOURCE_DIR
@@ -57,9 +63,40 @@ grep -q -F 'IN LISTS core_tests_TESTS io_tests_TESTS' "$leak_file" &&
   grep -q -F 'set_tests_properties(${test} PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1' "$leak_file" ||
   fail "the core and io tests are not checked for leaks"
 
+# The tests' build, configured as scripts/build.sh does: no benchmark; its test programs and
+# windows use precompiled headers (cached through ccache), and the test programs' files are
+# optimised lightly with line tables only. The benchmarks' build has them.
+plain="$work/plain"
+if ! cmake -S "$source_dir" -B "$plain" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$work/plain.log" 2>&1; then
+  cat "$work/plain.log"
+  fail "the tests' build does not configure"
+fi
+targets="$(ninja -C "$plain" -t targets all | sed 's/:.*//')"
+grep -E '(^|/)bench_[a-z_]+$' <<<"$targets" && fail "the tests' build compiles benchmarks"
+for target in core_tests io_tests ui_tests tintara_ui; do
+  grep -q -F "CMakeFiles/$target.dir/cmake_pch.hxx.gch" "$plain/build.ninja" || fail "$target compiles without a precompiled header"
+done
+commands="$(ninja -C "$plain" -t commands core_tests)"
+grep -F "core_tests.dir/core/base/numbers_test.cpp.o" <<<"$commands" | grep -q -e '-O1 -g1' ||
+  fail "the test programs are not compiled at -O1 with line tables"
+grep -F "tintara_core.dir/src/core/base/numbers.cpp.o" <<<"$commands" | grep -q -e '-O1' &&
+  fail "the core is compiled at -O1 for the tests"
+if command -v ccache >/dev/null; then
+  grep -q -F "CCACHE_SLOPPINESS=pch_defines,time_macros" "$plain/CMakeFiles/rules.ninja" ||
+    fail "ccache is not told how to cache files compiled with a precompiled header"
+fi
+if command -v mold >/dev/null; then
+  grep -q -e '-fuse-ld=mold' "$plain/build.ninja" || fail "the programs do not link with mold"
+fi
+if grep -q '^benchmark_DIR:PATH=/' "$plain/CMakeCache.txt"; then
+  cmake -S "$source_dir" -B "$plain" -DTINTARA_BENCHMARKS=ON >>"$work/plain.log" 2>&1 || fail "the benchmarks' build does not configure"
+  ninja -C "$plain" -t targets all | grep -q -E '(^|/)bench_detection:' || fail "the benchmarks' build has no benchmarks"
+fi
+
 # Two clones in different folders share their compilations: the second compiles a file (and what
-# it waits for) wholly from what the first left in the cache. A cache of this test's own keeps the
-# machine's (and its settings) out of it.
+# it waits for) wholly from what the first left in the cache, a test file compiled with the test
+# program's precompiled header too. A cache of this test's own keeps the machine's (and its
+# settings) out of it.
 if command -v ccache >/dev/null; then
   for clone in clone-one clone-two; do
     mkdir -p "$work/$clone"
@@ -67,7 +104,7 @@ if command -v ccache >/dev/null; then
   done
   export CCACHE_DIR="$work/ccache" CCACHE_CONFIGPATH="$work/ccache.conf"
   : >"$CCACHE_CONFIGPATH"
-  objects=(CMakeFiles/tintara_core.dir/src/core/base/numbers.cpp.o)
+  objects=(CMakeFiles/tintara_core.dir/src/core/base/numbers.cpp.o tests/CMakeFiles/core_tests.dir/core/base/numbers_test.cpp.o)
   for clone in clone-one clone-two; do
     if ! cmake -S "$work/$clone" -B "$work/$clone/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$work/$clone.log" 2>&1 ||
        ! ninja -C "$work/$clone/build" "${objects[@]}" >>"$work/$clone.log" 2>&1; then
@@ -99,7 +136,7 @@ fake="$work/fuzzroot"
 mkdir -p "$fake/scripts" "$work/bin"
 cp "$source_dir/scripts/fuzz.sh" "$source_dir/scripts/asan_build.sh" "$source_dir/scripts/steps.sh" "$fake/scripts/"
 printf '#!/bin/sh\nexit 0\n' >"$fake/scripts/setup.sh"
-printf '#!/bin/sh\nexit 0\n' >"$work/bin/cmake"
+printf '#!/bin/sh\necho "$*" >>"%s"\n' "$work/cmake-arguments" >"$work/bin/cmake"
 chmod +x "$fake/scripts/setup.sh" "$work/bin/cmake"
 fake_build() {
   mkdir -p "$1/fuzz"
@@ -120,10 +157,13 @@ for build_dir in build-one build-two; do
   env -u XDG_CACHE_HOME -u TINTARA_FUZZ_CORPUS PATH="$work/bin:$PATH" HOME="$work/home" \
     TINTARA_ASAN_BUILD_DIR="$work/$build_dir" bash "$fake/scripts/fuzz.sh" 1 >"$work/fuzz-$build_dir.out" 2>&1 || fail "the stand-in fuzz run in $build_dir failed"
 done
+# The sanitizers' build (shared by the fuzz run) is optimised lightly, with line tables only.
+grep -q -e '-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only' "$work/cmake-arguments" ||
+  fail "the sanitizer build is not configured at -O1 with line tables only"
 grep -q "inputs before: 1" "$work/build-two/fuzz/fuzz_stand_in.log" ||
   fail "a fuzz run from a fresh build did not start from the corpus the last run left"
 [ "$(ls "$work/home/.cache/tintara/fuzz-corpus/fuzz_stand_in" 2>/dev/null | wc -l)" -eq 2 ] ||
   fail "the fuzz corpus is not kept under ~/.cache/tintara/fuzz-corpus"
 [ "$failed" -eq 0 ] &&
-  echo "steps are timed, failed ones too; the sanitizer build has every test program, no benchmark, and ccache; the fuzz corpus outlives the build; clones share compilations"
+  echo "steps are timed, failed ones too; the sanitizer build has every test program, no benchmark, and ccache, at -O1 with line tables; the tests' build has no benchmark and precompiled headers; the fuzz corpus outlives the build; clones share compilations"
 exit "$failed"

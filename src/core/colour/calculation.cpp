@@ -49,7 +49,7 @@ int CountUnclassified(const CalculationInput& in, const std::array<TypeRange, 6>
         bool classified = false;
         if (index >= 0) {
             for (const TypeRange& range : ranges) {
-                if (TypeAccepts(in.method, range, pool.record(index), colour)) {
+                if (TypeAccepts(in.method, range, pool, index, colour)) {
                     classified = true;
                     break;
                 }

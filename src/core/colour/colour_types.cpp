@@ -95,6 +95,76 @@ bool TypeAccepts(int method, const TypeRange& range, const std::string& record, 
     }
 }
 
+bool TypeAccepts(int method, const TypeRange& range, const RecordPool& pool, int index, ColorValue colour)
+{
+    // As the test above: normalisedLessEqual compares the normalised values of both sides.
+    const auto within = [](double low, double normalisedValue, double high) {
+        return normalised(low) <= normalisedValue && normalisedValue <= normalised(high);
+    };
+    if (!range.defined)
+        return false;
+    switch (method) {
+    case 1: return within(range.low, pool.value(index), range.high);
+    case 2: return range.lowColour <= colour && colour <= range.highColour && range.half == pool.half(index);
+    case 3:
+    case 4:
+    case 5: return within(range.shareLow, pool.value(index), range.shareHigh);
+    case 8: return within(range.sLow, pool.saturation(index), range.sHigh) && range.half == pool.half(index);
+    case 9: return within(range.lLow, pool.lightness(index), range.lHigh) && range.half == pool.half(index);
+    case 11:
+    case 12:
+    case 13: return within(range.low, pool.lightness(index), range.high) && range.half == pool.half(index);
+    default: return false;
+    }
+}
+
+RecordPool::Measures& RecordPool::measures(int index) const
+{
+    if (measures_.size() != records_.size())
+        measures_.resize(records_.size());
+    return measures_[static_cast<size_t>(index)];
+}
+
+double RecordPool::value(int index) const
+{
+    Measures& m = measures(index);
+    if (!m.hasValue) {
+        m.value = normalised(RecordNumber(record(index), 0));
+        m.hasValue = true;
+    }
+    return m.value;
+}
+
+double RecordPool::saturation(int index) const
+{
+    Measures& m = measures(index);
+    if (!m.hasSaturation) {
+        m.saturation = normalised(RecordNumber(record(index), 2));
+        m.hasSaturation = true;
+    }
+    return m.saturation;
+}
+
+double RecordPool::half(int index) const
+{
+    Measures& m = measures(index);
+    if (!m.hasHalf) {
+        m.half = RecordNumber(record(index), 5);
+        m.hasHalf = true;
+    }
+    return m.half;
+}
+
+double RecordPool::lightness(int index) const
+{
+    Measures& m = measures(index);
+    if (!m.hasLightness) {
+        m.lightness = normalised(recordLightness(record(index)));
+        m.hasLightness = true;
+    }
+    return m.lightness;
+}
+
 int RecordPool::findByColour(ColorValue colour) const
 {
     if (!byColourBuilt_) {
@@ -126,7 +196,7 @@ bool methodUsesUpRecords(int method) { return method != 2 && method != 8; }
 bool TargetInType(int method, const TypeRange& range, ColorValue colour, RecordPool& pool)
 {
     const int index = method == 8 ? pool.findBySaturation(colour) : pool.findByColour(colour);
-    if (index < 0 || !TypeAccepts(method, range, pool.record(index), colour))
+    if (index < 0 || !TypeAccepts(method, range, pool, index, colour))
         return false;
     if (methodUsesUpRecords(method))
         pool.useUp(index);

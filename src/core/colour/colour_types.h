@@ -45,6 +45,11 @@ std::array<TypeRange, 6> ComputeTypeRanges(int method, const ReaderColours& read
 // Does the record (of a target with that colour) pass the test of a type?
 bool TypeAccepts(int method, const TypeRange& range, const std::string& record, ColorValue colour);
 
+class RecordPool;
+// The same test of the pool's record at index, reading each of the record's numbers only the
+// first time any type's test asks for it.
+bool TypeAccepts(int method, const TypeRange& range, const RecordPool& pool, int index, ColorValue colour);
+
 // The records of one calculation with the used-up marks.
 class RecordPool {
 public:
@@ -60,6 +65,13 @@ public:
     bool used(int index) const { return used_[static_cast<size_t>(index)]; }
     void useUp(int index) { used_[static_cast<size_t>(index)] = true; }
 
+    // A record's numbers as the type tests compare them, each read from its text once: field 0
+    // and field 2 normalised, field 5 as it reads, and the lightness of its colour normalised.
+    double value(int index) const;
+    double saturation(int index) const;
+    double half(int index) const;
+    double lightness(int index) const;
+
 private:
     // The records of one field 1 text in order, and how many of the first are known used up.
     struct ColourRecords {
@@ -68,6 +80,12 @@ private:
     };
     const std::vector<std::string>& records_;
     std::vector<bool> used_;
+    struct Measures {
+        double value = 0, saturation = 0, half = 0, lightness = 0;
+        bool hasValue = false, hasSaturation = false, hasHalf = false, hasLightness = false;
+    };
+    mutable std::vector<Measures> measures_;
+    Measures& measures(int index) const;
     mutable bool byColourBuilt_ = false;
     mutable std::unordered_map<std::string, ColourRecords> byColour_;
 };

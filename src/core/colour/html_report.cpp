@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <initializer_list>
+#include <string_view>
 
 namespace tintara {
 
@@ -35,8 +37,17 @@ struct ValueCell {
 
 struct RowValues {
     std::vector<ValueCell> cells;
+    std::vector<std::string> numbers; // each cell's value as the report writes it
     std::string text;
 };
+
+// Appends the pieces to text: a row of the report is some twenty pieces, and joining them with +
+// made a new text for each one.
+void append(std::string& text, std::initializer_list<std::string_view> pieces)
+{
+    for (const std::string_view piece : pieces)
+        text.append(piece);
+}
 
 RowValues valuesOf(int method, const std::string& record)
 {
@@ -77,8 +88,10 @@ RowValues valuesOf(int method, const std::string& record)
         break;
     default: break;
     }
-    for (size_t i = 0; i < out.cells.size(); ++i)
-        out.text += (i ? ";" : "") + ReportNumber(out.cells[i].value);
+    for (size_t i = 0; i < out.cells.size(); ++i) {
+        out.numbers.push_back(ReportNumber(out.cells[i].value));
+        append(out.text, {i ? ";" : "", out.numbers.back()});
+    }
     return out;
 }
 
@@ -251,21 +264,23 @@ void BuildHTMLReport(const ReportInput& in, ReportMap* map, ReportOutput& out)
         const ColorValue colour = static_cast<ColorValue>(parseReal(colourField));
         const std::string x = ColorToHTML(colour);
         out.rowColours.push_back(colour);
-        const std::string cellStart = "><a class='mtext'><font color=" + textColour;
-        html += std::string("<tr>") + kEol;
-        html += "  <td width=70 size=1 bgcolor=#" + x + cellStart + ">ID: " + std::to_string(n) + "</font></td>" + kEol;
-        html += "  <td width=120 size=1 bgcolor=#" + x + cellStart + ">Targ. " + std::to_string(found + 1) +
-                "</font></td>" + kEol;
-        html += "  <td width=100 size=1 bgcolor=#" + x + cellStart + ">RGB:" + colourField + "</font></td>" + kEol;
+        const std::string_view cellStart = "><a class='mtext'><font color=";
+        append(html, {"<tr>", kEol});
+        append(html, {"  <td width=70 size=1 bgcolor=#", x, cellStart, textColour, ">ID: ", std::to_string(n),
+                      "</font></td>", kEol});
+        append(html, {"  <td width=120 size=1 bgcolor=#", x, cellStart, textColour, ">Targ. ", std::to_string(found + 1),
+                      "</font></td>", kEol});
+        append(html, {"  <td width=100 size=1 bgcolor=#", x, cellStart, textColour, ">RGB:", colourField, "</font></td>",
+                      kEol});
         RowValues values;
         if (manyRecords) {
             values = valuesOf(in.method, record);
-            for (const ValueCell& cell : values.cells)
-                html += "  <td width=120 bgcolor=#" + x + cellStart + cell.label + ReportNumber(cell.value) +
-                        cell.ending + kEol;
+            for (size_t i = 0; i < values.cells.size(); ++i)
+                append(html, {"  <td width=120 bgcolor=#", x, cellStart, textColour, values.cells[i].label,
+                              values.numbers[i], values.cells[i].ending, kEol});
         }
-        html += "  <td width=120 bgcolor=#" + x + "></td>" + kEol;
-        html += std::string("</tr>") + kEol;
+        append(html, {"  <td width=120 bgcolor=#", x, "></td>", kEol});
+        append(html, {"</tr>", kEol});
         if (manyRecords) {
             if (map) {
                 if (static_cast<int>(entry) < in.targetCount)

@@ -97,13 +97,20 @@ std::string withDecimalComma(std::string text)
 
 void SeparateEqualValues(std::vector<std::string>& records, int field)
 {
+    // Each record's field is read once and read again only when it is rewritten: reading it at
+    // every comparison made this the largest cost of a picture's analysis (a few hundred targets
+    // give tens of thousands of comparisons).
+    std::vector<double> values(records.size());
+    for (size_t i = 0; i < records.size(); ++i)
+        values[i] = normalised(RecordNumber(records[i], field));
     for (size_t b = 0; b < records.size(); ++b) {
-        const double v = normalised(RecordNumber(records[b], field));
+        const double v = values[b];
         int d = 0;
         for (size_t e = b + 1; e < records.size(); ++e) {
-            if (normalised(RecordNumber(records[e], field)) == v) {
+            if (values[e] == v) {
                 ++d;
                 records[e] = ReplaceField(records[e], field, withDecimalComma(formatReal(v + d * 0.000000000000001)));
+                values[e] = normalised(RecordNumber(records[e], field));
             }
         }
     }

@@ -27,8 +27,17 @@ ScanRangeMap::ScanRangeMap(const PixelSource& picture, int step, ColorValue lo, 
         const int y = 1 + (static_cast<int>(j) - 1) * step;
         const size_t word = j / 64;
         const uint64_t bit = uint64_t{1} << (j % 64);
+        // A row the picture holds packed is read where it lies, without a call per position.
+        const std::uint32_t* packed = y >= 0 && y < height ? picture.packedRow(y) : nullptr;
         for (size_t k = 0; k < columns; ++k) {
-            const ColorValue v = picture.pixel(1 + (static_cast<int>(k) - 1) * step, y);
+            const int x = 1 + (static_cast<int>(k) - 1) * step;
+            ColorValue v;
+            if (packed && x >= 0 && x < width) {
+                const std::uint32_t p = packed[x];
+                v = rgbColor(static_cast<int>((p >> 16) & 255), static_cast<int>((p >> 8) & 255), static_cast<int>(p & 255));
+            } else {
+                v = picture.pixel(x, y);
+            }
             if (lo <= v && v <= hi)
                 bits_[k * wordsPerColumn_ + word] |= bit;
         }

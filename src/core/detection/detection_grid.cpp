@@ -18,11 +18,14 @@ constexpr int kNeighbourDy[8] = {0, -1, 0, 1, -1, 1, 1, -1};
 
 void GridGroupDetection::BeginScan(int width, int height)
 {
+    ++listGeneration_;
     const int s = Step();
     gridWidth_ = width >= 1 && s >= 1 ? (width - 1) / s + 1 : 0;
     gridHeight_ = height >= 1 && s >= 1 ? (height - 1) / s + 1 : 0;
     stride_ = static_cast<size_t>(gridHeight_) + 2;
-    owners_.assign(stride_ * (static_cast<size_t>(gridWidth_) + 2), 0);
+    // Four cells more than the grid: the split reads the three neighbours of a column side by
+    // side as four (detection_grid_split.cpp), one past the last cell at most.
+    owners_.assign(stride_ * (static_cast<size_t>(gridWidth_) + 2) + 4, 0);
     for (int n = 0; n < 8; ++n)
         neighbourOffsets_[n] = kNeighbourDy[n] + kNeighbourDx[n] * static_cast<std::ptrdiff_t>(stride_);
     // Which column and row of the grid each picture position is, to find cells without dividing.
@@ -38,6 +41,7 @@ void GridGroupDetection::BeginScan(int width, int height)
 
 void GridGroupDetection::EmptyGroupList()
 {
+    ++listGeneration_;
     groups_.assign(1, Group{});
     pieces_.assign(1, Group{});
     std::fill(owners_.begin(), owners_.end(), 0);
@@ -100,6 +104,7 @@ std::vector<std::string> GridGroupDetection::GroupTexts() const
 
 void GridGroupDetection::LoadGroupTexts(const std::vector<std::string>& texts)
 {
+    ++listGeneration_;
     BeginScan(picture_.width(), picture_.height());
     groups_.assign(1, Group{});
     pieces_.assign(1, Group{});
@@ -152,6 +157,12 @@ bool GridGroupDetection::HoldsColumnDigits(Group& group, int x)
 long GridGroupDetection::CountNearbyGroups(int x)
 {
     const int s = Step();
+    // Asked again for the same column with only scan points added since, the count has grown by
+    // the groups added: every group the walk below passes ends in column x - s or x and still
+    // does with a point of column x added, and the group it stops at ends before them and takes
+    // no point of this column.
+    if (nearby_.column == x && nearby_.step == s && nearby_.generation == listGeneration_)
+        return nearby_.count + static_cast<long>(groups_.size() - nearby_.groups);
     long count = 0;
     for (size_t i = groups_.size(); i-- > 1;) {
         Group& g = groups_[i];
@@ -163,8 +174,9 @@ long GridGroupDetection::CountNearbyGroups(int x)
         if (lastColumn == x || lastColumn == x - s || HoldsColumnDigits(g, x))
             ++count;
         if (lastColumn < x - s)
-            return count;
+            break;
     }
+    nearby_ = {x, s, count, groups_.size(), listGeneration_};
     return count;
 }
 
@@ -195,6 +207,11 @@ void GridGroupDetection::AddScanPoint(int x, int y)
     }
     int32_t* cell = Cell(x, y);
     if (best > 0) {
+        // A group ending elsewhere than in column x - s or x (only a list loaded by hand has one
+        // that takes a point) is counted otherwise from now on.
+        const int lastColumn = groups_[static_cast<size_t>(best)].points.back().x;
+        if (lastColumn != x && lastColumn != x - Step())
+            ++listGeneration_;
         groups_[static_cast<size_t>(best)].points.push_back({x, y});
     } else {
         groups_.push_back(Group{{{x, y}}});
@@ -217,6 +234,7 @@ bool GridGroupDetection::OwnersMatch(const std::vector<Group>& list, int sign)
 
 bool GridGroupDetection::MergeGroups(std::vector<Group>& list, int sign)
 {
+    ++listGeneration_;
     // A group list loaded by hand may hold a point twice or off the grid; then only looking at
     // the points themselves answers as the owner grid does.
     if (joinByPoints || !OwnersMatch(list, sign))
@@ -343,6 +361,7 @@ bool GridGroupDetection::MergeGroups(std::vector<Group>& list, int sign)
 
 bool GridGroupDetection::MergeGroupsByPoints(std::vector<Group>& list, int sign)
 {
+    ++listGeneration_;
     const int last = static_cast<int>(list.size()) - 1;
     const int s = Step();
     bool stopped = false;
@@ -438,7 +457,12 @@ bool GridGroupDetection::MergeGroupList()
 
 void GridGroupDetection::FilterAndSplitGroups(bool drawMarkers)
 {
+    ++listGeneration_;
     LayOutForStep();
+    if (CanSplitByCells()) {
+        FilterAndSplitByCells(drawMarkers);
+        return;
+    }
     const long countMax = CountMax(), countMin = CountMin();
     for (size_t k = 1; k < groups_.size(); ++k) {
         Group& g = groups_[k];

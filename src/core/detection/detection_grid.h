@@ -25,8 +25,9 @@ public:
     void FilterAndSplitGroups(bool drawMarkers) override;
     void AddPiecePoint(int x, int y);
 
-    // Joins groups by looking at every point of a group each time it is visited, the way the
-    // results were first worked out; slower, and kept to compare the union-find join against.
+    // Joins groups by looking at every point of a group each time it is visited, and splits them
+    // going through each point's picture position, the way the results were first worked out;
+    // slower, and kept to compare the union-find join and the split over cells against.
     bool joinByPoints = false;
 
 private:
@@ -81,6 +82,23 @@ private:
     bool HoldsColumnDigits(Group& group, int x);
     bool NumberHoldsDigits(int value);
 
+    // The filter and split over owner cells (detection_grid_split.cpp): the same steps, with
+    // every point kept as the offset of its cell, so that its neighbours are read at fixed
+    // offsets and nothing is looked up by picture position. Taken when every point of the groups
+    // and pieces lies on the grid in a cell that names its group, and nothing is drawn.
+    using Cells = std::vector<uint32_t>;
+    bool CanSplitByCells();
+    void FilterAndSplitByCells(bool drawMarkers);
+    bool MergePieces(std::vector<Cells>& list, std::vector<std::vector<int32_t>>& beside);
+    Cells CellsOf(const std::vector<DetectionPoint>& points) const;
+    DetectionPoint PointOf(uint32_t cell) const;
+    std::vector<DetectionPoint> PointsOf(const Cells& cells) const;
+    void SetCellOwner(const Cells& cells, int32_t owner)
+    {
+        for (const uint32_t c : cells)
+            owners_[c] = owner;
+    }
+
     std::vector<Group> groups_{Group{}};
     std::vector<Group> pieces_{Group{}};
     int gridWidth_ = 0, gridHeight_ = 0;
@@ -98,6 +116,15 @@ private:
     int digitColumn_ = -1;
     std::string digitsBefore_, digitsHere_;
     std::vector<int8_t> numberHolds_; // -1 unknown, 0 no, 1 yes
+    // Counts each change to the groups other than a scan point joining a group that ends in
+    // column x - s or x, or starting one; the last count of nearby groups holds while it stays.
+    uint64_t listGeneration_ = 0;
+    struct NearbyCount {
+        int column = -1, step = 0;
+        long count = 0;
+        size_t groups = 0;
+        uint64_t generation = 0;
+    } nearby_;
 };
 
 } // namespace tintara

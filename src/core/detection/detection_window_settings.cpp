@@ -128,6 +128,28 @@ void PrepareDetectionPicture(const PixelBuffer& source, const AutoDetectSettings
     }
 }
 
+AdjustedPixels::AdjustedPixels(const PixelSource& source, const AutoDetectSettings& s) : source_(source)
+{
+    BrightnessContrastFilter adjust;
+    adjust.Contrast(ContrastFactor(s.contrastSlider));
+    adjust.Brightness(BrightnessOffset(s.brightnessSlider));
+    map_ = adjust.ChannelMap();
+    identity_ = true;
+    for (size_t v = 0; v < map_.size(); ++v)
+        identity_ = identity_ && map_[v] == v;
+}
+
+ColorValue AdjustedPixels::pixel(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= source_.width() || y >= source_.height())
+        return -1;
+    const ColorValue c = source_.pixel(x, y);
+    if (identity_)
+        return c;
+    const auto channel = [this, c](int shift) { return map_[static_cast<size_t>((c >> shift) & 255)]; };
+    return rgbColor(channel(0), channel(8), channel(16));
+}
+
 namespace {
 const char* trueFalse(bool value) { return value ? "True" : "False"; }
 } // namespace

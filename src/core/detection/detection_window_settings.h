@@ -7,6 +7,8 @@
 #include "core/base/settings_store.h"
 #include "core/detection/detection_settings.h"
 
+#include <array>
+#include <cstdint>
 #include <string>
 
 namespace tintara {
@@ -52,6 +54,31 @@ DetectionSettings DetectionSettingsOf(const AutoDetectSettings& s);
 // reductions that are set, 16 colours before black and white before halftone.
 void PrepareDetectionPicture(const PixelBuffer& source, const AutoDetectSettings& s, PixelBuffer& display,
                              ProgressSink* owner = nullptr);
+
+// The display picture PrepareDetectionPicture makes of source, read a pixel at a time instead of
+// made whole, for settings that only adjust contrast and brightness (no grey scale, no reduction,
+// which look at more than one pixel or are not worth it): every pixel inside is what the display
+// buffer holds there, every one outside -1 as it reads there. Detection reads a ninth of the
+// pixels or fewer, and the buffers of a whole picture were most of its memory. The source must
+// outlive it.
+class AdjustedPixels : public PixelSource {
+public:
+    static bool Possible(const AutoDetectSettings& s)
+    {
+        return !s.greyScale && !s.reduce16 && !s.reduceBlackWhite && !s.reduceHalftone;
+    }
+    AdjustedPixels(const PixelSource& source, const AutoDetectSettings& s);
+    int width() const override { return source_.width(); }
+    int height() const override { return source_.height(); }
+    ColorValue pixel(int x, int y) const override;
+    // The source's own rows when nothing is adjusted.
+    const std::uint32_t* packedRow(int y) const override { return identity_ ? source_.packedRow(y) : nullptr; }
+
+private:
+    const PixelSource& source_;
+    std::array<uint8_t, 256> map_;
+    bool identity_;
+};
 
 // Stores every setting under its key, as the window does while remembering; the Max colour is
 // written twice, last, as it always has been.

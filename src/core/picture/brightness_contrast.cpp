@@ -110,6 +110,8 @@ TINTARA_TABLE_VBMI void mapBytesVbmi(const ByteMap& map, const uint8_t* from, ui
 
 } // namespace
 
+std::array<uint8_t, 256> BrightnessContrastFilter::ChannelMap() const { return mapOf(contrast_, brightness_); }
+
 void BrightnessContrastFilter::AdjustPlain(const PixelBuffer& source, PixelBuffer& destination) const
 {
     if (!fits(source, destination))

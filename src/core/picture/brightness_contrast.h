@@ -1,5 +1,6 @@
 #pragma once
 // Brightness and contrast from one pixel buffer into another of the same size.
+#include <array>
 #include <cstdint>
 
 namespace tintara {
@@ -18,6 +19,8 @@ public:
     void Adjust(const PixelBuffer& source, PixelBuffer& destination) const;
     // The same one byte at a time: the reference Adjust must match.
     void AdjustPlain(const PixelBuffer& source, PixelBuffer& destination) const;
+    // What Adjust makes of each channel value, for a reader that adjusts only the pixels it reads.
+    std::array<uint8_t, 256> ChannelMap() const;
 
 private:
     double contrast_ = 1.0;

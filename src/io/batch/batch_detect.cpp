@@ -6,11 +6,13 @@
 #include "core/detection/detection_grid.h"
 #include "core/detection/detection_settings.h"
 #include "core/detection/transfer_results.h"
+#include "io/picture/image_pixels.h"
 #include "io/picture/pixel_buffer_image.h"
 #include "io/picture/detection_working_picture.h"
 #include "io/picture/picture_file.h"
 #include "core/detection/detection_picture_scale.h"
 
+#include <memory>
 
 namespace tintara {
 
@@ -51,15 +53,26 @@ std::string DetectTargetCentres(const QImage& picture, const BatchOptions& optio
     if (static_cast<double>(workingWidth) * workingHeight > static_cast<double>(MaxPicturePixels()))
         return "the working picture of the detection, " + std::to_string(workingWidth) + " x " +
                std::to_string(workingHeight) + " pixels, is too large to hold";
-    const QImage working = StretchedPicture(picture, workingWidth, workingHeight);
-    PixelBuffer source;
-    if (!BufferFromImage(working, source))
-        return "not enough memory for the working picture";
+    // At the picture's own size a 32-bit picture is its own working picture (drawing it
+    // stretched to the same size copies it), and contrast and brightness are applied to the
+    // pixels detection reads: no copy of the whole picture is made.
+    const bool direct = workingWidth == picture.width() && workingHeight == picture.height() &&
+                        picture.format() == QImage::Format_RGB32 && AdjustedPixels::Possible(s);
     PixelBuffer display;
-    PrepareDetectionPicture(source, s, display);
+    std::unique_ptr<PixelSource> view, adjusted;
+    if (direct) {
+        view = std::make_unique<ImageView>(picture);
+        adjusted = std::make_unique<AdjustedPixels>(*view, s);
+    } else {
+        PixelBuffer source;
+        if (!BufferFromImage(StretchedPicture(picture, workingWidth, workingHeight), source))
+            return "not enough memory for the working picture";
+        PrepareDetectionPicture(source, s, display);
+    }
+    const PixelSource& examined = direct ? *adjusted : static_cast<const PixelSource&>(display);
 
     DetectionHost host;
-    GridGroupDetection detection(display, host);
+    GridGroupDetection detection(examined, host);
     detection.settings = DetectionSettingsOf(s);
     detection.StartDetection();
 
@@ -67,8 +80,8 @@ std::string DetectTargetCentres(const QImage& picture, const BatchOptions& optio
     mapping.areaKind = 1;
     mapping.mainWidth = picture.width();
     mapping.mainHeight = picture.height();
-    mapping.autoWidth = display.Width();
-    mapping.autoHeight = display.Height();
+    mapping.autoWidth = examined.width();
+    mapping.autoHeight = examined.height();
     // Every object found is handed on, not only the first 238 the window would transfer: the
     // analysis places at most 238 targets and counts those it leaves out, so the run can say so.
     centres.clear();

@@ -236,3 +236,52 @@ TEST(RecordPoolLookup, FindsWhatAPlainSearchFinds)
         }
     }
 }
+
+// The type test over a record pool, which reads each record's numbers once, answers what the test
+// of the record's text answers, for every method, on records as the analysis builds them (with
+// equal lightness values separated), hand-made ones with missing or odd fields, and ranges with
+// bounds that are not normalised values, asked repeatedly in any order.
+TEST(RecordPoolTypeTest, AnswersAsTheRecordText)
+{
+    std::mt19937 rng(47);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    auto colour = [&] { return pick(8) == 0 ? kUnsetColor : rgbColor(pick(256), pick(256), pick(256)); };
+    const double odd[] = {0, 0.5, 0.1 + 0.2, 1.0 / 3, 2, -1, 1e-300, 0.333333333333333};
+    for (int method : {1, 2, 3, 4, 5, 8, 9, 11, 12, 13}) {
+        for (int round = 0; round < 20; ++round) {
+            std::vector<ColorValue> colours;
+            for (int i = pick(40); i > 0; --i)
+                colours.push_back(colour());
+            SortLists lists;
+            try {
+                BuildSortLists(colours, method, 0.5, lists);
+            } catch (const ColourMathError&) {
+                // A colour the method has no value for ends the records where it stands.
+            }
+            std::vector<std::string> records = lists.TargetRecords;
+            records.push_back("0,5~" + std::to_string(kOrange02) + "~0,25~0,5~1~2");
+            records.push_back("x~y");
+            std::vector<TypeRange> ranges;
+            for (int t = 0; t < 6; ++t) {
+                TypeRange r;
+                r.low = pick(2) ? odd[pick(8)] : pick(1000) / 999.0;
+                r.high = r.low + pick(1000) / 500.0;
+                r.shareLow = pick(1000) / 999.0, r.shareHigh = r.shareLow + pick(500) / 999.0;
+                r.sLow = pick(1000) / 999.0, r.sHigh = r.sLow + pick(500) / 999.0;
+                r.lLow = pick(2) ? odd[pick(8)] : pick(1000) / 999.0, r.lHigh = r.lLow + pick(500) / 999.0;
+                r.lowColour = colour(), r.highColour = r.lowColour + pick(1 << 20);
+                r.half = 1 + pick(2);
+                r.defined = pick(6) != 0;
+                ranges.push_back(r);
+            }
+            RecordPool pool(records);
+            for (int ask = 0; ask < 200; ++ask) {
+                const int index = pick(static_cast<int>(records.size()));
+                const TypeRange& range = ranges[static_cast<size_t>(pick(6))];
+                const ColorValue c = pick(3) ? static_cast<ColorValue>(RecordNumber(records[static_cast<size_t>(index)], 1)) : colour();
+                ASSERT_EQ(TypeAccepts(method, range, pool, index, c), TypeAccepts(method, range, records[static_cast<size_t>(index)], c))
+                    << "method " << method << " record " << records[static_cast<size_t>(index)];
+            }
+        }
+    }
+}

@@ -60,6 +60,48 @@ TEST(SeparateEqualValues, LaterDuplicatesGrowInListOrder)
     EXPECT_LT(values[2], values[3]);
 }
 
+namespace {
+
+// The separation as it was first written: every comparison reads both fields again.
+void separateEqualValuesByReading(std::vector<std::string>& records, int field)
+{
+    for (size_t b = 0; b < records.size(); ++b) {
+        const double v = normalised(RecordNumber(records[b], field));
+        int d = 0;
+        for (size_t e = b + 1; e < records.size(); ++e) {
+            if (normalised(RecordNumber(records[e], field)) == v) {
+                ++d;
+                std::string text = formatReal(v + d * 0.000000000000001);
+                std::replace(text.begin(), text.end(), '.', ',');
+                records[e] = ReplaceField(records[e], field, text);
+            }
+        }
+    }
+}
+
+} // namespace
+
+TEST(SeparateEqualValues, SameAsReadingEveryComparison)
+{
+    // Few distinct values, so most records have twins: small ones, whose separated values round
+    // back onto their neighbours at 15 digits, large ones, records too short to hold the field,
+    // and fields already written with a comma.
+    std::mt19937 gen(11);
+    const std::vector<std::string> fields = {"0.5", "0,5", "0.05", "0.0005", "7", "123456789.5", "0", "", "x",
+                                             "0.500000000000001", "1E-16"};
+    std::uniform_int_distribution<size_t> pick(0, fields.size() - 1);
+    std::uniform_int_distribution<int> shortOne(0, 9);
+    for (int round = 0; round < 40; ++round) {
+        std::vector<std::string> records;
+        for (int i = 0; i < round * 7; ++i)
+            records.push_back(shortOne(gen) == 0 ? "1~2" : "v~" + std::to_string(i) + "~0.1~" + fields[pick(gen)] + "~" + std::to_string(i + 1));
+        std::vector<std::string> expected = records;
+        separateEqualValuesByReading(expected, 3);
+        SeparateEqualValues(records, 3);
+        ASSERT_EQ(records, expected) << "round " << round;
+    }
+}
+
 TEST(TargetRecords, FieldLayoutWithAndWithoutHalves)
 {
     SortLists lists;

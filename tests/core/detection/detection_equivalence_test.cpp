@@ -337,3 +337,60 @@ TEST(DetectionEquivalence, SecondRunWithAnotherStepMatchesTheJoinByPoints)
     }
     EXPECT_GT(found, 20); // the second runs found centres in the groups the first left
 }
+
+// Group lists loaded by hand, as the window may hold them: groups of a scanned picture with
+// points written twice, points between the grid's positions and beyond the picture, then
+// filtered and split. The split over cells takes only lists whose every point has a cell of its
+// own; on the others it gives way to the split by points, so both answer as the text detection.
+TEST(DetectionEquivalence, SplitOfLoadedGroupsMatchesTheTextDetection)
+{
+    int split = 0;
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        Generator g(seed * 6151);
+        const int step = g.pick(1, 4);
+        const PixelBuffer picture = tissuePicture(g, g.pick(30, 90), g.pick(30, 90));
+        DetectionSettings settings = tissueSettings(g, step);
+        settings.debugging = false;
+        LoggingHost scanHost;
+        GridGroupDetection scanned(picture, scanHost);
+        scanned.settings = settings;
+        scanned.settings.step = step;
+        // The groups as a stopped run leaves them: scanned, not yet joined.
+        scanHost.onEvents = [&] {
+            if (scanHost.events == ((picture.Width() - 1) / step + 1) * ((picture.Height() - 1) / step + 1))
+                scanned.RequestStop();
+        };
+        scanned.StartDetection();
+        std::vector<std::string> texts = scanned.GroupTexts();
+        const int fault = static_cast<int>(seed % 4); // 0: as scanned, 1: a point twice, 2: off the grid, 3: beyond
+        for (size_t k = 1; k < texts.size() && fault != 0; ++k) {
+            if (texts[k].empty() || !g.chance(30))
+                continue;
+            const std::string first = texts[k].substr(0, texts[k].find('\\'));
+            if (fault == 1)
+                texts[k] += "\\" + first;
+            else if (fault == 2 && step > 1)
+                texts[k] += "\\" + std::to_string(2 + step * g.pick(0, 5)) + ";" + std::to_string(1 + step * g.pick(0, 5));
+            else
+                texts[k] += "\\" + std::to_string(picture.Width() + 5 * step) + ";1";
+        }
+        auto run = [&](auto& d, LoggingHost& host) {
+            d.settings = settings;
+            d.LoadGroupTexts(texts);
+            d.FilterAndSplitGroups(true);
+            return Outcome{d.Results(), d.GroupTexts(), host.log};
+        };
+        LoggingHost h1, h2, h3;
+        GridGroupDetection fast(picture, h1), byPoints(picture, h2);
+        byPoints.joinByPoints = true;
+        TextGroupDetection text(picture, h3);
+        const Outcome a = run(fast, h1), b = run(byPoints, h2), c = run(text, h3);
+        ASSERT_EQ(a.results, b.results) << "seed " << seed;
+        ASSERT_EQ(a.groups, b.groups) << "seed " << seed;
+        ASSERT_EQ(a.log, b.log) << "seed " << seed;
+        ASSERT_EQ(a.results, c.results) << "seed " << seed;
+        ASSERT_EQ(a.groups, c.groups) << "seed " << seed;
+        split += a.groups.size() > texts.size() ? 1 : 0;
+    }
+    EXPECT_GT(split, 10); // large groups were split, not only filtered
+}

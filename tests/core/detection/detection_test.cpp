@@ -272,9 +272,42 @@ TEST(TextGroupDetection, TextOperations)
     EXPECT_FALSE(T::GroupContains("10;401", "10;40"));
 }
 
+namespace {
+
+// A picture held as 32-bit rows with their top byte set, as decoded pictures are, which the
+// range map reads in place.
+class PackedPicture : public PixelSource {
+public:
+    explicit PackedPicture(const PixelBuffer& from) : width_(from.Width()), height_(from.Height())
+    {
+        for (int y = 0; y < height_; ++y)
+            for (int x = 0; x < width_; ++x) {
+                const ColorValue c = from.GetPixel(x, y);
+                pixels_.push_back(0xFF000000u | static_cast<std::uint32_t>((c & 255) << 16 | (c & 0xFF00) | ((c >> 16) & 255)));
+            }
+    }
+    int width() const override { return width_; }
+    int height() const override { return height_; }
+    ColorValue pixel(int x, int y) const override
+    {
+        if (x < 0 || y < 0 || x >= width_ || y >= height_)
+            return -1;
+        const std::uint32_t p = packedRow(y)[x];
+        return rgbColor(static_cast<int>((p >> 16) & 255), static_cast<int>((p >> 8) & 255), static_cast<int>(p & 255));
+    }
+    const std::uint32_t* packedRow(int y) const override { return &pixels_[static_cast<size_t>(y) * static_cast<size_t>(width_)]; }
+
+private:
+    int width_, height_;
+    std::vector<std::uint32_t> pixels_;
+};
+
+} // namespace
+
 // The scan's range map answers for every sample position, one step beyond each edge included
 // (outside the picture reads -1), what asking the picture for that pixel answers, for steps that
-// do and do not divide the picture's size and for more than 64 rows of positions.
+// do and do not divide the picture's size and for more than 64 rows of positions; from a picture
+// of packed rows, which it reads in place, as well.
 TEST(ScanRangeMap, AnswersWhatThePictureAnswers)
 {
     std::mt19937 rng(17);
@@ -287,13 +320,17 @@ TEST(ScanRangeMap, AnswersWhatThePictureAnswers)
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x)
                     picture.SetPixel(x, y, rng() % 2 ? kObject : kBackground);
+            const PackedPicture packed(picture);
             for (const auto& range : {std::pair{kRangeLow, kRangeHigh}, std::pair{-5, 0}}) {
                 const ScanRangeMap map(picture, step, range.first, range.second);
+                const ScanRangeMap packedMap(packed, step, range.first, range.second);
                 for (int x = 1 - step; x <= w + step; x += step)
                     for (int y = 1 - step; y <= h + step; y += step) {
                         const ColorValue v = picture.pixel(x, y);
                         ASSERT_EQ(map.InRange(x, y), range.first <= v && v <= range.second)
                             << w << "x" << h << " step " << step << " at " << x << ";" << y;
+                        ASSERT_EQ(packedMap.InRange(x, y), map.InRange(x, y))
+                            << w << "x" << h << " step " << step << " at " << x << ";" << y << " (packed rows)";
                     }
             }
         }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace tintara;
 
 TEST(AutoDetectSettings, DefaultsWithNothingStored)
@@ -92,4 +94,41 @@ TEST(AutoDetectSettings, PreparedPictureFollowsTheAdjustments)
     PrepareDetectionPicture(source, s, display);
     const ColorValue bw = display.GetPixel(0, 0);
     EXPECT_TRUE(bw == 0 || bw == kUnsetColor) << bw;
+}
+
+// Read a pixel at a time, the adjusted picture is the display buffer PrepareDetectionPicture
+// makes, inside and one pixel beyond every edge, for contrasts and brightnesses across the
+// sliders' ranges (the identity among them); grey scale and the reductions are left to the buffer.
+TEST(AutoDetectSettings, AdjustedPixelsAreThePreparedPicture)
+{
+    std::mt19937 rng(5);
+    PixelBuffer source;
+    ASSERT_TRUE(source.Create(37, 23));
+    for (int y = 0; y < source.Height(); ++y)
+        for (int x = 0; x < source.Width(); ++x)
+            source.SetPixel(x, y, rgbColor(static_cast<int>(rng() % 256), static_cast<int>(rng() % 256), static_cast<int>(rng() % 256)));
+    const struct { int contrast, brightness; } cases[] = {{25, 100}, {0, 100}, {50, 100}, {25, 0}, {13, 37}, {44, 71}, {26, 99}};
+    for (const auto& c : cases) {
+        AutoDetectSettings s;
+        s.contrastSlider = c.contrast;
+        s.brightnessSlider = c.brightness;
+        ASSERT_TRUE(AdjustedPixels::Possible(s));
+        PixelBuffer display;
+        PrepareDetectionPicture(source, s, display);
+        const AdjustedPixels adjusted(source, s);
+        ASSERT_EQ(adjusted.width(), display.width());
+        ASSERT_EQ(adjusted.height(), display.height());
+        for (int y = -1; y <= source.Height(); ++y)
+            for (int x = -1; x <= source.Width(); ++x)
+                ASSERT_EQ(adjusted.pixel(x, y), display.pixel(x, y)) << c.contrast << " " << c.brightness << " at " << x << "," << y;
+    }
+    AutoDetectSettings grey;
+    grey.greyScale = true;
+    EXPECT_FALSE(AdjustedPixels::Possible(grey));
+    for (bool AutoDetectSettings::*reduction : {&AutoDetectSettings::reduce16, &AutoDetectSettings::reduceBlackWhite,
+                                                &AutoDetectSettings::reduceHalftone}) {
+        AutoDetectSettings s;
+        s.*reduction = true;
+        EXPECT_FALSE(AdjustedPixels::Possible(s));
+    }
 }
