@@ -125,6 +125,8 @@ Geometry UnionOf(const GeosContext& context, std::vector<Geometry> parts, std::s
     const GeosCalls& c = context.calls();
     if (parts.empty())
         return Own(context, c.createEmptyPolygon(context.handle()));
+    if (parts.size() == 1)
+        return std::move(parts.front());
     std::vector<GEOSGeometry*> raw;
     raw.reserve(parts.size());
     for (Geometry& g : parts)

@@ -178,17 +178,22 @@ bool RegionSet::build(std::vector<Region> regions, double width, double height, 
             error = label + ": its polygons cannot be joined: " + why;
             return false;
         }
-        Geometry on = Own(context, c.intersection(h, whole.get(), picture.get()));
+        // Only a region reaching beyond the picture is cut: an overlay of many corners costs time
+        // and memory, and most regions lie on their picture.
+        const Bounds bounds = BoundsOf(context, whole.get());
+        const bool inside = !bounds.empty && bounds.left >= 0 && bounds.top >= 0 && bounds.right <= width &&
+                            bounds.bottom <= height;
+        Geometry on = inside ? std::move(whole) : Own(context, c.intersection(h, whole.get(), picture.get()));
         if (!on) {
             error = label + ": GEOS failed: " + context.lastError();
             return false;
         }
-        const double inside = areaOf(context, on.get());
-        if (!(inside > 0)) {
+        const double area = areaOf(context, on.get());
+        if (!(area > 0)) {
             error = label + ": it lies outside the picture (" + size + ")";
             return false;
         }
-        if (inside < areaOf(context, whole.get()) * (1 - 1e-12))
+        if (!inside && area < areaOf(context, whole.get()) * (1 - 1e-12))
             notes.push_back(label + " reaches beyond the picture's edge: only its part on the picture counts");
         Geometry copy = Own(context, c.clone(h, on.get()));
         if (!copy) {
@@ -211,7 +216,9 @@ bool RegionSet::build(std::vector<Region> regions, double width, double height, 
         error = "the regions cannot be joined: " + why;
         return false;
     }
-    held->included = Own(context, c.difference(h, held->inclusionUnion.get(), held->exclusionUnion.get()));
+    const bool noExclusion = c.isEmpty(h, held->exclusionUnion.get()) == 1;
+    held->included = Own(context, noExclusion ? c.clone(h, held->inclusionUnion.get())
+                                              : c.difference(h, held->inclusionUnion.get(), held->exclusionUnion.get()));
     if (!held->included) {
         error = "the exclusions cannot be cut out of the regions: " + context.lastError();
         return false;
@@ -219,7 +226,7 @@ bool RegionSet::build(std::vector<Region> regions, double width, double height, 
     held->includedArea = areaOf(context, held->included.get());
     for (size_t k = 0; k < regions.size(); ++k) {
         const bool exclusion = IsExclusion(regions[k]);
-        Geometry counted = Own(context, exclusion ? c.clone(h, held->onPicture[k].get())
+        Geometry counted = Own(context, exclusion || noExclusion ? c.clone(h, held->onPicture[k].get())
                                                   : c.difference(h, held->onPicture[k].get(), held->exclusionUnion.get()));
         if (!counted) {
             error = RegionLabel(regions[k]) + ": the exclusions cannot be cut out of it: " + context.lastError();
