@@ -89,6 +89,61 @@ double areaOf(const GeosContext& context, const GEOSGeometry* g)
     return g && context.calls().area(context.handle(), g, &area) ? area : 0;
 }
 
+// A region checked (every polygon valid, of some area) and joined, then cut at the picture's edge;
+// null with the reason, naming the region, otherwise.
+Geometry onPicture(const GeosContext& context, const Region& region, const GEOSGeometry* picture, double width,
+                   double height, std::string& error, std::vector<std::string>& notes)
+{
+    const GeosCalls& c = context.calls();
+    const std::string label = RegionLabel(region);
+    if (region.polygons.empty()) {
+        error = label + ": it has no polygon";
+        return Own(context, nullptr);
+    }
+    std::vector<Geometry> parts;
+    std::string why;
+    for (size_t p = 0; p < region.polygons.size(); ++p) {
+        const std::string which = region.polygons.size() > 1 ? "polygon " + std::to_string(p + 1) + ": " : std::string();
+        why = ringProblem(region.polygons[p]);
+        Geometry polygon = why.empty() ? MakePolygon(context, region.polygons[p], why) : Own(context, nullptr);
+        if (polygon && !validPolygon(context, polygon.get(), why))
+            polygon.reset();
+        if (polygon && !(areaOf(context, polygon.get()) > 0)) {
+            why = "it has no area";
+            polygon.reset();
+        }
+        if (!polygon) {
+            error = label + ": " + which + why;
+            return Own(context, nullptr);
+        }
+        parts.push_back(std::move(polygon));
+    }
+    Geometry whole = UnionOf(context, std::move(parts), why);
+    if (!whole) {
+        error = label + ": its polygons cannot be joined: " + why;
+        return Own(context, nullptr);
+    }
+    // Only a region reaching beyond the picture is cut: an overlay of many corners costs time and
+    // memory, and most regions lie on their picture.
+    const Bounds bounds = BoundsOf(context, whole.get());
+    if (!bounds.empty && bounds.left >= 0 && bounds.top >= 0 && bounds.right <= width && bounds.bottom <= height)
+        return whole;
+    Geometry on = Own(context, c.intersection(context.handle(), whole.get(), picture));
+    if (!on) {
+        error = label + ": GEOS failed: " + context.lastError();
+        return on;
+    }
+    const double area = areaOf(context, on.get());
+    if (!(area > 0)) {
+        error = label + ": it lies outside the picture (" + CoordinateText(width) + " x " + CoordinateText(height) +
+                " pixels)";
+        return Own(context, nullptr);
+    }
+    if (area < areaOf(context, whole.get()) * (1 - 1e-12))
+        notes.push_back(label + " reaches beyond the picture's edge: only its part on the picture counts");
+    return on;
+}
+
 } // namespace
 
 struct RegionSet::Held {
@@ -138,66 +193,19 @@ bool RegionSet::build(std::vector<Region> regions, double width, double height, 
     held->width = width;
     held->height = height;
     const Geometry picture = MakeRectangle(context, 0, 0, width, height);
-    const std::string size = CoordinateText(width) + " x " + CoordinateText(height) + " pixels";
 
+    std::vector<std::string> said;
     std::vector<Geometry> inclusions, exclusions;
     for (size_t k = 0; k < regions.size(); ++k) {
         Region& region = regions[k];
         if (region.sourceFeature == 0)
             region.sourceFeature = static_cast<int>(k + 1);
-        const std::string label = RegionLabel(region);
-        if (region.polygons.empty()) {
-            error = label + ": it has no polygon";
+        Geometry on = onPicture(context, region, picture.get(), width, height, error, said);
+        if (!on)
             return false;
-        }
-        std::vector<Geometry> parts;
-        for (size_t p = 0; p < region.polygons.size(); ++p) {
-            const std::string which =
-                region.polygons.size() > 1 ? "polygon " + std::to_string(p + 1) + ": " : std::string();
-            if (const std::string problem = ringProblem(region.polygons[p]); !problem.empty()) {
-                error = label + ": " + which + problem;
-                return false;
-            }
-            Geometry polygon = MakePolygon(context, region.polygons[p], why);
-            if (!polygon) {
-                error = label + ": " + which + why;
-                return false;
-            }
-            if (!validPolygon(context, polygon.get(), why)) {
-                error = label + ": " + which + why;
-                return false;
-            }
-            if (!(areaOf(context, polygon.get()) > 0)) {
-                error = label + ": " + which + "it has no area";
-                return false;
-            }
-            parts.push_back(std::move(polygon));
-        }
-        Geometry whole = parts.size() == 1 ? std::move(parts.front()) : UnionOf(context, std::move(parts), why);
-        if (!whole) {
-            error = label + ": its polygons cannot be joined: " + why;
-            return false;
-        }
-        // Only a region reaching beyond the picture is cut: an overlay of many corners costs time
-        // and memory, and most regions lie on their picture.
-        const Bounds bounds = BoundsOf(context, whole.get());
-        const bool inside = !bounds.empty && bounds.left >= 0 && bounds.top >= 0 && bounds.right <= width &&
-                            bounds.bottom <= height;
-        Geometry on = inside ? std::move(whole) : Own(context, c.intersection(h, whole.get(), picture.get()));
-        if (!on) {
-            error = label + ": GEOS failed: " + context.lastError();
-            return false;
-        }
-        const double area = areaOf(context, on.get());
-        if (!(area > 0)) {
-            error = label + ": it lies outside the picture (" + size + ")";
-            return false;
-        }
-        if (!inside && area < areaOf(context, whole.get()) * (1 - 1e-12))
-            notes.push_back(label + " reaches beyond the picture's edge: only its part on the picture counts");
         Geometry copy = Own(context, c.clone(h, on.get()));
         if (!copy) {
-            error = label + ": GEOS failed: " + context.lastError();
+            error = RegionLabel(region) + ": GEOS failed: " + context.lastError();
             return false;
         }
         if (IsExclusion(region)) {
@@ -234,12 +242,13 @@ bool RegionSet::build(std::vector<Region> regions, double width, double height, 
         }
         const double area = areaOf(context, counted.get());
         if (!exclusion && !(area > 0))
-            notes.push_back(RegionLabel(regions[k]) + " lies wholly in exclusions: it holds nothing");
+            said.push_back(RegionLabel(regions[k]) + " lies wholly in exclusions: it holds nothing");
         held->areas.push_back(area);
         held->counted.push_back(std::move(counted));
     }
     if (held->inclusions.empty() && !(held->includedArea > 0))
-        notes.push_back("the exclusions cover the whole picture: nothing is left to count");
+        said.push_back("the exclusions cover the whole picture: nothing is left to count");
+    notes.insert(notes.end(), said.begin(), said.end());
     held->regions = std::move(regions);
     held_ = std::move(held);
     return true;

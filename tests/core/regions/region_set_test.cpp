@@ -212,3 +212,51 @@ TEST(RegionSet, CountedPolygonsAndFieldsMeetingTheIncludedArea)
     EXPECT_TRUE(locator.meets(120, 120, 100, 100));
     EXPECT_FALSE(locator.meets(500, 500, 100, 100));
 }
+
+TEST(RegionSet, ExclusionClassesAreExcludeAndEveryIgnoreClass)
+{
+    struct Case {
+        const char* className;
+        bool exclusion;
+    };
+    const Case cases[] = {{"Ignore*", true}, {"Ignore", true},   {"ignore*", true},  {"Ignore artefact", true},
+                          {"Exclude", true}, {"exclude", true},  {"Excluded", false}, {"Tumor", false},
+                          {"", false},       {"Region*", false}, {"Not Ignore*", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.className);
+        EXPECT_EQ(IsExclusionClass(c.className), c.exclusion);
+    }
+    Region marked = region("M", "Tumor", {});
+    EXPECT_FALSE(IsExclusion(marked));
+    marked.exclusion = true;
+    EXPECT_TRUE(IsExclusion(marked));
+}
+
+TEST(RegionSet, AreasInSquareMillimetresAndScaledToLevelZero)
+{
+    // 4000 x 2000 pixels of 0.25 x 0.5 micrometres: a millimetre by a millimetre.
+    EXPECT_DOUBLE_EQ(AreaMm2(4000.0 * 2000.0, 0.25, 0.5), 1.0);
+    EXPECT_DOUBLE_EQ(AreaMm2(1e6, 0.5, 0.5), 0.25);
+    const Region small = region("S", "", {{box(1, 2, 3, 4), {box(1.5, 2.5, 2, 3)}}});
+    const Region big = ScaledRegion(small, 8);
+    EXPECT_EQ(big.polygons[0].outline, box(8, 16, 24, 32));
+    EXPECT_EQ(big.polygons[0].holes[0], box(12, 20, 16, 24));
+    EXPECT_EQ(big.name, "S");
+    EXPECT_EQ(VertexCount(big), 10u);
+}
+
+TEST(RegionSet, AFailedBuildLeavesNoNoteAndNoRegion)
+{
+    RegionSet set;
+    std::string error;
+    std::vector<std::string> notes;
+    ASSERT_TRUE(set.build({region("A", "", {{box(0, 0, 10, 10), {}}})}, 100, 100, error, notes));
+    // The first region reaches beyond the edge, the second is broken: no note of the first stays.
+    EXPECT_FALSE(set.build({region("Edge", "", {{box(-10, 0, 10, 10), {}}}),
+                            region("Bad", "", {{{{10, 10}, {50, 50}, {50, 10}, {10, 50}, {10, 10}}, {}}})},
+                           100, 100, error, notes));
+    EXPECT_TRUE(notes.empty());
+    EXPECT_TRUE(set.regions().empty());
+    EXPECT_DOUBLE_EQ(set.includedAreaPx(), 0);
+    EXPECT_THROW(set.locator(), std::runtime_error);
+}
