@@ -7,6 +7,10 @@ namespace tintara {
 
 namespace {
 
+// A feature's values besides its coordinates (its properties, QuPath's measurements): a few
+// hundred at most in any real file.
+constexpr size_t kMaxFeatureValues = 100000;
+
 // GeoJSON nests coordinates four deep at most (a MultiPolygon's); a little room is left so that
 // the message for a deeper one names its meaning rather than a limit.
 constexpr size_t kMaxNestLevels = 8;
@@ -21,6 +25,7 @@ public:
     bool scan(ScannedValue& top, std::string& error, size_t& item)
     {
         numbers_ = 0;
+        values_ = 0;
         space();
         bool ok = false;
         if (at_ < s_.size() && s_[at_] == '[') {
@@ -66,6 +71,7 @@ private:
         while (true) {
             ++item_;
             numbers_ = 0;
+            values_ = 0;
             ScannedValue item;
             if (!value(item.value, depth + 1, item, false))
                 return false;
@@ -92,6 +98,9 @@ private:
     {
         if (depth > kMaxJsonDepth)
             return fail("nesting deeper than 200 levels");
+        // A value of the tree takes some hundred bytes, whatever its text takes.
+        if (++values_ > kMaxFeatureValues)
+            return fail("more than " + std::to_string(kMaxFeatureValues) + " values besides its coordinates");
         space();
         if (at_ >= s_.size())
             return fail("the text ends where a value should be");
@@ -405,6 +414,7 @@ private:
     size_t at_ = 0;
     size_t item_ = 0;
     size_t numbers_ = 0;
+    size_t values_ = 0;
     std::string why_;
     std::string handlerError_;
 };

@@ -41,7 +41,8 @@ using ScannedItemHandler = std::function<bool(ScannedValue& item, size_t number,
 // array, goes to onItem as soon as it is read; top gets the rest (a "features" member read so is
 // left as an empty array). False with the reason, and item set to the item being read (0 when
 // none), when the text is no JSON (the byte named), when one item's coordinates hold more than
-// maxNumbers numbers, or when onItem returns false (with its error).
+// maxNumbers numbers or its other values more than a hundred thousand, or when onItem returns
+// false (with its error).
 bool ScanGeoJson(std::string_view text, size_t maxNumbers, const ScannedItemHandler& onItem, ScannedValue& top,
                  std::string& error, size_t& item);
 

@@ -177,6 +177,18 @@ TEST(RegionsGeoJson, DoubtfulFilesAreRefusedNamingTheFileAndTheFeature)
         const std::string message = c.at ? c.message + std::to_string(c.text.find(c.at) + 1) : c.message;
         EXPECT_EQ(error, message);
     }
+    // Properties of more values than any file needs, which a tree of values would hold at a
+    // hundred bytes each.
+    std::string many = "\"list\":[1";
+    for (int k = 0; k < 100000; ++k)
+        many += ",1";
+    RegionsRead read;
+    std::string error;
+    EXPECT_FALSE(ReadRegionsGeoJson(collection(feature("Polygon", "[[[0,0],[9,0],[9,9],[0,0]]]", many + "]")), "r.geojson",
+                                    read, error));
+    EXPECT_EQ(error.rfind("r.geojson, feature 2: the text is no GeoJSON: more than 100000 values besides its coordinates "
+                          "at byte ", 0), 0u)
+        << error;
 }
 
 TEST(RegionsGeoJson, MoreThanAMillionPointsAreRefusedAtTheFeatureThatPassesThem)
