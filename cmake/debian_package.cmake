@@ -28,8 +28,9 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Loaded at run time without being linked: TIFF (and WebP) are read and written by the Qt image
 # plug-ins of qt6-image-formats-plugins; the help's pictures and the icons are SVG, read by the
 # plug-ins of libqt6svg6; libwmf draws the text of metafiles with the fonts of fonts-urw-base35
-# and draws nothing without them; slides are read by OpenSlide, opened the first time one is read.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-image-formats-plugins, libqt6svg6, fonts-urw-base35, libopenslide0")
+# and draws nothing without them; slides are read by OpenSlide, opened the first time one is read;
+# regions are joined and measured by GEOS's C library, opened the first time regions are used.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-image-formats-plugins, libqt6svg6, fonts-urw-base35, libopenslide0, libgeos-c1v5")
 # The 3D graph needs an OpenGL driver; without one the program draws a flat graph.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri")
 include(CPack)

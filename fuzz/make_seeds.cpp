@@ -6,6 +6,7 @@
 #include "core/colour/sort_setup_file.h"
 #include "core/detection/detection_setup_file.h"
 #include "core/detection/detection_window_settings.h"
+#include "core/regions/regions_geojson_writer.h"
 #include "core/stain/stain_setup_file.h"
 #include "core/whitebalance/white_balance_setup_file.h"
 #include "io/picture/picture_file.h"
@@ -374,6 +375,28 @@ int main(int argc, char** argv)
     put("fuzz_ini_profile", "settings.ini", "[Dialog]\r\ncdZoomSetting=4\r\ncdDiameterSetting=12\r\n; note\r\n[Empty]\r\n");
     fs::remove(scratch);
 
+    // Regions as QuPath exports them, as its older versions did, and as the program writes them.
+    put("fuzz_regions_geojson", "qupath.geojson",
+        "{\"type\":\"FeatureCollection\",\"features\":[{\"type\":\"Feature\",\"id\":\"7e0c6f4a-1b2c-4d3e-8f90-a1b2c3d4e5f6\","
+        "\"geometry\":{\"type\":\"Polygon\",\"coordinates\":[[[10,10],[600,20],[580,700],[15,650],[10,10]],"
+        "[[100,100],[200,100],[200,200],[100,200],[100,100]]]},\"properties\":{\"objectType\":\"annotation\","
+        "\"name\":\"Front\",\"classification\":{\"name\":\"Tumor\",\"color\":[200,0,0]},\"measurements\":{\"Area\":12.5}}},"
+        "{\"type\":\"Feature\",\"geometry\":{\"type\":\"MultiPolygon\",\"coordinates\":[[[[0,0],[50,0],[50,50],[0,50],[0,0]]],"
+        "[[[700,700],[800,700],[800,780],[700,780],[700,700]]]]},\"properties\":{\"objectType\":\"annotation\","
+        "\"classification\":{\"name\":\"Ignore*\"}}},"
+        "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[5,5]},\"properties\":{\"objectType\":\"detection\"}}]}");
+    put("fuzz_regions_geojson", "qupath-0.2.json",
+        "[{\"type\":\"Feature\",\"id\":\"PathAnnotationObject\",\"geometry\":{\"type\":\"Polygon\",\"coordinates\":"
+        "[[[1.5,2.25],[300.125,2.25],[300.125,400],[1.5,2.25]]]},\"properties\":{\"classification\":{\"name\":\"Stroma\","
+        "\"colorRGB\":-6895466},\"isLocked\":false,\"measurements\":[{\"name\":\"n\",\"value\":3}]}}]");
+    Region written;
+    written.name = "Marked";
+    written.exclusion = true;
+    written.polygons = {{{{0, 0}, {40.5, 0}, {40.5, 30}, {0, 30}, {0, 0}}, {{{10, 10}, {10, 20}, {20, 20}, {10, 10}}}}};
+    written.measurements = {{"Area px^2", 1165}};
+    put("fuzz_regions_geojson", "written.geojson", RegionsGeoJson({written}, "seed"));
+    put("fuzz_regions_geojson", "bow-tie.geojson",
+        "{\"type\":\"Polygon\",\"coordinates\":[[[10,10],[50,50],[50,10],[10,50],[10,10]]]}");
     put("fuzz_targets_file", "centres.csv", "10,12\n20.5,30\n-1,7\n");
     // Large files, as the target makes them from a head, a body repeated and a tail (its first
     // byte 1, then the count in three bytes and the lengths of head and tail).

@@ -27,6 +27,7 @@ dictionary() {
     fuzz_ini_profile | fuzz_sort_setup | fuzz_autodetect_setup | fuzz_white_balance_setup | fuzz_stain_setup) echo "$root/fuzz/dict/ini.dict" ;;
     fuzz_targets_file) echo "$root/fuzz/dict/csv.dict" ;;
     fuzz_slide_tiff) echo "$root/fuzz/dict/tif.dict" ;;
+    fuzz_regions_geojson) echo "$root/fuzz/dict/geojson.dict" ;;
   esac
 }
 

@@ -41,7 +41,7 @@ echo "Depends: $depends"
 names=" $(printf '%s\n' "$depends" | tr ',' '\n' | awk '{print $1}' | tr '\n' ' ')"
 # The Qt and format libraries the programs link, and what they load without linking.
 for pkg in libqt6widgets6 libqt6gui6 libqt6charts6 libqt6datavisualization6 libgif7 libwmf-0.2-7 \
-           libopenslide0 libopencv-imgproc406 fonts-urw-base35 libqt6svg6 qt6-image-formats-plugins; do
+           libopenslide0 libgeos-c1v5 libopencv-imgproc406 fonts-urw-base35 libqt6svg6 qt6-image-formats-plugins; do
   [[ "$names" == *" $pkg "* ]] || fail "Depends lacks $pkg"
 done
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package is not version $version"

@@ -3,7 +3,8 @@
 text: a run that reads, analyses and writes tables loads no platform plugin, and a run asked for
 annotated pictures still draws them, with no display and no platform named by the caller.
 Likewise it loads OpenCV (through its stain module) only for a run that measures stains, OpenSlide
-only for a run over a slide, and libwmf never (metafiles are drawn by tintara-wmf-draw)."""
+only for a run over a slide, GEOS only for a run with regions, and libwmf never (metafiles are drawn
+by tintara-wmf-draw)."""
 import argparse
 import os
 import re
@@ -36,11 +37,11 @@ def run(batch, work, extra, out):
 # of the results it must write, names it must load, names it must not load).
 LIBRARIES_BY_RUN = [
     ("a plain run", [], "disc.bmp", "disc.results.txt", [],
-     ["libopencv", "libtintara-stain-steps", "libopenslide", "libwmf", "platforms/libq"]),
+     ["libopencv", "libtintara-stain-steps", "libopenslide", "libgeos", "libwmf", "platforms/libq"]),
     ("a run measuring stains", ["--stains", "H-DAB"], "disc.bmp", "disc.nuclei.csv",
-     ["libopencv_imgproc", "libtintara-stain-steps"], ["libopenslide", "libwmf", "platforms/libq"]),
+     ["libopencv_imgproc", "libtintara-stain-steps"], ["libopenslide", "libgeos", "libwmf", "platforms/libq"]),
     ("a run over a slide", [], "slide.svs", "slide.fields.csv", ["libopenslide"],
-     ["libopencv", "libtintara-stain-steps", "libwmf", "platforms/libq"]),
+     ["libopencv", "libtintara-stain-steps", "libgeos", "libwmf", "platforms/libq"]),
 ]
 
 
