@@ -2,7 +2,9 @@
 
 #include "core/base/numbers.h"
 #include "core/program/app_state.h"
+#include "core/stain/nucleus_channel.h"
 #include "core/stain/stain_amounts.h"
+#include "core/stain/stain_tables.h"
 #include "core/stain/stain_steps.h"
 
 #include <algorithm>
@@ -21,11 +23,69 @@ constexpr int kInternalFieldSize = 2048;
 
 static_assert(kMaxNucleusTargets == kMaxTargets, "nuclei become targets up to the targets' own limit");
 
-bool prepare(const StainSetup& setup, double micronsPerPixel, StainMatrix& matrix, NucleusSettings& pixels,
-             std::string& error)
+bool prepare(const StainSetup& setup, double micronsPerPixel, NucleiMeasurement& m, NucleusSettings& pixels)
 {
-    return CheckStainSetup(setup, error) && MakeStainMatrix(setup.set, matrix, error) &&
-           InPixels(setup.nuclei, micronsPerPixel, pixels, error) && StainStepsLoad(error);
+    if (!CheckStainSetup(setup, m.error) || !MakeStainMatrix(setup.set, m.matrix, m.error) ||
+        !InPixels(setup.nuclei, micronsPerPixel, pixels, m.error, &m.sizeNote) || !StainStepsLoad(m.error))
+        return false;
+    m.micronsPerPixel = micronsPerPixel > 0 && std::isfinite(micronsPerPixel) ? micronsPerPixel : 0;
+    return true;
+}
+
+// Glass: the white a picture's counts give, where it is bright and common enough to be glass.
+constexpr double kLeastGlass = 150;
+constexpr double kGlassShare = 0.02;
+constexpr int kGlassReach = 6;
+// A white that puts this much of the scored stain on the glass itself is said to be wrong.
+constexpr double kWrongWhiteAmount = 0.05;
+
+std::optional<StainWhite> glassOf(const ChannelCounts& counts)
+{
+    const StainWhite white = WhiteOfCounts(counts);
+    const double channels[3] = {white.red, white.green, white.blue};
+    for (size_t c = 0; c < 3; ++c) {
+        if (channels[c] < kLeastGlass)
+            return std::nullopt;
+        long long all = 0, near = 0;
+        for (int v = 0; v < 256; ++v) {
+            const long long n = counts[c][static_cast<size_t>(v)];
+            all += n;
+            if (std::abs(v - static_cast<int>(channels[c])) <= kGlassReach)
+                near += n;
+        }
+        if (all == 0 || static_cast<double>(near) < kGlassShare * static_cast<double>(all))
+            return std::nullopt;
+    }
+    return white;
+}
+
+std::string whiteText(const StainWhite& w)
+{
+    return formatReal(w.red) + "," + formatReal(w.green) + "," + formatReal(w.blue);
+}
+
+// Says so when the glass of the picture, measured against the white used, holds enough of the
+// scored stain to shift every amount of it.
+void sayWrongWhite(const ChannelCounts& counts, NucleiMeasurement& m)
+{
+    const std::optional<StainWhite> glass = glassOf(counts);
+    if (!glass)
+        return;
+    const StainVector od{OpticalDensity(static_cast<int>(glass->red), m.white.red),
+                         OpticalDensity(static_cast<int>(glass->green), m.white.green),
+                         OpticalDensity(static_cast<int>(glass->blue), m.white.blue)};
+    // Glass brighter than the white reads as no stain at all: the white is wrong the other way.
+    const StainVector above{OpticalDensity(static_cast<int>(m.white.red), glass->red),
+                            OpticalDensity(static_cast<int>(m.white.green), glass->green),
+                            OpticalDensity(static_cast<int>(m.white.blue), glass->blue)};
+    const double onGlass = m.matrix.amounts(od)[static_cast<size_t>(m.matrix.scored)];
+    const double underGlass = m.matrix.amounts(above)[static_cast<size_t>(m.matrix.scored)];
+    const double shift = std::max(std::fabs(onGlass), std::fabs(underGlass));
+    if (shift < kWrongWhiteAmount)
+        return;
+    m.warnings.push_back("the glass of the picture is " + whiteText(*glass) + " but the white used is " +
+                         whiteText(m.white) + ", which shifts every " + m.matrix.names[static_cast<size_t>(m.matrix.scored)] +
+                         " amount by about " + FixedNumber(shift, 2) + "; measure against the picture's own white");
 }
 
 // Tiers, scored values and scores of measured nuclei.
@@ -43,22 +103,31 @@ void score(const StainSetup& setup, NucleiMeasurement& m)
     m.scores = ScoreTiers(m.tiers, areas);
 }
 
-// Finds and measures the nuclei of one picture (a whole one, or a field with its margin).
+// Finds and measures the nuclei of one picture (a whole one, or a field with its margin); adds how
+// its colours fit the set to fit.
 void measurePart(const PictureView& picture, const StainConverter& converter, const NucleusSettings& pixels,
-                 int scored, std::optional<double> threshold, long long offsetX, long long offsetY,
-                 NucleiMeasurement& m, std::vector<NucleusValues>& values)
+                 std::optional<double> threshold, long long offsetX, long long offsetY, NucleiMeasurement& m,
+                 std::vector<NucleusValues>& values, StainFit& fit)
 {
+    const int scored = m.matrix.scored;
     StainPlanes planes;
     ComputeStainPlanes(picture, converter, planes);
-    std::vector<float> relief;
-    NucleusRelief(planes.amount[0], planes.width, planes.height, pixels, relief);
+    fit.add(FitOf(planes, m.matrix));
+    std::vector<float> channel, relief;
+    NucleusReliefOf(planes, m.matrix, pixels, channel, relief);
     if (!threshold) {
         ThresholdHistogram histogram;
         AddToHistogram(relief, planes.width, 0, 0, planes.width, planes.height, histogram);
-        threshold = histogram.otsu();
+        threshold = NucleusThreshold(histogram);
     }
     m.threshold = *threshold;
-    LabelNuclei(relief, planes.amount[0], planes.width, planes.height, *threshold, pixels, m.labels);
+    static const std::vector<float> none;
+    // The least hematoxylin is the hematoxylin's, not the nucleus channel's: kept after the labels.
+    NucleusSettings anyStain = pixels;
+    anyStain.minHematoxylin = -std::numeric_limits<double>::infinity();
+    LabelNuclei(relief, channel, scored > 0 ? planes.amount[static_cast<size_t>(scored)] : none, planes.width,
+                planes.height, *threshold, anyStain, m.labels);
+    KeepByMeanAmount(m.labels, planes.amount[0], pixels.minHematoxylin);
     GrowCells(m.labels, pixels.cellGrowth, m.cells);
     values = MeasureNucleusValues(m.labels, m.cells, planes, scored, offsetX, offsetY);
 }
@@ -74,7 +143,11 @@ bool CheckStainSetup(const StainSetup& setup, std::string& error)
     if (!CheckWhite(setup.white, error))
         return false;
     // Sizes in micrometres are checked once the picture's pixel size is known.
-    return setup.nuclei.inMicrons || InPixels(setup.nuclei, 0, pixels, error);
+    // Sizes in micrometres are checked again once the picture's pixel size is known; here they are
+    // checked for what does not depend on it (numbers, the smallest area not above the largest).
+    if (setup.nuclei.unit == NucleusUnit::Pixels)
+        return InPixels(setup.nuclei, 0, pixels, error);
+    return InPixels(InUnit(setup.nuclei, NucleusUnit::Auto), kNominalMicronsPerPixel, pixels, error);
 }
 
 StainWhite WhiteFor(const PictureView& picture, const StainSetup& setup)
@@ -101,7 +174,7 @@ NucleiMeasurement MeasureNuclei(const PictureView& picture, const StainSetup& se
 {
     NucleiMeasurement m;
     NucleusSettings pixels;
-    if (!prepare(setup, micronsPerPixel, m.matrix, pixels, m.error))
+    if (!prepare(setup, micronsPerPixel, m, pixels))
         return m;
     if (static_cast<long long>(picture.width) * picture.height > kMaxPixelsWhole) {
         const FieldReader read = [&picture](const PixelRect& rect, PixelBuffer& pixels, std::string& error) {
@@ -123,9 +196,21 @@ NucleiMeasurement MeasureNuclei(const PictureView& picture, const StainSetup& se
         };
         return MeasureNucleiInFields(picture.width, picture.height, kInternalFieldSize, read, setup, micronsPerPixel);
     }
-    m.white = WhiteFor(picture, setup);
+    ChannelCounts counts{};
+    CountChannels(picture, counts);
+    m.white = setup.estimateWhite ? WhiteOfCounts(counts) : setup.white;
     const StainConverter converter(m.white, m.matrix);
-    measurePart(picture, converter, pixels, m.matrix.scored, pixels.threshold, 0, 0, m, m.nuclei);
+    StainFit fit;
+    measurePart(picture, converter, pixels, pixels.threshold, 0, 0, m, m.nuclei, fit);
+    const std::optional<std::string> misfit =
+        StainFitWarning(fit, setup.set,
+                        fit.share() > kMisfitShare
+                            ? OtherPresetFits(picture, m.white, setup.set, FitSampleStep(picture.width, picture.height))
+                            : PresetFits{});
+    if (misfit)
+        m.warnings.push_back(*misfit);
+    else if (!setup.estimateWhite)
+        sayWrongWhite(counts, m);
     score(setup, m);
     m.ok = true;
     return m;
@@ -133,11 +218,12 @@ NucleiMeasurement MeasureNuclei(const PictureView& picture, const StainSetup& se
 
 int FieldMargin(const NucleusSettings& pixels)
 {
-    // The disk and the Gaussian (four sigmas) reach this far, a nucleus and its cell at most about
-    // the side of a square of the largest area, and the markers their distance.
+    // The disk and the Gaussian (four sigmas) reach this far, the opening of the scored stain twice
+    // two sigmas, a nucleus and its cell at most about the side of a square of the largest area,
+    // and the markers their distance.
     const double reach = std::ceil(pixels.backgroundRadius) + std::ceil(4 * pixels.smoothing) +
-                         std::ceil(std::sqrt(std::min(pixels.maxArea, 1e6))) + std::ceil(pixels.cellGrowth) +
-                         std::ceil(pixels.markerDistance);
+                         2 * std::ceil(2 * pixels.smoothing) + std::ceil(std::sqrt(std::min(pixels.maxArea, 1e6))) +
+                         std::ceil(pixels.cellGrowth) + std::ceil(pixels.markerDistance);
     return static_cast<int>(reach) + 8;
 }
 
@@ -146,7 +232,7 @@ NucleiMeasurement MeasureNucleiInFields(int width, int height, int fieldSize, co
 {
     NucleiMeasurement m;
     NucleusSettings pixels;
-    if (!prepare(setup, micronsPerPixel, m.matrix, pixels, m.error))
+    if (!prepare(setup, micronsPerPixel, m, pixels))
         return m;
     if (width <= 0 || height <= 0 || fieldSize <= 0) {
         m.error = "The slide or its fields have no size.";
@@ -184,11 +270,14 @@ NucleiMeasurement MeasureNucleiInFields(int width, int height, int fieldSize, co
         return true;
     };
 
-    // The white, when estimated, from the whole slide: each pixel counted once, in its field.
+    // The white, when estimated, from the whole slide: each pixel counted once, in its field. The
+    // counts also give the glass, to say when a fixed white is not the glass's; that needs a pass
+    // of its own only when there is no threshold to take.
     m.white = setup.white;
     PictureView view;
-    if (setup.estimateWhite) {
-        ChannelCounts counts{};
+    ChannelCounts counts{};
+    const bool countFirst = setup.estimateWhite;
+    if (countFirst) {
         for (const Field& f : fields) {
             if (!readField(f.core, view))
                 return m;
@@ -206,19 +295,31 @@ NucleiMeasurement MeasureNucleiInFields(int width, int height, int fieldSize, co
                 return m;
             StainPlanes planes;
             ComputeStainPlanes(view, converter, planes);
-            std::vector<float> relief;
-            NucleusRelief(planes.amount[0], planes.width, planes.height, pixels, relief);
+            std::vector<float> channel, relief;
+            NucleusReliefOf(planes, m.matrix, pixels, channel, relief);
             AddToHistogram(relief, planes.width, f.core.left - f.read.left, f.core.top - f.read.top, f.core.width,
                            f.core.height, histogram);
         }
-        threshold = histogram.otsu();
+        threshold = NucleusThreshold(histogram);
     }
 
+    StainFit fit;
+    PresetFits others;
     for (const Field& f : fields) {
         if (!readField(f.read, view))
             return m;
         std::vector<NucleusValues> values;
-        measurePart(view, converter, pixels, m.matrix.scored, threshold, f.read.left, f.read.top, m, values);
+        StainFit margins; // the field's fit is counted on its core, the margin being another field's
+        measurePart(view, converter, pixels, threshold, f.read.left, f.read.top, m, values, margins);
+        const PictureView core = view.part({f.core.left - f.read.left, f.core.top - f.read.top, f.core.width,
+                                            f.core.height});
+        const int step = 4;
+        const StainFit own = FitOfPicture(core, m.white, m.matrix, step);
+        fit.add(own);
+        if (own.share() > kMisfitShare)
+            AddPresetFits(others, OtherPresetFits(core, m.white, setup.set, step));
+        if (!countFirst)
+            CountChannels(core, counts);
         for (const NucleusValues& v : values) {
             // The field whose core holds the centre's pixel owns the nucleus.
             const double cx = std::floor(v.x + 0.5), cy = std::floor(v.y + 0.5);
@@ -231,6 +332,10 @@ NucleiMeasurement MeasureNucleiInFields(int width, int height, int fieldSize, co
     m.cells.clear();
     m.cells.shrink_to_fit();
     m.threshold = *threshold;
+    if (const std::optional<std::string> misfit = StainFitWarning(fit, setup.set, others))
+        m.warnings.push_back(*misfit);
+    else if (!setup.estimateWhite)
+        sayWrongWhite(counts, m);
     std::stable_sort(m.nuclei.begin(), m.nuclei.end(), [](const NucleusValues& a, const NucleusValues& b) {
         return a.y != b.y ? a.y < b.y : a.x < b.x;
     });

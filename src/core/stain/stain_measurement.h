@@ -49,12 +49,20 @@ struct NucleiMeasurement {
     // Which nucleus and which cell each pixel belongs to, for outlines; whole pictures only.
     NucleusLabels labels;
     std::vector<int32_t> cells;
+    // The pixel size the sizes were taken at (0 when the picture gave none), and the note saying
+    // they were taken in pixels for want of one ("" otherwise).
+    double micronsPerPixel = 0;
+    std::string sizeNote;
+    // What the measurement has to say about the picture: colours that do not fit the stain set,
+    // glass that is not the white used.
+    std::vector<std::string> warnings;
 };
 
 // Finds and measures the nuclei of a picture. micronsPerPixel is the picture's pixel size, 0 when
-// unknown (then nucleus sizes in micrometres are refused). A picture of more than 16 megapixels is
-// measured a field at a time (MeasureNucleiInFields), so the memory it takes stays bounded; its
-// labels and cells then stay empty.
+// unknown (then sizes in micrometres are taken at the nominal pixel size, or refused when the
+// setup demands micrometres). A picture of more than 16 megapixels is measured a field at a time
+// (MeasureNucleiInFields), so the memory it takes stays bounded; its labels and cells then stay
+// empty.
 NucleiMeasurement MeasureNuclei(const PictureView& picture, const StainSetup& setup, double micronsPerPixel = 0);
 
 // Reads the pixels of rect (inside the slide) into pixels; false with the reason when it cannot.

@@ -755,7 +755,7 @@ public:
         for (const ThresholdHistogram& h : histograms_)
             slideHistogram.add(h);
         histograms_ = {};
-        measuredWith_.setup.nuclei.threshold = slideHistogram.otsu();
+        measuredWith_.setup.nuclei.threshold = NucleusThreshold(slideHistogram);
         return {};
     }
 
@@ -983,8 +983,8 @@ private:
         StainPlanes planes;
         ComputeStainPlanes(ViewOfImage(wide), StainConverter(stains_->setup.white, matrix_), planes);
         wide = QImage();
-        std::vector<float> relief;
-        NucleusRelief(planes.amount[0], planes.width, planes.height, pixels_, relief);
+        std::vector<float> channel, relief;
+        NucleusReliefOf(planes, matrix_, pixels_, channel, relief);
         AddToHistogram(relief, planes.width, static_cast<int>(field.x - left), static_cast<int>(field.y - top),
                        field.width, field.height, histogram);
         return {};

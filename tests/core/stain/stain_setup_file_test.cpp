@@ -25,7 +25,7 @@ StainSetup EverythingChanged()
     s.nuclei.maxArea = 800;
     s.nuclei.minHematoxylin = 0.1;
     s.nuclei.cellGrowth = 4;
-    s.nuclei.inMicrons = true;
+    s.nuclei.unit = NucleusUnit::Microns;
     return s;
 }
 
