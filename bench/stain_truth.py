@@ -128,8 +128,8 @@ def lay_out(condition, rng):
                 host = cluster[int(rng.integers(0, len(cluster)))]
                 n = new_nucleus(rng, 0, 0)
                 theta = rng.uniform(0, 2 * math.pi)
-                # Pressed against the host: their outlines touch, overlapping a little.
-                d = (radius_toward(host, theta) + radius_toward(n, theta + math.pi)) * rng.uniform(0.85, 0.97)
+                # Pressed against the host: their outlines touch, overlapping by at most an eighth.
+                d = (radius_toward(host, theta) + radius_toward(n, theta + math.pi)) * rng.uniform(0.88, 1.0)
                 n.x, n.y = host.x + d * math.cos(theta), host.y + d * math.sin(theta)
                 if not (margin <= n.x <= FIELD_UM - margin and margin <= n.y <= FIELD_UM - margin):
                     continue
@@ -157,7 +157,7 @@ def radius_toward(n, theta):
 def too_close(n, o):
     d = math.hypot(n.x - o.x, n.y - o.y)
     theta = math.atan2(o.y - n.y, o.x - n.x)
-    return d < 0.8 * (radius_toward(n, theta) + radius_toward(o, theta + math.pi))
+    return d < 0.88 * (radius_toward(n, theta) + radius_toward(o, theta + math.pi))
 
 
 def render(condition, seed, mpp):
