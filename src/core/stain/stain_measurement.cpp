@@ -85,7 +85,8 @@ void sayWrongWhite(const ChannelCounts& counts, NucleiMeasurement& m)
         return;
     m.warnings.push_back("the glass of the picture is " + whiteText(*glass) + " but the white used is " +
                          whiteText(m.white) + ", which shifts every " + m.matrix.names[static_cast<size_t>(m.matrix.scored)] +
-                         " amount by about " + FixedNumber(shift, 2) + "; measure against the picture's own white");
+                         " amount by about " + FixedNumber(shift, 2));
+    m.wrongWhite = true;
 }
 
 // Tiers, scored values and scores of measured nuclei.
@@ -103,18 +104,43 @@ void score(const StainSetup& setup, NucleiMeasurement& m)
     m.scores = ScoreTiers(m.tiers, areas);
 }
 
+// The set nuclei are found with, when it is not the one they are measured with (stains estimated
+// from the picture are found with the set they were estimated from, so that the estimate changes
+// tiers, never which nuclei exist).
+struct Finding {
+    StainMatrix matrix;
+    std::optional<StainConverter> converter;
+};
+
+bool findingFor(const StainSet* findWith, const StainSetup& setup, const StainWhite& white, Finding& finding,
+                std::string& error)
+{
+    finding = {};
+    if (!findWith || *findWith == setup.set)
+        return true;
+    if (!MakeStainMatrix(*findWith, finding.matrix, error))
+        return false;
+    finding.converter.emplace(white, finding.matrix);
+    return true;
+}
+
 // Finds and measures the nuclei of one picture (a whole one, or a field with its margin); adds how
 // its colours fit the set to fit.
-void measurePart(const PictureView& picture, const StainConverter& converter, const NucleusSettings& pixels,
-                 std::optional<double> threshold, long long offsetX, long long offsetY, NucleiMeasurement& m,
-                 std::vector<NucleusValues>& values, StainFit& fit)
+void measurePart(const PictureView& picture, const StainConverter& converter, const Finding& finding,
+                 const NucleusSettings& pixels, std::optional<double> threshold, long long offsetX, long long offsetY,
+                 NucleiMeasurement& m, std::vector<NucleusValues>& values, StainFit& fit)
 {
     const int scored = m.matrix.scored;
     StainPlanes planes;
     ComputeStainPlanes(picture, converter, planes);
     fit.add(FitOf(planes, m.matrix));
+    StainPlanes found;
+    if (finding.converter)
+        ComputeStainPlanes(picture, *finding.converter, found);
+    const StainPlanes& findOn = finding.converter ? found : planes;
+    const StainMatrix& findMatrix = finding.converter ? finding.matrix : m.matrix;
     std::vector<float> channel, relief;
-    NucleusReliefOf(planes, m.matrix, pixels, channel, relief);
+    NucleusReliefOf(findOn, findMatrix, pixels, channel, relief);
     if (!threshold) {
         ThresholdHistogram histogram;
         AddToHistogram(relief, planes.width, 0, 0, planes.width, planes.height, histogram);
@@ -125,9 +151,10 @@ void measurePart(const PictureView& picture, const StainConverter& converter, co
     // The least hematoxylin is the hematoxylin's, not the nucleus channel's: kept after the labels.
     NucleusSettings anyStain = pixels;
     anyStain.minHematoxylin = -std::numeric_limits<double>::infinity();
-    LabelNuclei(relief, channel, scored > 0 ? planes.amount[static_cast<size_t>(scored)] : none, planes.width,
-                planes.height, *threshold, anyStain, m.labels);
-    KeepByMeanAmount(m.labels, planes.amount[0], pixels.minHematoxylin);
+    LabelNuclei(relief, channel, findMatrix.scored > 0 ? findOn.amount[static_cast<size_t>(findMatrix.scored)] : none,
+                planes.width, planes.height, *threshold, anyStain, m.labels);
+    KeepByMeanAmount(m.labels, findOn.amount[0], pixels.minHematoxylin);
+    found = {};
     GrowCells(m.labels, pixels.cellGrowth, m.cells);
     values = MeasureNucleusValues(m.labels, m.cells, planes, scored, offsetX, offsetY);
 }
@@ -170,7 +197,8 @@ double ScoredValue(const NucleusValues& nucleus, int scored, StainCompartment co
     return nucleus.mean[static_cast<size_t>(scored)];
 }
 
-NucleiMeasurement MeasureNuclei(const PictureView& picture, const StainSetup& setup, double micronsPerPixel)
+NucleiMeasurement MeasureNuclei(const PictureView& picture, const StainSetup& setup, double micronsPerPixel,
+                                const StainSet* findWith)
 {
     NucleiMeasurement m;
     NucleusSettings pixels;
@@ -194,14 +222,18 @@ NucleiMeasurement MeasureNuclei(const PictureView& picture, const StainSetup& se
             }
             return true;
         };
-        return MeasureNucleiInFields(picture.width, picture.height, kInternalFieldSize, read, setup, micronsPerPixel);
+        return MeasureNucleiInFields(picture.width, picture.height, kInternalFieldSize, read, setup, micronsPerPixel,
+                                     findWith);
     }
     ChannelCounts counts{};
     CountChannels(picture, counts);
     m.white = setup.estimateWhite ? WhiteOfCounts(counts) : setup.white;
     const StainConverter converter(m.white, m.matrix);
+    Finding finding;
+    if (!findingFor(findWith, setup, m.white, finding, m.error))
+        return m;
     StainFit fit;
-    measurePart(picture, converter, pixels, pixels.threshold, 0, 0, m, m.nuclei, fit);
+    measurePart(picture, converter, finding, pixels, pixels.threshold, 0, 0, m, m.nuclei, fit);
     const std::optional<std::string> misfit =
         StainFitWarning(fit, setup.set,
                         fit.share() > kMisfitShare
@@ -228,7 +260,7 @@ int FieldMargin(const NucleusSettings& pixels)
 }
 
 NucleiMeasurement MeasureNucleiInFields(int width, int height, int fieldSize, const FieldReader& read,
-                                        const StainSetup& setup, double micronsPerPixel)
+                                        const StainSetup& setup, double micronsPerPixel, const StainSet* findWith)
 {
     NucleiMeasurement m;
     NucleusSettings pixels;
@@ -286,6 +318,11 @@ NucleiMeasurement MeasureNucleiInFields(int width, int height, int fieldSize, co
         m.white = WhiteOfCounts(counts);
     }
     const StainConverter converter(m.white, m.matrix);
+    Finding finding;
+    if (!findingFor(findWith, setup, m.white, finding, m.error))
+        return m;
+    const StainConverter& findConverter = finding.converter ? *finding.converter : converter;
+    const StainMatrix& findMatrix = finding.converter ? finding.matrix : m.matrix;
     // Otsu's threshold over the relief of the whole slide, each field's relief taken with its margin.
     std::optional<double> threshold = pixels.threshold;
     if (!threshold) {
@@ -294,9 +331,9 @@ NucleiMeasurement MeasureNucleiInFields(int width, int height, int fieldSize, co
             if (!readField(f.read, view))
                 return m;
             StainPlanes planes;
-            ComputeStainPlanes(view, converter, planes);
+            ComputeStainPlanes(view, findConverter, planes);
             std::vector<float> channel, relief;
-            NucleusReliefOf(planes, m.matrix, pixels, channel, relief);
+            NucleusReliefOf(planes, findMatrix, pixels, channel, relief);
             AddToHistogram(relief, planes.width, f.core.left - f.read.left, f.core.top - f.read.top, f.core.width,
                            f.core.height, histogram);
         }
@@ -310,7 +347,7 @@ NucleiMeasurement MeasureNucleiInFields(int width, int height, int fieldSize, co
             return m;
         std::vector<NucleusValues> values;
         StainFit margins; // the field's fit is counted on its core, the margin being another field's
-        measurePart(view, converter, pixels, threshold, f.read.left, f.read.top, m, values, margins);
+        measurePart(view, converter, finding, pixels, threshold, f.read.left, f.read.top, m, values, margins);
         const PictureView core = view.part({f.core.left - f.read.left, f.core.top - f.read.top, f.core.width,
                                             f.core.height});
         const int step = 4;

@@ -54,16 +54,20 @@ struct NucleiMeasurement {
     double micronsPerPixel = 0;
     std::string sizeNote;
     // What the measurement has to say about the picture: colours that do not fit the stain set,
-    // glass that is not the white used.
+    // glass that is not the white used (wrongWhite then set, for the caller to say how to mend it).
     std::vector<std::string> warnings;
+    bool wrongWhite = false;
 };
 
 // Finds and measures the nuclei of a picture. micronsPerPixel is the picture's pixel size, 0 when
 // unknown (then sizes in micrometres are taken at the nominal pixel size, or refused when the
 // setup demands micrometres). A picture of more than 16 megapixels is measured a field at a time
 // (MeasureNucleiInFields), so the memory it takes stays bounded; its labels and cells then stay
-// empty.
-NucleiMeasurement MeasureNuclei(const PictureView& picture, const StainSetup& setup, double micronsPerPixel = 0);
+// empty. With findWith (another set than the setup's), nuclei are found with that set and measured
+// with the setup's: stains estimated from the picture then change the nuclei's amounts and tiers,
+// never which nuclei there are.
+NucleiMeasurement MeasureNuclei(const PictureView& picture, const StainSetup& setup, double micronsPerPixel = 0,
+                                const StainSet* findWith = nullptr);
 
 // Reads the pixels of rect (inside the slide) into pixels; false with the reason when it cannot.
 using FieldReader = std::function<bool(const PixelRect& rect, PixelBuffer& pixels, std::string& error)>;
@@ -79,7 +83,8 @@ int FieldMargin(const NucleusSettings& pixels);
 // before the measuring pass, so they do not depend on the field size either. labels and cells stay
 // empty.
 NucleiMeasurement MeasureNucleiInFields(int width, int height, int fieldSize, const FieldReader& read,
-                                        const StainSetup& setup, double micronsPerPixel = 0);
+                                        const StainSetup& setup, double micronsPerPixel = 0,
+                                        const StainSet* findWith = nullptr);
 
 // A target: the top-left corner of its bounding square and its diameter, in picture pixels.
 struct TargetCircle {
