@@ -10,7 +10,8 @@ The steps and their settings are the program's defaults for a picture without a 
   glass beyond the edge); Gaussian of sigma 1.5; Otsu's threshold, at least 0.04; holes filled;
   markers at the peaks of the distance to the background, at least 2 pixels apart, one per
   plateau; watershed on the negated distance; touching regions joined where the ridge of the
-  distance between them stands at 0.8 of the lower peak or more and they are stained alike;
+  distance between them stands at 0.8 of the lower peak or more (or at most a pixel below it) and
+  they are stained alike;
   objects of 25 to 1000 pixels with mean hematoxylin of at least 0.05; the mean DAB of each nucleus
   in tiers at 0.2, 0.4 and 0.6.
 
@@ -63,7 +64,8 @@ def nucleus_channel(c, reach=3):
 
 def join_pieces(regions, distance, channel, marker, max_area=1000):
     """Touching regions joined, best first, where the ridge between them stands at 0.8 of the lower
-    peak or more, their mean channel is within 15 % and their DAB share within 0.06."""
+    peak or more (or a pixel below it at most), their mean channel is within 15 % and their DAB share
+    within 0.06."""
     count = int(regions.max())
     if count < 2:
         return regions
@@ -108,7 +110,8 @@ def join_pieces(regions, distance, channel, marker, max_area=1000):
         joins = []
         for (a, b), ridge in between.items():
             lower = min(peak[a], peak[b])
-            if lower <= 0 or ridge < 0.8 * lower or area[a] + area[b] > max_area or not alike(a, b):
+            no_neck = ridge >= 0.8 * lower or lower - ridge <= 1.0
+            if lower <= 0 or not no_neck or area[a] + area[b] > max_area or not alike(a, b):
                 continue
             joins.append((-np.float32(ridge) / np.float32(lower), min(first[a], first[b]), max(first[a], first[b]), a, b))
         if not joins:

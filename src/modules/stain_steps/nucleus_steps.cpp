@@ -185,13 +185,17 @@ void nucleusRelief(const std::vector<float>& hematoxylin, int width, int height,
 
 // Pieces of one nucleus split apart by markers along its length are joined again: two touching
 // regions become one when the ridge of the distance between them stands almost as high as the
-// lower of their peaks (no neck between them: at least kNeck of its height) and they are stained
+// lower of their peaks (no neck between them: at least kNeck of its height, or less than a pixel
+// below it) and they are stained
 // alike (their mean nucleus stain within kIntensityTolerance of the larger, their share of the
 // scored stain within kColourTolerance), and together they are no larger than a nucleus may be.
 // Touching nuclei meet at a neck, or differ in their stain, and stay apart; an elongated nucleus
 // cut across is whole again. Joined pairs are taken best first, and the joining goes on until no
 // pair is left to join.
 constexpr float kNeck = 0.8f;
+// A dip of the distance of up to a pixel is the grain of the outline, no neck: on a thin nucleus
+// it is more than a fifth of the peak.
+constexpr float kGrainDip = 1.0f;
 constexpr double kIntensityTolerance = 0.15;
 constexpr double kColourTolerance = 0.06;
 
@@ -279,7 +283,8 @@ void joinPieces(std::vector<int32_t>& regions, const cv::Mat& distance, const st
             const Group& ga = groups[static_cast<size_t>(a)];
             const Group& gb = groups[static_cast<size_t>(b)];
             const float lower = std::min(ga.peak, gb.peak);
-            if (lower <= 0 || ridge < kNeck * lower || ga.area + gb.area > maxArea || !alike(ga, gb))
+            const bool noNeck = ridge >= kNeck * lower || lower - ridge <= kGrainDip;
+            if (lower <= 0 || !noNeck || ga.area + gb.area > maxArea || !alike(ga, gb))
                 continue;
             joins.push_back({ridge / lower, std::min(ga.first, gb.first), std::max(ga.first, gb.first), a, b});
         }

@@ -371,3 +371,94 @@ TEST(NucleiMeasurement, APictureOfMoreThan16MegapixelsIsMeasuredInFields)
         EXPECT_EQ(m.tiers[i], whole.tiers[i]);
     }
 }
+
+namespace {
+
+// Found nuclei in micrometres, matched to those found at another pixel size: how many of `found`
+// have one of `other` within 2 micrometres (each used once, nearest pairs first), and of those how
+// many share its tier.
+struct Agreement {
+    int matched = 0;
+    int sameTier = 0;
+};
+
+Agreement Agree(const NucleiMeasurement& found, double foundSize, const NucleiMeasurement& other, double otherSize)
+{
+    struct Pair {
+        double distance;
+        size_t a, b;
+    };
+    std::vector<Pair> pairs;
+    for (size_t a = 0; a < found.nuclei.size(); ++a)
+        for (size_t b = 0; b < other.nuclei.size(); ++b) {
+            const double d = std::hypot((found.nuclei[a].x + 0.5) * foundSize - (other.nuclei[b].x + 0.5) * otherSize,
+                                        (found.nuclei[a].y + 0.5) * foundSize - (other.nuclei[b].y + 0.5) * otherSize);
+            if (d <= 2)
+                pairs.push_back({d, a, b});
+        }
+    std::sort(pairs.begin(), pairs.end(), [](const Pair& p, const Pair& q) { return p.distance < q.distance; });
+    std::set<size_t> usedA, usedB;
+    Agreement agreement;
+    for (const Pair& p : pairs)
+        if (usedA.insert(p.a).second) {
+            if (!usedB.insert(p.b).second) {
+                usedA.erase(p.a);
+                continue;
+            }
+            ++agreement.matched;
+            agreement.sameTier += found.tiers[p.a] == other.tiers[p.b] ? 1 : 0;
+        }
+    return agreement;
+}
+
+} // namespace
+
+TEST(NucleiMeasurement, TheSameTissueGivesTheSameNucleiAtEveryPixelSize)
+{
+    // One scene in micrometres drawn at 0.25, 0.5 and 1 micrometre per pixel, measured with the
+    // default settings and each picture's pixel size: the same nuclei within 3 %.
+    const MicronScene scene = LayMicronScene(5, false);
+    const double sizes[3] = {0.25, 0.5, 1.0};
+    std::vector<NucleiMeasurement> found;
+    for (double size : sizes) {
+        const PixelBuffer picture = DrawMicronScene(scene, size, 7);
+        found.push_back(MeasureNuclei(ViewOf(picture), StainSetup{}, size));
+        ASSERT_TRUE(found.back().ok) << found.back().error;
+        EXPECT_EQ(found.back().sizeNote, "");
+    }
+    const double middle = static_cast<double>(found[1].nuclei.size());
+    EXPECT_GE(middle, 0.97 * static_cast<double>(scene.nuclei.size()));
+    for (size_t k : {size_t{0}, size_t{2}}) {
+        SCOPED_TRACE(sizes[k]);
+        EXPECT_NEAR(static_cast<double>(found[k].nuclei.size()), middle, 0.03 * middle);
+        const Agreement agreement = Agree(found[1], sizes[1], found[k], sizes[k]);
+        EXPECT_GE(agreement.matched, 0.97 * middle);
+        EXPECT_GE(agreement.sameTier, 0.97 * agreement.matched);
+    }
+
+    // The finest picture measured in pixels (the sizes a picture of 0.5 micrometres per pixel needs)
+    // does not agree: its nuclei are larger than the background's disk, and most are lost.
+    StainSetup inPixels;
+    inPixels.nuclei = DefaultNucleusSettings(NucleusUnit::Pixels);
+    const NucleiMeasurement fine = MeasureNuclei(ViewOf(DrawMicronScene(scene, 0.25, 7)), inPixels, 0.25);
+    ASSERT_TRUE(fine.ok) << fine.error;
+    EXPECT_LT(static_cast<double>(fine.nuclei.size()), 0.8 * middle);
+}
+
+TEST(NucleiMeasurement, ElongatedNucleiStayWhole)
+{
+    // Nuclei two to three and a half times as long as wide, apart from each other: one object each.
+    const MicronScene scene = LayMicronScene(9, true);
+    const PixelBuffer picture = DrawMicronScene(scene, 0.5, 3);
+    const NucleiMeasurement m = MeasureNuclei(ViewOf(picture), StainSetup{}, 0.5);
+    ASSERT_TRUE(m.ok) << m.error;
+    std::vector<TrueNucleus> inPixels = scene.nuclei;
+    for (TrueNucleus& n : inPixels) {
+        n.x = n.x / 0.5 - 0.5;
+        n.y = n.y / 0.5 - 0.5;
+    }
+    const std::vector<int> match = MatchNuclei(inPixels, m.nuclei);
+    const int found = static_cast<int>(std::count_if(match.begin(), match.end(), [](int f) { return f >= 0; }));
+    EXPECT_EQ(found, static_cast<int>(scene.nuclei.size()));
+    EXPECT_EQ(m.nuclei.size(), scene.nuclei.size()) << "no nucleus cut into pieces";
+}
