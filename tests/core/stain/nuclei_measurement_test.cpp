@@ -1,5 +1,6 @@
 #include "core/stain/stain_measurement.h"
 #include "core/stain/stain_tables.h"
+#include "core/stain/stain_estimate.h"
 
 #include "core/stain/stain_scenes.h"
 
@@ -461,4 +462,96 @@ TEST(NucleiMeasurement, ElongatedNucleiStayWhole)
     const int found = static_cast<int>(std::count_if(match.begin(), match.end(), [](int f) { return f >= 0; }));
     EXPECT_EQ(found, static_cast<int>(scene.nuclei.size()));
     EXPECT_EQ(m.nuclei.size(), scene.nuclei.size()) << "no nucleus cut into pieces";
+}
+
+TEST(NucleiMeasurement, EstimatedStainsChangeTiersNeverWhichNucleiExist)
+{
+    // The drawn nuclei carry DAB only where their hematoxylin is (a nuclear marker): no pixel of
+    // DAB alone, from which its direction could be told. The estimate keeps the preset's DAB and
+    // says so, and the nuclei found with the estimate are those found with the preset.
+    const NucleiScene& scene = Scene();
+    StainEstimate estimate;
+    std::string error;
+    ASSERT_TRUE(EstimateStains(ViewOf(scene.picture), std::nullopt, kSceneWhite, DefaultStainSet(), estimate, error))
+        << error;
+    EXPECT_LT(AngleDegrees(estimate.set.stains[1].vector, DefaultStainSet().stains[1].vector), 1);
+    ASSERT_EQ(estimate.notes.size(), 1u);
+    EXPECT_NE(estimate.notes[0].find("DAB alone"), std::string::npos) << estimate.notes[0];
+
+    StainSetup preset;
+    preset.white = kSceneWhite;
+    const NucleiMeasurement withPreset = MeasureNuclei(ViewOf(scene.picture), preset);
+    // A DAB leaning 7 degrees toward the hematoxylin, as an estimate from mixed pixels would give.
+    StainSetup leaning = preset;
+    const StainVector h = Normalised(leaning.set.stains[0].vector), d = Normalised(leaning.set.stains[1].vector);
+    leaning.set.stains[1].vector = Normalised({d[0] + 0.25 * h[0], d[1] + 0.25 * h[1], d[2] + 0.25 * h[2]});
+    ASSERT_GT(AngleDegrees(leaning.set.stains[1].vector, d), 5);
+    const NucleiMeasurement found = MeasureNuclei(ViewOf(scene.picture), leaning, 0, &preset.set);
+    ASSERT_TRUE(found.ok) << found.error;
+    ASSERT_EQ(found.nuclei.size(), withPreset.nuclei.size());
+    for (size_t k = 0; k < found.nuclei.size(); ++k) {
+        EXPECT_EQ(found.nuclei[k].x, withPreset.nuclei[k].x);
+        EXPECT_EQ(found.nuclei[k].area, withPreset.nuclei[k].area);
+    }
+    EXPECT_NE(found.nuclei[0].mean[1], withPreset.nuclei[0].mean[1]) << "measured with the set given";
+}
+
+TEST(NucleiMeasurement, StromaOfAnotherDyeGivesNoNucleiAndNamesTheSetItFits)
+{
+    // Eosin stroma (fibres and the ground between them) with a trace of hematoxylin, measured as
+    // H-DAB, and glass alone.
+    const StainSet he = *FindStainPreset("H-E");
+    const PixelBuffer stroma = RenderStains(
+        300, 300, {250, 250, 248}, {he.stains[0].vector, he.stains[1].vector},
+        [](int x, int y) {
+            const double fibre = 0.5 + 0.5 * std::sin(x * 0.21 + 2 * std::sin(y * 0.05)) * std::cos(y * 0.13);
+            return Amounts{0.03, 0.12 + 0.3 * fibre, 0};
+        },
+        2.0, 4);
+    const NucleiMeasurement m = MeasureNuclei(ViewOf(stroma), StainSetup{});
+    ASSERT_TRUE(m.ok) << m.error;
+    EXPECT_TRUE(m.nuclei.empty()) << m.nuclei.size() << " nuclei on stroma";
+    ASSERT_EQ(m.warnings.size(), 1u);
+    EXPECT_NE(m.warnings[0].find("do not fit H-DAB"), std::string::npos) << m.warnings[0];
+    EXPECT_NE(m.warnings[0].find("looks like H-E"), std::string::npos) << m.warnings[0];
+
+    // Measured as H-E the colours fit, and nothing is said.
+    StainSetup asHe;
+    asHe.set = he;
+    EXPECT_TRUE(MeasureNuclei(ViewOf(stroma), asHe).warnings.empty());
+    // The drawn H-DAB scene fits its set.
+    EXPECT_TRUE(MeasureNuclei(ViewOf(Scene().picture), EstimatedWhiteSetup()).warnings.empty());
+}
+
+TEST(NucleiMeasurement, AWhiteThatIsNotTheGlassIsSaid)
+{
+    // The drawn scene's glass is (240, 238, 235); off-white glass like (250, 232, 206) is far more
+    // yellow than the default white of 255.
+    const NucleiScene& scene = Scene();
+    const struct {
+        StainWhite glass;
+        StainSetup setup;
+        bool said;
+    } cases[] = {
+        {kSceneWhite, StainSetup{}, false},         // 15 levels off, but grey: DAB moves by 0.01
+        {kSceneWhite, EstimatedWhiteSetup(), false}, // the picture's own
+    };
+    for (const auto& c : cases) {
+        const NucleiMeasurement m = MeasureNuclei(ViewOf(scene.picture), c.setup);
+        ASSERT_TRUE(m.ok);
+        EXPECT_EQ(m.wrongWhite, c.said);
+    }
+    const PixelBuffer yellow = RenderStains(
+        200, 200, {250, 232, 206}, {DefaultStainSet().stains[0].vector, DefaultStainSet().stains[1].vector},
+        [](int x, int y) { return Amounts{std::hypot(x - 100, y - 100) < 12 ? 0.45 : 0.0, 0.0, 0}; }, 2.0, 6);
+    const NucleiMeasurement wrong = MeasureNuclei(ViewOf(yellow), StainSetup{});
+    ASSERT_TRUE(wrong.ok) << wrong.error;
+    EXPECT_TRUE(wrong.wrongWhite);
+    ASSERT_EQ(wrong.warnings.size(), 1u);
+    EXPECT_NE(wrong.warnings[0].find("the glass of the picture is 250,232,206 but the white used is 255,255,255"),
+              std::string::npos)
+        << wrong.warnings[0];
+    StainSetup right;
+    right.white = {250, 232, 206};
+    EXPECT_TRUE(MeasureNuclei(ViewOf(yellow), right).warnings.empty());
 }
