@@ -255,7 +255,7 @@ TEST_F(StainBatch, StainsAreMeasuredOnlyWhenAskedFor)
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].stain.at(0), "H-E; sizes in pixels");
     EXPECT_EQ(rows[0].stain.at(1), "cytoplasm");
-    EXPECT_EQ(rows[1].stain.at(0), "H-E; sizes in pixels");
+    EXPECT_EQ(rows[1].stain.at(0), "H-E") << "a picture that could not be read was not measured";
     EXPECT_EQ(rows[1].stain.at(1), "cytoplasm");
     EXPECT_EQ(rows[1].stain.at(2), "");
     EXPECT_FALSE(rows[1].error.empty());
@@ -644,4 +644,47 @@ TEST_F(StainBatch, ASlideFindsTheSameNucleiWhateverItsFieldSize)
         }
         EXPECT_EQ(summary(out).at(0).stain.at(12), summary(alone).at(0).stain.at(12)); // by area
     }
+}
+
+// What the measurement finds wrong with a picture reaches the error stream, and the row says
+// whether the sizes followed a pixel size.
+TEST_F(StainBatch, TheRunSaysAWrongWhiteOrStainSetAndHowSizesWereTaken)
+{
+    const PixelBuffer yellow = RenderStains(
+        200, 200, {250, 232, 206}, {DefaultStainSet().stains[0].vector, DefaultStainSet().stains[1].vector},
+        [](int x, int y) { return Amounts{std::hypot(x - 100, y - 100) < 12 ? 0.45 : 0.0, 0.0, 0}; }, 2.0, 6);
+    const std::string yellowFile = folder.file("yellow.bmp");
+    ASSERT_TRUE(ImageFromBuffer(yellow).save(QString::fromStdString(yellowFile), "BMP"));
+    const StainSet he = *FindStainPreset("H-E");
+    const PixelBuffer stroma = RenderStains(
+        200, 200, {250, 250, 248}, {he.stains[0].vector, he.stains[1].vector},
+        [](int x, int y) { return Amounts{0.03, 0.2 + 0.15 * std::sin(x * 0.2) * std::cos(y * 0.13), 0}; }, 2.0, 4);
+    const std::string stromaFile = folder.file("stroma.bmp");
+    ASSERT_TRUE(ImageFromBuffer(stroma).save(QString::fromStdString(stromaFile), "BMP"));
+
+    std::string err;
+    const std::string out = folder.file("out");
+    run({"--quiet", "--method-setup", method, "--targets", "nuclei", "--pixel-size", "0.5", "--out", out, yellowFile,
+         stromaFile, picture},
+        &err);
+    EXPECT_NE(err.find("tintara-batch: warning: " + yellowFile + ": the glass of the picture is 250,232,206 but the "
+                       "white used is 255,255,255"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("--white auto measures each picture against its own glass"), std::string::npos) << err;
+    EXPECT_NE(err.find("tintara-batch: warning: " + stromaFile + ": the colours do not fit H-DAB"), std::string::npos)
+        << err;
+    EXPECT_NE(err.find("the picture looks like H-E"), std::string::npos) << err;
+    EXPECT_EQ(err.find(picture + ": the"), std::string::npos) << "nothing wrong with the drawn scene: " << err;
+    const std::vector<SummaryRow> rows = summary(out);
+    ASSERT_EQ(rows.size(), 3u);
+    for (const SummaryRow& row : rows)
+        EXPECT_EQ(row.stain.at(0), "H-DAB") << row.file << ": measured at 0.5 micrometres per pixel";
+
+    // Against the picture's own white, nothing is said of it.
+    const std::string own = folder.file("own");
+    run({"--quiet", "--method-setup", method, "--targets", "nuclei", "--white", "auto", "--out", own, yellowFile},
+        &err);
+    EXPECT_EQ(err.find("the glass of the picture"), std::string::npos) << err;
+    EXPECT_EQ(summary(own).at(0).stain.at(0), "H-DAB; sizes in pixels");
 }
