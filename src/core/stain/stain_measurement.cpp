@@ -64,29 +64,36 @@ std::string whiteText(const StainWhite& w)
     return formatReal(w.red) + "," + formatReal(w.green) + "," + formatReal(w.blue);
 }
 
-// Says so when the glass of the picture, measured against the white used, holds enough of the
-// scored stain to shift every amount of it.
-void sayWrongWhite(const ChannelCounts& counts, NucleiMeasurement& m)
+// What to say when the glass of the picture, measured against the white used, holds enough of the
+// scored stain to shift every amount of it; nothing otherwise.
+std::optional<std::string> wrongWhite(const ChannelCounts& counts, const StainWhite& white, const StainMatrix& matrix)
 {
     const std::optional<StainWhite> glass = glassOf(counts);
     if (!glass)
-        return;
-    const StainVector od{OpticalDensity(static_cast<int>(glass->red), m.white.red),
-                         OpticalDensity(static_cast<int>(glass->green), m.white.green),
-                         OpticalDensity(static_cast<int>(glass->blue), m.white.blue)};
+        return std::nullopt;
+    const StainVector od{OpticalDensity(static_cast<int>(glass->red), white.red),
+                         OpticalDensity(static_cast<int>(glass->green), white.green),
+                         OpticalDensity(static_cast<int>(glass->blue), white.blue)};
     // Glass brighter than the white reads as no stain at all: the white is wrong the other way.
-    const StainVector above{OpticalDensity(static_cast<int>(m.white.red), glass->red),
-                            OpticalDensity(static_cast<int>(m.white.green), glass->green),
-                            OpticalDensity(static_cast<int>(m.white.blue), glass->blue)};
-    const double onGlass = m.matrix.amounts(od)[static_cast<size_t>(m.matrix.scored)];
-    const double underGlass = m.matrix.amounts(above)[static_cast<size_t>(m.matrix.scored)];
+    const StainVector above{OpticalDensity(static_cast<int>(white.red), glass->red),
+                            OpticalDensity(static_cast<int>(white.green), glass->green),
+                            OpticalDensity(static_cast<int>(white.blue), glass->blue)};
+    const double onGlass = matrix.amounts(od)[static_cast<size_t>(matrix.scored)];
+    const double underGlass = matrix.amounts(above)[static_cast<size_t>(matrix.scored)];
     const double shift = std::max(std::fabs(onGlass), std::fabs(underGlass));
     if (shift < kWrongWhiteAmount)
-        return;
-    m.warnings.push_back("the glass of the picture is " + whiteText(*glass) + " but the white used is " +
-                         whiteText(m.white) + ", which shifts every " + m.matrix.names[static_cast<size_t>(m.matrix.scored)] +
-                         " amount by about " + FixedNumber(shift, 2));
-    m.wrongWhite = true;
+        return std::nullopt;
+    return "the glass of the picture is " + whiteText(*glass) + " but the white used is " + whiteText(white) +
+           ", which shifts every " + matrix.names[static_cast<size_t>(matrix.scored)] + " amount by about " +
+           FixedNumber(shift, 2);
+}
+
+void sayWrongWhite(const ChannelCounts& counts, NucleiMeasurement& m)
+{
+    if (const std::optional<std::string> said = wrongWhite(counts, m.white, m.matrix)) {
+        m.warnings.push_back(*said);
+        m.wrongWhite = true;
+    }
 }
 
 // Tiers, scored values and scores of measured nuclei.
@@ -401,6 +408,43 @@ TargetsMeasurement MeasureTargets(const PictureView& picture, const std::vector<
     m.scores = ScoreTiers(m.tiers, {});
     m.ok = true;
     return m;
+}
+
+std::vector<std::string> StainWarnings(const PictureView& picture, const StainSetup& setup, bool* whiteIsWrong)
+{
+    if (whiteIsWrong)
+        *whiteIsWrong = false;
+    StainMatrix matrix;
+    std::string error;
+    if (picture.empty() || !CheckStainSetup(setup, error) || !MakeStainMatrix(setup.set, matrix, error))
+        return {};
+    ChannelCounts counts{};
+    CountChannels(picture, counts);
+    const StainWhite white = setup.estimateWhite ? WhiteOfCounts(counts) : setup.white;
+    const int step = FitSampleStep(picture.width, picture.height);
+    const StainFit fit = FitOfPicture(picture, white, matrix, step);
+    if (fit.share() > kMisfitShare)
+        if (const std::optional<std::string> misfit =
+                StainFitWarning(fit, setup.set, OtherPresetFits(picture, white, setup.set, step)))
+            return {*misfit};
+    if (setup.estimateWhite)
+        return {};
+    const std::optional<std::string> said = wrongWhite(counts, white, matrix);
+    if (!said)
+        return {};
+    if (whiteIsWrong)
+        *whiteIsWrong = true;
+    return {*said};
+}
+
+std::string WarningSentence(const std::string& clause)
+{
+    std::string text = clause;
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
+        text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    if (!text.empty() && text.back() != '.')
+        text += '.';
+    return text;
 }
 
 int NucleusTargetCount(int nuclei) { return std::clamp(nuclei, 0, kMaxNucleusTargets); }

@@ -107,6 +107,15 @@ struct TargetsMeasurement {
 TargetsMeasurement MeasureTargets(const PictureView& picture, const std::vector<TargetCircle>& targets,
                                   const StainSetup& setup);
 
+// What a measurement of the picture with the setup would have to say of it (as NucleiMeasurement's
+// warnings: colours that do not fit the set, a white that is not the glass, whiteIsWrong set then),
+// for the targets' measurement, which finds no nuclei.
+std::vector<std::string> StainWarnings(const PictureView& picture, const StainSetup& setup, bool* whiteIsWrong = nullptr);
+
+// A warning of the measurement ("the colours do not fit ...") as a sentence to show: its first
+// letter in capitals, a full stop at its end.
+std::string WarningSentence(const std::string& clause);
+
 // The scored value of a nucleus under a compartment.
 double ScoredValue(const NucleusValues& nucleus, int scored, StainCompartment compartment);
 
