@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tintara {
 
@@ -22,24 +23,45 @@ constexpr double kStainedSum = 0.15;
 namespace {
 
 // Each value the least (or most) of the values within reach along a row, then down a column: a
-// square of side 2 reach + 1, in place.
+// square of side 2 reach + 1, in place; the square is cut at the picture's edge. Both passes take
+// whole rows at a time, shifted by one offset of the square after another, which the compiler turns
+// into vector instructions.
 void squareExtreme(std::vector<float>& values, int width, int height, int reach, bool most)
 {
-    std::vector<float> line(static_cast<size_t>(std::max(width, height)));
-    auto pass = [&](float* first, int count, ptrdiff_t stride) {
-        for (int i = 0; i < count; ++i)
-            line[static_cast<size_t>(i)] = first[i * stride];
-        for (int i = 0; i < count; ++i) {
-            float v = line[static_cast<size_t>(i)];
-            for (int k = std::max(0, i - reach); k <= std::min(count - 1, i + reach); ++k)
-                v = most ? std::max(v, line[static_cast<size_t>(k)]) : std::min(v, line[static_cast<size_t>(k)]);
-            first[i * stride] = v;
+    if (reach <= 0 || width <= 0 || height <= 0)
+        return;
+    const float outside = most ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+    const size_t w = static_cast<size_t>(width), r = static_cast<size_t>(reach);
+    std::vector<float> padded(w + 2 * r, outside), row(w);
+    for (int y = 0; y < height; ++y) {
+        float* v = values.data() + static_cast<size_t>(y) * w;
+        std::copy(v, v + w, padded.begin() + static_cast<ptrdiff_t>(r));
+        std::copy(v, v + w, row.begin());
+        for (size_t k = 0; k <= 2 * r; ++k) {
+            const float* shifted = padded.data() + k;
+            if (most)
+                for (size_t x = 0; x < w; ++x)
+                    row[x] = std::max(row[x], shifted[x]);
+            else
+                for (size_t x = 0; x < w; ++x)
+                    row[x] = std::min(row[x], shifted[x]);
         }
-    };
-    for (int y = 0; y < height; ++y)
-        pass(values.data() + static_cast<size_t>(y) * static_cast<size_t>(width), width, 1);
-    for (int x = 0; x < width; ++x)
-        pass(values.data() + x, height, width);
+        std::copy(row.begin(), row.end(), v);
+    }
+    // Down the columns: each row the extreme of the rows within reach, from a copy of the rows.
+    const std::vector<float> source = values;
+    for (int y = 0; y < height; ++y) {
+        float* out = values.data() + static_cast<size_t>(y) * w;
+        for (int k = std::max(0, y - reach); k <= std::min(height - 1, y + reach); ++k) {
+            const float* in = source.data() + static_cast<size_t>(k) * w;
+            if (most)
+                for (size_t x = 0; x < w; ++x)
+                    out[x] = std::max(out[x], in[x]);
+            else
+                for (size_t x = 0; x < w; ++x)
+                    out[x] = std::min(out[x], in[x]);
+        }
+    }
 }
 
 } // namespace

@@ -15,13 +15,25 @@ void NucleusRelief(const std::vector<float>& channel, int width, int height, con
     StainSteps().nucleusRelief(channel, width, height, pixels, relief);
 }
 
-void NucleusReliefOf(const StainPlanes& planes, const StainMatrix& matrix, const NucleusSettings& pixels,
-                     std::vector<float>& channel, std::vector<float>& relief)
+void NucleusChannelOf(const StainPlanes& planes, const StainMatrix& matrix, const NucleusSettings& pixels,
+                      std::vector<float>& channel)
 {
     // The scored stain is opened by a square reaching twice the smoothing's sigma: about 1.5
     // micrometres, wider than a membrane, narrower than a nucleus.
     NucleusChannel(planes, matrix, static_cast<int>(std::lround(2 * pixels.smoothing)), channel);
+}
+
+void NucleusReliefOf(const StainPlanes& planes, const StainMatrix& matrix, const NucleusSettings& pixels,
+                     std::vector<float>& channel, std::vector<float>& relief)
+{
+    NucleusChannelOf(planes, matrix, pixels, channel);
     NucleusRelief(channel, planes.width, planes.height, pixels, relief);
+}
+
+bool ReliefKeepsThreshold(double threshold)
+{
+    const double bin = threshold * ThresholdHistogram::kBinsPerUnit;
+    return bin >= 0 && bin < 255 && bin == std::floor(bin);
 }
 
 void AddToHistogram(const std::vector<float>& relief, int width, int left, int top, int partWidth, int partHeight,

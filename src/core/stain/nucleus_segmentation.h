@@ -20,7 +20,9 @@ namespace tintara {
 void NucleusRelief(const std::vector<float>& channel, int width, int height, const NucleusSettings& pixels,
                    std::vector<float>& relief);
 
-// The nucleus channel of planes (measured with matrix) and its relief.
+// The nucleus channel of planes (measured with matrix), and with it its relief.
+void NucleusChannelOf(const StainPlanes& planes, const StainMatrix& matrix, const NucleusSettings& pixels,
+                      std::vector<float>& channel);
 void NucleusReliefOf(const StainPlanes& planes, const StainMatrix& matrix, const NucleusSettings& pixels,
                      std::vector<float>& channel, std::vector<float>& relief);
 
@@ -28,11 +30,22 @@ void NucleusReliefOf(const StainPlanes& planes, const StainMatrix& matrix, const
 void AddToHistogram(const std::vector<float>& relief, int width, int left, int top, int partWidth, int partHeight,
                     ThresholdHistogram& histogram);
 
-// The threshold Otsu's method gives over the relief's histogram, but never below 0.04: a nucleus
-// stands further above its background than that (nuclei stand 0.1 and more above theirs), and on a
-// picture without nuclei (glass, stroma of another dye) Otsu's method would split the grain.
-inline constexpr double kLeastNucleusRelief = 0.04;
+// The threshold Otsu's method gives over the relief's histogram, but never below 0.04 (41/1024, an
+// edge of the histogram's bins): a nucleus stands further above its background than that (nuclei
+// stand 0.1 and more above theirs), and on a picture without nuclei (glass, stroma of another dye)
+// Otsu's method would split the grain.
+inline constexpr double kLeastNucleusRelief = 41.0 / ThresholdHistogram::kBinsPerUnit;
 double NucleusThreshold(const ThresholdHistogram& histogram);
+
+// A relief kept in a byte: its bin of the histogram, up to 255. Compared with a threshold on an
+// edge of the bins below 255/1024 (as NucleusThreshold gives), the byte over 1024 says exactly what
+// the relief itself says; ReliefKeepsThreshold tells whether a threshold is one of those.
+inline uint8_t KeptRelief(float relief)
+{
+    const float bin = relief * ThresholdHistogram::kBinsPerUnit;
+    return !(bin > 0) ? 0 : (bin >= 255 ? 255 : static_cast<uint8_t>(bin));
+}
+bool ReliefKeepsThreshold(double threshold);
 
 struct NucleusLabels {
     int width = 0;

@@ -17,9 +17,15 @@ namespace {
 
 // The flooding and the labels index pixels with 32 bits, so fields stay below this.
 constexpr long long kMaxPixelsAtOnce = 1LL << 31;
-// Finding nuclei takes about 60 bytes per pixel; a picture larger than this is done in fields.
-constexpr long long kMaxPixelsWhole = 16LL * 1024 * 1024;
-constexpr int kInternalFieldSize = 2048;
+// Finding nuclei takes about 60 bytes per pixel of what is measured at once. A picture larger than
+// this is measured in fields of kInternalFieldSize (with their margins about 0.8 megapixels), and
+// the relief of the whole picture is kept at a byte a pixel between the two passes over them, so
+// the memory a measurement takes stays about 40 MB and a byte a pixel, beside the picture; only a
+// caller that needs every nucleus's pixels (for outlines) has pictures of up to kMaxPixelsOutlined
+// measured whole.
+constexpr long long kMaxPixelsWhole = 4LL * 1024 * 1024;
+constexpr long long kMaxPixelsOutlined = 16LL * 1024 * 1024;
+constexpr int kInternalFieldSize = 640;
 
 static_assert(kMaxNucleusTargets == kMaxTargets, "nuclei become targets up to the targets' own limit");
 
@@ -135,7 +141,8 @@ bool findingFor(const StainSet* findWith, const StainSetup& setup, const StainWh
 // its colours fit the set to fit.
 void measurePart(const PictureView& picture, const StainConverter& converter, const Finding& finding,
                  const NucleusSettings& pixels, std::optional<double> threshold, long long offsetX, long long offsetY,
-                 NucleiMeasurement& m, std::vector<NucleusValues>& values, StainFit& fit)
+                 NucleiMeasurement& m, std::vector<NucleusValues>& values, StainFit& fit,
+                 std::vector<float>* givenRelief = nullptr)
 {
     const int scored = m.matrix.scored;
     StainPlanes planes;
@@ -147,7 +154,12 @@ void measurePart(const PictureView& picture, const StainConverter& converter, co
     const StainPlanes& findOn = finding.converter ? found : planes;
     const StainMatrix& findMatrix = finding.converter ? finding.matrix : m.matrix;
     std::vector<float> channel, relief;
-    NucleusReliefOf(findOn, findMatrix, pixels, channel, relief);
+    if (givenRelief) {
+        NucleusChannelOf(findOn, findMatrix, pixels, channel);
+        relief = std::move(*givenRelief);
+    } else {
+        NucleusReliefOf(findOn, findMatrix, pixels, channel, relief);
+    }
     if (!threshold) {
         ThresholdHistogram histogram;
         AddToHistogram(relief, planes.width, 0, 0, planes.width, planes.height, histogram);
@@ -205,13 +217,13 @@ double ScoredValue(const NucleusValues& nucleus, int scored, StainCompartment co
 }
 
 NucleiMeasurement MeasureNuclei(const PictureView& picture, const StainSetup& setup, double micronsPerPixel,
-                                const StainSet* findWith)
+                                const StainSet* findWith, bool outlines)
 {
     NucleiMeasurement m;
     NucleusSettings pixels;
     if (!prepare(setup, micronsPerPixel, m, pixels))
         return m;
-    if (static_cast<long long>(picture.width) * picture.height > kMaxPixelsWhole) {
+    if (static_cast<long long>(picture.width) * picture.height > (outlines ? kMaxPixelsOutlined : kMaxPixelsWhole)) {
         const FieldReader read = [&picture](const PixelRect& rect, PixelBuffer& pixels, std::string& error) {
             if (!pixels.CreateUnfilled(rect.width, rect.height)) {
                 error = "There is not enough memory for a field of the picture.";
@@ -255,13 +267,27 @@ NucleiMeasurement MeasureNuclei(const PictureView& picture, const StainSetup& se
     return m;
 }
 
-int FieldMargin(const NucleusSettings& pixels)
+int FieldMargin(const NucleusSettings& pixels) { return ReliefMargin(pixels); }
+
+int ReliefMargin(const NucleusSettings& pixels)
 {
-    // The disk and the Gaussian (four sigmas) reach this far, the opening of the scored stain twice
-    // two sigmas, a nucleus and its cell at most about the side of a square of the largest area,
-    // and the markers their distance.
-    const double reach = std::ceil(pixels.backgroundRadius) + std::ceil(4 * pixels.smoothing) +
+    // The background's reconstruction follows a stained structure as far as it goes, but what it
+    // brings back to a field's core comes, on tissue, mostly from within about five radii of its
+    // disk and the reach of a nucleus beyond them: with that margin the relief of the core is
+    // almost the whole picture's (on a tissue picture tiled to 16 megapixels, 0.04 to 1.5 % of the
+    // nuclei differ with the field's size), and so are Otsu's threshold and the nuclei. Beyond it
+    // reach the Gaussian (four sigmas) and the opening of the scored stain (twice two sigmas).
+    const double reach = 5 * std::ceil(pixels.backgroundRadius) + std::ceil(4 * pixels.smoothing) +
                          2 * std::ceil(2 * pixels.smoothing) + std::ceil(std::sqrt(std::min(pixels.maxArea, 1e6))) +
+                         std::ceil(pixels.cellGrowth) + std::ceil(pixels.markerDistance);
+    return static_cast<int>(reach) + 8;
+}
+
+int LabelMargin(const NucleusSettings& pixels)
+{
+    // The opening of the scored stain (twice two sigmas), a nucleus and its cell at most about the
+    // side of a square of the largest area, and the markers their distance.
+    const double reach = 2 * std::ceil(2 * pixels.smoothing) + std::ceil(std::sqrt(std::min(pixels.maxArea, 1e6))) +
                          std::ceil(pixels.cellGrowth) + std::ceil(pixels.markerDistance);
     return static_cast<int>(reach) + 8;
 }
@@ -277,14 +303,21 @@ NucleiMeasurement MeasureNucleiInFields(int width, int height, int fieldSize, co
         m.error = "The slide or its fields have no size.";
         return m;
     }
-    const int margin = FieldMargin(pixels);
+    // Two passes over the fields: the first takes each field's relief with the margin the relief
+    // needs, for Otsu's threshold, and keeps it at one byte a pixel (the bins of the threshold's
+    // histogram, up to 255/1024); the second finds the nuclei on the kept relief with the margin a
+    // nucleus and its cell need. Where the threshold lies beyond what a byte keeps, the second
+    // pass takes the relief again with the whole margin.
+    const int labelMargin = LabelMargin(pixels);
+    const int margin = ReliefMargin(pixels);
     if (static_cast<long long>(fieldSize + 2 * margin) * (fieldSize + 2 * margin) >= kMaxPixelsAtOnce) {
         m.error = "The fields are too large; choose fields of at most 40000 pixels a side.";
         return m;
     }
     struct Field {
         PixelRect core;
-        PixelRect read;
+        PixelRect read;  // with the margin of the relief
+        PixelRect label; // with the margin of a nucleus and its cell
     };
     std::vector<Field> fields;
     for (int top = 0; top < height; top += fieldSize)
@@ -292,6 +325,9 @@ NucleiMeasurement MeasureNucleiInFields(int width, int height, int fieldSize, co
             Field f;
             f.core = ClipRect({left, top, fieldSize, fieldSize}, width, height);
             f.read = ClipRect({left - margin, top - margin, fieldSize + 2 * margin, fieldSize + 2 * margin}, width, height);
+            f.label = ClipRect({left - labelMargin, top - labelMargin, fieldSize + 2 * labelMargin,
+                                fieldSize + 2 * labelMargin},
+                               width, height);
             fields.push_back(f);
         }
     PixelBuffer buffer;
@@ -311,7 +347,7 @@ NucleiMeasurement MeasureNucleiInFields(int width, int height, int fieldSize, co
 
     // The white, when estimated, from the whole slide: each pixel counted once, in its field. The
     // counts also give the glass, to say when a fixed white is not the glass's; that needs a pass
-    // of its own only when there is no threshold to take.
+    // pass of its own only to estimate the white.
     m.white = setup.white;
     PictureView view;
     ChannelCounts counts{};
@@ -331,31 +367,50 @@ NucleiMeasurement MeasureNucleiInFields(int width, int height, int fieldSize, co
     const StainConverter& findConverter = finding.converter ? *finding.converter : converter;
     const StainMatrix& findMatrix = finding.converter ? finding.matrix : m.matrix;
     // Otsu's threshold over the relief of the whole slide, each field's relief taken with its margin.
-    std::optional<double> threshold = pixels.threshold;
-    if (!threshold) {
-        ThresholdHistogram histogram;
-        for (const Field& f : fields) {
-            if (!readField(f.read, view))
-                return m;
-            StainPlanes planes;
-            ComputeStainPlanes(view, findConverter, planes);
-            std::vector<float> channel, relief;
-            NucleusReliefOf(planes, findMatrix, pixels, channel, relief);
-            AddToHistogram(relief, planes.width, f.core.left - f.read.left, f.core.top - f.read.top, f.core.width,
-                           f.core.height, histogram);
+    std::vector<uint8_t> kept(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    ThresholdHistogram histogram;
+    for (const Field& f : fields) {
+        if (!readField(f.read, view))
+            return m;
+        StainPlanes planes;
+        ComputeStainPlanes(view, findConverter, planes);
+        std::vector<float> channel, relief;
+        NucleusReliefOf(planes, findMatrix, pixels, channel, relief);
+        const int dx = f.core.left - f.read.left, dy = f.core.top - f.read.top;
+        AddToHistogram(relief, planes.width, dx, dy, f.core.width, f.core.height, histogram);
+        for (int y = 0; y < f.core.height; ++y) {
+            const float* r = relief.data() + static_cast<size_t>(y + dy) * static_cast<size_t>(planes.width) + dx;
+            uint8_t* k = kept.data() + static_cast<size_t>(f.core.top + y) * static_cast<size_t>(width) + f.core.left;
+            for (int x = 0; x < f.core.width; ++x)
+                k[x] = KeptRelief(r[x]);
         }
-        threshold = NucleusThreshold(histogram);
     }
+    const std::optional<double> threshold = pixels.threshold ? pixels.threshold : NucleusThreshold(histogram);
+    const bool fromKept = ReliefKeepsThreshold(*threshold);
+    if (!fromKept)
+        kept = {};
 
     StainFit fit;
     PresetFits others;
     for (const Field& f : fields) {
-        if (!readField(f.read, view))
+        const PixelRect& rect = fromKept ? f.label : f.read;
+        if (!readField(rect, view))
             return m;
+        std::vector<float> relief;
+        if (fromKept) {
+            relief.resize(static_cast<size_t>(rect.width) * static_cast<size_t>(rect.height));
+            for (int y = 0; y < rect.height; ++y) {
+                const uint8_t* k = kept.data() + static_cast<size_t>(rect.top + y) * static_cast<size_t>(width) + rect.left;
+                float* r = relief.data() + static_cast<size_t>(y) * static_cast<size_t>(rect.width);
+                for (int x = 0; x < rect.width; ++x)
+                    r[x] = static_cast<float>(k[x]) / ThresholdHistogram::kBinsPerUnit;
+            }
+        }
         std::vector<NucleusValues> values;
         StainFit margins; // the field's fit is counted on its core, the margin being another field's
-        measurePart(view, converter, finding, pixels, threshold, f.read.left, f.read.top, m, values, margins);
-        const PictureView core = view.part({f.core.left - f.read.left, f.core.top - f.read.top, f.core.width,
+        measurePart(view, converter, finding, pixels, threshold, rect.left, rect.top, m, values, margins,
+                    fromKept ? &relief : nullptr);
+        const PictureView core = view.part({f.core.left - rect.left, f.core.top - rect.top, f.core.width,
                                             f.core.height});
         const int step = 4;
         const StainFit own = FitOfPicture(core, m.white, m.matrix, step);

@@ -61,13 +61,14 @@ struct NucleiMeasurement {
 
 // Finds and measures the nuclei of a picture. micronsPerPixel is the picture's pixel size, 0 when
 // unknown (then sizes in micrometres are taken at the nominal pixel size, or refused when the
-// setup demands micrometres). A picture of more than 16 megapixels is measured a field at a time
-// (MeasureNucleiInFields), so the memory it takes stays bounded; its labels and cells then stay
-// empty. With findWith (another set than the setup's), nuclei are found with that set and measured
-// with the setup's: stains estimated from the picture then change the nuclei's amounts and tiers,
-// never which nuclei there are.
+// setup demands micrometres). A picture of more than 4 megapixels (16 with outlines) is measured a
+// field at a time (MeasureNucleiInFields), so the memory it takes stays bounded whatever its size;
+// its labels and cells then stay empty. With outlines (for a window that draws them) the labels
+// and cells of pictures up to 16 megapixels are kept. With findWith (another set than the
+// setup's), nuclei are found with that set and measured with the setup's: stains estimated from
+// the picture then change the nuclei's amounts and tiers, never which nuclei there are.
 NucleiMeasurement MeasureNuclei(const PictureView& picture, const StainSetup& setup, double micronsPerPixel = 0,
-                                const StainSet* findWith = nullptr);
+                                const StainSet* findWith = nullptr, bool outlines = false);
 
 // Reads the pixels of rect (inside the slide) into pixels; false with the reason when it cannot.
 using FieldReader = std::function<bool(const PixelRect& rect, PixelBuffer& pixels, std::string& error)>;
@@ -76,6 +77,10 @@ using FieldReader = std::function<bool(const PixelRect& rect, PixelBuffer& pixel
 // background disk, the smoothing, a nucleus and its cell) to see what it would see in the whole
 // picture.
 int FieldMargin(const NucleusSettings& pixels);
+// Its two parts: what the relief needs (the background's disk, the smoothing), and what a nucleus
+// and its cell need once the relief is known.
+int ReliefMargin(const NucleusSettings& pixels);
+int LabelMargin(const NucleusSettings& pixels);
 
 // The same for a slide of width x height pixels read in fields of fieldSize x fieldSize (each with
 // its margin). A nucleus belongs to the field its centre lies in, so each is found once. The white

@@ -230,7 +230,7 @@ bool HematoxylinPanel::findNuclei()
     const QRect region = part0.isEmpty() ? picture.rect() : part0;
     const QImage part = region == picture.rect() ? picture : picture.copy(region);
     BusyCursor busy;
-    auto m = std::make_shared<NucleiMeasurement>(MeasureNuclei(ViewOfImage(part), setup, stainSession().micronsPerPixel));
+    auto m = std::make_shared<NucleiMeasurement>(MeasureNuclei(ViewOfImage(part), setup, stainSession().micronsPerPixel, nullptr, true));
     if (!m->ok) {
         tell(QString::fromStdString(m->error), true);
         return false;

@@ -341,13 +341,14 @@ TEST(NucleiMeasurement, MoreNucleiThanTargetsAreAllMeasuredAndTheRunSaysSo)
     EXPECT_EQ(NucleusTargetNote(400), "400 nuclei were found; all are measured, and the first 238 became targets.");
 }
 
-TEST(NucleiMeasurement, APictureOfMoreThan16MegapixelsIsMeasuredInFields)
+TEST(NucleiMeasurement, APictureOfMoreThan4MegapixelsIsMeasuredInFieldsUnlessOutlinesAreWanted)
 {
-    // 4100 x 4100 pixels of glass with the drawn scene in its lower right corner; no background
-    // to take away and no smoothing, to keep the test quick.
+    // 2050 x 2050 pixels of glass with the drawn scene in its lower right corner, measured with
+    // Otsu's threshold (from the first pass over the fields, the relief kept between the passes)
+    // and with a fixed one that a byte of relief cannot keep (taken again in the second pass).
     const NucleiScene& scene = Scene();
     PixelBuffer large;
-    ASSERT_TRUE(large.Create(4100, 4100));
+    ASSERT_TRUE(large.Create(2050, 2050));
     const uint8_t glass[3] = {static_cast<uint8_t>(kSceneWhite.blue), static_cast<uint8_t>(kSceneWhite.green),
                               static_cast<uint8_t>(kSceneWhite.red)};
     for (int row = 0; row < large.Height(); ++row) {
@@ -355,21 +356,32 @@ TEST(NucleiMeasurement, APictureOfMoreThan16MegapixelsIsMeasuredInFields)
         for (int x = 0; x < large.Width(); ++x, p += 3)
             std::copy(glass, glass + 3, p);
     }
-    scene.picture.PaintPicture(large, 4100 - scene.width, 4100 - scene.height);
-    StainSetup setup;
-    setup.nuclei.backgroundRadius = 0;
-    setup.nuclei.smoothing = 0;
-    setup.nuclei.threshold = 0.2;
-    const NucleiMeasurement whole = MeasureNuclei(ViewOf(scene.picture), setup);
-    const NucleiMeasurement m = MeasureNuclei(ViewOf(large), setup);
-    ASSERT_TRUE(m.ok) << m.error;
-    EXPECT_TRUE(m.labels.labels.empty()) << "measured a field at a time";
-    ASSERT_EQ(m.nuclei.size(), whole.nuclei.size());
-    for (size_t i = 0; i < m.nuclei.size(); ++i) {
-        EXPECT_NEAR(m.nuclei[i].x, whole.nuclei[i].x + 4100 - scene.width, 1e-9);
-        EXPECT_NEAR(m.nuclei[i].y, whole.nuclei[i].y + 4100 - scene.height, 1e-9);
-        EXPECT_EQ(m.nuclei[i].area, whole.nuclei[i].area);
-        EXPECT_EQ(m.tiers[i], whole.tiers[i]);
+    scene.picture.PaintPicture(large, 2050 - scene.width, 2050 - scene.height);
+    StainSetup fixed;
+    fixed.nuclei.threshold = 0.15;
+    ASSERT_FALSE(ReliefKeepsThreshold(0.15));
+    for (const StainSetup& setup : {StainSetup{}, fixed}) {
+        const NucleiMeasurement outlined = MeasureNuclei(ViewOf(large), setup, 0, nullptr, true);
+        ASSERT_TRUE(outlined.ok) << outlined.error;
+        EXPECT_EQ(outlined.labels.width, 2050) << "measured whole, for the outlines";
+        const NucleiMeasurement m = MeasureNuclei(ViewOf(large), setup);
+        ASSERT_TRUE(m.ok) << m.error;
+        EXPECT_TRUE(m.labels.labels.empty()) << "measured a field at a time";
+        // The background's reconstruction runs along the glass as far as it reaches, and here the
+        // glass is most of the picture: the background of a field's glass and of the whole
+        // picture's differ by the noise, Otsu's threshold by as little, and a nucleus by a pixel
+        // of its edge; its place and tier stay.
+        EXPECT_NEAR(m.threshold, outlined.threshold, 0.003);
+        EXPECT_NEAR(static_cast<double>(m.nuclei.size()), static_cast<double>(outlined.nuclei.size()), 2);
+        int kept = 0;
+        for (size_t i = 0; i < outlined.nuclei.size(); ++i)
+            for (size_t j = 0; j < m.nuclei.size(); ++j)
+                if (std::hypot(m.nuclei[j].x - outlined.nuclei[i].x, m.nuclei[j].y - outlined.nuclei[i].y) < 1 &&
+                    m.tiers[j] == outlined.tiers[i]) {
+                    ++kept;
+                    break;
+                }
+        EXPECT_GE(kept, 0.97 * static_cast<double>(outlined.nuclei.size()));
     }
 }
 
