@@ -8,7 +8,8 @@
 namespace {
 
 void noRelief(const std::vector<float>&, int, int, const tintara::NucleusSettings&, std::vector<float>&) {}
-void noNuclei(const std::vector<float>&, const std::vector<float>&, int, int, double, const tintara::NucleusSettings&,
+void noNuclei(const std::vector<float>&, const std::vector<float>&, const std::vector<float>&, int, int, double,
+              const tintara::NucleusSettings&,
               tintara::NucleusLabels&)
 {
 }

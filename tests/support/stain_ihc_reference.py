@@ -93,7 +93,8 @@ def check_batch(args, picture, tool_table, tool_scores, work):
           + ("identical" if outputs[0] == outputs[1] else "DIFFERENT"))
     wanted = {"nuclei": str(tool_scores["nuclei"]), "negative": str(t[0]), "tier1": str(t[1]),
               "tier2": str(t[2]), "tier3": str(t[3]), "stain_positive": f"{tool_scores['positive']:.1f}",
-              "h_score": f"{tool_scores['h_score']:.1f}", "stain_set": "H-DAB", "compartment": "nucleus",
+              "h_score": f"{tool_scores['h_score']:.1f}", "stain_set": "H-DAB; sizes in pixels",
+              "compartment": "nucleus",
               "targets": str(min(tool_scores["nuclei"], 238))}
     for column, value in wanted.items():
         if row.get(column) != value:

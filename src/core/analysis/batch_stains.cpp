@@ -106,6 +106,7 @@ PictureStainSetup SettlePictureStains(const PictureView& picture, const BatchSta
     out.setup = stains.setup;
     out.setup.white = WhiteFor(picture, stains.setup);
     out.setup.estimateWhite = false;
+    out.findWith = stains.setup.set;
     out.setCell = StainSetCell(stains.setup.set);
     if (!stains.estimate)
         return out;
@@ -129,7 +130,22 @@ PictureStainSetup SettlePictureStains(const PictureView& picture, const BatchSta
     }
     for (const std::string& warning : estimate.warnings)
         out.notes.push_back(warning);
+    for (const std::string& note : estimate.notes)
+        out.notes.push_back(note);
     return out;
+}
+
+std::string StainSetCellOf(const std::string& setCell, const NucleiMeasurement& measurement)
+{
+    return measurement.sizeNote.empty() ? setCell : setCell + kSizesInPixelsCell;
+}
+
+std::vector<std::string> NucleiWarnings(const NucleiMeasurement& measurement)
+{
+    std::vector<std::string> lines = measurement.warnings;
+    if (measurement.wrongWhite && !lines.empty())
+        lines.back() += "; --white auto measures each picture against its own glass";
+    return lines;
 }
 
 std::vector<TargetCentre> NucleusTargetCentres(const NucleiMeasurement& measurement)

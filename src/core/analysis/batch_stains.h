@@ -32,6 +32,7 @@ std::string StainSetCell(const StainSet& set);
 // The white is then fixed, so the nuclei and the targets are measured against the same one.
 struct PictureStainSetup {
     StainSetup setup;
+    StainSet findWith;              // the set nuclei are found with: the run's, estimated or not
     std::string setCell;            // the stain_set cell of the picture's row
     std::vector<std::string> notes; // for the error stream
 };
@@ -47,6 +48,15 @@ bool AddTargetStains(const PictureView& picture, const StainSetup& setup, std::v
 
 // The column names of those cells.
 std::vector<std::string> TargetStainHeader(const StainSetup& setup);
+
+// The stain_set cell of a picture whose nuclei were measured: the set's, with "; sizes in pixels"
+// when the picture gave no pixel size and the sizes were taken at the nominal one.
+std::string StainSetCellOf(const std::string& setCell, const NucleiMeasurement& measurement);
+inline constexpr const char* kSizesInPixelsCell = "; sizes in pixels";
+
+// What a picture's nuclei measurement has to say, as lines for the error stream: its warnings (a
+// wrong white with how to mend it in the batch).
+std::vector<std::string> NucleiWarnings(const NucleiMeasurement& measurement);
 
 // The stain cells of a summary row.
 void FillStainSummary(const std::string& setCell, const StainSetup& setup, const StainScores& scores,

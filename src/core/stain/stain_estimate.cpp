@@ -152,13 +152,17 @@ bool EstimateStains(const PictureView& picture, const std::optional<PixelRect>& 
         const StainVector& od = ods[i];
         angles[i] = std::atan2(od[0] * e2[0] + od[1] * e2[1] + od[2] * e2[2], od[0] * e1[0] + od[1] * e1[1] + od[2] * e1[2]);
     }
-    const double low = quantile(angles, 0.01);
-    const double high = quantile(angles, 0.99);
-    const std::array<StainVector, 2> found{
-        Normalised({std::cos(low) * e1[0] + std::sin(low) * e2[0], std::cos(low) * e1[1] + std::sin(low) * e2[1],
-                    std::cos(low) * e1[2] + std::sin(low) * e2[2]}),
-        Normalised({std::cos(high) * e1[0] + std::sin(high) * e2[0], std::cos(high) * e1[1] + std::sin(high) * e2[1],
-                    std::cos(high) * e1[2] + std::sin(high) * e2[2]})};
+    auto along = [&](double angle) {
+        return Normalised({std::cos(angle) * e1[0] + std::sin(angle) * e2[0], std::cos(angle) * e1[1] + std::sin(angle) * e2[1],
+                           std::cos(angle) * e1[2] + std::sin(angle) * e2[2]});
+    };
+    auto angleOf = [&](const StainVector& v) {
+        return std::atan2(v[0] * e2[0] + v[1] * e2[1] + v[2] * e2[2], v[0] * e1[0] + v[1] * e1[1] + v[2] * e1[2]);
+    };
+    std::vector<double> all = angles;
+    const double low = quantile(all, 0.01);
+    const double high = quantile(all, 0.99);
+    const std::array<StainVector, 2> first{along(low), along(high)};
 
     // The two stains of the starting set nearest to the two directions found, in all.
     const int count = static_cast<int>(start.stains.size());
@@ -168,8 +172,8 @@ bool EstimateStains(const PictureView& picture, const std::optional<PixelRect>& 
         for (int b = 0; b < count; ++b) {
             if (a == b)
                 continue;
-            const double sum = AngleDegrees(found[0], start.stains[static_cast<size_t>(a)].vector) +
-                               AngleDegrees(found[1], start.stains[static_cast<size_t>(b)].vector);
+            const double sum = AngleDegrees(first[0], start.stains[static_cast<size_t>(a)].vector) +
+                               AngleDegrees(first[1], start.stains[static_cast<size_t>(b)].vector);
             if (bestSum < 0 || sum < bestSum) {
                 bestSum = sum;
                 bestA = a;
@@ -177,20 +181,71 @@ bool EstimateStains(const PictureView& picture, const std::optional<PixelRect>& 
             }
         }
 
+    // Each stain from the pixels where it dominates: those on its side of the middle between the
+    // two starting stains (as seen on the plane). Where one stain is rare, a percentile over all
+    // pixels would fall among the other's and lean it that way. An estimate that leans toward the
+    // other stain (inside the angle of the starting pair) is taken only where pixels of the stain
+    // alone stand at its end: pixels that mix the two (a nucleus marked by DAB keeps its
+    // hematoxylin) lean toward the other stain whatever the stain's true direction. Otherwise the
+    // starting stain is kept, laid on the plane.
+    const double angleA = angleOf(start.stains[static_cast<size_t>(bestA)].vector);
+    const double angleB = angleOf(start.stains[static_cast<size_t>(bestB)].vector);
+    const double middle = (angleA + angleB) / 2;
+    // Away from the other stain, A's angles fall (outward -1) or rise (+1).
+    const double outwardA = angleA <= angleB ? -1 : 1;
+    std::vector<double> sideA, sideB;
+    for (const double a : angles)
+        ((a - middle) * outwardA > 0 ? sideA : sideB).push_back(a);
+    const double lean = kLeanDegrees * kPi / 180, cluster = kClusterDegrees * kPi / 180;
+    std::vector<std::string> kept;
+    auto settle = [&](std::vector<double>& side, double startAngle, double outward, int stain) {
+        const std::string& name = start.stains[static_cast<size_t>(stain)].name;
+        if (static_cast<long long>(side.size()) < kMinSidePixels) {
+            kept.push_back("the picture holds too few pixels where " + name + " dominates to estimate it; the " +
+                           "starting " + name + " was kept");
+            return along(startAngle);
+        }
+        std::vector<double> values = side;
+        const double found = quantile(values, outward < 0 ? 0.01 : 0.99);
+        if (-outward * (found - startAngle) <= lean)
+            return along(found);
+        // The scored stain marks some of what the counterstain stains (a nucleus, a membrane by
+        // its nucleus), so its pixels mix with the counterstain's, and a lean toward it is what
+        // the mixing gives; the counterstain has cells of its own alone, which stand together at
+        // the end of its side.
+        long long atEnd = 0;
+        for (const double a : side)
+            atEnd += std::fabs(a - found) <= cluster ? 1 : 0;
+        if (stain != start.scored && static_cast<double>(atEnd) >= kClusterShare * static_cast<double>(side.size()))
+            return along(found);
+        kept.push_back("the " + name + " estimated leans toward the other stain, as pixels that mix the two do; " +
+                       "the picture holds too few pixels of " + name + " alone to tell, so the starting " + name +
+                       " was kept");
+        return along(startAngle);
+    };
+    const std::array<StainVector, 2> found{
+        settle(sideA, angleA, outwardA, bestA), settle(sideB, angleB, -outwardA, bestB)};
+
     StainEstimate result;
     result.set = start;
     result.pixelsUsed = static_cast<long long>(ods.size());
+    result.notes = kept;
     std::array<std::pair<int, size_t>, 2> order{{{bestA, 0}, {bestB, 1}}};
     std::sort(order.begin(), order.end());
     for (const auto& [stainIndex, foundIndex] : order) {
         Stain& stain = result.set.stains[static_cast<size_t>(stainIndex)];
-        const double angle = AngleDegrees(found[foundIndex], stain.vector);
+        StainVector v = found[foundIndex];
+        // A starting stain laid on the plane may come out a hair below zero in a channel.
+        for (double& c : v)
+            c = std::max(c, 0.0);
+        v = Normalised(v);
+        const double angle = AngleDegrees(v, stain.vector);
         result.replaced.push_back(stainIndex);
         result.angles.push_back(angle);
         if (angle > kEstimateWarningDegrees)
             result.warnings.push_back("The estimated " + stain.name + " lies " + formatReal(std::round(angle * 10) / 10) +
                                       "\xC2\xB0 from the preset's; the picture may hold other stains, or too little of this one.");
-        stain.vector = found[foundIndex];
+        stain.vector = v;
     }
     StainMatrix check;
     if (!MakeStainMatrix(result.set, check, error)) {

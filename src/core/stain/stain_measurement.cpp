@@ -2,7 +2,9 @@
 
 #include "core/base/numbers.h"
 #include "core/program/app_state.h"
+#include "core/stain/nucleus_channel.h"
 #include "core/stain/stain_amounts.h"
+#include "core/stain/stain_tables.h"
 #include "core/stain/stain_steps.h"
 
 #include <algorithm>
@@ -15,17 +17,89 @@ namespace {
 
 // The flooding and the labels index pixels with 32 bits, so fields stay below this.
 constexpr long long kMaxPixelsAtOnce = 1LL << 31;
-// Finding nuclei takes about 60 bytes per pixel; a picture larger than this is done in fields.
-constexpr long long kMaxPixelsWhole = 16LL * 1024 * 1024;
-constexpr int kInternalFieldSize = 2048;
+// Finding nuclei takes about 60 bytes per pixel of what is measured at once. A picture larger than
+// this is measured in fields of kInternalFieldSize (with their margins about 0.8 megapixels), and
+// the relief of the whole picture is kept at a byte a pixel between the two passes over them, so
+// the memory a measurement takes stays about 40 MB and a byte a pixel, beside the picture; only a
+// caller that needs every nucleus's pixels (for outlines) has pictures of up to kMaxPixelsOutlined
+// measured whole.
+constexpr long long kMaxPixelsWhole = 4LL * 1024 * 1024;
+constexpr long long kMaxPixelsOutlined = 16LL * 1024 * 1024;
+constexpr int kInternalFieldSize = 640;
 
 static_assert(kMaxNucleusTargets == kMaxTargets, "nuclei become targets up to the targets' own limit");
 
-bool prepare(const StainSetup& setup, double micronsPerPixel, StainMatrix& matrix, NucleusSettings& pixels,
-             std::string& error)
+bool prepare(const StainSetup& setup, double micronsPerPixel, NucleiMeasurement& m, NucleusSettings& pixels)
 {
-    return CheckStainSetup(setup, error) && MakeStainMatrix(setup.set, matrix, error) &&
-           InPixels(setup.nuclei, micronsPerPixel, pixels, error) && StainStepsLoad(error);
+    if (!CheckStainSetup(setup, m.error) || !MakeStainMatrix(setup.set, m.matrix, m.error) ||
+        !InPixels(setup.nuclei, micronsPerPixel, pixels, m.error, &m.sizeNote) || !StainStepsLoad(m.error))
+        return false;
+    m.micronsPerPixel = micronsPerPixel > 0 && std::isfinite(micronsPerPixel) ? micronsPerPixel : 0;
+    return true;
+}
+
+// Glass: the white a picture's counts give, where it is bright and common enough to be glass.
+constexpr double kLeastGlass = 150;
+constexpr double kGlassShare = 0.02;
+constexpr int kGlassReach = 6;
+// A white that puts this much of the scored stain on the glass itself is said to be wrong.
+constexpr double kWrongWhiteAmount = 0.05;
+
+std::optional<StainWhite> glassOf(const ChannelCounts& counts)
+{
+    const StainWhite white = WhiteOfCounts(counts);
+    const double channels[3] = {white.red, white.green, white.blue};
+    for (size_t c = 0; c < 3; ++c) {
+        if (channels[c] < kLeastGlass)
+            return std::nullopt;
+        long long all = 0, near = 0;
+        for (int v = 0; v < 256; ++v) {
+            const long long n = counts[c][static_cast<size_t>(v)];
+            all += n;
+            if (std::abs(v - static_cast<int>(channels[c])) <= kGlassReach)
+                near += n;
+        }
+        if (all == 0 || static_cast<double>(near) < kGlassShare * static_cast<double>(all))
+            return std::nullopt;
+    }
+    return white;
+}
+
+std::string whiteText(const StainWhite& w)
+{
+    return formatReal(w.red) + "," + formatReal(w.green) + "," + formatReal(w.blue);
+}
+
+// What to say when the glass of the picture, measured against the white used, holds enough of the
+// scored stain to shift every amount of it; nothing otherwise.
+std::optional<std::string> wrongWhite(const ChannelCounts& counts, const StainWhite& white, const StainMatrix& matrix)
+{
+    const std::optional<StainWhite> glass = glassOf(counts);
+    if (!glass)
+        return std::nullopt;
+    const StainVector od{OpticalDensity(static_cast<int>(glass->red), white.red),
+                         OpticalDensity(static_cast<int>(glass->green), white.green),
+                         OpticalDensity(static_cast<int>(glass->blue), white.blue)};
+    // Glass brighter than the white reads as no stain at all: the white is wrong the other way.
+    const StainVector above{OpticalDensity(static_cast<int>(white.red), glass->red),
+                            OpticalDensity(static_cast<int>(white.green), glass->green),
+                            OpticalDensity(static_cast<int>(white.blue), glass->blue)};
+    const double onGlass = matrix.amounts(od)[static_cast<size_t>(matrix.scored)];
+    const double underGlass = matrix.amounts(above)[static_cast<size_t>(matrix.scored)];
+    const double shift = std::max(std::fabs(onGlass), std::fabs(underGlass));
+    if (shift < kWrongWhiteAmount)
+        return std::nullopt;
+    return "the glass of the picture is " + whiteText(*glass) + " but the white used is " + whiteText(white) +
+           ", which shifts every " + matrix.names[static_cast<size_t>(matrix.scored)] + " amount by about " +
+           FixedNumber(shift, 2);
+}
+
+void sayWrongWhite(const ChannelCounts& counts, NucleiMeasurement& m)
+{
+    if (const std::optional<std::string> said = wrongWhite(counts, m.white, m.matrix)) {
+        m.warnings.push_back(*said);
+        m.wrongWhite = true;
+    }
 }
 
 // Tiers, scored values and scores of measured nuclei.
@@ -43,22 +117,63 @@ void score(const StainSetup& setup, NucleiMeasurement& m)
     m.scores = ScoreTiers(m.tiers, areas);
 }
 
-// Finds and measures the nuclei of one picture (a whole one, or a field with its margin).
-void measurePart(const PictureView& picture, const StainConverter& converter, const NucleusSettings& pixels,
-                 int scored, std::optional<double> threshold, long long offsetX, long long offsetY,
-                 NucleiMeasurement& m, std::vector<NucleusValues>& values)
+// The set nuclei are found with, when it is not the one they are measured with (stains estimated
+// from the picture are found with the set they were estimated from, so that the estimate changes
+// tiers, never which nuclei exist).
+struct Finding {
+    StainMatrix matrix;
+    std::optional<StainConverter> converter;
+};
+
+bool findingFor(const StainSet* findWith, const StainSetup& setup, const StainWhite& white, Finding& finding,
+                std::string& error)
 {
+    finding = {};
+    if (!findWith || *findWith == setup.set)
+        return true;
+    if (!MakeStainMatrix(*findWith, finding.matrix, error))
+        return false;
+    finding.converter.emplace(white, finding.matrix);
+    return true;
+}
+
+// Finds and measures the nuclei of one picture (a whole one, or a field with its margin); adds how
+// its colours fit the set to fit.
+void measurePart(const PictureView& picture, const StainConverter& converter, const Finding& finding,
+                 const NucleusSettings& pixels, std::optional<double> threshold, long long offsetX, long long offsetY,
+                 NucleiMeasurement& m, std::vector<NucleusValues>& values, StainFit& fit,
+                 std::vector<float>* givenRelief = nullptr)
+{
+    const int scored = m.matrix.scored;
     StainPlanes planes;
     ComputeStainPlanes(picture, converter, planes);
-    std::vector<float> relief;
-    NucleusRelief(planes.amount[0], planes.width, planes.height, pixels, relief);
+    fit.add(FitOf(planes, m.matrix));
+    StainPlanes found;
+    if (finding.converter)
+        ComputeStainPlanes(picture, *finding.converter, found);
+    const StainPlanes& findOn = finding.converter ? found : planes;
+    const StainMatrix& findMatrix = finding.converter ? finding.matrix : m.matrix;
+    std::vector<float> channel, relief;
+    if (givenRelief) {
+        NucleusChannelOf(findOn, findMatrix, pixels, channel);
+        relief = std::move(*givenRelief);
+    } else {
+        NucleusReliefOf(findOn, findMatrix, pixels, channel, relief);
+    }
     if (!threshold) {
         ThresholdHistogram histogram;
         AddToHistogram(relief, planes.width, 0, 0, planes.width, planes.height, histogram);
-        threshold = histogram.otsu();
+        threshold = NucleusThreshold(histogram);
     }
     m.threshold = *threshold;
-    LabelNuclei(relief, planes.amount[0], planes.width, planes.height, *threshold, pixels, m.labels);
+    static const std::vector<float> none;
+    // The least hematoxylin is the hematoxylin's, not the nucleus channel's: kept after the labels.
+    NucleusSettings anyStain = pixels;
+    anyStain.minHematoxylin = -std::numeric_limits<double>::infinity();
+    LabelNuclei(relief, channel, findMatrix.scored > 0 ? findOn.amount[static_cast<size_t>(findMatrix.scored)] : none,
+                planes.width, planes.height, *threshold, anyStain, m.labels);
+    KeepByMeanAmount(m.labels, findOn.amount[0], pixels.minHematoxylin);
+    found = {};
     GrowCells(m.labels, pixels.cellGrowth, m.cells);
     values = MeasureNucleusValues(m.labels, m.cells, planes, scored, offsetX, offsetY);
 }
@@ -74,7 +189,11 @@ bool CheckStainSetup(const StainSetup& setup, std::string& error)
     if (!CheckWhite(setup.white, error))
         return false;
     // Sizes in micrometres are checked once the picture's pixel size is known.
-    return setup.nuclei.inMicrons || InPixels(setup.nuclei, 0, pixels, error);
+    // Sizes in micrometres are checked again once the picture's pixel size is known; here they are
+    // checked for what does not depend on it (numbers, the smallest area not above the largest).
+    if (setup.nuclei.unit == NucleusUnit::Pixels)
+        return InPixels(setup.nuclei, 0, pixels, error);
+    return InPixels(InUnit(setup.nuclei, NucleusUnit::Auto), kNominalMicronsPerPixel, pixels, error);
 }
 
 StainWhite WhiteFor(const PictureView& picture, const StainSetup& setup)
@@ -97,13 +216,14 @@ double ScoredValue(const NucleusValues& nucleus, int scored, StainCompartment co
     return nucleus.mean[static_cast<size_t>(scored)];
 }
 
-NucleiMeasurement MeasureNuclei(const PictureView& picture, const StainSetup& setup, double micronsPerPixel)
+NucleiMeasurement MeasureNuclei(const PictureView& picture, const StainSetup& setup, double micronsPerPixel,
+                                const StainSet* findWith, bool outlines)
 {
     NucleiMeasurement m;
     NucleusSettings pixels;
-    if (!prepare(setup, micronsPerPixel, m.matrix, pixels, m.error))
+    if (!prepare(setup, micronsPerPixel, m, pixels))
         return m;
-    if (static_cast<long long>(picture.width) * picture.height > kMaxPixelsWhole) {
+    if (static_cast<long long>(picture.width) * picture.height > (outlines ? kMaxPixelsOutlined : kMaxPixelsWhole)) {
         const FieldReader read = [&picture](const PixelRect& rect, PixelBuffer& pixels, std::string& error) {
             if (!pixels.CreateUnfilled(rect.width, rect.height)) {
                 error = "There is not enough memory for a field of the picture.";
@@ -121,45 +241,83 @@ NucleiMeasurement MeasureNuclei(const PictureView& picture, const StainSetup& se
             }
             return true;
         };
-        return MeasureNucleiInFields(picture.width, picture.height, kInternalFieldSize, read, setup, micronsPerPixel);
+        return MeasureNucleiInFields(picture.width, picture.height, kInternalFieldSize, read, setup, micronsPerPixel,
+                                     findWith);
     }
-    m.white = WhiteFor(picture, setup);
+    ChannelCounts counts{};
+    CountChannels(picture, counts);
+    m.white = setup.estimateWhite ? WhiteOfCounts(counts) : setup.white;
     const StainConverter converter(m.white, m.matrix);
-    measurePart(picture, converter, pixels, m.matrix.scored, pixels.threshold, 0, 0, m, m.nuclei);
+    Finding finding;
+    if (!findingFor(findWith, setup, m.white, finding, m.error))
+        return m;
+    StainFit fit;
+    measurePart(picture, converter, finding, pixels, pixels.threshold, 0, 0, m, m.nuclei, fit);
+    const std::optional<std::string> misfit =
+        StainFitWarning(fit, setup.set,
+                        fit.share() > kMisfitShare
+                            ? OtherPresetFits(picture, m.white, setup.set, FitSampleStep(picture.width, picture.height))
+                            : PresetFits{});
+    if (misfit)
+        m.warnings.push_back(*misfit);
+    else if (!setup.estimateWhite)
+        sayWrongWhite(counts, m);
     score(setup, m);
     m.ok = true;
     return m;
 }
 
-int FieldMargin(const NucleusSettings& pixels)
+int FieldMargin(const NucleusSettings& pixels) { return ReliefMargin(pixels); }
+
+int ReliefMargin(const NucleusSettings& pixels)
 {
-    // The disk and the Gaussian (four sigmas) reach this far, a nucleus and its cell at most about
-    // the side of a square of the largest area, and the markers their distance.
-    const double reach = std::ceil(pixels.backgroundRadius) + std::ceil(4 * pixels.smoothing) +
-                         std::ceil(std::sqrt(std::min(pixels.maxArea, 1e6))) + std::ceil(pixels.cellGrowth) +
-                         std::ceil(pixels.markerDistance);
+    // The background's reconstruction follows a stained structure as far as it goes, but what it
+    // brings back to a field's core comes, on tissue, mostly from within about five radii of its
+    // disk and the reach of a nucleus beyond them: with that margin the relief of the core is
+    // almost the whole picture's (on a tissue picture tiled to 16 megapixels, 0.04 to 1.5 % of the
+    // nuclei differ with the field's size), and so are Otsu's threshold and the nuclei. Beyond it
+    // reach the Gaussian (four sigmas) and the opening of the scored stain (twice two sigmas).
+    const double reach = 5 * std::ceil(pixels.backgroundRadius) + std::ceil(4 * pixels.smoothing) +
+                         2 * std::ceil(2 * pixels.smoothing) + std::ceil(std::sqrt(std::min(pixels.maxArea, 1e6))) +
+                         std::ceil(pixels.cellGrowth) + std::ceil(pixels.markerDistance);
+    return static_cast<int>(reach) + 8;
+}
+
+int LabelMargin(const NucleusSettings& pixels)
+{
+    // The opening of the scored stain (twice two sigmas), a nucleus and its cell at most about the
+    // side of a square of the largest area, and the markers their distance.
+    const double reach = 2 * std::ceil(2 * pixels.smoothing) + std::ceil(std::sqrt(std::min(pixels.maxArea, 1e6))) +
+                         std::ceil(pixels.cellGrowth) + std::ceil(pixels.markerDistance);
     return static_cast<int>(reach) + 8;
 }
 
 NucleiMeasurement MeasureNucleiInFields(int width, int height, int fieldSize, const FieldReader& read,
-                                        const StainSetup& setup, double micronsPerPixel)
+                                        const StainSetup& setup, double micronsPerPixel, const StainSet* findWith)
 {
     NucleiMeasurement m;
     NucleusSettings pixels;
-    if (!prepare(setup, micronsPerPixel, m.matrix, pixels, m.error))
+    if (!prepare(setup, micronsPerPixel, m, pixels))
         return m;
     if (width <= 0 || height <= 0 || fieldSize <= 0) {
         m.error = "The slide or its fields have no size.";
         return m;
     }
-    const int margin = FieldMargin(pixels);
+    // Two passes over the fields: the first takes each field's relief with the margin the relief
+    // needs, for Otsu's threshold, and keeps it at one byte a pixel (the bins of the threshold's
+    // histogram, up to 255/1024); the second finds the nuclei on the kept relief with the margin a
+    // nucleus and its cell need. Where the threshold lies beyond what a byte keeps, the second
+    // pass takes the relief again with the whole margin.
+    const int labelMargin = LabelMargin(pixels);
+    const int margin = ReliefMargin(pixels);
     if (static_cast<long long>(fieldSize + 2 * margin) * (fieldSize + 2 * margin) >= kMaxPixelsAtOnce) {
         m.error = "The fields are too large; choose fields of at most 40000 pixels a side.";
         return m;
     }
     struct Field {
         PixelRect core;
-        PixelRect read;
+        PixelRect read;  // with the margin of the relief
+        PixelRect label; // with the margin of a nucleus and its cell
     };
     std::vector<Field> fields;
     for (int top = 0; top < height; top += fieldSize)
@@ -167,6 +325,9 @@ NucleiMeasurement MeasureNucleiInFields(int width, int height, int fieldSize, co
             Field f;
             f.core = ClipRect({left, top, fieldSize, fieldSize}, width, height);
             f.read = ClipRect({left - margin, top - margin, fieldSize + 2 * margin, fieldSize + 2 * margin}, width, height);
+            f.label = ClipRect({left - labelMargin, top - labelMargin, fieldSize + 2 * labelMargin,
+                                fieldSize + 2 * labelMargin},
+                               width, height);
             fields.push_back(f);
         }
     PixelBuffer buffer;
@@ -184,11 +345,14 @@ NucleiMeasurement MeasureNucleiInFields(int width, int height, int fieldSize, co
         return true;
     };
 
-    // The white, when estimated, from the whole slide: each pixel counted once, in its field.
+    // The white, when estimated, from the whole slide: each pixel counted once, in its field. The
+    // counts also give the glass, to say when a fixed white is not the glass's; that needs a pass
+    // pass of its own only to estimate the white.
     m.white = setup.white;
     PictureView view;
-    if (setup.estimateWhite) {
-        ChannelCounts counts{};
+    ChannelCounts counts{};
+    const bool countFirst = setup.estimateWhite;
+    if (countFirst) {
         for (const Field& f : fields) {
             if (!readField(f.core, view))
                 return m;
@@ -197,28 +361,64 @@ NucleiMeasurement MeasureNucleiInFields(int width, int height, int fieldSize, co
         m.white = WhiteOfCounts(counts);
     }
     const StainConverter converter(m.white, m.matrix);
+    Finding finding;
+    if (!findingFor(findWith, setup, m.white, finding, m.error))
+        return m;
+    const StainConverter& findConverter = finding.converter ? *finding.converter : converter;
+    const StainMatrix& findMatrix = finding.converter ? finding.matrix : m.matrix;
     // Otsu's threshold over the relief of the whole slide, each field's relief taken with its margin.
-    std::optional<double> threshold = pixels.threshold;
-    if (!threshold) {
-        ThresholdHistogram histogram;
-        for (const Field& f : fields) {
-            if (!readField(f.read, view))
-                return m;
-            StainPlanes planes;
-            ComputeStainPlanes(view, converter, planes);
-            std::vector<float> relief;
-            NucleusRelief(planes.amount[0], planes.width, planes.height, pixels, relief);
-            AddToHistogram(relief, planes.width, f.core.left - f.read.left, f.core.top - f.read.top, f.core.width,
-                           f.core.height, histogram);
-        }
-        threshold = histogram.otsu();
-    }
-
+    std::vector<uint8_t> kept(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    ThresholdHistogram histogram;
     for (const Field& f : fields) {
         if (!readField(f.read, view))
             return m;
+        StainPlanes planes;
+        ComputeStainPlanes(view, findConverter, planes);
+        std::vector<float> channel, relief;
+        NucleusReliefOf(planes, findMatrix, pixels, channel, relief);
+        const int dx = f.core.left - f.read.left, dy = f.core.top - f.read.top;
+        AddToHistogram(relief, planes.width, dx, dy, f.core.width, f.core.height, histogram);
+        for (int y = 0; y < f.core.height; ++y) {
+            const float* r = relief.data() + static_cast<size_t>(y + dy) * static_cast<size_t>(planes.width) + dx;
+            uint8_t* k = kept.data() + static_cast<size_t>(f.core.top + y) * static_cast<size_t>(width) + f.core.left;
+            for (int x = 0; x < f.core.width; ++x)
+                k[x] = KeptRelief(r[x]);
+        }
+    }
+    const std::optional<double> threshold = pixels.threshold ? pixels.threshold : NucleusThreshold(histogram);
+    const bool fromKept = ReliefKeepsThreshold(*threshold);
+    if (!fromKept)
+        kept = {};
+
+    StainFit fit;
+    PresetFits others;
+    for (const Field& f : fields) {
+        const PixelRect& rect = fromKept ? f.label : f.read;
+        if (!readField(rect, view))
+            return m;
+        std::vector<float> relief;
+        if (fromKept) {
+            relief.resize(static_cast<size_t>(rect.width) * static_cast<size_t>(rect.height));
+            for (int y = 0; y < rect.height; ++y) {
+                const uint8_t* k = kept.data() + static_cast<size_t>(rect.top + y) * static_cast<size_t>(width) + rect.left;
+                float* r = relief.data() + static_cast<size_t>(y) * static_cast<size_t>(rect.width);
+                for (int x = 0; x < rect.width; ++x)
+                    r[x] = static_cast<float>(k[x]) / ThresholdHistogram::kBinsPerUnit;
+            }
+        }
         std::vector<NucleusValues> values;
-        measurePart(view, converter, pixels, m.matrix.scored, threshold, f.read.left, f.read.top, m, values);
+        StainFit margins; // the field's fit is counted on its core, the margin being another field's
+        measurePart(view, converter, finding, pixels, threshold, rect.left, rect.top, m, values, margins,
+                    fromKept ? &relief : nullptr);
+        const PictureView core = view.part({f.core.left - rect.left, f.core.top - rect.top, f.core.width,
+                                            f.core.height});
+        const int step = 4;
+        const StainFit own = FitOfPicture(core, m.white, m.matrix, step);
+        fit.add(own);
+        if (own.share() > kMisfitShare)
+            AddPresetFits(others, OtherPresetFits(core, m.white, setup.set, step));
+        if (!countFirst)
+            CountChannels(core, counts);
         for (const NucleusValues& v : values) {
             // The field whose core holds the centre's pixel owns the nucleus.
             const double cx = std::floor(v.x + 0.5), cy = std::floor(v.y + 0.5);
@@ -231,6 +431,10 @@ NucleiMeasurement MeasureNucleiInFields(int width, int height, int fieldSize, co
     m.cells.clear();
     m.cells.shrink_to_fit();
     m.threshold = *threshold;
+    if (const std::optional<std::string> misfit = StainFitWarning(fit, setup.set, others))
+        m.warnings.push_back(*misfit);
+    else if (!setup.estimateWhite)
+        sayWrongWhite(counts, m);
     std::stable_sort(m.nuclei.begin(), m.nuclei.end(), [](const NucleusValues& a, const NucleusValues& b) {
         return a.y != b.y ? a.y < b.y : a.x < b.x;
     });
@@ -259,6 +463,43 @@ TargetsMeasurement MeasureTargets(const PictureView& picture, const std::vector<
     m.scores = ScoreTiers(m.tiers, {});
     m.ok = true;
     return m;
+}
+
+std::vector<std::string> StainWarnings(const PictureView& picture, const StainSetup& setup, bool* whiteIsWrong)
+{
+    if (whiteIsWrong)
+        *whiteIsWrong = false;
+    StainMatrix matrix;
+    std::string error;
+    if (picture.empty() || !CheckStainSetup(setup, error) || !MakeStainMatrix(setup.set, matrix, error))
+        return {};
+    ChannelCounts counts{};
+    CountChannels(picture, counts);
+    const StainWhite white = setup.estimateWhite ? WhiteOfCounts(counts) : setup.white;
+    const int step = FitSampleStep(picture.width, picture.height);
+    const StainFit fit = FitOfPicture(picture, white, matrix, step);
+    if (fit.share() > kMisfitShare)
+        if (const std::optional<std::string> misfit =
+                StainFitWarning(fit, setup.set, OtherPresetFits(picture, white, setup.set, step)))
+            return {*misfit};
+    if (setup.estimateWhite)
+        return {};
+    const std::optional<std::string> said = wrongWhite(counts, white, matrix);
+    if (!said)
+        return {};
+    if (whiteIsWrong)
+        *whiteIsWrong = true;
+    return {*said};
+}
+
+std::string WarningSentence(const std::string& clause)
+{
+    std::string text = clause;
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
+        text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    if (!text.empty() && text.back() != '.')
+        text += '.';
+    return text;
 }
 
 int NucleusTargetCount(int nuclei) { return std::clamp(nuclei, 0, kMaxNucleusTargets); }

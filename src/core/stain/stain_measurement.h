@@ -49,13 +49,26 @@ struct NucleiMeasurement {
     // Which nucleus and which cell each pixel belongs to, for outlines; whole pictures only.
     NucleusLabels labels;
     std::vector<int32_t> cells;
+    // The pixel size the sizes were taken at (0 when the picture gave none), and the note saying
+    // they were taken in pixels for want of one ("" otherwise).
+    double micronsPerPixel = 0;
+    std::string sizeNote;
+    // What the measurement has to say about the picture: colours that do not fit the stain set,
+    // glass that is not the white used (wrongWhite then set, for the caller to say how to mend it).
+    std::vector<std::string> warnings;
+    bool wrongWhite = false;
 };
 
 // Finds and measures the nuclei of a picture. micronsPerPixel is the picture's pixel size, 0 when
-// unknown (then nucleus sizes in micrometres are refused). A picture of more than 16 megapixels is
-// measured a field at a time (MeasureNucleiInFields), so the memory it takes stays bounded; its
-// labels and cells then stay empty.
-NucleiMeasurement MeasureNuclei(const PictureView& picture, const StainSetup& setup, double micronsPerPixel = 0);
+// unknown (then sizes in micrometres are taken at the nominal pixel size, or refused when the
+// setup demands micrometres). A picture of more than 4 megapixels (16 with outlines) is measured a
+// field at a time (MeasureNucleiInFields), so the memory it takes stays bounded whatever its size;
+// its labels and cells then stay empty. With outlines (for a window that draws them) the labels
+// and cells of pictures up to 16 megapixels are kept. With findWith (another set than the
+// setup's), nuclei are found with that set and measured with the setup's: stains estimated from
+// the picture then change the nuclei's amounts and tiers, never which nuclei there are.
+NucleiMeasurement MeasureNuclei(const PictureView& picture, const StainSetup& setup, double micronsPerPixel = 0,
+                                const StainSet* findWith = nullptr, bool outlines = false);
 
 // Reads the pixels of rect (inside the slide) into pixels; false with the reason when it cannot.
 using FieldReader = std::function<bool(const PixelRect& rect, PixelBuffer& pixels, std::string& error)>;
@@ -64,6 +77,10 @@ using FieldReader = std::function<bool(const PixelRect& rect, PixelBuffer& pixel
 // background disk, the smoothing, a nucleus and its cell) to see what it would see in the whole
 // picture.
 int FieldMargin(const NucleusSettings& pixels);
+// Its two parts: what the relief needs (the background's disk, the smoothing), and what a nucleus
+// and its cell need once the relief is known.
+int ReliefMargin(const NucleusSettings& pixels);
+int LabelMargin(const NucleusSettings& pixels);
 
 // The same for a slide of width x height pixels read in fields of fieldSize x fieldSize (each with
 // its margin). A nucleus belongs to the field its centre lies in, so each is found once. The white
@@ -71,7 +88,8 @@ int FieldMargin(const NucleusSettings& pixels);
 // before the measuring pass, so they do not depend on the field size either. labels and cells stay
 // empty.
 NucleiMeasurement MeasureNucleiInFields(int width, int height, int fieldSize, const FieldReader& read,
-                                        const StainSetup& setup, double micronsPerPixel = 0);
+                                        const StainSetup& setup, double micronsPerPixel = 0,
+                                        const StainSet* findWith = nullptr);
 
 // A target: the top-left corner of its bounding square and its diameter, in picture pixels.
 struct TargetCircle {
@@ -93,6 +111,15 @@ struct TargetsMeasurement {
 
 TargetsMeasurement MeasureTargets(const PictureView& picture, const std::vector<TargetCircle>& targets,
                                   const StainSetup& setup);
+
+// What a measurement of the picture with the setup would have to say of it (as NucleiMeasurement's
+// warnings: colours that do not fit the set, a white that is not the glass, whiteIsWrong set then),
+// for the targets' measurement, which finds no nuclei.
+std::vector<std::string> StainWarnings(const PictureView& picture, const StainSetup& setup, bool* whiteIsWrong = nullptr);
+
+// A warning of the measurement ("the colours do not fit ...") as a sentence to show: its first
+// letter in capitals, a full stop at its end.
+std::string WarningSentence(const std::string& clause);
 
 // The scored value of a nucleus under a compartment.
 double ScoredValue(const NucleusValues& nucleus, int scored, StainCompartment compartment);

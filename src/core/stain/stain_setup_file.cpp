@@ -118,7 +118,7 @@ std::vector<ProfileWrite> StainSetupWrites(const StainSetup& setup)
         put("Threshold" + std::to_string(i + 1),
             i < setup.thresholds.values.size() ? numberText(setup.thresholds.values[i]) : "");
     const NucleusSettings& n = setup.nuclei;
-    put("NucleusUnit", n.inMicrons ? "um" : "px");
+    put("NucleusUnit", NucleusUnitName(n.unit));
     put("BackgroundRadius", numberText(n.backgroundRadius));
     put("Smoothing", numberText(n.smoothing));
     put("NucleusThreshold", n.threshold ? numberText(*n.threshold) : "otsu");
@@ -227,13 +227,24 @@ bool ReadStainSetup(const IniDocument& document, StainSetup& setup, std::string&
     if (!CheckThresholds(s.thresholds, error))
         return false;
 
-    NucleusSettings& n = s.nuclei;
-    if (const std::optional<std::string> unit = r.text("NucleusUnit")) {
-        if (lower(*unit) == "um" || *unit == "\xC2\xB5m")
-            n.inMicrons = true;
-        else if (lower(*unit) != "px")
-            return r.fail("NucleusUnit", *unit, "px or um");
+    // The unit first, as the defaults of the sizes depend on it. A file without the key that gives
+    // sizes of its own was written when sizes were pixels unless said otherwise: it keeps meaning
+    // pixels. Without sizes, the defaults in micrometres follow each picture's pixel size.
+    static const char* const kSizeKeys[] = {"BackgroundRadius", "Smoothing", "MarkerDistance", "MinArea",
+                                            "MaxArea",          "CellGrowth"};
+    NucleusUnit unit = NucleusUnit::Auto;
+    if (const std::optional<std::string> unitText = r.text("NucleusUnit")) {
+        if (lower(*unitText) == "um" || *unitText == "\xC2\xB5m")
+            unit = NucleusUnit::Microns;
+        else if (lower(*unitText) == "px")
+            unit = NucleusUnit::Pixels;
+        else if (lower(*unitText) != "auto")
+            return r.fail("NucleusUnit", *unitText, "auto, px or um");
+    } else if (std::any_of(std::begin(kSizeKeys), std::end(kSizeKeys), [&](const char* key) { return r.text(key); })) {
+        unit = NucleusUnit::Pixels;
     }
+    s.nuclei = DefaultNucleusSettings(unit);
+    NucleusSettings& n = s.nuclei;
     if (const std::optional<std::string> threshold = r.text("NucleusThreshold")) {
         double v = 0;
         if (lower(*threshold) == "otsu")
@@ -249,7 +260,7 @@ bool ReadStainSetup(const IniDocument& document, StainSetup& setup, std::string&
         !r.number("CellGrowth", n.cellGrowth))
         return false;
     NucleusSettings pixels;
-    if (!n.inMicrons && !InPixels(n, 0, pixels, error))
+    if (n.unit == NucleusUnit::Pixels && !InPixels(n, 0, pixels, error))
         return false;
     setup = s;
     return true;

@@ -14,11 +14,17 @@
 //   Compartment=nucleus     nucleus, nucleus_max, cell or cytoplasm
 //   Tiers=3                 3 or 1 (a single threshold)
 //   Threshold1=0.2 ...
-//   NucleusUnit=px          or um (lengths in micrometres, areas in square micrometres)
-//   BackgroundRadius=15, Smoothing=1.5, NucleusThreshold=otsu (or an optical density),
-//   MarkerDistance=4, MinArea=25, MaxArea=1000, MinHematoxylin=0.05, CellGrowth=5
+//   NucleusUnit=auto        the sizes below in micrometres where the picture's pixel size is
+//                           known, else taken at 0.5 micrometres per pixel; px: in pixels
+//                           whatever the picture; um: in micrometres, a picture without a
+//                           pixel size refused
+//   BackgroundRadius=7.5, Smoothing=0.75, NucleusThreshold=otsu (or an optical density),
+//   MarkerDistance=1, MinArea=6.25, MaxArea=250, MinHematoxylin=0.05, CellGrowth=2.5
+//                           (in pixels the defaults are 15, 1.5, 2, 25, 1000 and 5)
 //
-// A key left out takes its default (the named preset's stains, when the stain keys are left out).
+// A key left out takes its default (the named preset's stains, when the stain keys are left out;
+// the unit's sizes). A section without NucleusUnit that gives sizes of its own means pixels, as
+// files written before the unit was kept did.
 // Numbers are written with a decimal point, in their shortest form that reads back exactly, and
 // read with a point or a comma, in any locale.
 #include "core/base/ini_profile.h"

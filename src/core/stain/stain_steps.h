@@ -13,14 +13,15 @@ struct NucleusLabels;
 struct NucleusSettings;
 
 // Raised whenever the table changes, so that a module of another build is refused, not called.
-inline constexpr int kStainStepsVersion = 1;
+inline constexpr int kStainStepsVersion = 2;
 
 struct StainStepCalls {
     int version = 0;
     void (*nucleusRelief)(const std::vector<float>& hematoxylin, int width, int height,
                           const NucleusSettings& pixels, std::vector<float>& relief) = nullptr;
-    void (*labelNuclei)(const std::vector<float>& relief, const std::vector<float>& hematoxylin, int width,
-                        int height, double threshold, const NucleusSettings& pixels, NucleusLabels& nuclei) = nullptr;
+    void (*labelNuclei)(const std::vector<float>& relief, const std::vector<float>& channel,
+                        const std::vector<float>& marker, int width, int height, double threshold,
+                        const NucleusSettings& pixels, NucleusLabels& nuclei) = nullptr;
     void (*growCells)(const NucleusLabels& nuclei, double growth, std::vector<int32_t>& cells) = nullptr;
     // The version of the program the module was built with (major.minor.revision): a module left
     // from another version would measure as that version does, under this one's name.

@@ -685,7 +685,7 @@ std::string analysePixels(QImage& picture, const BatchOptions& options, const Pi
     if (stain && !stain->measured) {
         const PictureView view = ViewOfImage(picture);
         stain->settled = SettlePictureStains(view, settings.stains);
-        stain->nuclei = MeasureNuclei(view, stain->settled.setup, microns);
+        stain->nuclei = MeasureNuclei(view, stain->settled.setup, microns, &stain->settled.findWith);
         stain->measured = true;
         if (!stain->nuclei.ok)
             return stain->nuclei.error;
@@ -720,6 +720,8 @@ void sayStainNotes(BatchRun& run, const std::string& path, const StainWork& stai
 {
     for (const std::string& note : stain.settled.notes)
         run.say("tintara-batch: warning: " + path + ": " + note);
+    for (const std::string& warning : NucleiWarnings(stain.nuclei))
+        run.say("tintara-batch: warning: " + path + ": " + warning);
     if (options.targets == TargetSource::Nuclei && stain.nuclei.ok) {
         const std::string note = NucleusTargetNote(static_cast<int>(stain.nuclei.nuclei.size()));
         if (!note.empty())
@@ -806,7 +808,7 @@ public:
         if (!stains_ || stains_->setup.nuclei.threshold)
             return {};
         std::string error;
-        if (!MakeStainMatrix(stains_->setup.set, matrix_, error) ||
+        if (!MakeStainMatrix(stains_->findWith, matrix_, error) ||
             !InPixels(stains_->setup.nuclei, micronsPerPixel, pixels_, error))
             return error;
         thresholdPass_ = true;
@@ -819,7 +821,7 @@ public:
         for (const ThresholdHistogram& h : histograms_)
             slideHistogram.add(h);
         histograms_ = {};
-        measuredWith_.setup.nuclei.threshold = slideHistogram.otsu();
+        measuredWith_.setup.nuclei.threshold = NucleusThreshold(slideHistogram);
         return {};
     }
 
@@ -1047,8 +1049,8 @@ private:
         StainPlanes planes;
         ComputeStainPlanes(ViewOfImage(wide), StainConverter(stains_->setup.white, matrix_), planes);
         wide = QImage();
-        std::vector<float> relief;
-        NucleusRelief(planes.amount[0], planes.width, planes.height, pixels_, relief);
+        std::vector<float> channel, relief;
+        NucleusReliefOf(planes, matrix_, pixels_, channel, relief);
         AddToHistogram(relief, planes.width, static_cast<int>(field.x - left), static_cast<int>(field.y - top),
                        field.width, field.height, histogram);
         return {};
@@ -1067,7 +1069,7 @@ private:
         stain.settled = measuredWith_;
         stain.measured = true;
         const NucleiMeasurement found =
-            MeasureNuclei(ViewOfImage(wide), measuredWith_.setup, micronsPerPixel(slide, field));
+            MeasureNuclei(ViewOfImage(wide), measuredWith_.setup, micronsPerPixel(slide, field), &measuredWith_.findWith);
         if (!found.ok)
             return found.error;
         stain.nuclei.ok = true;
@@ -1306,8 +1308,16 @@ Outcome analyseSlide(const PictureJob& job, const SummaryRow& row, const BatchOp
             markUnmeasured(outcome.row, job, why, run);
         }
     }
-    if (error.empty() && stains)
-        FillStainSummary(stains->setCell, stains->setup, nuclei.scores, outcome.row);
+    if (error.empty() && stains) {
+        // The fields are measured at the level's pixel size; without one, their sizes in pixels.
+        std::string sizes, why;
+        NucleusSettings pixels;
+        if (!(microns > 0) && InPixels(stains->setup.nuclei, 0, pixels, why, &sizes) && !sizes.empty())
+            sizes = kSizesInPixelsCell;
+        else
+            sizes.clear();
+        FillStainSummary(stains->setCell + sizes, stains->setup, nuclei.scores, outcome.row);
+    }
     if (error.empty()) {
         double analysed = 0; // the fields not taken for background
         for (const SlideField& f : fields)
@@ -1411,7 +1421,8 @@ Outcome analyseOne(const PictureJob& job, const SummaryRow& row, const BatchOpti
         }
     }
     if (error.empty() && stain)
-        FillStainSummary(stain->settled.setCell, stain->settled.setup, stain->nuclei.scores, outcome.row);
+        FillStainSummary(StainSetCellOf(stain->settled.setCell, stain->nuclei), stain->settled.setup,
+                         stain->nuclei.scores, outcome.row);
     if (error.empty())
         outcome.row.calibration = SummaryCalibrationCells(
             microns, settings.diameter, area,

@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <numeric>
+#include <unordered_map>
 
 namespace tintara {
 
@@ -163,10 +165,15 @@ void nucleusRelief(const std::vector<float>& hematoxylin, int width, int height,
         return;
     if (pixels.backgroundRadius >= 1) {
         // Opening by reconstruction: the erosion removes every structure the disk does not fit
-        // into, the reconstruction brings back the rest whole. What is left is the background.
+        // into, the reconstruction brings back the rest whole (a plain opening would leave the
+        // corners of broad stained structures behind, as slivers). What is left is the background.
+        // Beyond the edge lies glass: a nucleus cut by the edge (of the picture, or of a slide's
+        // field with its margin) is no background of its own, which the reconstruction would carry
+        // on into the nuclei it touches.
         std::vector<float> background(n);
         cv::Mat eroded = matOf(background, width, height);
-        cv::erode(matOf(hematoxylin, width, height), eroded, diskOf(pixels.backgroundRadius));
+        cv::erode(matOf(hematoxylin, width, height), eroded, diskOf(pixels.backgroundRadius), cv::Point(-1, -1), 1,
+                  cv::BORDER_CONSTANT, cv::Scalar(0));
         ReconstructByDilation(background, hematoxylin, width, height);
         for (size_t i = 0; i < n; ++i)
             relief[i] = hematoxylin[i] - background[i];
@@ -177,8 +184,141 @@ void nucleusRelief(const std::vector<float>& hematoxylin, int width, int height,
     }
 }
 
-void labelNuclei(const std::vector<float>& relief, const std::vector<float>& hematoxylin, int width, int height,
-                 double threshold, const NucleusSettings& pixels, NucleusLabels& nuclei)
+// Pieces of one nucleus split apart by markers along its length are joined again: two touching
+// regions become one when the ridge of the distance between them stands almost as high as the
+// lower of their peaks (no neck between them: at least kNeck of its height, or less than a pixel
+// below it) and they are stained
+// alike (their mean nucleus stain within kIntensityTolerance of the larger, their share of the
+// scored stain within kColourTolerance), and together they are no larger than a nucleus may be.
+// Touching nuclei meet at a neck, or differ in their stain, and stay apart; an elongated nucleus
+// cut across is whole again. Joined pairs are taken best first, and the joining goes on until no
+// pair is left to join.
+constexpr float kNeck = 0.8f;
+// A dip of the distance of up to a pixel is the grain of the outline, no neck: on a thin nucleus
+// it is more than a fifth of the peak.
+constexpr float kGrainDip = 1.0f;
+constexpr double kIntensityTolerance = 0.15;
+constexpr double kColourTolerance = 0.06;
+
+void joinPieces(std::vector<int32_t>& regions, const cv::Mat& distance, const std::vector<float>& channel,
+                const std::vector<float>& marker, int width, int height, double maxArea)
+{
+    const int32_t count = *std::max_element(regions.begin(), regions.end());
+    if (count < 2)
+        return;
+    struct Group {
+        double area = 0, channel = 0, marker = 0;
+        float peak = 0;
+        size_t first = SIZE_MAX; // the group's first pixel in picture order
+    };
+    std::vector<Group> groups(static_cast<size_t>(count) + 1);
+    // The highest distance on the boundary between each two touching regions (of the two pixels
+    // that meet there, the lower), keyed by the pair.
+    std::unordered_map<uint64_t, float> ridges;
+    auto key = [](int32_t a, int32_t b) {
+        return (static_cast<uint64_t>(static_cast<uint32_t>(std::min(a, b))) << 32) |
+               static_cast<uint32_t>(std::max(a, b));
+    };
+    auto meet = [&](int32_t a, int32_t b, float da, float db) {
+        if (a == b || a == 0 || b == 0)
+            return;
+        float& ridge = ridges[key(a, b)];
+        ridge = std::max(ridge, std::min(da, db));
+    };
+    for (int y = 0; y < height; ++y) {
+        const float* d = distance.ptr<float>(y);
+        const float* below = y + 1 < height ? distance.ptr<float>(y + 1) : nullptr;
+        const size_t row = static_cast<size_t>(y) * static_cast<size_t>(width);
+        for (int x = 0; x < width; ++x) {
+            const size_t i = row + static_cast<size_t>(x);
+            const int32_t r = regions[i];
+            if (r == 0)
+                continue;
+            Group& g = groups[static_cast<size_t>(r)];
+            g.first = std::min(g.first, i);
+            ++g.area;
+            g.channel += channel[i];
+            if (!marker.empty())
+                g.marker += std::max(marker[i], 0.0f);
+            g.peak = std::max(g.peak, d[x]);
+            if (x + 1 < width)
+                meet(r, regions[i + 1], d[x], d[x + 1]);
+            if (below)
+                meet(r, regions[i + static_cast<size_t>(width)], d[x], below[x]);
+        }
+    }
+    std::vector<int32_t> parent(static_cast<size_t>(count) + 1);
+    std::iota(parent.begin(), parent.end(), 0);
+    auto find = [&](int32_t a) {
+        while (parent[static_cast<size_t>(a)] != a)
+            a = parent[static_cast<size_t>(a)] = parent[static_cast<size_t>(parent[static_cast<size_t>(a)])];
+        return a;
+    };
+    auto alike = [&](const Group& a, const Group& b) {
+        const double ca = a.channel / a.area, cb = b.channel / b.area;
+        if (std::fabs(ca - cb) > kIntensityTolerance * std::max(ca, cb))
+            return false;
+        if (marker.empty())
+            return true;
+        const double ma = a.marker / a.area, mb = b.marker / b.area;
+        const double sa = ca + ma > 0 ? ma / (ca + ma) : 0, sb = cb + mb > 0 ? mb / (cb + mb) : 0;
+        return std::fabs(sa - sb) <= kColourTolerance;
+    };
+    struct Join {
+        float standing;      // the ridge over the lower peak
+        size_t first, second; // the pair's first pixels, the earlier first
+        int32_t a, b;
+    };
+    for (;;) {
+        std::unordered_map<uint64_t, float> between;
+        for (const auto& [pair, ridge] : ridges) {
+            const int32_t a = find(static_cast<int32_t>(pair >> 32)), b = find(static_cast<int32_t>(pair & 0xffffffffu));
+            if (a == b)
+                continue;
+            float& r = between[key(a, b)];
+            r = std::max(r, ridge);
+        }
+        std::vector<Join> joins;
+        for (const auto& [pair, ridge] : between) {
+            const int32_t a = static_cast<int32_t>(pair >> 32), b = static_cast<int32_t>(pair & 0xffffffffu);
+            const Group& ga = groups[static_cast<size_t>(a)];
+            const Group& gb = groups[static_cast<size_t>(b)];
+            const float lower = std::min(ga.peak, gb.peak);
+            const bool noNeck = ridge >= kNeck * lower || lower - ridge <= kGrainDip;
+            if (lower <= 0 || !noNeck || ga.area + gb.area > maxArea || !alike(ga, gb))
+                continue;
+            joins.push_back({ridge / lower, std::min(ga.first, gb.first), std::max(ga.first, gb.first), a, b});
+        }
+        if (joins.empty())
+            break;
+        // Best first; among equals by place in the picture, never by the regions' numbers, which
+        // depend on where the picture (or a slide's field) begins.
+        std::sort(joins.begin(), joins.end(), [](const Join& p, const Join& q) {
+            return p.standing != q.standing ? p.standing > q.standing
+                                            : (p.first != q.first ? p.first < q.first : p.second < q.second);
+        });
+        std::vector<uint8_t> used(static_cast<size_t>(count) + 1, 0);
+        for (const Join& j : joins) {
+            if (used[static_cast<size_t>(j.a)] || used[static_cast<size_t>(j.b)])
+                continue;
+            used[static_cast<size_t>(j.a)] = used[static_cast<size_t>(j.b)] = 1;
+            Group& ga = groups[static_cast<size_t>(j.a)];
+            const Group& gb = groups[static_cast<size_t>(j.b)];
+            ga.area += gb.area;
+            ga.channel += gb.channel;
+            ga.marker += gb.marker;
+            ga.peak = std::max(ga.peak, gb.peak);
+            ga.first = std::min(ga.first, gb.first);
+            parent[static_cast<size_t>(j.b)] = j.a;
+        }
+    }
+    for (int32_t& r : regions)
+        if (r != 0)
+            r = find(r);
+}
+
+void labelNuclei(const std::vector<float>& relief, const std::vector<float>& channel, const std::vector<float>& marker,
+                 int width, int height, double threshold, const NucleusSettings& pixels, NucleusLabels& nuclei)
 {
     useOneOpenCvThread();
     const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
@@ -218,12 +358,13 @@ void labelNuclei(const std::vector<float>& relief, const std::vector<float>& hem
         }
     }
     FloodFromMarkers(depth, inside, regions, width, height);
+    joinPieces(regions, distance, channel, marker, width, height, pixels.maxArea);
 
-    // Area, centre and mean hematoxylin of each region; the ones kept are numbered by their centres.
+    // Area, centre and mean nucleus stain of each region; the ones kept are numbered by their centres.
     const int32_t regionCount = *std::max_element(regions.begin(), regions.end());
     struct Region {
         int64_t area = 0;
-        double sumX = 0, sumY = 0, hematoxylin = 0;
+        double sumX = 0, sumY = 0, stain = 0;
     };
     std::vector<Region> stats(static_cast<size_t>(regionCount) + 1);
     for (int y = 0; y < height; ++y)
@@ -235,7 +376,7 @@ void labelNuclei(const std::vector<float>& relief, const std::vector<float>& hem
             ++r.area;
             r.sumX += x;
             r.sumY += y;
-            r.hematoxylin += hematoxylin[i];
+            r.stain += channel[i];
         }
     std::vector<int32_t> kept;
     for (int32_t k = 1; k <= regionCount; ++k) {
@@ -243,7 +384,7 @@ void labelNuclei(const std::vector<float>& relief, const std::vector<float>& hem
         if (r.area == 0)
             continue;
         const double area = static_cast<double>(r.area);
-        if (area < pixels.minArea || area > pixels.maxArea || r.hematoxylin / area < pixels.minHematoxylin)
+        if (area < pixels.minArea || area > pixels.maxArea || r.stain / area < pixels.minHematoxylin)
             continue;
         kept.push_back(k);
     }

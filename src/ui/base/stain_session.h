@@ -24,6 +24,9 @@ public:
 
     // The analysed picture at full size (a null image when none is open); set by the main window's side.
     std::function<QImage()> picture;
+    // Its pixel size, as its file records it (micrometres per pixel; 0 when it records none): the
+    // nucleus sizes in micrometres follow it.
+    double micronsPerPixel = 0;
 
     // The nuclei the auto-detect window last found on the hematoxylin channel, and the picture
     // (its cache key) they were found on; null when none were.

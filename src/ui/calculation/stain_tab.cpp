@@ -157,7 +157,15 @@ void StainTab::measure()
         notes << QString::fromStdString(targets_.error);
     }
     const std::shared_ptr<const NucleiMeasurement> nuclei = stainSession().nuclei();
-    if (nuclei && nuclei->ok && stainSession().nucleiPicture() == picture.cacheKey()) {
+    const bool nucleiOfThis = nuclei && nuclei->ok && stainSession().nucleiPicture() == picture.cacheKey();
+    // A white that is not the glass, or colours the set does not explain, are said first: every
+    // figure below depends on them.
+    bool whiteIsWrong = false;
+    for (const std::string& warning : StainWarnings(view, setup, &whiteIsWrong))
+        notes << QString::fromStdString(WarningSentence(warning));
+    if (whiteIsWrong)
+        notes << "Pick the white on glass in the Stains window, or tick \"From each picture\".";
+    if (nucleiOfThis) {
         fillColumn(1, nuclei->scores, true);
         nucleiShown_ = true;
         for (const std::string& line : StainLegendLines(setup, nuclei->scores, "nuclei found"))

@@ -31,18 +31,34 @@ namespace {
 const char* const kFieldNames[8] = {"Background radius", "Smoothing",     "Threshold",          "Marker distance",
                                     "Least area",        "Largest area",  "Least hematoxylin", "Cell growth"};
 const char* const kFieldTips[8] = {
-    "Radius of the disk the background is taken away with (pixels)",
-    "Sigma of the Gaussian smoothing (pixels)",
-    "otsu, or a fixed optical density on the background-free hematoxylin",
-    "Least distance between the centres of two touching nuclei (pixels)",
-    "Smallest nucleus kept (square pixels)",
-    "Largest nucleus kept (square pixels)",
+    "Radius of the disk the background is taken away with",
+    "Sigma of the Gaussian smoothing",
+    "otsu, or a fixed optical density on the background-free nucleus stain",
+    "Least distance between the centres of two touching nuclei",
+    "Smallest nucleus kept",
+    "Largest nucleus kept",
     "Least mean hematoxylin optical density of a nucleus",
-    "How far the cell reaches beyond its nucleus (pixels)"};
+    "How far the cell reaches beyond its nucleus"};
+// Which fields are lengths (1) and areas (2), in the setup's unit.
+constexpr int kFieldDimension[8] = {1, 1, 0, 1, 2, 2, 0, 1};
+
+// The unit a field is shown in: micrometres unless the setup fixes pixels. Sizes in micrometres
+// follow the picture's pixel size; a picture without one is taken at 0.5 micrometres per pixel.
+QString unitOf(int dimension, NucleusUnit unit)
+{
+    if (dimension == 0)
+        return QString();
+    const bool pixels = unit == NucleusUnit::Pixels;
+    if (dimension == 1)
+        return pixels ? QString("px") : QString("\u00B5m");
+    return pixels ? QString("px\u00B2") : QString("\u00B5m\u00B2");
+}
 
 QString numberText(double v) { return QString::number(v, 'g', 6); }
 
 } // namespace
+
+
 
 // The outlines over the detection picture; the mouse goes through to the picture.
 class HematoxylinPanel::Overlay : public QWidget {
@@ -110,9 +126,10 @@ HematoxylinPanel::HematoxylinPanel(MainWindow* main, QWidget* canvas, QWidget* p
         settingEdit[i]->setObjectName(QString("nucleusSetting%1").arg(i));
         settingEdit[i]->setToolTip(kFieldTips[i]);
         settingEdit[i]->setFixedWidth(60);
-        auto* label = new QLabel(kFieldNames[i], settingsBox);
-        label->setToolTip(kFieldTips[i]);
-        form->addRow(label, settingEdit[i]);
+        settingLabel[i] = new QLabel(kFieldNames[i], settingsBox);
+        settingLabel[i]->setObjectName(QString("nucleusSettingLabel%1").arg(i));
+        settingLabel[i]->setToolTip(kFieldTips[i]);
+        form->addRow(settingLabel[i], settingEdit[i]);
     }
 
     resultLabel = new QLabel(this);
@@ -149,8 +166,11 @@ void HematoxylinPanel::showSettings(const NucleusSettings& s)
 {
     const double values[8] = {s.backgroundRadius, s.smoothing, 0, s.markerDistance,
                               s.minArea,          s.maxArea,   s.minHematoxylin, s.cellGrowth};
-    for (size_t i = 0; i < settingEdit.size(); ++i)
+    for (size_t i = 0; i < settingEdit.size(); ++i) {
         settingEdit[i]->setText(i == 2 ? (s.threshold ? numberText(*s.threshold) : QString("otsu")) : numberText(values[i]));
+        const QString unit = unitOf(kFieldDimension[i], s.unit);
+        settingLabel[i]->setText(unit.isEmpty() ? QString(kFieldNames[i]) : QString("%1 (%2)").arg(kFieldNames[i], unit));
+    }
 }
 
 bool HematoxylinPanel::readSettings(NucleusSettings& settings, std::string& error) const
@@ -218,7 +238,7 @@ bool HematoxylinPanel::findNuclei()
     const QRect region = part0.isEmpty() ? picture.rect() : part0;
     const QImage part = region == picture.rect() ? picture : picture.copy(region);
     BusyCursor busy;
-    auto m = std::make_shared<NucleiMeasurement>(MeasureNuclei(ViewOfImage(part), setup));
+    auto m = std::make_shared<NucleiMeasurement>(MeasureNuclei(ViewOfImage(part), setup, stainSession().micronsPerPixel, nullptr, true));
     if (!m->ok) {
         tell(QString::fromStdString(m->error), true);
         return false;
@@ -260,6 +280,10 @@ void HematoxylinPanel::showFound(std::shared_ptr<const NucleiMeasurement> m)
                        .arg(QString::number(measurement_->scores.hScore, 'f', 1));
     if (found > kMaxNucleusTargets)
         text += QString(" Transfer makes the first %1 targets.").arg(kMaxNucleusTargets);
+    if (!m->sizeNote.empty())
+        text += " Sizes in pixels: the picture gives no pixel size (taken at 0.5\u00A0\u00B5m per pixel).";
+    for (const std::string& warning : m->warnings)
+        text += " " + QString::fromStdString(WarningSentence(warning));
     tell(text, false);
     transferButton->setEnabled(found > 0);
     if (overlay_)

@@ -47,6 +47,7 @@ public:
     // Background radius, smoothing, threshold ("otsu" or an OD), marker distance, least and largest
     // area, least mean hematoxylin, cell growth.
     std::array<QLineEdit*, 8> settingEdit{};
+    std::array<QLabel*, 8> settingLabel{}; // the fields' names with their unit (micrometres or pixels)
     QToolButton* settingsButton = nullptr;
     QWidget* settingsBox = nullptr;
     QPushButton* findButton = nullptr;

@@ -18,6 +18,8 @@
 #include "ui/base/window_factory.h"
 #include "core/base/notices.h"
 #include "ui/base/busy_cursor.h"
+#include "ui/base/stain_session.h"
+#include "core/picture/picture_resolution.h"
 #include "ui/dialogs/picture_browser.h"
 #include "core/base/numbers.h"
 #include "io/program/program_services.h"
@@ -225,6 +227,7 @@ bool MainWindow::LoadProcess(int typeLoad, int loadResult, const std::string& pa
         setDisplayed(picture.image);
         workingFile = file;
         forgetSlideField(file);
+        stainSession().micronsPerPixel = ReadPictureResolutionOfFile(file).micronsPerPixel;
 
         long long w = picture.image.width();
         long long h = picture.image.height();

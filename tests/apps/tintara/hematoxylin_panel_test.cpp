@@ -231,3 +231,21 @@ TEST_F(HematoxylinMethod, AnotherStainSetupKeepsTheNucleiFound)
     EXPECT_TRUE(panel->transferButton->isEnabled());
     EXPECT_EQ(panel->transferNuclei(), kMaxNucleusTargets);
 }
+
+TEST_F(HematoxylinMethod, SizesShowTheirUnitAndAPictureWithoutAPixelSizeIsSaid)
+{
+    HematoxylinPanel* panel = openPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->settingLabel[0]->text(), QString("Background radius (\u00B5m)"));
+    EXPECT_EQ(panel->settingLabel[4]->text(), QString("Least area (\u00B5m\u00B2)"));
+    EXPECT_EQ(panel->settingLabel[6]->text(), QString("Least hematoxylin"));
+    // The drawn picture records no pixel size: the sizes are taken in pixels, and the result says so.
+    panel->findButton->click();
+    ASSERT_NE(panel->measurement(), nullptr) << panel->resultLabel->text().toStdString();
+    EXPECT_TRUE(panel->resultLabel->text().contains("Sizes in pixels")) << panel->resultLabel->text().toStdString();
+
+    NucleusSettings inPixels = DefaultNucleusSettings(NucleusUnit::Pixels);
+    panel->showSettings(inPixels);
+    EXPECT_EQ(panel->settingLabel[0]->text(), QString("Background radius (px)"));
+    EXPECT_EQ(panel->settingEdit[0]->text(), QString("15"));
+}

@@ -554,3 +554,35 @@ TEST_F(Stains, OneThresholdGivesThePositiveShareAndNoIntensityGrades)
     EXPECT_NE(cell(6), "-");
     EXPECT_EQ(tab->rowNames[6]->text(), "H-score");
 }
+
+TEST_F(Stains, StainTabSaysWhenTheWhiteIsNotTheGlass)
+{
+    for (const Nucleus& n : kNuclei)
+        programSession().addTargets({{n.x, n.y}});
+    ShowWindowByKey("frmCalculate", kSwShow);
+    auto* calc = qobject_cast<CalculateWindow*>(FindWindowByKey("frmCalculate"));
+    if (!calc) {
+        calc = qobject_cast<CalculateWindow*>(MakeWindow("frmCalculate"));
+        ASSERT_NE(calc, nullptr);
+        calc->load();
+    }
+    StainTab* tab = calc->stainTab;
+    // A yellowish white, far from the picture's glass.
+    StainSetup yellow;
+    yellow.white = {250, 232, 206};
+    std::string error;
+    ASSERT_TRUE(stainSession().setSetup(yellow, error)) << error;
+    tab->measureButton->click();
+    const std::string note = tab->noteLabel->text().toStdString();
+    EXPECT_NE(note.find("The glass of the picture is " + std::to_string(static_cast<int>(kGlass.red))), std::string::npos)
+        << note;
+    EXPECT_NE(note.find("but the white used is 250,232,206"), std::string::npos) << note;
+    EXPECT_NE(note.find("From each picture"), std::string::npos) << note;
+
+    StainSetup glass;
+    glass.white = kGlass;
+    ASSERT_TRUE(stainSession().setSetup(glass, error)) << error;
+    tab->measureButton->click();
+    EXPECT_EQ(tab->noteLabel->text().toStdString().find("The glass"), std::string::npos)
+        << tab->noteLabel->text().toStdString();
+}

@@ -160,7 +160,7 @@ TEST(ImageSteps, ReliefTakesAwayBackgroundWiderThanTheDisk)
 
     NucleusLabels nuclei;
     settings.minArea = 5;
-    LabelNuclei(relief, hematoxylin, w, h, 0.2, settings, nuclei);
+    LabelNuclei(relief, hematoxylin, {}, w, h, 0.2, settings, nuclei);
     EXPECT_EQ(nuclei.count, 2);
     std::vector<int32_t> cells;
     GrowCells(nuclei, 2, cells);

@@ -165,3 +165,78 @@ inline NucleiScene MakeNucleiScene(const SceneOptions& options = {})
 }
 
 } // namespace tintara::testing
+
+namespace tintara::testing {
+
+// A scene laid out in micrometres, to be drawn at any pixel size: nuclei on a 7 x 7 grid in a
+// field of 168 micrometres, 5 to 11 micrometres across (or, elongated, 6 to 10 across the circle of
+// the same area and 2 to 3.4 times as long as wide), each of its own tier, and 8 of them with a
+// touching partner. Centres in micrometres.
+struct MicronScene {
+    std::vector<TrueNucleus> nuclei; // in micrometres
+    double field = 168;
+};
+
+inline MicronScene LayMicronScene(unsigned seed, bool elongated)
+{
+    constexpr double kPi = 3.14159265358979323846;
+    MicronScene scene;
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double spacing = scene.field / 7;
+    for (int j = 0; j < 7; ++j)
+        for (int i = 0; i < 7; ++i) {
+            TrueNucleus n;
+            const double across = elongated ? 6 + 4 * unit(rng) : 5 + 6 * unit(rng);
+            const double aspect = elongated ? 2 + 1.4 * unit(rng) : 1 + 0.4 * unit(rng);
+            n.a = across / 2 * std::sqrt(aspect);
+            n.b = across / 2 / std::sqrt(aspect);
+            n.angle = kPi * unit(rng);
+            n.x = spacing * (i + 0.5) + (unit(rng) - 0.5) * 4;
+            n.y = spacing * (j + 0.5) + (unit(rng) - 0.5) * 4;
+            n.tier = (i + 2 * j) % 4;
+            n.dab = kSceneDab[n.tier];
+            scene.nuclei.push_back(n);
+        }
+    if (!elongated)
+        for (int k = 0; k < 8; ++k) {
+            const TrueNucleus& host = scene.nuclei[static_cast<size_t>(6 * k + 1)];
+            TrueNucleus p;
+            const double across = 5 + 4 * unit(rng);
+            p.a = p.b = across / 2;
+            const double theta = 2 * kPi * unit(rng);
+            const double d = host.radiusToward(theta) + p.a - 1;
+            p.x = host.x + std::cos(theta) * d;
+            p.y = host.y + std::sin(theta) * d;
+            p.tier = (host.tier + 2) % 4;
+            p.dab = kSceneDab[p.tier];
+            p.partnerOf = 6 * k + 1;
+            scene.nuclei.push_back(p);
+        }
+    return scene;
+}
+
+// The scene drawn at micronsPerPixel: each pixel's stain the mean over 3 x 3 points of it.
+inline PixelBuffer DrawMicronScene(const MicronScene& scene, double micronsPerPixel, unsigned seed)
+{
+    const int side = static_cast<int>(std::lround(scene.field / micronsPerPixel));
+    return RenderStains(
+        side, side, kSceneWhite, {DefaultStainSet().stains[0].vector, DefaultStainSet().stains[1].vector},
+        [&](int x, int y) -> Amounts {
+            double h = 0, dab = 0;
+            for (int sy = 0; sy < 3; ++sy)
+                for (int sx = 0; sx < 3; ++sx) {
+                    const double px = (x + (sx + 0.5) / 3) * micronsPerPixel, py = (y + (sy + 0.5) / 3) * micronsPerPixel;
+                    for (const TrueNucleus& n : scene.nuclei)
+                        if (std::fabs(px - n.x) <= n.a && std::fabs(py - n.y) <= n.a && n.contains(px, py)) {
+                            h += kSceneHematoxylin / 9;
+                            dab += n.dab / 9;
+                            break;
+                        }
+                }
+            return {h, dab, 0};
+        },
+        2.0, seed);
+}
+
+} // namespace tintara::testing

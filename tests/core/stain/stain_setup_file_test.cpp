@@ -25,7 +25,7 @@ StainSetup EverythingChanged()
     s.nuclei.maxArea = 800;
     s.nuclei.minHematoxylin = 0.1;
     s.nuclei.cellGrowth = 4;
-    s.nuclei.inMicrons = true;
+    s.nuclei.unit = NucleusUnit::Microns;
     return s;
 }
 
@@ -132,4 +132,40 @@ TEST(StainSetupFile, RefusesBadValuesNamingTheKeyAndKeepsTheSetup)
     bad.thresholds.values = {0.5, 0.4, 0.6};
     EXPECT_FALSE(WriteStainSetup(bad, dir.file("bad.ini"), error));
     EXPECT_FALSE(std::filesystem::exists(dir.file("bad.ini")));
+}
+
+TEST(StainSetupFile, TheNucleusUnitAndTheDefaultsOfItsSizes)
+{
+    const struct {
+        const char* section;
+        NucleusUnit unit;
+        double backgroundRadius;
+        double smoothing;
+    } cases[] = {
+        {"[STAINS]\nStainSet=H-DAB\n", NucleusUnit::Auto, 7.5, 0.75},        // micrometres where known
+        {"[STAINS]\nNucleusUnit=auto\nSmoothing=1\n", NucleusUnit::Auto, 7.5, 1},
+        {"[STAINS]\nNucleusUnit=um\n", NucleusUnit::Microns, 7.5, 0.75},
+        {"[STAINS]\nNucleusUnit=\xC2\xB5m\n", NucleusUnit::Microns, 7.5, 0.75},
+        {"[STAINS]\nNucleusUnit=PX\n", NucleusUnit::Pixels, 15, 1.5},        // the pixel defaults
+        {"[STAINS]\nSmoothing=2\n", NucleusUnit::Pixels, 15, 2},              // sizes without a unit: pixels, as written before
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.section);
+        StainSetup read;
+        std::string error;
+        ASSERT_TRUE(ReadStainSetup(IniDocument::parse(c.section), read, error)) << error;
+        EXPECT_EQ(read.nuclei.unit, c.unit);
+        EXPECT_EQ(read.nuclei.backgroundRadius, c.backgroundRadius);
+        EXPECT_EQ(read.nuclei.smoothing, c.smoothing);
+    }
+    StainSetup read;
+    std::string error;
+    EXPECT_FALSE(ReadStainSetup(IniDocument::parse("[STAINS]\nNucleusUnit=mm\n"), read, error));
+    EXPECT_NE(error.find("auto, px or um"), std::string::npos) << error;
+
+    // Settings in one unit given in another: converted at the pixel size, the nominal one without.
+    const NucleusSettings px = InUnit(NucleusSettings{}, NucleusUnit::Pixels);
+    EXPECT_EQ(px, DefaultNucleusSettings(NucleusUnit::Pixels));
+    EXPECT_EQ(InUnit(NucleusSettings{}, NucleusUnit::Pixels, 0.25).backgroundRadius, 30);
+    EXPECT_EQ(InUnit(px, NucleusUnit::Auto), NucleusSettings{});
 }

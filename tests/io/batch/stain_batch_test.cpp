@@ -178,7 +178,7 @@ TEST_F(StainBatch, NucleiBecomeTargetsAndTheirTiersReachEveryTable)
     ASSERT_EQ(rows.size(), 1u);
     const std::vector<std::string>& s = rows[0].stain;
     ASSERT_EQ(s.size(), 13u);
-    EXPECT_EQ(s[0], "H-DAB");
+    EXPECT_EQ(s[0], "H-DAB; sizes in pixels") << "a BMP without a resolution gives no pixel size";
     EXPECT_EQ(s[1], "nucleus");
     EXPECT_EQ(s[2], std::to_string(nuclei.rows.size()));
     int tiers[4] = {};
@@ -191,7 +191,8 @@ TEST_F(StainBatch, NucleiBecomeTargetsAndTheirTiersReachEveryTable)
         ++drawn[n.tier];
     const double count = static_cast<double>(scene.nuclei.size());
     EXPECT_NEAR(number(s[7]), 100.0 * (drawn[1] + drawn[2] + drawn[3]) / count, 1.0);
-    EXPECT_NEAR(number(s[8]), 100.0 * (drawn[1] + 2 * drawn[2] + 3 * drawn[3]) / count, 1.0);
+    // One nucleus of the 101 may be missed (a 3+ one moves the H-score by 1.5).
+    EXPECT_NEAR(number(s[8]), 100.0 * (drawn[1] + 2 * drawn[2] + 3 * drawn[3]) / count, 1.6);
     EXPECT_EQ(rows[0].targetsSource, "nuclei");
     EXPECT_EQ(rows[0].targets, static_cast<long long>(nuclei.rows.size()));
 
@@ -252,9 +253,9 @@ TEST_F(StainBatch, StainsAreMeasuredOnlyWhenAskedFor)
         << err;
     const std::vector<SummaryRow> rows = summary(stained);
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].stain.at(0), "H-E");
+    EXPECT_EQ(rows[0].stain.at(0), "H-E; sizes in pixels");
     EXPECT_EQ(rows[0].stain.at(1), "cytoplasm");
-    EXPECT_EQ(rows[1].stain.at(0), "H-E");
+    EXPECT_EQ(rows[1].stain.at(0), "H-E") << "a picture that could not be read was not measured";
     EXPECT_EQ(rows[1].stain.at(1), "cytoplasm");
     EXPECT_EQ(rows[1].stain.at(2), "");
     EXPECT_FALSE(rows[1].error.empty());
@@ -492,7 +493,7 @@ TEST_F(StainBatch, ASlidesEstimatesComeFromItsSmallestLevel)
     ASSERT_EQ(expected.setCell.rfind("estimate: ", 0), 0u) << expected.setCell;
     const std::vector<SummaryRow> rows = summary(out);
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].stain.at(0), expected.setCell);
+    EXPECT_EQ(rows[0].stain.at(0), expected.setCell + "; sizes in pixels");
     EXPECT_EQ(rows[0].targetsSource, "random:30");
 }
 
@@ -562,7 +563,7 @@ TEST_F(StainBatch, WhiteBalanceComesFirstAndGlassScoresZero)
         << err;
     const std::vector<SummaryRow> rows = summary(out);
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].stain, (std::vector<std::string>{"H-DAB", "nucleus", "0", "0", "0", "0", "0", "0.0", "0.0", "0",
+    EXPECT_EQ(rows[0].stain, (std::vector<std::string>{"H-DAB; sizes in pixels", "nucleus", "0", "0", "0", "0", "0", "0.0", "0.0", "0",
                                                        "0", "0", "0.0"}));
     EXPECT_EQ(readTable(out + "/glass.nuclei.csv").rows.size(), 0u);
 
@@ -577,7 +578,7 @@ TEST_F(StainBatch, WhiteBalanceComesFirstAndGlassScoresZero)
               std::string::npos)
         << err;
     EXPECT_NE(err.find("); H-DAB was used"), std::string::npos) << err;
-    EXPECT_EQ(summary(estimated).at(0).stain.at(0), "H-DAB");
+    EXPECT_EQ(summary(estimated).at(0).stain.at(0), "H-DAB; sizes in pixels");
 }
 
 // Otsu's threshold is the slide's, from every field: the nuclei found do not depend on the field
@@ -636,9 +637,54 @@ TEST_F(StainBatch, ASlideFindsTheSameNucleiWhateverItsFieldSize)
                                                   [&](const auto& a, const auto& b) { return distance(a, w) < distance(b, w); });
             const std::string at = w.at("x") + "," + w.at("y");
             EXPECT_LT(distance(*nearest, w), 0.3) << at;
-            EXPECT_NEAR(number(nearest->at("area_px")), number(w.at("area_px")), 1.0) << at;
+            // By a pixel or two of its edge: the slide's threshold comes from its fields' relief,
+            // which on glass differs from the whole picture's by the noise.
+            EXPECT_NEAR(number(nearest->at("area_px")), number(w.at("area_px")), 2.0) << at;
             EXPECT_EQ(nearest->at("tier"), w.at("tier")) << at;
         }
         EXPECT_EQ(summary(out).at(0).stain.at(12), summary(alone).at(0).stain.at(12)); // by area
     }
+}
+
+// What the measurement finds wrong with a picture reaches the error stream, and the row says
+// whether the sizes followed a pixel size.
+TEST_F(StainBatch, TheRunSaysAWrongWhiteOrStainSetAndHowSizesWereTaken)
+{
+    const PixelBuffer yellow = RenderStains(
+        200, 200, {250, 232, 206}, {DefaultStainSet().stains[0].vector, DefaultStainSet().stains[1].vector},
+        [](int x, int y) { return Amounts{std::hypot(x - 100, y - 100) < 12 ? 0.45 : 0.0, 0.0, 0}; }, 2.0, 6);
+    const std::string yellowFile = folder.file("yellow.bmp");
+    ASSERT_TRUE(ImageFromBuffer(yellow).save(QString::fromStdString(yellowFile), "BMP"));
+    const StainSet he = *FindStainPreset("H-E");
+    const PixelBuffer stroma = RenderStains(
+        200, 200, {250, 250, 248}, {he.stains[0].vector, he.stains[1].vector},
+        [](int x, int y) { return Amounts{0.03, 0.2 + 0.15 * std::sin(x * 0.2) * std::cos(y * 0.13), 0}; }, 2.0, 4);
+    const std::string stromaFile = folder.file("stroma.bmp");
+    ASSERT_TRUE(ImageFromBuffer(stroma).save(QString::fromStdString(stromaFile), "BMP"));
+
+    std::string err;
+    const std::string out = folder.file("out");
+    run({"--quiet", "--method-setup", method, "--targets", "nuclei", "--pixel-size", "0.5", "--out", out, yellowFile,
+         stromaFile, picture},
+        &err);
+    EXPECT_NE(err.find("tintara-batch: warning: " + yellowFile + ": the glass of the picture is 250,232,206 but the "
+                       "white used is 255,255,255"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("--white auto measures each picture against its own glass"), std::string::npos) << err;
+    EXPECT_NE(err.find("tintara-batch: warning: " + stromaFile + ": the colours do not fit H-DAB"), std::string::npos)
+        << err;
+    EXPECT_NE(err.find("the picture looks like H-E"), std::string::npos) << err;
+    EXPECT_EQ(err.find(picture + ": the"), std::string::npos) << "nothing wrong with the drawn scene: " << err;
+    const std::vector<SummaryRow> rows = summary(out);
+    ASSERT_EQ(rows.size(), 3u);
+    for (const SummaryRow& row : rows)
+        EXPECT_EQ(row.stain.at(0), "H-DAB") << row.file << ": measured at 0.5 micrometres per pixel";
+
+    // Against the picture's own white, nothing is said of it.
+    const std::string own = folder.file("own");
+    run({"--quiet", "--method-setup", method, "--targets", "nuclei", "--white", "auto", "--out", own, yellowFile},
+        &err);
+    EXPECT_EQ(err.find("the glass of the picture"), std::string::npos) << err;
+    EXPECT_EQ(summary(own).at(0).stain.at(0), "H-DAB; sizes in pixels");
 }
