@@ -4,7 +4,6 @@
 #include "core/program/app_state.h"
 #include "core/stain/nucleus_channel.h"
 #include "core/stain/stain_amounts.h"
-#include "core/stain/stain_tables.h"
 #include "core/stain/stain_steps.h"
 
 #include <algorithm>

@@ -9,15 +9,13 @@
 //   h_score,allred_proportion,allred_intensity,allred,labelling_index_area.
 // Optical densities are written with four decimals, centres with two, shares and scores with one,
 // always with a point.
+#include "core/base/numbers.h" // FixedNumber, which the tables write with
 #include "core/stain/stain_measurement.h"
 
 #include <string>
 #include <vector>
 
 namespace tintara {
-
-// A number with a fixed count of decimals, never "-0.0000".
-std::string FixedNumber(double value, int decimals);
 
 std::vector<std::string> TargetStainColumns(const StainMatrix& matrix);
 std::vector<std::string> TargetStainCells(const TargetStainValues& values, int tier);

@@ -362,6 +362,25 @@ std::string followRecordLink(const std::string& path, std::string& why)
     return target;
 }
 
+// Removes the temporary files a writer of path killed before its rename left beside it. Every
+// writer of path writes them under path's lock, so under it none is in use.
+void removeStaleTemporaries(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
+    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".tmp";
+    DIR* folder = ::opendir(dir.c_str());
+    if (!folder)
+        return;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0 &&
+            name.find('.', prefix.size()) == std::string::npos)
+            ::unlink((dir + "/" + name).c_str());
+    }
+    ::closedir(folder);
+}
+
 // Adds an entry at the end of the record at path, under its lock: in place when the record is
 // there (the earlier runs' entries are neither read nor rewritten), as a new file when it is not.
 // Gives RecordShape::NotOurs in kind when the file is no record of runs (it is then left as it is).
@@ -371,6 +390,7 @@ std::string addEntry(const std::string& path, const QJsonObject& entry, const Lo
     FileLock lock(LockPathOf(path), path, wait);
     if (!lock.error().empty())
         return lock.error();
+    removeStaleTemporaries(path);
     const RecordShape shape = shapeOf(path);
     kind = shape.kind;
     const std::string text = indentedEntry(entry);

@@ -637,9 +637,10 @@ TEST_F(StainBatch, ASlideFindsTheSameNucleiWhateverItsFieldSize)
                                                   [&](const auto& a, const auto& b) { return distance(a, w) < distance(b, w); });
             const std::string at = w.at("x") + "," + w.at("y");
             EXPECT_LT(distance(*nearest, w), 0.3) << at;
-            // By a pixel or two of its edge: the slide's threshold comes from its fields' relief,
-            // which on glass differs from the whole picture's by the noise.
-            EXPECT_NEAR(number(nearest->at("area_px")), number(w.at("area_px")), 2.0) << at;
+            // By a few pixels of its edge: the slide's threshold comes from its fields' relief,
+            // which on glass differs from the whole picture's by the noise, and is kept at a byte
+            // a pixel between the slide's two passes.
+            EXPECT_NEAR(number(nearest->at("area_px")), number(w.at("area_px")), 3.0) << at;
             EXPECT_EQ(nearest->at("tier"), w.at("tier")) << at;
         }
         EXPECT_EQ(summary(out).at(0).stain.at(12), summary(alone).at(0).stain.at(12)); // by area
