@@ -212,7 +212,7 @@ bool ReadStainSetup(const IniDocument& document, StainSetup& setup, std::string&
     if (const std::optional<std::string> compartment = r.text("Compartment")) {
         const std::optional<StainCompartment> c = CompartmentOfName(lower(*compartment));
         if (!c)
-            return r.fail("Compartment", *compartment, "nucleus, nucleus_max, cell or cytoplasm");
+            return r.fail("Compartment", *compartment, "nucleus, nucleus_max, cell, cytoplasm or membrane");
         s.compartment = *c;
     }
     if (const std::optional<std::string> tiers = r.text("Tiers")) {

@@ -11,7 +11,7 @@
 //   ScoredStain=2           1-based
 //   White=fixed             or auto (estimated from each picture)
 //   WhiteRed=255 ...        the fixed white
-//   Compartment=nucleus     nucleus, nucleus_max, cell or cytoplasm
+//   Compartment=nucleus     nucleus, nucleus_max, cell, cytoplasm or membrane
 //   Tiers=3                 3 or 1 (a single threshold)
 //   Threshold1=0.2 ...
 //   NucleusUnit=auto        the sizes below in micrometres where the picture's pixel size is

@@ -100,7 +100,7 @@ TEST(StainSetupFile, RefusesBadValuesNamingTheKeyAndKeepsTheSetup)
         {"WhiteRed=0\n", "red channel"},
         {"WhiteGreen=300\n", "green channel"},
         {"White=auto\nWhiteBlue=0\n", "blue channel"},
-        {"Compartment=membrane\n", "Compartment"},
+        {"Compartment=halo\n", "Compartment"},
         {"Tiers=2\n", "Tiers"},
         {"Threshold2=0.1\n", "rise"},
         {"Threshold3=0.6abc\n", "Threshold3"},
