@@ -122,6 +122,7 @@ void score(const StainSetup& setup, NucleiMeasurement& m)
     m.scored.clear();
     m.tiers.clear();
     const bool membrane = setup.compartment == StainCompartment::Membrane;
+    m.membranes = membrane;
     for (const NucleusValues& v : m.nuclei) {
         const double value = ScoredValue(v, m.matrix.scored, setup.compartment);
         m.scored.push_back(value);

@@ -51,6 +51,7 @@ struct NucleiMeasurement {
     std::vector<NucleusValues> nuclei;
     std::vector<double> scored;   // the compartment's value of each nucleus
     std::vector<int> tiers;       // under the membrane compartment, each cell's membrane class
+    bool membranes = false;       // measured under the membrane compartment: the nuclei's membranes are set
     StainScores scores;
     // Which nucleus and which cell each pixel belongs to, for outlines; whole pictures only.
     NucleusLabels labels;
