@@ -72,6 +72,9 @@ TEST(CellMembranes, ClassComesFromCompletenessThenIntensityAtTheEditableThreshol
 
 TEST(CellMembranes, SettingsOutOfRangeAreRefusedWithTheReason)
 {
+    // The defaults the README gives: a band of 1 µm, stained from 0.1 OD, 0.1 and 0.9 of the border,
+    // intense from 0.6 OD.
+    EXPECT_EQ(MembraneSettings{}, (MembraneSettings{1, 0.1, 0.1, 0.9, 0.6}));
     std::string error;
     EXPECT_TRUE(CheckMembraneSettings({}, error));
     MembraneSettings s;
