@@ -28,6 +28,19 @@ constexpr int kInternalFieldSize = 640;
 
 static_assert(kMaxNucleusTargets == kMaxTargets, "nuclei become targets up to the targets' own limit");
 
+// What the membranes are measured with; no rows when they are not measured.
+struct MembraneBand {
+    int rows = 0;
+    double positiveOd = 0;
+};
+
+MembraneBand membraneBandOf(const StainSetup& setup, double micronsPerPixel)
+{
+    if (setup.compartment != StainCompartment::Membrane)
+        return {};
+    return {MembraneBandRows(MembraneBandPixels(setup, micronsPerPixel)), setup.membrane.positiveOd};
+}
+
 bool prepare(const StainSetup& setup, double micronsPerPixel, NucleiMeasurement& m, NucleusSettings& pixels)
 {
     if (!CheckStainSetup(setup, m.error) || !MakeStainMatrix(setup.set, m.matrix, m.error) ||
@@ -107,10 +120,16 @@ void score(const StainSetup& setup, NucleiMeasurement& m)
     std::vector<double> areas;
     m.scored.clear();
     m.tiers.clear();
+    const bool membrane = setup.compartment == StainCompartment::Membrane;
+    m.membranes = membrane;
     for (const NucleusValues& v : m.nuclei) {
         const double value = ScoredValue(v, m.matrix.scored, setup.compartment);
         m.scored.push_back(value);
-        m.tiers.push_back(TierOf(value, setup.thresholds));
+        if (membrane)
+            m.tiers.push_back(static_cast<int>(ClassOfMembrane(
+                {v.membraneOd, v.membraneCompleteness, v.membraneSectors}, setup.membrane)));
+        else
+            m.tiers.push_back(TierOf(value, setup.thresholds));
         areas.push_back(static_cast<double>(v.area));
     }
     m.scores = ScoreTiers(m.tiers, areas);
@@ -139,9 +158,9 @@ bool findingFor(const StainSet* findWith, const StainSetup& setup, const StainWh
 // Finds and measures the nuclei of one picture (a whole one, or a field with its margin); adds how
 // its colours fit the set to fit.
 void measurePart(const PictureView& picture, const StainConverter& converter, const Finding& finding,
-                 const NucleusSettings& pixels, std::optional<double> threshold, long long offsetX, long long offsetY,
-                 NucleiMeasurement& m, std::vector<NucleusValues>& values, StainFit& fit,
-                 std::vector<float>* givenRelief = nullptr)
+                 const NucleusSettings& pixels, const MembraneBand& band, std::optional<double> threshold,
+                 long long offsetX, long long offsetY, NucleiMeasurement& m, std::vector<NucleusValues>& values,
+                 StainFit& fit, std::vector<float>* givenRelief = nullptr)
 {
     const int scored = m.matrix.scored;
     StainPlanes planes;
@@ -175,6 +194,21 @@ void measurePart(const PictureView& picture, const StainConverter& converter, co
     found = {};
     GrowCells(m.labels, pixels.cellGrowth, m.cells);
     values = MeasureNucleusValues(m.labels, m.cells, planes, scored, offsetX, offsetY);
+    if (band.rows > 0) {
+        std::vector<MembraneCentre> centres;
+        centres.reserve(values.size());
+        for (const NucleusValues& v : values)
+            centres.push_back({v.x - static_cast<double>(offsetX), v.y - static_cast<double>(offsetY)});
+        const std::vector<MembraneValues> membranes =
+            MeasureMembranes(m.cells, m.labels.width, m.labels.height, centres,
+                             planes.amount[static_cast<size_t>(scored)], band.rows, band.positiveOd);
+        for (size_t k = 0; k < values.size(); ++k) {
+            values[k].membraneMeasured = true;
+            values[k].membraneOd = membranes[k].od;
+            values[k].membraneCompleteness = membranes[k].completeness;
+            values[k].membraneSectors = membranes[k].sectors;
+        }
+    }
 }
 
 } // namespace
@@ -185,14 +219,21 @@ bool CheckStainSetup(const StainSetup& setup, std::string& error)
     NucleusSettings pixels;
     if (!MakeStainMatrix(setup.set, matrix, error) || !CheckThresholds(setup.thresholds, error))
         return false;
-    if (!CheckWhite(setup.white, error))
+    if (!CheckWhite(setup.white, error) || !CheckMembraneSettings(setup.membrane, error))
         return false;
-    // Sizes in micrometres are checked once the picture's pixel size is known.
     // Sizes in micrometres are checked again once the picture's pixel size is known; here they are
     // checked for what does not depend on it (numbers, the smallest area not above the largest).
     if (setup.nuclei.unit == NucleusUnit::Pixels)
         return InPixels(setup.nuclei, 0, pixels, error);
     return InPixels(InUnit(setup.nuclei, NucleusUnit::Auto), kNominalMicronsPerPixel, pixels, error);
+}
+
+double MembraneBandPixels(const StainSetup& setup, double micronsPerPixel)
+{
+    if (setup.nuclei.unit == NucleusUnit::Pixels)
+        return setup.membrane.bandWidth;
+    const bool known = micronsPerPixel > 0 && std::isfinite(micronsPerPixel);
+    return setup.membrane.bandWidth / (known ? micronsPerPixel : kNominalMicronsPerPixel);
 }
 
 StainWhite WhiteFor(const PictureView& picture, const StainSetup& setup)
@@ -211,6 +252,8 @@ double ScoredValue(const NucleusValues& nucleus, int scored, StainCompartment co
         return nucleus.cellMean;
     case StainCompartment::CytoplasmMean:
         return nucleus.cytoplasmMean;
+    case StainCompartment::Membrane:
+        return nucleus.membraneOd;
     }
     return nucleus.mean[static_cast<size_t>(scored)];
 }
@@ -251,7 +294,8 @@ NucleiMeasurement MeasureNuclei(const PictureView& picture, const StainSetup& se
     if (!findingFor(findWith, setup, m.white, finding, m.error))
         return m;
     StainFit fit;
-    measurePart(picture, converter, finding, pixels, pixels.threshold, 0, 0, m, m.nuclei, fit);
+    measurePart(picture, converter, finding, pixels, membraneBandOf(setup, micronsPerPixel), pixels.threshold, 0, 0, m,
+                m.nuclei, fit);
     const std::optional<std::string> misfit =
         StainFitWarning(fit, setup.set,
                         fit.share() > kMisfitShare
@@ -307,8 +351,10 @@ NucleiMeasurement MeasureNucleiInFields(int width, int height, int fieldSize, co
     // histogram, up to 255/1024); the second finds the nuclei on the kept relief with the margin a
     // nucleus and its cell need. Where the threshold lies beyond what a byte keeps, the second
     // pass takes the relief again with the whole margin.
-    const int labelMargin = LabelMargin(pixels);
-    const int margin = ReliefMargin(pixels);
+    // A membrane's band reaches past its cell into the neighbour's.
+    const MembraneBand band = membraneBandOf(setup, micronsPerPixel);
+    const int labelMargin = LabelMargin(pixels) + band.rows;
+    const int margin = ReliefMargin(pixels) + band.rows;
     if (static_cast<long long>(fieldSize + 2 * margin) * (fieldSize + 2 * margin) >= kMaxPixelsAtOnce) {
         m.error = "The fields are too large; choose fields of at most 40000 pixels a side.";
         return m;
@@ -407,7 +453,7 @@ NucleiMeasurement MeasureNucleiInFields(int width, int height, int fieldSize, co
         }
         std::vector<NucleusValues> values;
         StainFit margins; // the field's fit is counted on its core, the margin being another field's
-        measurePart(view, converter, finding, pixels, threshold, rect.left, rect.top, m, values, margins,
+        measurePart(view, converter, finding, pixels, band, threshold, rect.left, rect.top, m, values, margins,
                     fromKept ? &relief : nullptr);
         const PictureView core = view.part({f.core.left - rect.left, f.core.top - rect.top, f.core.width,
                                             f.core.height});

@@ -3,6 +3,7 @@
 // nuclei with their stain amounts, tiers and scores out; or targets in, their stain amounts out.
 // A whole slide is measured a field at a time and gives the nuclei its whole picture would give.
 #include "core/picture/pixel_buffer.h"
+#include "core/stain/cell_membranes.h"
 #include "core/stain/nucleus_segmentation.h"
 #include "core/stain/nucleus_settings.h"
 #include "core/stain/nucleus_values.h"
@@ -27,9 +28,14 @@ struct StainSetup {
     StainCompartment compartment = StainCompartment::NucleusMean;
     StainThresholds thresholds;
     NucleusSettings nuclei;
+    MembraneSettings membrane; // measured under the membrane compartment only
 
     bool operator==(const StainSetup&) const = default;
 };
+
+// The membrane band's width in pixels: the setting in micrometres at the picture's pixel size (the
+// nominal one when it gives none), or in pixels when the nuclei's sizes are set in pixels.
+double MembraneBandPixels(const StainSetup& setup, double micronsPerPixel);
 
 bool CheckStainSetup(const StainSetup& setup, std::string& error);
 
@@ -44,7 +50,8 @@ struct NucleiMeasurement {
     double threshold = 0;         // on the background-free hematoxylin, Otsu's or the fixed one
     std::vector<NucleusValues> nuclei;
     std::vector<double> scored;   // the compartment's value of each nucleus
-    std::vector<int> tiers;
+    std::vector<int> tiers;       // under the membrane compartment, each cell's membrane class
+    bool membranes = false;       // measured under the membrane compartment: the nuclei's membranes are set
     StainScores scores;
     // Which nucleus and which cell each pixel belongs to, for outlines; whole pictures only.
     NucleusLabels labels;

@@ -272,7 +272,7 @@ TEST_F(Stains, SaveAndLoadKeepTheWholeSetupInASectionTheBatchToolReads)
     {
         QFile f(dir.filePath("bad.ini"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("[STAINS]\nStainSet=H-DAB\nCompartment=membrane\n");
+        f.write("[STAINS]\nStainSet=H-DAB\nCompartment=halo\n");
     }
     EXPECT_FALSE(w->loadFrom(dir.filePath("bad.ini").toStdString()));
     EXPECT_NE(ui.messages.back().prompt.find("Compartment"), std::string::npos);

@@ -5,6 +5,7 @@
 #include "io/batch/batch_runner.h"
 #include "core/analysis/batch_csv.h"
 #include "core/analysis/batch_stains.h"
+#include "core/stain/membrane_scenes.h"
 #include "core/stain/stain_scenes.h"
 #include "core/stain/stain_setup_file.h"
 #include "core/whitebalance/white_balance.h"
@@ -688,4 +689,51 @@ TEST_F(StainBatch, TheRunSaysAWrongWhiteOrStainSetAndHowSizesWereTaken)
         &err);
     EXPECT_EQ(err.find("the glass of the picture"), std::string::npos) << err;
     EXPECT_EQ(summary(own).at(0).stain.at(0), "H-DAB; sizes in pixels");
+}
+
+// --compartment membrane measures each cell's membrane on a drawn picture of packed cells: the
+// nuclei table gains its membrane columns, the tiers are the membrane classes and the summary
+// names the compartment.
+TEST_F(StainBatch, TheMembraneCompartmentListsEachCellsMembrane)
+{
+    MembraneSceneOptions options;
+    options.blur = 1;
+    const MembraneScene cells = MakeMembraneScene(options);
+    const std::string membranes = folder.file("membranes.bmp");
+    ASSERT_TRUE(ImageFromBuffer(cells.picture).save(QString::fromStdString(membranes), "BMP"));
+    // The method file's own compartment is another; the option replaces it.
+    const std::string membraneMethod = folder.file("membrane.ini");
+    std::filesystem::copy_file(method, membraneMethod);
+    StainSetup setup = MembraneSceneSetup();
+    setup.compartment = StainCompartment::CellMean;
+    std::string error;
+    ASSERT_TRUE(WriteStainSetup(setup, membraneMethod, error)) << error;
+    const std::string out = folder.file("membrane-out");
+    std::string err;
+    ASSERT_EQ(run({"--quiet", "--method-setup", membraneMethod, "--targets", "random:5", "--compartment", "membrane",
+                   "--out", out, membranes},
+                  &err),
+              0)
+        << err;
+    const Table nuclei = readTable(out + "/membranes.nuclei.csv");
+    EXPECT_EQ(joined(nuclei.header), "id,x,y,area_px,hematoxylin_od,dab_od,residual_od,cell_dab_od,cytoplasm_dab_od,"
+                                     "dab_od_max,tier,membrane_od,membrane_completeness,membrane_class");
+    int inner = 0, right = 0;
+    for (const auto& row : nuclei.rows) {
+        NucleusValues v;
+        v.x = number(row.at("x"));
+        v.y = number(row.at("y"));
+        const int truth = TrueCellOfNuclei(cells, {v}).front();
+        if (truth < 0 || !cells.inner(cells.cells[static_cast<size_t>(truth)]))
+            continue;
+        ++inner;
+        const MembraneClass drawn = cells.cells[static_cast<size_t>(truth)].membraneClass;
+        right += row.at("membrane_class") == MembraneClassName(drawn) &&
+                 row.at("tier") == std::to_string(static_cast<int>(drawn));
+    }
+    EXPECT_GT(inner, 150);
+    EXPECT_GE(right, inner * 9 / 10) << right << " of " << inner;
+    const std::vector<SummaryRow> rows = summary(out);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].stain.at(1), "membrane");
 }
