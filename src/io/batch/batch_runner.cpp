@@ -680,6 +680,8 @@ std::string analysePixels(QImage& picture, const BatchOptions& options, const Pi
 {
     std::string error;
     const ImageView pixels(picture);
+    // A slide's field comes with its nuclei placed on the slide's level, not on the field.
+    const bool field = stain && stain->measured;
     if (!stain || !stain->measured)
         whiteBalance(picture, options);
     if (stain && !stain->measured) {
@@ -710,7 +712,8 @@ std::string analysePixels(QImage& picture, const BatchOptions& options, const Pi
     if (!analysis.ok)
         return analysis.error;
     if (stain)
-        AddTargetStains(ViewOfImage(picture), stain->settled.setup, analysis.rows, error);
+        AddTargetStains(ViewOfImage(picture), stain->settled.setup, analysis.rows, error,
+                        field ? nullptr : &stain->nuclei);
     return error;
 }
 
