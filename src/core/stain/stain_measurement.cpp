@@ -14,6 +14,8 @@ namespace tintara {
 
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;
+
 // The flooding and the labels index pixels with 32 bits, so fields stay below this.
 constexpr long long kMaxPixelsAtOnce = 1LL << 31;
 // Finding nuclei takes about 60 bytes per pixel of what is measured at once. A picture larger than
@@ -488,19 +490,67 @@ NucleiMeasurement MeasureNucleiInFields(int width, int height, int fieldSize, co
     return m;
 }
 
+std::vector<int> NucleiUnderTargets(const std::vector<TargetCircle>& targets, const NucleiMeasurement& nuclei)
+{
+    std::vector<int> under(targets.size(), -1);
+    if (nuclei.nuclei.empty())
+        return under;
+    // The nuclei sorted by their centres' rows, to look only at those near each target.
+    std::vector<int> byRow(nuclei.nuclei.size());
+    for (size_t k = 0; k < byRow.size(); ++k)
+        byRow[k] = static_cast<int>(k);
+    std::sort(byRow.begin(), byRow.end(), [&](int a, int b) {
+        return nuclei.nuclei[static_cast<size_t>(a)].y < nuclei.nuclei[static_cast<size_t>(b)].y;
+    });
+    double reach = 0; // the largest radius of a nucleus
+    for (const NucleusValues& v : nuclei.nuclei)
+        reach = std::max(reach, std::sqrt(static_cast<double>(v.area) / kPi));
+    for (size_t t = 0; t < targets.size(); ++t) {
+        const double x = targets[t].left + targets[t].diameter / 2.0, y = targets[t].top + targets[t].diameter / 2.0;
+        auto first = std::lower_bound(byRow.begin(), byRow.end(), y - reach, [&](int k, double v) {
+            return nuclei.nuclei[static_cast<size_t>(k)].y < v;
+        });
+        double best = std::numeric_limits<double>::infinity();
+        for (auto it = first; it != byRow.end() && nuclei.nuclei[static_cast<size_t>(*it)].y <= y + reach; ++it) {
+            const NucleusValues& v = nuclei.nuclei[static_cast<size_t>(*it)];
+            const double d = std::hypot(v.x - x, v.y - y);
+            // Within the circle of the nucleus's area around its centre: on the nucleus.
+            if (d <= std::sqrt(static_cast<double>(v.area) / kPi) && d < best) {
+                best = d;
+                under[t] = *it;
+            }
+        }
+    }
+    return under;
+}
+
 TargetsMeasurement MeasureTargets(const PictureView& picture, const std::vector<TargetCircle>& targets,
-                                  const StainSetup& setup)
+                                  const StainSetup& setup, const NucleiMeasurement* nuclei)
 {
     TargetsMeasurement m;
     if (!CheckStainSetup(setup, m.error) || !MakeStainMatrix(setup.set, m.matrix, m.error))
         return m;
     m.white = WhiteFor(picture, setup);
+    // Nuclei measured with these stains and this white give their targets their own measurement.
+    const bool sameStains = nuclei && nuclei->ok && nuclei->white == m.white && nuclei->matrix.rows == m.matrix.rows &&
+                            nuclei->matrix.scored == m.matrix.scored;
+    m.nucleus = sameStains ? NucleiUnderTargets(targets, *nuclei) : std::vector<int>(targets.size(), -1);
     const StainConverter converter(m.white, m.matrix);
-    for (const TargetCircle& t : targets) {
-        const TargetStainValues v = MeasureTargetStain(picture, converter, t.top, t.left, t.diameter, m.matrix.scored);
-        const double value = setup.compartment == StainCompartment::NucleusMax
-                                 ? v.scoredMax
-                                 : v.mean[static_cast<size_t>(m.matrix.scored)];
+    for (size_t t = 0; t < targets.size(); ++t) {
+        const TargetCircle& circle = targets[t];
+        TargetStainValues v;
+        double value = 0;
+        if (const int k = m.nucleus[t]; k >= 0) {
+            const NucleusValues& n = nuclei->nuclei[static_cast<size_t>(k)];
+            v.mean = n.mean;
+            v.scoredMax = n.scoredMax;
+            v.pixels = n.area;
+            value = ScoredValue(n, m.matrix.scored, setup.compartment);
+        } else {
+            v = MeasureTargetStain(picture, converter, circle.top, circle.left, circle.diameter, m.matrix.scored);
+            value = setup.compartment == StainCompartment::NucleusMax ? v.scoredMax
+                                                                       : v.mean[static_cast<size_t>(m.matrix.scored)];
+        }
         m.targets.push_back(v);
         m.scored.push_back(value);
         m.tiers.push_back(TierOf(value, setup.thresholds));

@@ -111,13 +111,23 @@ struct TargetsMeasurement {
     StainMatrix matrix;
     StainWhite white;
     std::vector<TargetStainValues> targets;
-    std::vector<double> scored; // the scored stain's mean, or its largest pixel under NucleusMax
+    std::vector<double> scored; // the scored stain's value under the compartment
     std::vector<int> tiers;
+    std::vector<int> nucleus;   // the nucleus (index) each target takes its measurement from; -1: its circle
     StainScores scores;         // by count only: a target's circle is no object's area
 };
 
+// A target standing on a nucleus found (its centre within the circle of the nucleus's area around
+// the nucleus's centre; the nearest such nucleus) takes that nucleus's measurement: its amounts,
+// its scored value under the compartment and so its tier, the same as the nuclei table gives it.
+// A target on no nucleus is measured on its circle: the mean of its pixels' amounts (the scored
+// stain's largest pixel under NucleusMax). Nuclei measured with other stains or another white than
+// the setup gives are not used.
 TargetsMeasurement MeasureTargets(const PictureView& picture, const std::vector<TargetCircle>& targets,
-                                  const StainSetup& setup);
+                                  const StainSetup& setup, const NucleiMeasurement* nuclei = nullptr);
+
+// The nucleus each target stands on (as above), -1 for none.
+std::vector<int> NucleiUnderTargets(const std::vector<TargetCircle>& targets, const NucleiMeasurement& nuclei);
 
 // What a measurement of the picture with the setup would have to say of it (as NucleiMeasurement's
 // warnings: colours that do not fit the set, a white that is not the glass, whiteIsWrong set then),

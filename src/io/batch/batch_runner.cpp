@@ -344,6 +344,7 @@ struct StainWork {
     PictureStainSetup settled;
     NucleiMeasurement nuclei;
     bool measured = false; // nuclei and setup are given (a field); else they are measured here
+    double left = 0, top = 0; // where the picture lies on the level the nuclei are placed on
 };
 
 // The state the workers of one run share: the next picture to hand out, the stop, the counts and
@@ -680,6 +681,8 @@ std::string analysePixels(QImage& picture, const BatchOptions& options, const Pi
 {
     std::string error;
     const ImageView pixels(picture);
+    // A slide's field comes with its nuclei placed on the slide's level, not on the field.
+    const bool field = stain && stain->measured;
     if (!stain || !stain->measured)
         whiteBalance(picture, options);
     if (stain && !stain->measured) {
@@ -709,8 +712,19 @@ std::string analysePixels(QImage& picture, const BatchOptions& options, const Pi
     AnalysePicture(pixels, centres, settings.diameter, settings.setup, analysis);
     if (!analysis.ok)
         return analysis.error;
-    if (stain)
-        AddTargetStains(ViewOfImage(picture), stain->settled.setup, analysis.rows, error);
+    if (stain) {
+        // Targets on nuclei take their nuclei's measurement; a field's nuclei are moved onto it.
+        NucleiMeasurement onField;
+        if (field) {
+            onField = stain->nuclei;
+            for (NucleusValues& v : onField.nuclei) {
+                v.x -= stain->left;
+                v.y -= stain->top;
+            }
+        }
+        AddTargetStains(ViewOfImage(picture), stain->settled.setup, analysis.rows, error,
+                        field ? &onField : &stain->nuclei);
+    }
     return error;
 }
 
@@ -1074,6 +1088,9 @@ private:
             return found.error;
         stain.nuclei.ok = true;
         stain.nuclei.matrix = found.matrix;
+        stain.nuclei.white = found.white;
+        stain.left = static_cast<double>(field.x);
+        stain.top = static_cast<double>(field.y);
         for (size_t k = 0; k < found.nuclei.size(); ++k) {
             NucleusValues v = found.nuclei[k];
             const double cx = std::floor(v.x + 0.5) + static_cast<double>(left);

@@ -197,7 +197,7 @@ TEST_F(StainBatch, NucleiBecomeTargetsAndTheirTiersReachEveryTable)
     EXPECT_EQ(rows[0].targetsSource, "nuclei");
     EXPECT_EQ(rows[0].targets, static_cast<long long>(nuclei.rows.size()));
 
-    // The targets: one on each nucleus, with the stains drawn there.
+    // The targets: one on each nucleus, with the stains and the tier drawn there.
     const Table targets = readTable(out + "/scene.targets.csv");
     EXPECT_EQ(joined(targets.header), "id,x,y,colour,R,G,B,H,S,L,types,t1,t2,t3,t4,t5,t6,file,hematoxylin_od,"
                                       "dab_od,residual_od,tier");
@@ -212,11 +212,17 @@ TEST_F(StainBatch, NucleiBecomeTargetsAndTheirTiersReachEveryTable)
         if (scene.nuclei[k].partnerOf >= 0 || k % 4 == 1)
             continue;
         ++onTruth;
-        EXPECT_NEAR(number(target.at("hematoxylin_od")), kSceneHematoxylin, 0.02) << k;
-        EXPECT_NEAR(number(target.at("dab_od")), scene.nuclei[k].dab, 0.02) << k;
+        // Its nucleus's means, whose edge pixels are blurred into the glass a little.
+        EXPECT_NEAR(number(target.at("hematoxylin_od")), kSceneHematoxylin, 0.05) << k;
+        EXPECT_NEAR(number(target.at("dab_od")), scene.nuclei[k].dab, 0.1) << k;
         EXPECT_EQ(target.at("tier"), std::to_string(scene.nuclei[k].tier)) << k;
     }
     EXPECT_GE(onTruth, 55);
+    // Each target takes the measurement of its own nucleus, whatever its circle covers.
+    for (size_t k = 0; k < targets.rows.size(); ++k) {
+        EXPECT_EQ(targets.rows[k].at("tier"), nuclei.rows[k].at("tier")) << k;
+        EXPECT_EQ(targets.rows[k].at("dab_od"), nuclei.rows[k].at("dab_od")) << k;
+    }
 }
 
 // Without a stain option or section nothing is measured and every table keeps its columns; with a
@@ -428,7 +434,18 @@ TEST_F(StainBatch, AWholeSlideSumsItsFieldsNucleiAndTiers)
         EXPECT_EQ(rows[0].stain.at(2), std::to_string(nuclei.rows.size()));
         for (int t = 0; t < 4; ++t)
             EXPECT_EQ(rows[0].stain.at(3 + static_cast<size_t>(t)), std::to_string(tiers[t])) << t;
-        EXPECT_EQ(rows[0].targets, static_cast<long long>(readTable(out + "/scan.targets.csv").rows.size()));
+        const Table targets = readTable(out + "/scan.targets.csv");
+        EXPECT_EQ(rows[0].targets, static_cast<long long>(targets.rows.size()));
+        // A field's targets take their nuclei's tiers, as a picture's do.
+        size_t onNuclei = 0;
+        for (const auto& t : targets.rows)
+            for (const auto& n : nuclei.rows)
+                if (std::hypot(number(t.at("x")) - number(n.at("x")), number(t.at("y")) - number(n.at("y"))) < 0.01) {
+                    ++onNuclei;
+                    EXPECT_EQ(t.at("tier"), n.at("tier")) << t.at("x") << "," << t.at("y");
+                    break;
+                }
+        EXPECT_EQ(onNuclei, targets.rows.size());
         // Each field's own figures follow its columns, and add up to the slide's.
         const Table fields = readTable(out + "/scan.fields.csv");
         ASSERT_EQ(fields.rows.size(), 9u);
