@@ -2,6 +2,7 @@
 #include "core/base/numbers.h"
 
 #include "core/base/atomic_file.h"
+#include "core/base/file_name_text.h"
 #include "core/base/kept_file.h"
 #include "core/base/sha256.h"
 #include "core/base/version.h"
@@ -514,8 +515,9 @@ QJsonObject RunRecord::pictureLine(const Picture& p) const
 {
     QJsonObject picture;
     picture["order"] = static_cast<qint64>(p.order);
-    picture["file"] = q2(p.file);
-    picture["name"] = q2(p.name);
+    // A name of other bytes than UTF-8 (Latin-1) in its UTF-8 spelling, as the run's messages give it.
+    picture["file"] = q2(FileNameText(p.file));
+    picture["name"] = q2(FileNameText(p.name));
     picture["sha256"] = p.hashed ? QJsonValue(q2(p.sha256)) : QJsonValue();
     picture["pixel_size_um"] = p.pixelSize ? QJsonValue(*p.pixelSize) : QJsonValue();
     picture["error"] = q2(p.error);
