@@ -332,7 +332,7 @@ bool geometryCentre(const JsonValue& g, double& x, double& y, std::string& error
         if (best >= 0)
             return true;
     } else {
-        error = "a geometry of type " + name + " (only Point, Polygon and MultiPolygon give a centre)";
+        error = "a geometry of type " + name + " (only Point, MultiPoint, Polygon and MultiPolygon give targets)";
         return false;
     }
     error = "a " + name + " whose coordinates are not numbers as GeoJSON gives them";
@@ -344,9 +344,67 @@ bool isText(const std::optional<JsonValue>& value, std::string_view text)
     return value && value->kind() == JsonValue::String && value->text() == text;
 }
 
+// A feature's class as QuPath writes it: classification's name, the names of a derived class
+// joined by ": ", or a class given as plain text; empty for none.
+std::string classOf(const std::optional<JsonValue>& properties)
+{
+    const std::optional<JsonValue> c =
+        properties && properties->kind() == JsonValue::Object ? properties->member("classification") : std::nullopt;
+    if (!c)
+        return {};
+    if (c->kind() == JsonValue::String)
+        return c->text();
+    if (c->kind() != JsonValue::Object)
+        return {};
+    const auto found = c->members({"name", "names"});
+    if (found[0] && found[0]->kind() == JsonValue::String)
+        return found[0]->text();
+    std::string joined;
+    if (found[1] && found[1]->kind() == JsonValue::Array)
+        found[1]->forEachItem([&](const JsonValue& n) {
+            if (n.kind() == JsonValue::String)
+                joined += (joined.empty() ? "" : ": ") + n.text();
+            return true;
+        });
+    return joined;
+}
+
+// What kind of object a feature is, as QuPath says it: properties.objectType, or in files of its
+// older versions the feature's id naming the object's class; empty when neither says.
+std::string objectTypeOf(const std::optional<JsonValue>& properties, const std::optional<JsonValue>& id)
+{
+    if (properties && properties->kind() == JsonValue::Object)
+        if (const std::optional<JsonValue> t = properties->member("objectType"); t && t->kind() == JsonValue::String)
+            return t->text();
+    if (id && id->kind() == JsonValue::String) {
+        const std::string old = id->text();
+        if (old == "PathAnnotationObject")
+            return "annotation";
+        if (old == "PathDetectionObject")
+            return "detection";
+        if (old == "PathCellObject")
+            return "cell";
+        if (old == "PathTileObject")
+            return "tile";
+    }
+    return {};
+}
+
+std::string geometryType(const JsonValue& geometry)
+{
+    const std::optional<JsonValue> t = geometry.member("type");
+    return t && t->kind() == JsonValue::String ? t->text() : std::string();
+}
+
+std::string plural(size_t n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 } // namespace
 
-bool GeoJsonCentres(std::string_view text, std::vector<TargetCentre>& centres, std::string& error)
+bool GeoJsonCentres(std::string_view text, std::vector<TargetCentre>& centres, std::string& error,
+                    TargetsFileContext* context)
 {
     centres.clear();
     JsonValue root;
@@ -355,25 +413,68 @@ bool GeoJsonCentres(std::string_view text, std::vector<TargetCentre>& centres, s
         return false;
     }
     int number = 0;
+    std::vector<std::string> classes;
+    bool anyClass = false;
+    size_t annotations = 0;
+    std::map<std::string, size_t> otherObjects;
+    const auto add = [&](double x, double y, const std::string& className) {
+        centres.push_back({x - 0.5, y - 0.5, number, true});
+        classes.push_back(className);
+        anyClass = anyClass || !className.empty();
+    };
     // One feature (or a bare geometry) after the other, read where it lies.
     const auto feature = [&](const JsonValue& f) {
         ++number;
-        const auto found = f.members({"type", "geometry", "properties"});
+        const auto found = f.members({"type", "geometry", "properties", "id"});
         const std::optional<JsonValue> geometry = isText(found[0], "Feature") ? found[1] : std::optional<JsonValue>(f);
         if (!geometry || geometry->kind() != JsonValue::Object) {
             error = "feature " + std::to_string(number) + " of the GeoJSON has no geometry";
             return false;
         }
+        const std::optional<JsonValue>& properties = found[2];
         // The nuclei of a file this program wrote are not its targets.
-        if (const std::optional<JsonValue>& properties = found[2];
-            properties && isText(properties->member("kind"), "nucleus"))
+        if (properties && isText(properties->member("kind"), "nucleus"))
             return true;
+        const std::string type = geometryType(*geometry);
+        const bool points = type == "Point" || type == "MultiPoint";
+        // Targets are the objects QuPath finds one by one (detections and cells) and the points
+        // its counting tool places (point annotations). Its other annotations are areas (regions),
+        // and tiles are pieces of a picture: neither is a target.
+        const std::string objectType = objectTypeOf(properties, found[3]);
+        if (objectType == "annotation" && !points) {
+            ++annotations;
+            return true;
+        }
+        if (!objectType.empty() && objectType != "annotation" && objectType != "detection" && objectType != "cell") {
+            ++otherObjects[objectType];
+            return true;
+        }
+        const std::string className = classOf(properties);
+        if (type == "MultiPoint") {
+            const std::optional<JsonValue> coordinates = geometry->member("coordinates");
+            if (!coordinates || coordinates->kind() != JsonValue::Array) {
+                error = "feature " + std::to_string(number) + " of the GeoJSON: a MultiPoint without its list of points";
+                return false;
+            }
+            int point = 0;
+            return coordinates->forEachItem([&](const JsonValue& p) {
+                ++point;
+                double x = 0, y = 0;
+                if (!position(p, x, y)) {
+                    error = "feature " + std::to_string(number) + " of the GeoJSON: point " + std::to_string(point) +
+                            " of its MultiPoint is not two numbers as GeoJSON gives them";
+                    return false;
+                }
+                add(x, y, className);
+                return true;
+            });
+        }
         double x = 0, y = 0;
         if (!geometryCentre(*geometry, x, y, error)) {
             error = "feature " + std::to_string(number) + " of the GeoJSON: " + error;
             return false;
         }
-        centres.push_back({x - 0.5, y - 0.5, number, true});
+        add(x, y, className);
         return true;
     };
     bool read = true;
@@ -393,8 +494,21 @@ bool GeoJsonCentres(std::string_view text, std::vector<TargetCentre>& centres, s
     if (!read) {
         centres.clear();
         centres.shrink_to_fit();
+        return false;
     }
-    return read;
+    if (context) {
+        if (anyClass)
+            context->classes = std::move(classes);
+        else
+            context->classes.clear();
+        if (annotations > 0)
+            context->notes.push_back(plural(annotations, "annotation (an area QuPath draws) was", "annotations (areas QuPath draws) were") +
+                                     " left out: only detections, cells and points are targets");
+        for (const auto& [objectType, count] : otherObjects)
+            context->notes.push_back(plural(count, "object", "objects") + " of type " + objectType +
+                                     " left out: only detections, cells and points are targets");
+    }
+    return true;
 }
 
 } // namespace tintara

@@ -19,6 +19,7 @@
 // tier (Negative, 1+, 2+, 3+) with its area, optical densities and tier as measurements.
 // A property kind ("target" or "nucleus") tells them apart.
 #include "core/analysis/batch_analysis.h"
+#include "core/analysis/targets_file_context.h"
 #include "core/colour/type_looks.h"
 #include "core/stain/stain_measurement.h"
 
@@ -42,12 +43,17 @@ std::string NapariPointsCsv(const std::vector<TargetRow>& rows);
 std::vector<std::vector<std::pair<int, int>>> NucleusOutlines(const NucleusLabels& labels);
 
 // The centres a GeoJSON text gives (a FeatureCollection, a Feature, a list of Features or a
-// geometry): each Point, and the centroid of each Polygon's outer ring and of each
-// MultiPolygon's largest polygon, in the order written, with 0.5 taken off each so that they are
-// pixel centres again; a ring's closing corner (the first written again) counts once. Features
-// this program wrote for nuclei (property kind "nucleus") are left out. Each centre keeps the
-// number of its feature. False with the reason when the text is no GeoJSON of those. The text is
-// read where it lies, so the memory taken beyond it is the centres' own.
-bool GeoJsonCentres(std::string_view text, std::vector<TargetCentre>& centres, std::string& error);
+// geometry): each Point, each point of a MultiPoint, and the centroid of each Polygon's outer
+// ring and of each MultiPolygon's largest polygon, in the order written, with 0.5 taken off each
+// so that they are pixel centres again; a ring's closing corner (the first written again) counts
+// once. Targets are QuPath's detections and cells, its point annotations (what its counting tool
+// places) and features that do not say what they are (other tools'); its other annotations
+// (areas: regions, not targets), tiles and other objects are left out, and context's notes say
+// how many. Features this program wrote for nuclei (property kind "nucleus") are left out too.
+// Each centre keeps the number of its feature, and context's classes each centre's class (its
+// classification's name) when any has one. False with the reason when the text is no GeoJSON of
+// those. The text is read where it lies, so the memory taken beyond it is the centres' own.
+bool GeoJsonCentres(std::string_view text, std::vector<TargetCentre>& centres, std::string& error,
+                    TargetsFileContext* context = nullptr);
 
 } // namespace tintara

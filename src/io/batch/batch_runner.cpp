@@ -336,6 +336,8 @@ struct PictureSettings {
     // The one targets file gives its centres in micrometres and no --pixel-size was given: it is
     // read for each picture with that picture's own pixel size.
     bool csvInMicrons = false;
+    // The one targets file is a table of many pictures: each picture takes its own rows.
+    bool csvPerPicture = false;
 };
 
 // A picture's stain measurement: the setup it was measured with and its nuclei (for a field of a
@@ -735,14 +737,21 @@ std::string givenCentres(const PictureJob& job, const BatchOptions& options, con
                          BatchRun& run, std::vector<TargetCentre>& centres, double microns = 0)
 {
     std::string error;
-    if (options.targets == TargetSource::CsvFile && settings.csvInMicrons) {
-        if (!ReadTargetCentres(options.targetsCsv, centres, error, microns))
+    if (options.targets == TargetSource::CsvFile && (settings.csvInMicrons || settings.csvPerPicture)) {
+        TargetsFileContext context;
+        context.micronsPerPixel = microns;
+        context.picture = job.path;
+        if (!ReadTargetCentres(options.targetsCsv, centres, error, context))
             return error;
     } else if (options.targets == TargetSource::CsvFile) {
         centres = settings.csvCentres;
     } else if (options.targets == TargetSource::CsvFolder) {
-        if (!ReadTargetCentres(job.targetsFile, centres, error, microns))
+        TargetsFileContext context;
+        context.micronsPerPixel = microns;
+        if (!ReadTargetCentres(job.targetsFile, centres, error, context))
             return error;
+        for (const std::string& note : context.notes)
+            run.say("tintara-batch: note: " + job.targetsFile + ": " + note);
         if (centres.empty())
             return "the targets file " + job.targetsFile + " holds no target";
         if (centres.size() > static_cast<size_t>(kMaxTargets))
@@ -1362,6 +1371,8 @@ Outcome analyseOne(const PictureJob& job, const SummaryRow& row, const BatchOpti
         if (microns > 0 && !options.quiet)
             run.say("tintara-batch: " + job.path + ": " + ExactNumber(microns) + " micrometres per pixel (" +
                     recorded.source + ")");
+        if (!recorded.note.empty())
+            run.say("tintara-batch: note: " + job.path + ": " + recorded.note);
     }
 
     std::vector<TargetCentre> centres;
@@ -1667,9 +1678,14 @@ int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopReques
     const int diameter = options.diameterGiven ? options.diameter : SortSetupDiameter(*setup).value_or(12);
     std::vector<TargetCentre> csvCentres;
     bool csvInMicrons = false;
+    TargetsFileContext csvContext;
     if (options.targets == TargetSource::CsvFile) {
         std::string error;
-        if (!ReadTargetCentres(options.targetsCsv, csvCentres, error, options.pixelSize)) {
+        csvContext.micronsPerPixel = options.pixelSize;
+        const bool read = ReadTargetCentres(options.targetsCsv, csvCentres, error, csvContext);
+        for (const std::string& note : csvContext.notes)
+            err << "tintara-batch: note: " << options.targetsCsv << ": " << note << "\n";
+        if (!read) {
             // Centres in micrometres are placed with each picture's own pixel size.
             // (Read again only as a regular file: a pipe or a device was refused above.)
             std::string text;
@@ -1685,7 +1701,7 @@ int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopReques
             err << "tintara-batch: the targets file " << options.targetsCsv << " holds no target\n";
             return kBatchUsageError;
         }
-        if (csvCentres.size() > static_cast<size_t>(kMaxTargets))
+        if (csvContext.pictureColumn.empty() && csvCentres.size() > static_cast<size_t>(kMaxTargets))
             err << "tintara-batch: warning: " << csvCentres.size() - kMaxTargets << " of the "
                 << csvCentres.size() << " target lines of " << options.targetsCsv
                 << " are dropped (every line after the " << kMaxTargets
@@ -1725,7 +1741,23 @@ int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopReques
     }
 
     const std::vector<PictureJob> jobs = planJobs(options, options.pictures);
-    const PictureSettings settings{*setup, diameter, csvCentres, stains, csvInMicrons};
+    // A table of many pictures that names none of this run's was made for another study.
+    if (!csvContext.namedPictures.empty() &&
+        std::none_of(jobs.begin(), jobs.end(), [&](const PictureJob& job) {
+            return std::any_of(csvContext.namedPictures.begin(), csvContext.namedPictures.end(),
+                               [&](const std::string& named) { return CellNamesPicture(named, job.path); });
+        })) {
+        err << "tintara-batch: the targets file " << options.targetsCsv << " names the picture of each row in its column "
+            << csvContext.pictureColumn << ", and none of them is a picture of this run (it names "
+            << csvContext.namedPictures.front()
+            << (csvContext.namedPictures.size() > 1
+                    ? " and " + std::to_string(csvContext.namedPictures.size() - 1) + " more"
+                    : std::string())
+            << ")\n";
+        return kBatchUsageError;
+    }
+    PictureSettings settings{*setup, diameter, csvCentres, stains, csvInMicrons};
+    settings.csvPerPicture = !csvContext.pictureColumn.empty();
     // Notices of a wait on a lock go through the run's error stream once it is there.
     BatchRun* running = nullptr;
     LockWait wait{options.lockTimeout, [&](const std::string& line) {
