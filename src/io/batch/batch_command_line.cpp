@@ -209,6 +209,10 @@ const std::vector<ValueOption>& valueOptions()
         {"out", 'o', "DIR",
          [](const std::string& v, BatchOptions& o) -> std::string {
              o.outDir = v;
+             // Results go to files beside each other, never to the standard output: "-" would
+             // quietly become a folder of that name.
+             if (v == "-")
+                 return "--out needs a folder; - is no standard output here (give ./- for a folder of that name)";
              return v.empty() ? "--out needs a folder" : "";
          }},
         {"summary", '\0', "FILE",

@@ -236,3 +236,17 @@ TEST(OtherToolsTargets, CellProfilersImageTableIsFoundBesideItsObjectTable)
     EXPECT_EQ(centres[0].x, 2);
     fs::remove_all(dir);
 }
+
+// A number JSON does not write (a leading zero) is refused, never read as 10.5 or 8.5.
+TEST(OtherToolsTargets, ANumberWithALeadingZeroIsNoGeoJson)
+{
+    std::vector<TargetCentre> centres;
+    std::string error;
+    for (const char* text : {R"({"type":"Point","coordinates":[010.5,5]})", R"({"type":"Point","coordinates":[5,-010.5]})",
+                             R"({"type":"MultiPoint","coordinates":[[1,2],[00,1]]})"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(ParseTargetCentres(text, centres, error));
+        EXPECT_NE(error.find("the GeoJSON cannot be read"), std::string::npos) << error;
+        EXPECT_TRUE(centres.empty());
+    }
+}

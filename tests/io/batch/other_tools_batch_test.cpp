@@ -236,3 +236,39 @@ TEST(OtherToolsBatchHelp, TheHelpSaysWherePixelCentresLieAndWhatAQuPathFileGives
                              "a table of many pictures gives each only its rows"})
         EXPECT_NE(help.find(part), std::string::npos) << part;
 }
+
+// The random grid is square: it places about the largest square number up to N, which the help
+// says and the row shows (N as asked, the targets as placed).
+TEST_F(OtherToolsBatch, RandomNPlacesASquareGridAndTheRowShowsHowMany)
+{
+    QImage square(120, 120, QImage::Format_RGB32);
+    square.fill(QColor(200, 150, 120));
+    const std::string picture = folder.file("square.png");
+    ASSERT_TRUE(square.save(QString::fromStdString(picture)));
+    for (const auto& [n, placed] : {std::pair<int, int>{30, 25}, {238, 225}, {100, 100}}) {
+        SCOPED_TRACE(n);
+        const std::string out = folder.file("out" + std::to_string(n));
+        std::string err;
+        ASSERT_EQ(run({"--quiet", "--method-setup", kSample + "/brown-blue.ini", "--targets",
+                       "random:" + std::to_string(n), "-o", out, picture},
+                      &err),
+                  0)
+            << err;
+        const auto rows = table(TempFolder::read(out + "/summary.csv"));
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].at("targets_source"), "random:" + std::to_string(n));
+        EXPECT_EQ(rows[0].at("targets"), std::to_string(placed));
+    }
+    EXPECT_NE(batchHelpText().find("random[:N] (a square grid: 30 gives 25)"), std::string::npos);
+}
+
+// Results are files in a folder: "-o -" names no standard output, and is refused rather than
+// making a folder named "-".
+TEST_F(OtherToolsBatch, OutDashIsRefused)
+{
+    std::string err;
+    EXPECT_EQ(run({"--method-setup", kSample + "/brown-blue.ini", "-o", "-", "p.png"}, &err), kBatchUsageError);
+    EXPECT_NE(err.find("--out needs a folder; - is no standard output here"), std::string::npos) << err;
+    EXPECT_EQ(run({"names", "--out=-", "p.png"}, &err), kBatchUsageError);
+    EXPECT_FALSE(std::filesystem::exists("-"));
+}
