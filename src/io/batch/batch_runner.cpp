@@ -296,13 +296,14 @@ std::string TargetsCsvNamed(std::vector<TargetRow> rows, std::vector<std::string
 // error when one cannot be written.
 bool writeExports(StagedOutputs& staged, const BatchOptions& options, const std::string& name,
                   const std::vector<TargetRow>& rows, const std::vector<std::string>& columns, int diameter,
-                  const TypeLooks& looks, const NucleiMeasurement* nuclei, std::string& error)
+                  const TypeLooks& looks, const NucleiMeasurement* nuclei, const std::string& file, std::string& error)
 {
     for (const std::string& format : options.exports) {
         const bool ok = format == "geojson"
                             ? writeOutput(staged, options.outDir, name + ".geojson",
-                                          TargetsGeoJson(rows, columns, diameter, looks, nuclei), error)
-                            : writeOutput(staged, options.outDir, name + ".napari.csv", NapariPointsCsv(rows), error);
+                                          TargetsGeoJson(rows, columns, diameter, looks, nuclei, file), error)
+                            : writeOutput(staged, options.outDir, name + ".napari.csv",
+                                          NapariPointsCsv(rows, &looks, columns), error);
         if (!ok)
             return false;
     }
@@ -1300,7 +1301,7 @@ Outcome analyseSlide(const PictureJob& job, const SummaryRow& row, const BatchOp
                     TargetsCsvNamed(targetRows, stainColumns, job.file, settings.setup.looks), error) &&
         (!stains || writeOutput(staged, dir, row.name + ".nuclei.csv", NucleiCsv(nuclei, microns), error)) &&
         writeExports(staged, options, row.name, exportRows, stainColumns, settings.diameter, settings.setup.looks,
-                     stains ? &exportNuclei : nullptr, error) &&
+                     stains ? &exportNuclei : nullptr, job.file, error) &&
         !options.annotate.empty())
         error = WriteSlideOverview(slide, fields, levelIndex, options.annotate,
                                    dir + "/" + row.name + ".overview." + options.annotate, staged.writer());
@@ -1406,7 +1407,7 @@ Outcome analyseOne(const PictureJob& job, const SummaryRow& row, const BatchOpti
                         TargetsCsvNamed(rows, stainColumns, job.file, settings.setup.looks), error) &&
             (!stain || writeOutput(staged, dir, name + ".nuclei.csv", NucleiCsv(stain->nuclei, microns), error)) &&
             writeExports(staged, options, name, rows, stainColumns, settings.diameter, settings.setup.looks,
-                         stain ? &stain->nuclei : nullptr, error) &&
+                         stain ? &stain->nuclei : nullptr, job.file, error) &&
             !options.annotate.empty())
             error = WriteAnnotatedPicture(std::move(picture), analysis, options.annotate,
                                           dir + "/" + name + ".annotated." + options.annotate, staged.writer(),

@@ -2,6 +2,7 @@
 // their positions lie on the picture, and which rows of a table of many pictures are a picture's.
 #include "core/analysis/batch_csv.h"
 #include "core/analysis/exchange_files.h"
+#include "core/base/json_value.h"
 
 #include <gtest/gtest.h>
 
@@ -249,4 +250,61 @@ TEST(OtherToolsTargets, ANumberWithALeadingZeroIsNoGeoJson)
         EXPECT_NE(error.find("the GeoJSON cannot be read"), std::string::npos) << error;
         EXPECT_TRUE(centres.empty());
     }
+}
+
+// A re-imported export can be joined with the tables: every feature has an id that stays the
+// same for the same picture, and carries its target's or nucleus's number.
+TEST(OtherToolsTargets, ExportedFeaturesHaveStableIdsAndTheirNumbers)
+{
+    std::vector<TargetRow> rows(3);
+    for (int k = 0; k < 3; ++k) {
+        rows[static_cast<size_t>(k)].id = k + 1;
+        rows[static_cast<size_t>(k)].x = 10 * k;
+        rows[static_cast<size_t>(k)].types = {k + 1};
+        rows[static_cast<size_t>(k)].extra = {"0.5", std::to_string(k)};
+    }
+    TypeLooks looks;
+    looks.names[0] = "Positive, strong";
+    NucleiMeasurement nuclei;
+    nuclei.matrix.names = {"Hematoxylin", "DAB", "Residual"};
+    nuclei.nuclei.resize(2);
+    nuclei.tiers = {0, 2};
+    const auto idsOf = [](const std::string& text, std::vector<double>* numbers = nullptr) {
+        JsonValue root;
+        std::string error;
+        EXPECT_TRUE(ParseJson(text, root, error)) << error;
+        std::vector<std::string> ids;
+        root.member("features")->forEachItem([&](const JsonValue& f) {
+            ids.push_back(f.member("id")->text());
+            if (numbers)
+                numbers->push_back(f.member("properties")->member("measurements")->member("id")->number());
+            return true;
+        });
+        return ids;
+    };
+    const std::string text = TargetsGeoJson(rows, {"dab_od", "tier"}, 10, looks, &nuclei, "/pictures/a.png");
+    std::vector<double> numbers;
+    const std::vector<std::string> ids = idsOf(text, &numbers);
+    ASSERT_EQ(ids.size(), 5u);
+    EXPECT_EQ(numbers, (std::vector<double>{1, 2, 3, 1, 2})); // targets, then nuclei
+    for (size_t k = 0; k < ids.size(); ++k) {
+        EXPECT_EQ(ids[k].size(), 36u) << ids[k];
+        EXPECT_EQ(ids[k][14], '8') << ids[k]; // a UUID made by a rule of its own
+        for (size_t j = 0; j < k; ++j)
+            EXPECT_NE(ids[k], ids[j]);
+    }
+    EXPECT_EQ(idsOf(TargetsGeoJson(rows, {"dab_od", "tier"}, 10, looks, &nuclei, "/pictures/a.png")), ids);
+    EXPECT_NE(idsOf(TargetsGeoJson(rows, {"dab_od", "tier"}, 10, looks, &nuclei, "/pictures/b.png")), ids);
+
+    // napari colours points by their properties: the type's name and the tier.
+    EXPECT_EQ(NapariPointsCsv(rows, &looks, {"dab_od", "tier"}),
+              "index,axis-0,axis-1,type,tier\n0,0,0,\"Positive, strong\",0\n1,0,10,Type 2,1\n2,0,20,Type 3,2\n");
+    EXPECT_EQ(NapariPointsCsv(rows, &looks), "index,axis-0,axis-1,type\n0,0,0,\"Positive, strong\"\n1,0,10,Type 2\n"
+                                             "2,0,20,Type 3\n");
+    // Read back as targets, the same pixels.
+    std::vector<TargetCentre> centres;
+    std::string error;
+    ASSERT_TRUE(ParseTargetCentres(NapariPointsCsv(rows, &looks, {"dab_od", "tier"}), centres, error)) << error;
+    ASSERT_EQ(centres.size(), 3u);
+    EXPECT_EQ(centres[2].x, 20);
 }

@@ -4,6 +4,7 @@
 #include "io/batch/batch_runner.h"
 #include "io/batch/batch_command_line.h"
 #include "core/analysis/batch_csv.h"
+#include "core/base/json_value.h"
 #include "core/picture/picture_resolution.h"
 #include "support/temp_folder.h"
 
@@ -271,4 +272,45 @@ TEST_F(OtherToolsBatch, OutDashIsRefused)
     EXPECT_NE(err.find("--out needs a folder; - is no standard output here"), std::string::npos) << err;
     EXPECT_EQ(run({"names", "--out=-", "p.png"}, &err), kBatchUsageError);
     EXPECT_FALSE(std::filesystem::exists("-"));
+}
+
+// The GeoJSON of a picture keeps its ids from run to run, and each nucleus carries the number of
+// its row in NAME.nuclei.csv; napari's table has the type and tier to colour the points by.
+TEST_F(OtherToolsBatch, ExportsJoinWithTheTablesAndKeepTheirIdsFromRunToRun)
+{
+    const std::string picture = kSample + "/stained-nuclei.bmp";
+    std::map<std::string, std::vector<std::string>> idsOfRun;
+    for (const char* out : {"first", "second"}) {
+        std::string err;
+        ASSERT_EQ(run({"--quiet", "--method-setup", kSample + "/brown-blue.ini", "--stains", "H-DAB", "--targets",
+                       "random:20", "--export", "geojson,napari", "-o", folder.file(out), picture},
+                      &err),
+                  0)
+            << err;
+        JsonValue root;
+        std::string error;
+        const std::string text = TempFolder::read(folder.file(std::string(out) + "/stained-nuclei.geojson"));
+        ASSERT_TRUE(ParseJson(text, root, error)) << error;
+        const auto nuclei = table(TempFolder::read(folder.file(std::string(out) + "/stained-nuclei.nuclei.csv")));
+        size_t nucleus = 0;
+        root.member("features")->forEachItem([&](const JsonValue& f) {
+            idsOfRun[out].push_back(f.member("id")->text());
+            const JsonValue p = *f.member("properties");
+            if (p.member("kind")->text() != "nucleus")
+                return true;
+            const JsonValue m = *p.member("measurements");
+            EXPECT_LT(nucleus, nuclei.size());
+            if (nucleus < nuclei.size()) {
+                EXPECT_EQ(std::to_string(static_cast<int>(m.member("id")->number())), nuclei[nucleus].at("id"));
+                EXPECT_EQ(std::to_string(static_cast<int>(m.member("area_px")->number())), nuclei[nucleus].at("area_px"));
+            }
+            ++nucleus;
+            return true;
+        });
+        EXPECT_EQ(nucleus, nuclei.size());
+        const std::string napari = TempFolder::read(folder.file(std::string(out) + "/stained-nuclei.napari.csv"));
+        EXPECT_EQ(napari.substr(0, napari.find('\n')), "index,axis-0,axis-1,type,tier");
+    }
+    EXPECT_FALSE(idsOfRun["first"].empty());
+    EXPECT_EQ(idsOfRun["first"], idsOfRun["second"]);
 }
