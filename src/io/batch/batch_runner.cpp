@@ -269,6 +269,22 @@ void AddMicronColumns(std::vector<TargetRow>& rows, std::vector<std::string>& co
     }
 }
 
+// Where the targets file gives its objects' classes (QuPath's), the targets table gains class
+// after the other columns: the class of the object each target was placed on, guarded as a text
+// cell. Targets are placed in the order of the file's objects.
+void AddClassColumn(std::vector<TargetRow>& rows, std::vector<std::string>& columns,
+                    const std::vector<std::string>& classes)
+{
+    if (classes.empty())
+        return;
+    columns.push_back("class");
+    for (TargetRow& r : rows) {
+        r.extra.resize(columns.size() - 1);
+        const size_t at = static_cast<size_t>(r.id - 1);
+        r.extra.push_back(at < classes.size() ? FileNameCell(classes[at]) : std::string());
+    }
+}
+
 // Where the setup names any type, the targets table ends with type_names: the names of the types
 // each target counts as ("Type N" for one the setup leaves unnamed), ";" between them, guarded as
 // a text cell. A setup without names keeps the table as it always was.
@@ -339,6 +355,8 @@ struct PictureSettings {
     bool csvInMicrons = false;
     // The one targets file is a table of many pictures: each picture takes its own rows.
     bool csvPerPicture = false;
+    // The class of each of csvCentres, where the file gives any (QuPath's classification).
+    std::vector<std::string> csvClasses;
 };
 
 // A picture's stain measurement: the setup it was measured with and its nuclei (for a field of a
@@ -735,7 +753,8 @@ void sayStainNotes(BatchRun& run, const std::string& path, const StainWork& stai
 // The targets a file gives for a picture (one file for all, or the picture's own); an error text,
 // empty on success.
 std::string givenCentres(const PictureJob& job, const BatchOptions& options, const PictureSettings& settings,
-                         BatchRun& run, std::vector<TargetCentre>& centres, double microns = 0)
+                         BatchRun& run, std::vector<TargetCentre>& centres, double microns = 0,
+                         std::vector<std::string>* classes = nullptr)
 {
     std::string error;
     if (options.targets == TargetSource::CsvFile && (settings.csvInMicrons || settings.csvPerPicture)) {
@@ -744,8 +763,12 @@ std::string givenCentres(const PictureJob& job, const BatchOptions& options, con
         context.picture = job.path;
         if (!ReadTargetCentres(options.targetsCsv, centres, error, context))
             return error;
+        if (classes)
+            *classes = std::move(context.classes);
     } else if (options.targets == TargetSource::CsvFile) {
         centres = settings.csvCentres;
+        if (classes)
+            *classes = settings.csvClasses;
     } else if (options.targets == TargetSource::CsvFolder) {
         TargetsFileContext context;
         context.micronsPerPixel = microns;
@@ -753,6 +776,8 @@ std::string givenCentres(const PictureJob& job, const BatchOptions& options, con
             return error;
         for (const std::string& note : context.notes)
             run.say("tintara-batch: note: " + job.targetsFile + ": " + note);
+        if (classes)
+            *classes = std::move(context.classes);
         if (centres.empty())
             return "the targets file " + job.targetsFile + " holds no target";
         if (centres.size() > static_cast<size_t>(kMaxTargets))
@@ -1377,8 +1402,9 @@ Outcome analyseOne(const PictureJob& job, const SummaryRow& row, const BatchOpti
     }
 
     std::vector<TargetCentre> centres;
+    std::vector<std::string> classes;
     if (error.empty())
-        error = givenCentres(job, options, settings, run, centres, microns);
+        error = givenCentres(job, options, settings, run, centres, microns, &classes);
     // A target off the picture would be sampled as white and counted without a word.
     if (error.empty() && centresFromFile(options))
         error = OffPictureCentre(centres, picture.width(), picture.height(), targetsFileOf(job, options));
@@ -1398,6 +1424,7 @@ Outcome analyseOne(const PictureJob& job, const SummaryRow& row, const BatchOpti
             stain ? TargetStainHeader(stain->settled.setup) : std::vector<std::string>{};
         std::vector<TargetRow> rows = analysis.rows;
         AddMicronColumns(rows, stainColumns, microns);
+        AddClassColumn(rows, stainColumns, classes);
         const auto files = std::make_shared<StagedOutputs>(options.overwrite);
         StagedOutputs& staged = *files;
         if (writeOutput(staged, dir, name + ".results.txt", analysis.resultsText, error) &&
@@ -1759,6 +1786,7 @@ int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopReques
     }
     PictureSettings settings{*setup, diameter, csvCentres, stains, csvInMicrons};
     settings.csvPerPicture = !csvContext.pictureColumn.empty();
+    settings.csvClasses = std::move(csvContext.classes);
     // Notices of a wait on a lock go through the run's error stream once it is there.
     BatchRun* running = nullptr;
     LockWait wait{options.lockTimeout, [&](const std::string& line) {

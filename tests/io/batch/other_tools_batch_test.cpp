@@ -135,6 +135,11 @@ TEST_F(OtherToolsBatch, AQuPathExportGivesItsCellsAndCountedPointsNotItsTissueAn
         << err;
     EXPECT_EQ(xsOf(folder.file("out/p.targets.csv")), (std::vector<std::string>{"19.5", "50", "80"}));
     EXPECT_NE(err.find("note: " + geojson + ": 1 annotation"), std::string::npos) << err;
+    // Each counted point keeps its class.
+    std::vector<std::string> classes;
+    for (const auto& row : table(TempFolder::read(folder.file("out/p.targets.csv"))))
+        classes.push_back(row.at("class"));
+    EXPECT_EQ(classes, (std::vector<std::string>{"", "Positive", "Positive"}));
 }
 
 TEST_F(OtherToolsBatch, ATableOfManyPicturesGivesEachPictureItsRowsAndOneOfAnotherStudyIsRefused)
