@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <map>
 #include <sstream>
 
@@ -318,4 +319,24 @@ TEST_F(OtherToolsBatch, ExportsJoinWithTheTablesAndKeepTheirIdsFromRunToRun)
     }
     EXPECT_FALSE(idsOfRun["first"].empty());
     EXPECT_EQ(idsOfRun["first"], idsOfRun["second"]);
+}
+
+// The sample is drawn, not stained: its stain figures stay far below the positive share of its
+// colour types, as the README says.
+TEST_F(OtherToolsBatch, TheDrawnSamplesStainFiguresStayBelowItsColourTypes)
+{
+    std::string err;
+    ASSERT_EQ(run({"--quiet", "--method-setup", kSample + "/brown-blue.ini", "--detect-setup",
+                   kSample + "/detect-nuclei.ini", "--stains", "H-DAB", "-o", folder.file("out"),
+                   kSample + "/stained-nuclei.bmp"},
+                  &err),
+              0)
+        << err;
+    const auto rows = table(TempFolder::read(folder.file("out/summary.csv")));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].at("positive"), "42");
+    const std::string cell = rows[0].at("stain_positive");
+    double stainPositive = 100;
+    ASSERT_EQ(std::from_chars(cell.data(), cell.data() + cell.size(), stainPositive).ec, std::errc()) << cell;
+    EXPECT_LT(stainPositive, 21);
 }
