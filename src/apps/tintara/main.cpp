@@ -31,6 +31,9 @@ int main(int argc, char** argv)
                          "  -h, --help     this text\n"
                          "  -V, --version  the program's name and version\n"
                          "\n"
+                         "Settings: $XDG_CONFIG_HOME/Tintara/ (~/.config/Tintara/); setup files:\n"
+                         "$XDG_DATA_HOME/Tintara/ (~/.local/share/Tintara/).\n"
+                         "\n"
                          "The same analysis over many pictures from the command line: tintara-batch --help.\n"
                          "More in the manual page: man tintara\n";
             return 0;
@@ -42,6 +45,8 @@ int main(int argc, char** argv)
     tintara::QtNoticeService noticeBoxes;
     tintara::setNoticeService(&noticeBoxes);
     tintara::installQtPauseHooks();
+    // Before the settings are read: earlier versions kept them elsewhere.
+    tintara::SettleSettingsFolder();
     tintara::FileSettingsStore settingsFile(tintara::settingsFilePath(), tintara::notices());
     tintara::setSettingsStore(&settingsFile);
     tintara::Program program;

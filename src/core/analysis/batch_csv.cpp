@@ -13,6 +13,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <map>
+#include <set>
 
 namespace tintara {
 
@@ -645,7 +648,73 @@ constexpr size_t kMostHeaderCells = 65536;
 bool ParseTargetCentres(const std::string& given, std::vector<TargetCentre>& centres, std::string& error,
                         double micronsPerPixel)
 {
+    TargetsFileContext context;
+    context.micronsPerPixel = micronsPerPixel;
+    return ParseTargetCentres(given, centres, error, context);
+}
+
+bool CellNamesPicture(const std::string& given, const std::string& path)
+{
+    std::string cell = FileNameOfCell(given);
+    while (!cell.empty() && (cell.front() == ' ' || cell.front() == '\t'))
+        cell.erase(cell.begin());
+    while (!cell.empty() && (cell.back() == ' ' || cell.back() == '\t' || cell.back() == '\r'))
+        cell.pop_back();
+    // A cell may hold a path, written with either separator.
+    if (const size_t slash = cell.find_last_of("/\\"); slash != std::string::npos)
+        cell.erase(0, slash + 1);
+    const size_t slash = path.find_last_of('/');
+    const std::string fileName = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string stem = PictureStem(path);
+    const auto names = [&](const std::string& name) {
+        return !name.empty() && (cell == name || cell.rfind(name + " - ", 0) == 0);
+    };
+    // A picture converted to another format (scan.tif analysed as scan.png) keeps its stem.
+    return names(fileName) || names(stem) || (!stem.empty() && PictureStem(cell) == stem);
+}
+
+namespace {
+
+// CellProfiler's image table: each ImageNumber with the files of its FileName_* columns.
+std::map<std::string, std::vector<std::string>> imageFilesOf(const std::string& imageTable)
+{
+    std::map<std::string, std::vector<std::string>> files;
+    std::vector<std::vector<std::string>> records;
+    if (imageTable.empty() || !SplitCsv(imageTable, records) || records.empty())
+        return files;
+    size_t numberAt = SIZE_MAX;
+    std::vector<size_t> nameAt;
+    for (size_t k = 0; k < records[0].size(); ++k) {
+        const std::string name = trimmedLower(records[0][k]);
+        if (name == "imagenumber")
+            numberAt = k;
+        else if (name.rfind("filename_", 0) == 0)
+            nameAt.push_back(k);
+    }
+    if (numberAt == SIZE_MAX)
+        return files;
+    for (size_t r = 1; r < records.size(); ++r) {
+        if (records[r].size() <= numberAt)
+            continue;
+        std::vector<std::string>& names = files[trimmedLower(records[r][numberAt])];
+        for (const size_t k : nameAt)
+            if (k < records[r].size() && !records[r][k].empty())
+                names.push_back(records[r][k]);
+    }
+    return files;
+}
+
+} // namespace
+
+bool ParseTargetCentres(const std::string& given, std::vector<TargetCentre>& centres, std::string& error,
+                        TargetsFileContext& context)
+{
     centres.clear();
+    context.notes.clear();
+    context.classes.clear();
+    context.pictureColumn.clear();
+    context.namedPictures.clear();
+    const double micronsPerPixel = context.micronsPerPixel;
     if (given.size() > kMaxTargetsFileBytes) {
         error = "the targets file is " + std::to_string(given.size()) + " bytes long, more than the " +
                 std::to_string(kMaxTargetsFileBytes / (1024 * 1024)) + " MB a targets file may have";
@@ -669,7 +738,7 @@ bool ParseTargetCentres(const std::string& given, std::vector<TargetCentre>& cen
     // GeoJSON, as QuPath and this program's --export geojson write it.
     if (const size_t first = text.find_first_not_of(" \t\r\n");
         first != std::string::npos && (text[first] == '{' || text[first] == '['))
-        return GeoJsonCentres(text, centres, error);
+        return GeoJsonCentres(text, centres, error, &context);
     // A tab in the first line that is not blank makes it a tab-separated export.
     char separator = ',';
     for (size_t start = 0; start < text.size();) {
@@ -692,6 +761,14 @@ bool ParseTargetCentres(const std::string& given, std::vector<TargetCentre>& cen
     size_t xColumn = 0, yColumn = 1;
     size_t headerCells = 0; // the cells a header named; 0: no header naming the columns
     double scale = 1;       // picture pixels per unit of the table
+    double shift = 0;       // taken off after scaling: 0.5 for positions from the picture's corner
+    // A table of many pictures: the column naming each row's picture, by its name or by
+    // CellProfiler's ImageNumber.
+    size_t pictureAt = SIZE_MAX;
+    bool byNumber = false;
+    std::map<std::string, std::vector<std::string>> imageFiles;
+    std::string firstNumber; // of a table by ImageNumber without its image table
+    std::set<std::string> named;
     bool first = true;
     int lineNumber = 0;
     const auto refuse = [&](const std::string& why) {
@@ -703,7 +780,8 @@ bool ParseTargetCentres(const std::string& given, std::vector<TargetCentre>& cen
     for (;;) {
         // Of a line only the cells that may matter are kept: all of a header's (up to a limit),
         // those up to the centre's columns or its header's length of the others.
-        const size_t keep = first ? kMostHeaderCells : std::max(xColumn, yColumn) + 1;
+        const size_t keep =
+            first ? kMostHeaderCells : std::max({xColumn, yColumn, pictureAt == SIZE_MAX ? 0 : pictureAt}) + 1;
         const CsvSplitter::Result result = records.next(record, keep, &beyond);
         if (result == CsvSplitter::End)
             break;
@@ -726,25 +804,57 @@ bool ParseTargetCentres(const std::string& given, std::vector<TargetCentre>& cen
                             });
         first = false;
         if (header) {
-            // It names the columns, or it is two columns taken as x and y.
-            static const char* const xNames[] = {"x", "centroid x px", "location_center_x", nullptr};
-            static const char* const yNames[] = {"y", "centroid y px", "location_center_y", nullptr};
-            const int xAt = centreColumn(record, xNames), yAt = centreColumn(record, yNames);
-            if (xAt >= 0 && yAt >= 0) {
-                xColumn = static_cast<size_t>(xAt);
-                yColumn = static_cast<size_t>(yAt);
-                headerCells = record.size() + beyond.cells;
-                continue;
+            // It names the columns, or it is two columns taken as x and y. QuPath counts from the
+            // picture's corner; the others count pixels.
+            static const struct {
+                const char* x;
+                const char* y;
+                double shift;
+            } pairs[] = {{"x", "y", 0},
+                         {"centroid x px", "centroid y px", 0.5},
+                         {"location_center_x", "location_center_y", 0},
+                         {"axis-1", "axis-0", 0}};
+            bool found = false;
+            for (const auto& p : pairs) {
+                const char* const xNames[] = {p.x, nullptr};
+                const char* const yNames[] = {p.y, nullptr};
+                const int xAt = centreColumn(record, xNames), yAt = centreColumn(record, yNames);
+                if (xAt >= 0 && yAt >= 0) {
+                    xColumn = static_cast<size_t>(xAt);
+                    yColumn = static_cast<size_t>(yAt);
+                    shift = p.shift;
+                    found = true;
+                    break;
+                }
             }
             const int xMicrons = centreColumn(record, kMicronXNames), yMicrons = centreColumn(record, kMicronYNames);
-            if (xMicrons >= 0 && yMicrons >= 0) {
+            if (!found && xMicrons >= 0 && yMicrons >= 0) {
                 if (!(micronsPerPixel > 0) || !std::isfinite(micronsPerPixel))
                     return refuse("the targets file gives the centres in microns (Centroid X \xC2\xB5m); the picture's "
                                   "pixel size in microns is needed to place them");
                 xColumn = static_cast<size_t>(xMicrons);
                 yColumn = static_cast<size_t>(yMicrons);
-                headerCells = record.size() + beyond.cells;
                 scale = 1 / micronsPerPixel;
+                shift = 0.5;
+                found = true;
+            }
+            if (found) {
+                headerCells = record.size() + beyond.cells;
+                // The column that names each row's picture.
+                for (size_t k = 0; k < record.size() && pictureAt == SIZE_MAX; ++k)
+                    if (trimmedLower(record[k]) == "image")
+                        pictureAt = k;
+                for (size_t k = 0; k < record.size() && pictureAt == SIZE_MAX; ++k)
+                    if (trimmedLower(record[k]).rfind("filename_", 0) == 0)
+                        pictureAt = k;
+                for (size_t k = 0; k < record.size() && pictureAt == SIZE_MAX; ++k)
+                    if (trimmedLower(record[k]) == "imagenumber") {
+                        pictureAt = k;
+                        byNumber = true;
+                        imageFiles = imageFilesOf(context.imageTable);
+                    }
+                if (pictureAt != SIZE_MAX)
+                    context.pictureColumn = record[pictureAt];
                 continue;
             }
             if (record.size() == 2 && beyond.cells == 0)
@@ -777,7 +887,41 @@ bool ParseTargetCentres(const std::string& given, std::vector<TargetCentre>& cen
                               (separator == ',' ? " (numbers take a decimal point, not a comma)" : "") + ": " +
                               joinedRecord(record, separator, beyond.cells > 0));
         }
-        centres.push_back({x * scale, y * scale, lineNumber});
+        if (pictureAt != SIZE_MAX) {
+            const std::string cell = pictureAt < record.size() ? record[pictureAt] : std::string();
+            std::vector<std::string> pictures;
+            if (!byNumber) {
+                pictures.push_back(cell);
+            } else if (!context.imageTable.empty()) {
+                if (const auto it = imageFiles.find(trimmedLower(cell)); it != imageFiles.end())
+                    pictures = it->second;
+            } else {
+                // Without its image table a table of one ImageNumber is one picture's; the
+                // numbers of many say nothing of which picture is which.
+                if (firstNumber.empty())
+                    firstNumber = trimmedLower(cell);
+                else if (trimmedLower(cell) != firstNumber)
+                    return refuse("the targets file gives the rows of several pictures by their " + context.pictureColumn +
+                                  " (line " + std::to_string(lineNumber) +
+                                  "), and no image table (CellProfiler's Image.csv) beside it says which picture "
+                                  "each number is");
+            }
+            for (const std::string& p : pictures)
+                if (named.size() < 100000)
+                    named.insert(p);
+            if (!context.picture.empty() && (!byNumber || !context.imageTable.empty()) &&
+                std::none_of(pictures.begin(), pictures.end(),
+                             [&](const std::string& p) { return CellNamesPicture(p, context.picture); }))
+                continue;
+        }
+        centres.push_back({x * scale - shift, y * scale - shift, lineNumber});
+    }
+    context.namedPictures.assign(named.begin(), named.end());
+    if (centres.empty() && !context.picture.empty() && pictureAt != SIZE_MAX && (!byNumber || !context.imageTable.empty())) {
+        const size_t slash = context.picture.find_last_of('/');
+        return refuse("no row of the targets file names the picture " +
+                      (slash == std::string::npos ? context.picture : context.picture.substr(slash + 1)) +
+                      " in its column " + context.pictureColumn);
     }
     centres.shrink_to_fit();
     return true;
@@ -796,6 +940,50 @@ bool TargetCentresInMicrons(const std::string& text)
 bool ReadTargetCentres(const std::string& path, std::vector<TargetCentre>& centres, std::string& error,
                        double micronsPerPixel)
 {
+    TargetsFileContext context;
+    context.micronsPerPixel = micronsPerPixel;
+    return ReadTargetCentres(path, centres, error, context);
+}
+
+namespace {
+
+// CellProfiler writes its tables side by side, PREFIXImage.csv beside PREFIXNuclei.csv: the image
+// table of the same prefix, else the only one in that folder; empty when there is none.
+std::string imageTableBeside(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    std::error_code failed;
+    const fs::path file(path);
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    const std::string name = file.filename().string();
+    std::vector<std::string> found;
+    for (fs::directory_iterator it(folder, failed), end; !failed && it != end; it.increment(failed)) {
+        const std::string other = it->path().filename().string();
+        if (other != name && other.size() >= 9 && other.compare(other.size() - 9, 9, "Image.csv") == 0 &&
+            it->is_regular_file(failed))
+            found.push_back(other);
+        if (found.size() > 1000)
+            break;
+    }
+    std::string best;
+    size_t bestShared = 0;
+    for (const std::string& other : found) {
+        const std::string prefix = other.substr(0, other.size() - 9);
+        if (name.rfind(prefix, 0) == 0 && (best.empty() || prefix.size() >= bestShared)) {
+            best = other;
+            bestShared = prefix.size();
+        }
+    }
+    if (best.empty() && found.size() == 1)
+        best = found[0];
+    return best.empty() ? std::string() : (folder / best).string();
+}
+
+} // namespace
+
+bool ReadTargetCentres(const std::string& path, std::vector<TargetCentre>& centres, std::string& error,
+                       TargetsFileContext& context)
+{
     centres.clear();
     std::string text;
     switch (ReadRegularFile(path, kMaxTargetsFileBytes, text)) {
@@ -813,7 +1001,10 @@ bool ReadTargetCentres(const std::string& path, std::vector<TargetCentre>& centr
         error = "cannot read the targets file " + path;
         return false;
     }
-    if (!ParseTargetCentres(text, centres, error, micronsPerPixel)) {
+    if (context.imageTable.empty() && trimmedLower(text.substr(0, text.find('\n'))).find("imagenumber") != std::string::npos)
+        if (const std::string beside = imageTableBeside(path); !beside.empty())
+            ReadRegularFile(beside, kMaxTargetsFileBytes, context.imageTable);
+    if (!ParseTargetCentres(text, centres, error, context)) {
         error = path + ": " + error;
         return false;
     }

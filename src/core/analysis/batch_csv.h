@@ -3,6 +3,7 @@
 // pictures, the output names claimed in an output folder, and target centres read from a
 // spreadsheet or an image tool's export.
 #include "core/analysis/batch_analysis.h"
+#include "core/analysis/targets_file_context.h"
 #include "core/base/file_name_text.h"
 
 #include <algorithm>
@@ -131,26 +132,49 @@ std::string ShortOutputName(const std::string& name, size_t most = kMaxOutputNam
 template <class Taken>
 std::string ClaimOutputName(std::vector<OutputName>& names, const std::string& file, const Taken& taken);
 
-// Target centres read from a table: "x,y" lines, or columns found by their header (x and y,
-// "Centroid X px" and "Centroid Y px" or "Location_Center_X" and "Location_Center_Y" as image
-// tools export them), separated by commas or tabs. Centres in microns ("Centroid X \xC2\xB5m" and
-// "Centroid Y \xC2\xB5m") are divided by micronsPerPixel, and refused when it is not above 0.
-// Blank lines are skipped, and a first line without a number in any cell is taken as the header
-// (a first line with one is a line of centres, and refused when it gives no x and y). Without a
-// header naming the columns a line gives two numbers and no more; with one, no more cells than
-// it names. A text that begins with "{" or "[" is read as GeoJSON (GeoJsonCentres in
-// exchange_files.h). Each centre keeps the number of its line (or feature). Returns false with the
-// reason when a line breaks these rules, the text is UTF-16 or UTF-32 or longer than
-// kMaxTargetsFileBytes. The memory taken beyond the text is the centres' own.
-// The largest targets file read: its centres are read with a few times its length in memory.
+// Target centres read from a table: "x,y" lines, or columns found by their header, separated by
+// commas or tabs. Blank lines are skipped, and a first line without a number in any cell is taken
+// as the header (a first line with one is a line of centres, and refused when it gives no x and
+// y). Without a header naming the columns a line gives two numbers and no more; with one, no
+// more cells than it names. A text that begins with "{" or "[" is read as GeoJSON
+// (GeoJsonCentres in exchange_files.h). Each centre keeps the number of its line (or feature).
+// Returns false with the reason when a line breaks these rules, the text is UTF-16 or UTF-32 or
+// longer than kMaxTargetsFileBytes. The memory taken beyond the text is the centres' own.
+//
+// Every centre is given in this program's pixel positions: the centre of the pixel in column i
+// and row j is (i, j). Each tool's positions are turned into them by that tool's rule:
+// - x and y (this program's targets table), napari's axis-1 and axis-0, CellProfiler's
+//   Location_Center_X and Location_Center_Y: pixel positions already, taken as they are;
+// - QuPath's Centroid X px and Centroid Y px, and its GeoJSON: positions from the picture's
+//   corner, where that centre is (i + 0.5, j + 0.5): 0.5 is taken off;
+// - QuPath's Centroid X \xC2\xB5m and Centroid Y \xC2\xB5m: divided by the micrometres per pixel
+//   (refused when that is not above 0), then 0.5 taken off.
+//
+// A table of many pictures names each row's picture: QuPath's measurement export in its Image
+// column, CellProfiler's in a FileName_* column or by its ImageNumber, which its image table
+// (Image.csv, given as imageTable) ties to the files. Given a picture, only the rows naming it are
+// read (by its file name or its stem, a QuPath "NAME - series" too), and a table with none for it
+// is refused naming the column; without one every row is read.
 inline constexpr size_t kMaxTargetsFileBytes = 32u * 1024u * 1024u;
+
 
 bool ParseTargetCentres(const std::string& text, std::vector<TargetCentre>& centres, std::string& error,
                         double micronsPerPixel = 0);
+bool ParseTargetCentres(const std::string& text, std::vector<TargetCentre>& centres, std::string& error,
+                        TargetsFileContext& context);
 bool ReadTargetCentres(const std::string& path, std::vector<TargetCentre>& centres, std::string& error,
                        double micronsPerPixel = 0);
+// The same, and where the table gives its pictures by CellProfiler's ImageNumber and no image
+// table is given, the one beside the file is read: PREFIXImage.csv for PREFIXObjects.csv, else
+// the one file whose name ends in Image.csv there.
+bool ReadTargetCentres(const std::string& path, std::vector<TargetCentre>& centres, std::string& error,
+                       TargetsFileContext& context);
 // Whether the header (first line) of a table gives the centres only in microns.
 bool TargetCentresInMicrons(const std::string& text);
+// Whether a cell naming a picture (QuPath's Image, CellProfiler's FileName_*) names the picture
+// at path: its file name or its stem, either followed by " - " and more (QuPath's name of one
+// series or scene of a file), or a file of the same stem (the picture converted to another format).
+bool CellNamesPicture(const std::string& cell, const std::string& path);
 
 // The refusal of the first centre off a picture of width by height pixels (x from 0 up to but not
 // including width, y likewise), naming its line (or GeoJSON feature) of the targets file file;

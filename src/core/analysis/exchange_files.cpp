@@ -2,6 +2,7 @@
 
 #include "core/base/json_value.h"
 #include "core/base/numbers.h"
+#include "core/regions/regions_geojson_writer.h"
 #include "core/stain/stain_tables.h"
 #include "core/targets/target_marks.h"
 
@@ -26,6 +27,17 @@ std::string measurement(double v, int decimals)
 {
     const std::string text = FixedNumber(v, decimals);
     return text.empty() ? "null" : text;
+}
+
+// A text cell of a CSV table, quoted where it holds a comma, a quote or a line break.
+std::string CsvText(const std::string& text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string::npos)
+        return text;
+    std::string quoted = "\"";
+    for (const char c : text)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
 }
 
 bool numberCell(const std::string& cell, double& v)
@@ -60,11 +72,24 @@ std::string polygon(const std::vector<std::pair<int, int>>& ring)
 }
 
 // kind tells a target from a nucleus when the file is read back as targets.
-std::string feature(const std::string& geometry, const std::string& name, const char* kind,
+std::string feature(const std::string& id, const std::string& geometry, const std::string& name, const char* kind,
                     const std::string& classified, const std::string& measurements)
 {
-    return "{\"type\":\"Feature\",\"geometry\":" + geometry + ",\"properties\":{\"objectType\":\"detection\",\"name\":" +
-           JsonString(name) + ",\"kind\":\"" + kind + "\"," + classified + ",\"measurements\":{" + measurements + "}}}";
+    return "{\"type\":\"Feature\",\"id\":" + JsonString(id) + ",\"geometry\":" + geometry +
+           ",\"properties\":{\"objectType\":\"detection\",\"name\":" + JsonString(name) + ",\"kind\":\"" + kind + "\"," +
+           classified + ",\"measurements\":{" + measurements + "}}}";
+}
+
+// The name a target is classified by: the setup's name of the first type that counted it
+// ("Type N" where it names none), "Unclassified" where none did.
+std::string typeName(const TargetRow& r, const TypeLooks& looks)
+{
+    const int type = r.types.empty() ? 7 : r.types.front();
+    const int index = std::clamp(type, 1, 7) - 1;
+    if (index >= 6)
+        return "Unclassified";
+    const std::string& name = looks.names[static_cast<size_t>(index)];
+    return name.empty() ? "Type " + std::to_string(type) : name;
 }
 
 // QuPath's own names and colours of the intensity classes.
@@ -80,8 +105,10 @@ constexpr Tier kTiers[] = {{"Negative", rgbColor(112, 112, 225)},
 } // namespace
 
 std::string TargetsGeoJson(const std::vector<TargetRow>& rows, const std::vector<std::string>& extraColumns,
-                           int diameter, const TypeLooks& looks, const NucleiMeasurement* nuclei)
+                           int diameter, const TypeLooks& looks, const NucleiMeasurement* nuclei,
+                           std::string_view idSeed)
 {
+    const std::string targetSeed = std::string(idSeed) + "\ntarget", nucleusSeed = std::string(idSeed) + "\nnucleus";
     std::string out = "{\"type\":\"FeatureCollection\",\"features\":[";
     bool first = true;
     const auto add = [&](const std::string& f) {
@@ -91,21 +118,20 @@ std::string TargetsGeoJson(const std::vector<TargetRow>& rows, const std::vector
     for (const TargetRow& r : rows) {
         const int type = r.types.empty() ? 7 : r.types.front();
         const int index = std::clamp(type, 1, 7) - 1;
-        const std::string name = index < 6 ? (looks.names[static_cast<size_t>(index)].empty()
-                                                  ? "Type " + std::to_string(type)
-                                                  : looks.names[static_cast<size_t>(index)])
-                                           : "Unclassified";
+        const std::string name = typeName(r, looks);
         const ColorValue colour =
             index < 6 && looks.colours[static_cast<size_t>(index)] ? *looks.colours[static_cast<size_t>(index)]
                                                                      : StandardMarkFill(index);
-        std::string m = "\"type\":" + std::to_string(type) + ",\"R\":" + std::to_string(r.R) +
+        std::string m = "\"id\":" + std::to_string(r.id) + ",\"type\":" + std::to_string(type) +
+                        ",\"R\":" + std::to_string(r.R) +
                         ",\"G\":" + std::to_string(r.G) + ",\"B\":" + std::to_string(r.B) +
                         ",\"H\":" + measurement(r.H, 2) + ",\"S\":" + measurement(r.S, 2) +
                         ",\"L\":" + measurement(r.L, 2) + ",\"diameter_px\":" + std::to_string(diameter);
         for (size_t k = 0; k < extraColumns.size() && k < r.extra.size(); ++k)
             if (double v = 0; numberCell(r.extra[k], v))
                 m += "," + JsonString(extraColumns[k]) + ":" + r.extra[k];
-        add(feature(point(r.x, r.y), "Target " + std::to_string(r.id), "target", classification(name, colour), m));
+        add(feature(StableRegionId(targetSeed, static_cast<size_t>(r.id)), point(r.x, r.y),
+                    "Target " + std::to_string(r.id), "target", classification(name, colour), m));
     }
     if (nuclei) {
         const std::vector<std::vector<std::pair<int, int>>> outlines =
@@ -116,24 +142,34 @@ std::string TargetsGeoJson(const std::vector<TargetRow>& rows, const std::vector
         for (size_t i = 0; i < nuclei->nuclei.size(); ++i) {
             const NucleusValues& v = nuclei->nuclei[i];
             const int tier = i < nuclei->tiers.size() ? std::clamp(nuclei->tiers[i], 0, 3) : 0;
-            std::string m = "\"area_px\":" + std::to_string(v.area);
+            std::string m = "\"id\":" + std::to_string(i + 1) + ",\"area_px\":" + std::to_string(v.area);
             for (size_t c = 0; c < 3; ++c)
                 m += "," + JsonString(StainColumnName(matrix.names[c]) + "_od") + ":" + measurement(v.mean[c], 4);
             m += ",\"tier\":" + std::to_string(tier);
             const std::string geometry =
                 i < outlines.size() && outlines[i].size() >= 4 ? polygon(outlines[i]) : point(v.x, v.y);
-            add(feature(geometry, "Nucleus " + std::to_string(i + 1), "nucleus",
+            add(feature(StableRegionId(nucleusSeed, i + 1), geometry, "Nucleus " + std::to_string(i + 1), "nucleus",
                         classification(kTiers[tier].name, kTiers[tier].colour), m));
         }
     }
     return out + "\n]}\n";
 }
 
-std::string NapariPointsCsv(const std::vector<TargetRow>& rows)
+std::string NapariPointsCsv(const std::vector<TargetRow>& rows, const TypeLooks* looks,
+                            const std::vector<std::string>& extraColumns)
 {
-    std::string out = "index,axis-0,axis-1\n";
-    for (size_t k = 0; k < rows.size(); ++k)
-        out += std::to_string(k) + "," + coordinate(rows[k].y) + "," + coordinate(rows[k].x) + "\n";
+    const auto tierAt = std::find(extraColumns.begin(), extraColumns.end(), "tier");
+    const size_t tier = static_cast<size_t>(tierAt - extraColumns.begin());
+    const bool tiers = tierAt != extraColumns.end();
+    std::string out = std::string("index,axis-0,axis-1") + (looks ? ",type" : "") + (tiers ? ",tier" : "") + "\n";
+    for (size_t k = 0; k < rows.size(); ++k) {
+        out += std::to_string(k) + "," + coordinate(rows[k].y) + "," + coordinate(rows[k].x);
+        if (looks)
+            out += "," + CsvText(typeName(rows[k], *looks));
+        if (tiers)
+            out += "," + (tier < rows[k].extra.size() ? rows[k].extra[tier] : std::string());
+        out += "\n";
+    }
     return out;
 }
 
@@ -332,7 +368,7 @@ bool geometryCentre(const JsonValue& g, double& x, double& y, std::string& error
         if (best >= 0)
             return true;
     } else {
-        error = "a geometry of type " + name + " (only Point, Polygon and MultiPolygon give a centre)";
+        error = "a geometry of type " + name + " (only Point, MultiPoint, Polygon and MultiPolygon give targets)";
         return false;
     }
     error = "a " + name + " whose coordinates are not numbers as GeoJSON gives them";
@@ -344,9 +380,67 @@ bool isText(const std::optional<JsonValue>& value, std::string_view text)
     return value && value->kind() == JsonValue::String && value->text() == text;
 }
 
+// A feature's class as QuPath writes it: classification's name, the names of a derived class
+// joined by ": ", or a class given as plain text; empty for none.
+std::string classOf(const std::optional<JsonValue>& properties)
+{
+    const std::optional<JsonValue> c =
+        properties && properties->kind() == JsonValue::Object ? properties->member("classification") : std::nullopt;
+    if (!c)
+        return {};
+    if (c->kind() == JsonValue::String)
+        return c->text();
+    if (c->kind() != JsonValue::Object)
+        return {};
+    const auto found = c->members({"name", "names"});
+    if (found[0] && found[0]->kind() == JsonValue::String)
+        return found[0]->text();
+    std::string joined;
+    if (found[1] && found[1]->kind() == JsonValue::Array)
+        found[1]->forEachItem([&](const JsonValue& n) {
+            if (n.kind() == JsonValue::String)
+                joined += (joined.empty() ? "" : ": ") + n.text();
+            return true;
+        });
+    return joined;
+}
+
+// What kind of object a feature is, as QuPath says it: properties.objectType, or in files of its
+// older versions the feature's id naming the object's class; empty when neither says.
+std::string objectTypeOf(const std::optional<JsonValue>& properties, const std::optional<JsonValue>& id)
+{
+    if (properties && properties->kind() == JsonValue::Object)
+        if (const std::optional<JsonValue> t = properties->member("objectType"); t && t->kind() == JsonValue::String)
+            return t->text();
+    if (id && id->kind() == JsonValue::String) {
+        const std::string old = id->text();
+        if (old == "PathAnnotationObject")
+            return "annotation";
+        if (old == "PathDetectionObject")
+            return "detection";
+        if (old == "PathCellObject")
+            return "cell";
+        if (old == "PathTileObject")
+            return "tile";
+    }
+    return {};
+}
+
+std::string geometryType(const JsonValue& geometry)
+{
+    const std::optional<JsonValue> t = geometry.member("type");
+    return t && t->kind() == JsonValue::String ? t->text() : std::string();
+}
+
+std::string plural(size_t n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 } // namespace
 
-bool GeoJsonCentres(std::string_view text, std::vector<TargetCentre>& centres, std::string& error)
+bool GeoJsonCentres(std::string_view text, std::vector<TargetCentre>& centres, std::string& error,
+                    TargetsFileContext* context)
 {
     centres.clear();
     JsonValue root;
@@ -355,25 +449,68 @@ bool GeoJsonCentres(std::string_view text, std::vector<TargetCentre>& centres, s
         return false;
     }
     int number = 0;
+    std::vector<std::string> classes;
+    bool anyClass = false;
+    size_t annotations = 0;
+    std::map<std::string, size_t> otherObjects;
+    const auto add = [&](double x, double y, const std::string& className) {
+        centres.push_back({x - 0.5, y - 0.5, number, true});
+        classes.push_back(className);
+        anyClass = anyClass || !className.empty();
+    };
     // One feature (or a bare geometry) after the other, read where it lies.
     const auto feature = [&](const JsonValue& f) {
         ++number;
-        const auto found = f.members({"type", "geometry", "properties"});
+        const auto found = f.members({"type", "geometry", "properties", "id"});
         const std::optional<JsonValue> geometry = isText(found[0], "Feature") ? found[1] : std::optional<JsonValue>(f);
         if (!geometry || geometry->kind() != JsonValue::Object) {
             error = "feature " + std::to_string(number) + " of the GeoJSON has no geometry";
             return false;
         }
+        const std::optional<JsonValue>& properties = found[2];
         // The nuclei of a file this program wrote are not its targets.
-        if (const std::optional<JsonValue>& properties = found[2];
-            properties && isText(properties->member("kind"), "nucleus"))
+        if (properties && isText(properties->member("kind"), "nucleus"))
             return true;
+        const std::string type = geometryType(*geometry);
+        const bool points = type == "Point" || type == "MultiPoint";
+        // Targets are the objects QuPath finds one by one (detections and cells) and the points
+        // its counting tool places (point annotations). Its other annotations are areas (regions),
+        // and tiles are pieces of a picture: neither is a target.
+        const std::string objectType = objectTypeOf(properties, found[3]);
+        if (objectType == "annotation" && !points) {
+            ++annotations;
+            return true;
+        }
+        if (!objectType.empty() && objectType != "annotation" && objectType != "detection" && objectType != "cell") {
+            ++otherObjects[objectType];
+            return true;
+        }
+        const std::string className = classOf(properties);
+        if (type == "MultiPoint") {
+            const std::optional<JsonValue> coordinates = geometry->member("coordinates");
+            if (!coordinates || coordinates->kind() != JsonValue::Array) {
+                error = "feature " + std::to_string(number) + " of the GeoJSON: a MultiPoint without its list of points";
+                return false;
+            }
+            int point = 0;
+            return coordinates->forEachItem([&](const JsonValue& p) {
+                ++point;
+                double x = 0, y = 0;
+                if (!position(p, x, y)) {
+                    error = "feature " + std::to_string(number) + " of the GeoJSON: point " + std::to_string(point) +
+                            " of its MultiPoint is not two numbers as GeoJSON gives them";
+                    return false;
+                }
+                add(x, y, className);
+                return true;
+            });
+        }
         double x = 0, y = 0;
         if (!geometryCentre(*geometry, x, y, error)) {
             error = "feature " + std::to_string(number) + " of the GeoJSON: " + error;
             return false;
         }
-        centres.push_back({x - 0.5, y - 0.5, number, true});
+        add(x, y, className);
         return true;
     };
     bool read = true;
@@ -393,8 +530,21 @@ bool GeoJsonCentres(std::string_view text, std::vector<TargetCentre>& centres, s
     if (!read) {
         centres.clear();
         centres.shrink_to_fit();
+        return false;
     }
-    return read;
+    if (context) {
+        if (anyClass)
+            context->classes = std::move(classes);
+        else
+            context->classes.clear();
+        if (annotations > 0)
+            context->notes.push_back(plural(annotations, "annotation (an area QuPath draws) was", "annotations (areas QuPath draws) were") +
+                                     " left out: only detections, cells and points are targets");
+        for (const auto& [objectType, count] : otherObjects)
+            context->notes.push_back(plural(count, "object", "objects") + " of type " + objectType +
+                                     " left out: only detections, cells and points are targets");
+    }
+    return true;
 }
 
 } // namespace tintara

@@ -1,6 +1,9 @@
 #include "core/picture/picture_resolution.h"
 
 #include <array>
+#include <charconv>
+#include <optional>
+#include <utility>
 #include <cmath>
 #include <fstream>
 #include <string_view>
@@ -10,6 +13,8 @@ namespace tintara {
 namespace {
 
 constexpr double kMicronsPerInch = 25400.0;
+// An OME-XML description holds the whole file's metadata, and may run long.
+constexpr uint32_t kMostDescriptionBytes = 4u << 20;
 
 using namespace std::string_view_literals;
 constexpr std::string_view kPng = "\x89PNG\r\n\x1A\n"sv;
@@ -28,7 +33,35 @@ PictureResolution resolution(double microns, const char* source)
 {
     if (!(microns > 0) || !std::isfinite(microns) || microns > 1e6)
         return {};
-    return {microns, source};
+    return {microns, source, {}};
+}
+
+// A resolution written in fields meant for printing (dots per inch or centimetre, PNG's pixels
+// per metre), which photo and office programs fill with what the paper wants (300 dots per inch
+// is 84.67 micrometres a pixel): taken as a pixel size only when a microscope could have given
+// it, else ignored with a note naming the value.
+PictureResolution printResolution(double microns, const char* source, const std::string& value)
+{
+    if (!(microns > 0) || !std::isfinite(microns))
+        return {};
+    if (microns >= kMicroscopeMicronsLeast && microns <= kMicroscopeMicronsMost)
+        return {microns, source, {}};
+    PictureResolution none;
+    char text[32];
+    const double rounded = std::round(microns * 100) / 100;
+    const auto end = std::to_chars(text, text + sizeof text, rounded, std::chars_format::fixed, rounded < 0.01 ? 6 : 2).ptr;
+    none.note = "its " + std::string(source) + " of " + value + " (" + std::string(text, end) +
+                " micrometres per pixel) is a printing size, not a microscope's pixel size (" +
+                "0.05 to 20 micrometres), so it is not used; give --pixel-size for the real one";
+    return none;
+}
+
+// A number as the note shows it: the shortest decimal.
+std::string valueText(double v)
+{
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, v).ptr;
+    return std::string(text, end);
 }
 
 uint32_t bigEndian(const std::string& b, size_t at, int bytes)
@@ -58,7 +91,7 @@ PictureResolution pngResolution(const PictureByteReader& read)
             const uint32_t perMetre = bigEndian(data, 0, 4);
             if (data[8] != 1 || perMetre == 0 || ScreenDefaultDpi(perMetre * 0.0254))
                 return {};
-            return resolution(1e6 / perMetre, "PNG pHYs");
+            return printResolution(1e6 / perMetre, "PNG pHYs", valueText(perMetre) + " pixels per metre");
         }
         at += 12ull + length;
     }
@@ -86,9 +119,11 @@ PictureResolution jpegResolution(const PictureByteReader& read)
                 if (density == 0)
                     return {};
                 if (unit == 1 && !ScreenDefaultDpi(density))
-                    return resolution(kMicronsPerInch / density, "JPEG JFIF density");
+                    return printResolution(kMicronsPerInch / density, "JPEG JFIF density",
+                                           valueText(density) + " dots per inch");
                 if (unit == 2 && !ScreenDefaultDpi(density * 2.54))
-                    return resolution(1e4 / density, "JPEG JFIF density");
+                    return printResolution(1e4 / density, "JPEG JFIF density",
+                                           valueText(density) + " dots per centimetre");
                 return {};
             }
         }
@@ -135,6 +170,91 @@ double imageJUnit(const std::string& description)
     return 0;
 }
 
+// The value of attribute name in the tag text of an XML element (name="value"), entities of
+// the units undone; none when it is not there.
+std::optional<std::string> attribute(std::string_view element, std::string_view name)
+{
+    for (size_t at = element.find(name); at != std::string_view::npos; at = element.find(name, at + 1)) {
+        const char before = at > 0 ? element[at - 1] : ' ';
+        if (before != ' ' && before != '\t' && before != '\n' && before != '\r')
+            continue;
+        size_t k = at + name.size();
+        while (k < element.size() && (element[k] == ' ' || element[k] == '\t' || element[k] == '\n' || element[k] == '\r'))
+            ++k;
+        if (k >= element.size() || element[k] != '=')
+            continue;
+        ++k;
+        while (k < element.size() && (element[k] == ' ' || element[k] == '\t' || element[k] == '\n' || element[k] == '\r'))
+            ++k;
+        if (k >= element.size() || (element[k] != '"' && element[k] != '\''))
+            continue;
+        const size_t end = element.find(element[k], k + 1);
+        if (end == std::string_view::npos)
+            return std::nullopt;
+        std::string value(element.substr(k + 1, end - k - 1));
+        for (const auto& [entity, text] : {std::pair<std::string, std::string>{"&#181;", "\xC2\xB5"},
+                                           {"&#xB5;", "\xC2\xB5"}, {"&#xb5;", "\xC2\xB5"},
+                                           {"&#956;", "\xCE\xBC"}, {"&#197;", "\xC3\x85"}})
+            for (size_t e = value.find(entity); e != std::string::npos; e = value.find(entity))
+                value.replace(e, entity.size(), text);
+        return value;
+    }
+    return std::nullopt;
+}
+
+// A length in one of OME's units as micrometres (divided where the unit is smaller, so that
+// 250 nm is exactly 0.25); 0 for a unit it does not know.
+double omeMicrons(double value, const std::string& unit)
+{
+    static const struct {
+        const char* name;
+        double times, over;
+    } units[] = {{"\xC2\xB5m", 1, 1},          {"\xCE\xBCm", 1, 1},         {"um", 1, 1},  {"nm", 1, 1e3},
+                 {"pm", 1, 1e6},             {"\xC3\x85", 1, 1e4},        {"\xE2\x84\xAB", 1, 1e4},
+                 {"mm", 1e3, 1},             {"cm", 1e4, 1},              {"m", 1e6, 1}, {"in", kMicronsPerInch, 1}};
+    for (const auto& u : units)
+        if (unit == u.name)
+            return value * u.times / u.over;
+    return 0;
+}
+
+// OME-XML, which an OME-TIFF keeps as its first picture's description: the PhysicalSizeX of its
+// Pixels element, in its PhysicalSizeXUnit (micrometres where none is named). A microscope's own
+// record, so it is taken as it is, ahead of any resolution of the TIFF.
+PictureResolution omeResolution(std::string_view description)
+{
+    const size_t ome = description.find("<OME");
+    if (ome == std::string_view::npos)
+        return {};
+    size_t pixels = description.find("<Pixels", ome);
+    while (pixels != std::string_view::npos && pixels + 7 < description.size() && description[pixels + 7] != ' ' &&
+           description[pixels + 7] != '\n' && description[pixels + 7] != '\t' && description[pixels + 7] != '\r')
+        pixels = description.find("<Pixels", pixels + 1);
+    if (pixels == std::string_view::npos)
+        return {};
+    const size_t close = description.find('>', pixels);
+    const std::string_view element = description.substr(pixels, close == std::string_view::npos ? std::string_view::npos : close - pixels);
+    const std::optional<std::string> size = attribute(element, "PhysicalSizeX");
+    if (!size)
+        return {};
+    const std::optional<std::string> unitName = attribute(element, "PhysicalSizeXUnit");
+    double value = 0;
+    const char* end = size->data() + size->size();
+    const auto [ptr, ec] = std::from_chars(size->data(), end, value);
+    PictureResolution none;
+    if (ec != std::errc() || ptr != end || !(value > 0) || !std::isfinite(value)) {
+        none.note = "its OME-XML PhysicalSizeX \"" + *size + "\" is no size, so it is not used";
+        return none;
+    }
+    const double microns = unitName ? omeMicrons(value, *unitName) : value;
+    if (!(microns > 0)) {
+        none.note = "its OME-XML PhysicalSizeXUnit \"" + *unitName + "\" is no unit of length known here, so its "
+                    "PhysicalSizeX is not used";
+        return none;
+    }
+    return resolution(microns, "OME-XML PhysicalSizeX");
+}
+
 PictureResolution tiffResolution(const PictureByteReader& read, bool little)
 {
     const TiffReader t{read, little};
@@ -157,16 +277,19 @@ PictureResolution tiffResolution(const PictureByteReader& read, bool little)
             uint32_t numerator = 0, denominator = 0;
             if (t.number(value, 4, numerator) && t.number(value + 4ull, 4, denominator) && denominator != 0)
                 xResolution = static_cast<double>(numerator) / denominator;
-        } else if (tag == 270 && type == 2 && n > 4 && n < 65536 && t.number(entry + 8, 4, value)) {
+        } else if (tag == 270 && type == 2 && n > 4 && n <= kMostDescriptionBytes && t.number(entry + 8, 4, value)) {
             read(value, n, description);
         }
     }
     if (!(xResolution > 0))
-        return {};
+        return omeResolution(description);
+    if (const PictureResolution ome = omeResolution(description); ome.micronsPerPixel > 0 || !ome.note.empty())
+        return ome;
     if (unitGiven && unit == 2 && !ScreenDefaultDpi(xResolution))
-        return resolution(kMicronsPerInch / xResolution, "TIFF resolution");
+        return printResolution(kMicronsPerInch / xResolution, "TIFF resolution",
+                               valueText(xResolution) + " dots per inch");
     if (unitGiven && unit == 3 && !ScreenDefaultDpi(xResolution * 2.54))
-        return resolution(1e4 / xResolution, "TIFF resolution");
+        return printResolution(1e4 / xResolution, "TIFF resolution", valueText(xResolution) + " dots per centimetre");
     if (unit == 1 || !unitGiven)
         if (const double microns = imageJUnit(description); microns > 0)
             return resolution(microns / xResolution, "TIFF resolution (ImageJ unit)");

@@ -2,13 +2,19 @@
 // The size of a picture's pixels as its file records it, and the same written into a picture
 // file the program makes.
 //
-// Read from:
-// - TIFF: XResolution with a ResolutionUnit of inch or centimetre; a ResolutionUnit of none
-//   with an ImageJ description naming its unit (micron, um, nm, mm, cm);
+// Read from what a microscope's software writes, as it is:
+// - OME-TIFF: the OME-XML description's PhysicalSizeX in its PhysicalSizeXUnit (micrometres when
+//   none is named), ahead of anything else the file records;
+// - TIFF: a ResolutionUnit of none with an ImageJ description naming its unit (micron, um, nm,
+//   mm, cm);
+// and from the fields meant for printing only when the size is one a microscope gives
+// (kMicroscopeMicronsLeast to kMicroscopeMicronsMost micrometres per pixel), else taken as none
+// with a note naming the value (photo software writes 300 dots per inch, 84.67 micrometres):
+// - TIFF: XResolution with a ResolutionUnit of inch or centimetre;
 // - PNG: the pHYs chunk in pixels per metre;
 // - JPEG: the JFIF density in dots per inch or per centimetre.
 // A resolution of 72 or 96 dots per inch (and its rounding in the other units) is the default
-// every screen program writes, not a measurement of the specimen, and is taken as none.
+// every screen program writes, not a measurement of the specimen, and is taken as none silently.
 // BMP, GIF and everything else carry none.
 #include <cstdint>
 #include <functional>
@@ -22,7 +28,11 @@ using PictureByteReader = std::function<bool(std::uint64_t offset, std::size_t c
 struct PictureResolution {
     double micronsPerPixel = 0; // 0: the file records none
     std::string source;         // where it was read, for messages ("PNG pHYs", ...)
+    std::string note;           // with none: why a recorded size was not used; empty otherwise
 };
+
+inline constexpr double kMicroscopeMicronsLeast = 0.05;
+inline constexpr double kMicroscopeMicronsMost = 20;
 
 // The resolution a picture file records, by its content.
 PictureResolution ReadPictureResolution(const PictureByteReader& read);

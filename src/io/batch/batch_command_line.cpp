@@ -209,6 +209,10 @@ const std::vector<ValueOption>& valueOptions()
         {"out", 'o', "DIR",
          [](const std::string& v, BatchOptions& o) -> std::string {
              o.outDir = v;
+             // Results go to files beside each other, never to the standard output: "-" would
+             // quietly become a folder of that name.
+             if (v == "-")
+                 return "--out needs a folder; - is no standard output here (give ./- for a folder of that name)";
              return v.empty() ? "--out needs a folder" : "";
          }},
         {"summary", '\0', "FILE",
@@ -511,14 +515,13 @@ std::string batchHelpText()
        tintara-batch merge OUT.csv IN.csv...
        tintara-batch names --out DIR PICTURE...
 
-Runs Tintara's analysis over every picture or whole slide with the settings of a sort-method
-setup file, and writes the result files of each and one summary table.
-A FOLDER means the pictures directly in it, sorted by name; a note names what is left out.
+Analyses every picture, whole slide or FOLDER (its pictures by name; a note names those left
+out) with a sort-method setup file's settings, and writes each one's results and one table.
 
 Options:
       --method-setup FILE   sort-method setup file (required)
-      --targets SOURCE      detect (default), nuclei, random[:N], FILE.csv or DIR/
-                            (at most 238 targets are placed on a picture)
+      --targets SOURCE      detect (default), nuclei, random[:N] (a square grid: 30 gives 25),
+                            FILE or DIR/ (at most 238 targets are placed on a picture)
       --detect-setup FILE   auto-detect setup file (default: the method setup file)
       --diameter D          target diameter in pixels, 0 to 30
       --wb R,G,B            white balance every picture with this white first
@@ -540,14 +543,15 @@ Options:
       --mpp M               the level of a whole slide nearest M microns per pixel
       --tissue-threshold S  skip a field as background above this near-white share (0.98)
       --pixel-size UM       micrometres per pixel, in place of what the pictures record
-      --export FORMAT       also NAME.geojson (geojson, for QuPath) or NAME.napari.csv
-                            (napari, points); repeat it or give geojson,napari
+      --export FORMAT       also NAME.geojson (for QuPath), NAME.napari.csv (napari) or both
   -j, --jobs N              pictures analysed at once (default: one per core)
   -q, --quiet               no progress lines
   -h, --help                this text
   -V, --version             the program's version
 
 Options take their value as the next word or after "=" (--jobs=2); "--" ends the options.
+Pixel centres lie at whole positions (0,0 top left), QuPath's at +0.5: converted both ways.
+QuPath's annotated areas are no targets; a table of many pictures gives each only its rows.
 Each run adds its record (version, command line, setup files, hashes) to DIR/run.json.
 Exit status: 0 all analysed, 1 some failed, 2 usage error, 130/143 stopped.
 The whole reference, with every column of the tables: man tintara-batch

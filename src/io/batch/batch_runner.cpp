@@ -269,6 +269,22 @@ void AddMicronColumns(std::vector<TargetRow>& rows, std::vector<std::string>& co
     }
 }
 
+// Where the targets file gives its objects' classes (QuPath's), the targets table gains class
+// after the other columns: the class of the object each target was placed on, guarded as a text
+// cell. Targets are placed in the order of the file's objects.
+void AddClassColumn(std::vector<TargetRow>& rows, std::vector<std::string>& columns,
+                    const std::vector<std::string>& classes)
+{
+    if (classes.empty())
+        return;
+    columns.push_back("class");
+    for (TargetRow& r : rows) {
+        r.extra.resize(columns.size() - 1);
+        const size_t at = static_cast<size_t>(r.id - 1);
+        r.extra.push_back(at < classes.size() ? FileNameCell(classes[at]) : std::string());
+    }
+}
+
 // Where the setup names any type, the targets table ends with type_names: the names of the types
 // each target counts as ("Type N" for one the setup leaves unnamed), ";" between them, guarded as
 // a text cell. A setup without names keeps the table as it always was.
@@ -296,13 +312,14 @@ std::string TargetsCsvNamed(std::vector<TargetRow> rows, std::vector<std::string
 // error when one cannot be written.
 bool writeExports(StagedOutputs& staged, const BatchOptions& options, const std::string& name,
                   const std::vector<TargetRow>& rows, const std::vector<std::string>& columns, int diameter,
-                  const TypeLooks& looks, const NucleiMeasurement* nuclei, std::string& error)
+                  const TypeLooks& looks, const NucleiMeasurement* nuclei, const std::string& file, std::string& error)
 {
     for (const std::string& format : options.exports) {
         const bool ok = format == "geojson"
                             ? writeOutput(staged, options.outDir, name + ".geojson",
-                                          TargetsGeoJson(rows, columns, diameter, looks, nuclei), error)
-                            : writeOutput(staged, options.outDir, name + ".napari.csv", NapariPointsCsv(rows), error);
+                                          TargetsGeoJson(rows, columns, diameter, looks, nuclei, file), error)
+                            : writeOutput(staged, options.outDir, name + ".napari.csv",
+                                          NapariPointsCsv(rows, &looks, columns), error);
         if (!ok)
             return false;
     }
@@ -336,6 +353,10 @@ struct PictureSettings {
     // The one targets file gives its centres in micrometres and no --pixel-size was given: it is
     // read for each picture with that picture's own pixel size.
     bool csvInMicrons = false;
+    // The one targets file is a table of many pictures: each picture takes its own rows.
+    bool csvPerPicture = false;
+    // The class of each of csvCentres, where the file gives any (QuPath's classification).
+    std::vector<std::string> csvClasses;
 };
 
 // A picture's stain measurement: the setup it was measured with and its nuclei (for a field of a
@@ -746,17 +767,31 @@ void sayStainNotes(BatchRun& run, const std::string& path, const StainWork& stai
 // The targets a file gives for a picture (one file for all, or the picture's own); an error text,
 // empty on success.
 std::string givenCentres(const PictureJob& job, const BatchOptions& options, const PictureSettings& settings,
-                         BatchRun& run, std::vector<TargetCentre>& centres, double microns = 0)
+                         BatchRun& run, std::vector<TargetCentre>& centres, double microns = 0,
+                         std::vector<std::string>* classes = nullptr)
 {
     std::string error;
-    if (options.targets == TargetSource::CsvFile && settings.csvInMicrons) {
-        if (!ReadTargetCentres(options.targetsCsv, centres, error, microns))
+    if (options.targets == TargetSource::CsvFile && (settings.csvInMicrons || settings.csvPerPicture)) {
+        TargetsFileContext context;
+        context.micronsPerPixel = microns;
+        context.picture = job.path;
+        if (!ReadTargetCentres(options.targetsCsv, centres, error, context))
             return error;
+        if (classes)
+            *classes = std::move(context.classes);
     } else if (options.targets == TargetSource::CsvFile) {
         centres = settings.csvCentres;
+        if (classes)
+            *classes = settings.csvClasses;
     } else if (options.targets == TargetSource::CsvFolder) {
-        if (!ReadTargetCentres(job.targetsFile, centres, error, microns))
+        TargetsFileContext context;
+        context.micronsPerPixel = microns;
+        if (!ReadTargetCentres(job.targetsFile, centres, error, context))
             return error;
+        for (const std::string& note : context.notes)
+            run.say("tintara-batch: note: " + job.targetsFile + ": " + note);
+        if (classes)
+            *classes = std::move(context.classes);
         if (centres.empty())
             return "the targets file " + job.targetsFile + " holds no target";
         if (centres.size() > static_cast<size_t>(kMaxTargets))
@@ -1308,7 +1343,7 @@ Outcome analyseSlide(const PictureJob& job, const SummaryRow& row, const BatchOp
                     TargetsCsvNamed(targetRows, stainColumns, job.file, settings.setup.looks), error) &&
         (!stains || writeOutput(staged, dir, row.name + ".nuclei.csv", NucleiCsv(nuclei, microns), error)) &&
         writeExports(staged, options, row.name, exportRows, stainColumns, settings.diameter, settings.setup.looks,
-                     stains ? &exportNuclei : nullptr, error) &&
+                     stains ? &exportNuclei : nullptr, job.file, error) &&
         !options.annotate.empty())
         error = WriteSlideOverview(slide, fields, levelIndex, options.annotate,
                                    dir + "/" + row.name + ".overview." + options.annotate, staged.writer());
@@ -1379,11 +1414,14 @@ Outcome analyseOne(const PictureJob& job, const SummaryRow& row, const BatchOpti
         if (microns > 0 && !options.quiet)
             run.say("tintara-batch: " + job.path + ": " + ExactNumber(microns) + " micrometres per pixel (" +
                     recorded.source + ")");
+        if (!recorded.note.empty())
+            run.say("tintara-batch: note: " + job.path + ": " + recorded.note);
     }
 
     std::vector<TargetCentre> centres;
+    std::vector<std::string> classes;
     if (error.empty())
-        error = givenCentres(job, options, settings, run, centres, microns);
+        error = givenCentres(job, options, settings, run, centres, microns, &classes);
     // A target off the picture would be sampled as white and counted without a word.
     if (error.empty() && centresFromFile(options))
         error = OffPictureCentre(centres, picture.width(), picture.height(), targetsFileOf(job, options));
@@ -1403,6 +1441,7 @@ Outcome analyseOne(const PictureJob& job, const SummaryRow& row, const BatchOpti
             stain ? TargetStainHeader(stain->settled.setup) : std::vector<std::string>{};
         std::vector<TargetRow> rows = analysis.rows;
         AddMicronColumns(rows, stainColumns, microns);
+        AddClassColumn(rows, stainColumns, classes);
         const auto files = std::make_shared<StagedOutputs>(options.overwrite);
         StagedOutputs& staged = *files;
         if (writeOutput(staged, dir, name + ".results.txt", analysis.resultsText, error) &&
@@ -1412,7 +1451,7 @@ Outcome analyseOne(const PictureJob& job, const SummaryRow& row, const BatchOpti
                         TargetsCsvNamed(rows, stainColumns, job.file, settings.setup.looks), error) &&
             (!stain || writeOutput(staged, dir, name + ".nuclei.csv", NucleiCsv(stain->nuclei, microns), error)) &&
             writeExports(staged, options, name, rows, stainColumns, settings.diameter, settings.setup.looks,
-                         stain ? &stain->nuclei : nullptr, error) &&
+                         stain ? &stain->nuclei : nullptr, job.file, error) &&
             !options.annotate.empty())
             error = WriteAnnotatedPicture(std::move(picture), analysis, options.annotate,
                                           dir + "/" + name + ".annotated." + options.annotate, staged.writer(),
@@ -1684,9 +1723,14 @@ int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopReques
     const int diameter = options.diameterGiven ? options.diameter : SortSetupDiameter(*setup).value_or(12);
     std::vector<TargetCentre> csvCentres;
     bool csvInMicrons = false;
+    TargetsFileContext csvContext;
     if (options.targets == TargetSource::CsvFile) {
         std::string error;
-        if (!ReadTargetCentres(options.targetsCsv, csvCentres, error, options.pixelSize)) {
+        csvContext.micronsPerPixel = options.pixelSize;
+        const bool read = ReadTargetCentres(options.targetsCsv, csvCentres, error, csvContext);
+        for (const std::string& note : csvContext.notes)
+            err << "tintara-batch: note: " << options.targetsCsv << ": " << note << "\n";
+        if (!read) {
             // Centres in micrometres are placed with each picture's own pixel size.
             // (Read again only as a regular file: a pipe or a device was refused above.)
             std::string text;
@@ -1702,7 +1746,7 @@ int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopReques
             err << "tintara-batch: the targets file " << options.targetsCsv << " holds no target\n";
             return kBatchUsageError;
         }
-        if (csvCentres.size() > static_cast<size_t>(kMaxTargets))
+        if (csvContext.pictureColumn.empty() && csvCentres.size() > static_cast<size_t>(kMaxTargets))
             err << "tintara-batch: warning: " << csvCentres.size() - kMaxTargets << " of the "
                 << csvCentres.size() << " target lines of " << options.targetsCsv
                 << " are dropped (every line after the " << kMaxTargets
@@ -1742,7 +1786,24 @@ int RunBatch(const BatchOptions& given, std::ostream& err, const BatchStopReques
     }
 
     const std::vector<PictureJob> jobs = planJobs(options, options.pictures);
-    const PictureSettings settings{*setup, diameter, csvCentres, stains, csvInMicrons};
+    // A table of many pictures that names none of this run's was made for another study.
+    if (!csvContext.namedPictures.empty() &&
+        std::none_of(jobs.begin(), jobs.end(), [&](const PictureJob& job) {
+            return std::any_of(csvContext.namedPictures.begin(), csvContext.namedPictures.end(),
+                               [&](const std::string& named) { return CellNamesPicture(named, job.path); });
+        })) {
+        err << "tintara-batch: the targets file " << options.targetsCsv << " names the picture of each row in its column "
+            << csvContext.pictureColumn << ", and none of them is a picture of this run (it names "
+            << csvContext.namedPictures.front()
+            << (csvContext.namedPictures.size() > 1
+                    ? " and " + std::to_string(csvContext.namedPictures.size() - 1) + " more"
+                    : std::string())
+            << ")\n";
+        return kBatchUsageError;
+    }
+    PictureSettings settings{*setup, diameter, csvCentres, stains, csvInMicrons};
+    settings.csvPerPicture = !csvContext.pictureColumn.empty();
+    settings.csvClasses = std::move(csvContext.classes);
     // Notices of a wait on a lock go through the run's error stream once it is there.
     BatchRun* running = nullptr;
     LockWait wait{options.lockTimeout, [&](const std::string& line) {

@@ -24,6 +24,19 @@ QString configFolder()
     const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
     return config.isEmpty() ? QDir::homePath() + "/.config" : config;
 }
+
+// The program's own folder in the configuration folder: its settings and its profile.
+QString settingsFolder() { return QDir::cleanPath(configFolder() + "/Tintara"); }
+
+// A copy of a regular file of a sensible size (a pipe there would block the start for ever and a
+// device would never end), made in one step, where there is none yet.
+void copyOnce(const QString& from, const QString& to)
+{
+    if (QFileInfo::exists(to))
+        return;
+    if (const std::optional<std::string> old = ReadKeptFile(QFile::encodeName(from).toStdString()))
+        writeFileAtomic(QFile::encodeName(to).toStdString(), *old);
+}
 QString workingFolderParent()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
@@ -55,9 +68,24 @@ std::string WorkingFolder::path() const
     return dir_->isValid() ? withoutTrailingSeparator(dir_->path()).toStdString() : std::string();
 }
 
+void SettleSettingsFolder()
+{
+    const QString folder = settingsFolder();
+    if (QFileInfo::exists(folder))
+        return;
+    if (!QDir().mkpath(folder))
+        return;
+    const QString config = QDir::cleanPath(configFolder());
+    copyOnce(config + "/Lumidot/settings.ini", folder + "/settings.ini");
+    copyOnce(config + "/Tintara.ini", folder + "/Tintara.ini");
+    // The profile of the former name is taken over in the new folder as it always was.
+    copyOnce(config + "/Lumidot.ini", folder + "/Lumidot.ini");
+}
+
 void InitPaths(AppPaths& paths)
 {
-    const QString config = configFolder();
+    SettleSettingsFolder();
+    const QString config = settingsFolder();
     QString data = qEnvironmentVariable("XDG_DATA_HOME");
     if (data.isEmpty())
         data = QDir::homePath() + "/.local/share";
@@ -84,7 +112,7 @@ void InitPaths(AppPaths& paths)
 
 std::string settingsFilePath()
 {
-    return QDir::cleanPath(configFolder() + "/Lumidot/settings.ini").toStdString();
+    return (settingsFolder() + "/settings.ini").toStdString();
 }
 
 } // namespace tintara

@@ -4,7 +4,9 @@
 #include "ui/main_window/help_window.h"
 #include "ui/main_window/sample_files.h"
 #include "io/program/program_services.h"
+#include "core/analysis/analysis_session.h"
 #include "core/base/notices.h"
+#include "core/colour/sort_methods.h"
 
 #include <QCoreApplication>
 #include <QFrame>
@@ -74,10 +76,11 @@ bool MainWindow::openSample()
         ShowNotice("The sample is not installed with this copy of Tintara.", kMsgExclamation, 4000);
         return false;
     }
-    // Before the picture opens, so that the walk-through's setup files are there when it shows.
-    OfferSampleSetups(sample, analysisState().paths.ProgramPath);
     if (!openPictureFile(sample.picture.toStdString()))
         return false;
+    // Before the walk-through shows, and once the picture has settled the method the detection
+    // window's dialog starts under.
+    OfferSampleSetups(sample, analysisState().paths.ProgramPath, sortMethodInfo(session_.chosenMethod()).caption);
     ShowHelpWindow(this, kHelpSampleTopic);
     return true;
 }

@@ -90,7 +90,11 @@ bool MainWindow::importTargets()
     }
     std::vector<TargetCentre> centres;
     std::string error;
-    if (!ReadTargetCentres(path, centres, error, micronsPerPixel)) {
+    // Of a table of many pictures, the rows of the picture shown.
+    TargetsFileContext context;
+    context.micronsPerPixel = micronsPerPixel;
+    context.picture = workingFile;
+    if (!ReadTargetCentres(path, centres, error, context)) {
         ReportError("frmLumiview", "ImportTargets", kErrBadFileFormat,
                     "The targets of \"" + QFileInfo(QString::fromStdString(path)).fileName().toStdString() +
                         "\" cannot be read: " + error);

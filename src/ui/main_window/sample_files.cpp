@@ -1,6 +1,7 @@
 #include "ui/main_window/sample_files.h"
 
 #include "core/colour/sort_methods.h"
+#include "core/detection/detection_window_rules.h"
 #include "core/program/setup_file_rules.h"
 
 #include <QDir>
@@ -49,19 +50,19 @@ SampleFiles FindSample(const QString& programFolder)
     return {};
 }
 
-QStringList OfferSampleSetups(const SampleFiles& sample, const std::string& programPath)
+QStringList OfferSampleSetups(const SampleFiles& sample, const std::string& programPath,
+                              const std::string& methodCaption)
 {
     QStringList placed;
     if (sample.folder.isEmpty())
         return placed;
     const std::string caption = sortMethodInfo(kBrownPlusL).caption;
     const QString methodFolder = QString::fromStdString(SetupStartFolder(programPath, kOpenSortMethod, caption, true));
-    // The detection window starts in the current method's folder, or in the setup root while no
+    // The detection window starts in the chosen method's folder, or in the setup root while no
     // method is chosen.
-    const QString rootFolder = QString::fromStdString(SetupStartFolder(programPath, kOpenAutoDetect, caption, false));
+    const QString detectionFolder = QString::fromStdString(AutoDetectSetupFolder(programPath, methodCaption));
     offer(sample.sortSetup, methodFolder, "sample-brown-blue.ini", placed);
-    offer(sample.detectSetup, methodFolder, "sample-detect-nuclei.ini", placed);
-    offer(sample.detectSetup, rootFolder, "sample-detect-nuclei.ini", placed);
+    offer(sample.detectSetup, detectionFolder, "sample-detect-nuclei.ini", placed);
     return placed;
 }
 

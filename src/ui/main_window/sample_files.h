@@ -20,10 +20,12 @@ struct SampleFiles {
 SampleFiles FindSample(const QString& programFolder);
 
 // Copies the sample's setup files, as "sample-brown-blue.ini" and "sample-detect-nuclei.ini",
-// into the folders where the setup-file dialogs of the Sort methods window (under Brown+L) and of
-// the detection window start, so that they are the first files there. A file of that name that
-// is there already is left as it is: the user may have changed it. Returns the files now in
-// place.
-QStringList OfferSampleSetups(const SampleFiles& sample, const std::string& programPath);
+// each once, into the folder where the setup-file dialog that loads it starts: the Sort methods
+// window's under Brown+L, and the detection window's while methodCaption is the chosen sort
+// method's caption (its folder, or the setup root while the unsorted view is current). A file of
+// that name that is there already is left as it is: the user may have changed it. Returns the
+// files now in place.
+QStringList OfferSampleSetups(const SampleFiles& sample, const std::string& programPath,
+                              const std::string& methodCaption);
 
 } // namespace tintara

@@ -578,7 +578,8 @@ TEST_F(SampleCount, PointTablesOfImageToolsImportAtThePixelSize)
         return path;
     };
     const std::string qupath = write("detections.tsv", "Image\tName\tCentroid X \xC2\xB5m\tCentroid Y \xC2\xB5m\n"
-                                                       "ihc\tCell\t10\t5\nihc\tCell\t25.5\t20\n");
+                                                       "stained-nuclei\tCell\t10\t5\nstained-nuclei\tCell\t25.5\t20\n"
+                                                       "other.tif\tCell\t1\t1\n");
     std::vector<double> offered;
     double answer = 0.25;
     w->hooks.askPixelSize = [&](double suggested) {
@@ -589,10 +590,11 @@ TEST_F(SampleCount, PointTablesOfImageToolsImportAtThePixelSize)
     ASSERT_TRUE(w->importTargets());
     const TargetTable& table = w->targets().table();
     ASSERT_EQ(appState().LiveTargets, 2);
-    EXPECT_EQ(table.slot(table.slotOfNumber(1)).centreX(), 40);
-    EXPECT_EQ(table.slot(table.slotOfNumber(1)).centreY(), 20);
-    EXPECT_EQ(table.slot(table.slotOfNumber(2)).centreX(), 102);
-    EXPECT_EQ(table.slot(table.slotOfNumber(2)).centreY(), 80);
+    // QuPath counts from the picture's corner; only the rows of the picture shown.
+    EXPECT_EQ(table.slot(table.slotOfNumber(1)).centreX(), 39.5);
+    EXPECT_EQ(table.slot(table.slotOfNumber(1)).centreY(), 19.5);
+    EXPECT_EQ(table.slot(table.slotOfNumber(2)).centreX(), 101.5);
+    EXPECT_EQ(table.slot(table.slotOfNumber(2)).centreY(), 79.5);
     // Cancelled: nothing changes. Next time the last size is offered.
     answer = 0;
     ui.openAnswers.push_back({true, qupath, 1});

@@ -89,7 +89,7 @@ TEST(Startup, FirstCopyShowsTheSplashThenTheMainWindow)
     EXPECT_EQ(ticks, 40);
     ASSERT_TRUE(program.mainWindow);
     EXPECT_TRUE(program.mainWindow->isVisible());
-    EXPECT_EQ(appState().paths.IniPath, dir.filePath("config/Tintara.ini").toStdString());
+    EXPECT_EQ(appState().paths.IniPath, dir.filePath("config/Tintara/Tintara.ini").toStdString());
     program.mainWindow->hooks.endProgram = [] {};
     program.mainWindow->menuClick("keyExit");
     program.mainWindow.reset();

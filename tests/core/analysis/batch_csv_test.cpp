@@ -263,9 +263,10 @@ TEST(TargetCentres, ReadFromPlainLinesAndFromToolExports)
         {"x,y\r\n1,2\r\n\r\n3,4\r\n", {{1, 2}, {3, 4}}},
         {"X;Y,\n", {}},                                           // a header and nothing after it
         {"id,y,x,area\n1,10,20,5\n2,30,40,6\n", {{20, 10}, {40, 30}}}, // named columns anywhere
-        {"Name\tClass\tCentroid X px\tCentroid Y px\nCell\tTumor\t100.25\t50\n", {{100.25, 50}}},
+        // QuPath counts from the picture's corner: its 0.5 is the first pixel's centre.
+        {"Name\tClass\tCentroid X px\tCentroid Y px\nCell\tTumor\t100.25\t50\n", {{99.75, 49.5}}},
         {" \tArea\tX\tY\n1\t12\t7.5\t8\n2\t13\t9\t10\n", {{7.5, 8}, {9, 10}}}, // a row-number column
-        {"\"Image\",\"Centroid X px\",\"Centroid Y px\"\n\"a, b.jpg\",3,4\n", {{3, 4}}},
+        {"\"Image\",\"Centroid X px\",\"Centroid Y px\"\n\"a, b.jpg\",3,4\n", {{2.5, 3.5}}},
         {"\xEF\xBB\xBFx,y,area\n5,6,7\n", {{5, 6}}}, // a spreadsheet's byte order mark
     };
     for (const auto& c : cases) {
@@ -309,10 +310,10 @@ TEST(TargetCentres, PointTablesOfImageToolsInPixelsAndMicrons)
     EXPECT_TRUE(TargetCentresInMicrons(qupathMicrons));
     ASSERT_TRUE(ParseTargetCentres(qupathMicrons, centres, error, 0.5)) << error;
     ASSERT_EQ(centres.size(), 2u);
-    EXPECT_EQ(centres[0].x, 51);
-    EXPECT_EQ(centres[0].y, 20);
-    EXPECT_EQ(centres[1].x, 10);
-    EXPECT_EQ(centres[1].y, 0.5);
+    EXPECT_EQ(centres[0].x, 50.5); // from the picture's corner, as QuPath counts
+    EXPECT_EQ(centres[0].y, 19.5);
+    EXPECT_EQ(centres[1].x, 9.5);
+    EXPECT_EQ(centres[1].y, 0);
     EXPECT_EQ(centres[1].line, 3);
     // Without a pixel size nothing is guessed: the table is refused with the reason.
     for (double none : {0.0, -1.0, std::nan("")}) {
@@ -321,13 +322,13 @@ TEST(TargetCentres, PointTablesOfImageToolsInPixelsAndMicrons)
     }
     // The Greek mu some tools write, and pixels preferred where a table gives both.
     ASSERT_TRUE(ParseTargetCentres("Centroid X \xCE\xBCm,Centroid Y \xCE\xBCm\n3,6\n", centres, error, 3)) << error;
-    EXPECT_EQ(centres.at(0).x, 1);
-    EXPECT_EQ(centres.at(0).y, 2);
+    EXPECT_EQ(centres.at(0).x, 0.5);
+    EXPECT_EQ(centres.at(0).y, 1.5);
     const std::string both = "Centroid X \xC2\xB5m,Centroid Y \xC2\xB5m,Centroid X px,Centroid Y px\n3,6,7,8\n";
     EXPECT_FALSE(TargetCentresInMicrons(both));
     ASSERT_TRUE(ParseTargetCentres(both, centres, error)) << error;
-    EXPECT_EQ(centres.at(0).x, 7);
-    EXPECT_EQ(centres.at(0).y, 8);
+    EXPECT_EQ(centres.at(0).x, 6.5);
+    EXPECT_EQ(centres.at(0).y, 7.5);
 
     const std::string cellProfiler = "ImageNumber,ObjectNumber,AreaShape_Area,Location_Center_X,Location_Center_Y\n"
                                      "1,1,120,14.5,200\n1,2,98,300,7.25\n";

@@ -172,3 +172,50 @@ TEST(PictureResolution, WrittenFilesCarryThePixelSizeOrNone)
     const std::string gif = "GIF89a" + std::string(20, '\x01');
     EXPECT_EQ(WithPictureResolution(gif, 0.25), gif);
 }
+
+// What photo software writes for paper (300 dots per inch) is no microscope's pixel size: it is
+// not taken, and the note names the value. An OME-TIFF's own record is taken in its unit, ahead
+// of any printing size the file also gives.
+TEST(PictureResolution, PrintingSizesAreNoPixelSizeAndOmeXmlIsRead)
+{
+    const auto ome = [](const std::string& pixels) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<OME xmlns=\"http://www.openmicroscopy.org/Schemas/OME/2016-06\">"
+               "<Image ID=\"Image:0\" Name=\"a\"><Pixels BigEndian=\"false\" DimensionOrder=\"XYCZT\" ID=\"Pixels:0\" "
+               "SizeC=\"3\" SizeT=\"1\" SizeX=\"512\" SizeY=\"512\" SizeZ=\"1\" Type=\"uint8\" " +
+               pixels + "><Channel ID=\"Channel:0:0\" SamplesPerPixel=\"3\"/></Pixels></Image></OME>";
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+        double microns; // 0: none
+        const char* note; // in the note, empty for none
+    } cases[] = {
+        {"PNG 300 dpi", png(11811), 0, "PNG pHYs of 11811 pixels per metre (84.67 micrometres per pixel)"},
+        {"JPEG 300 dpi", jpeg(1, 300), 0, "JPEG JFIF density of 300 dots per inch (84.67 micrometres per pixel)"},
+        {"JPEG 300 per cm", jpeg(2, 300), 0, "300 dots per centimetre (33.33 micrometres per pixel)"},
+        {"TIFF 300 dpi", tiff(true, 300, 1, 2), 0, "TIFF resolution of 300 dots per inch"},
+        {"TIFF finer than light", tiff(true, 1000000, 1, 3), 0, "(0.01 micrometres"},
+        {"TIFF 1270 dpi: 20 micrometres", tiff(true, 1270, 1, 2), 20, ""},
+        {"TIFF 200000 per cm: 0.05 micrometres", tiff(true, 200000, 1, 3), 0.05, ""},
+        {"OME-TIFF in micrometres over 300 dpi",
+         tiff(true, 300, 1, 2, ome("PhysicalSizeX=\"0.325\" PhysicalSizeXUnit=\"\xC2\xB5m\" PhysicalSizeY=\"0.325\"")), 0.325,
+         ""},
+        {"OME-TIFF without a unit", tiff(false, 4, 0, -1, ome("PhysicalSizeX=\"0.5\"")), 0.5, ""},
+        {"OME-TIFF in nanometres", tiff(true, 4, 0, -1, ome("PhysicalSizeX=\"250\" PhysicalSizeXUnit=\"nm\"")), 0.25, ""},
+        {"OME-TIFF unit as an entity", tiff(true, 4, 0, -1, ome("PhysicalSizeXUnit=\"&#181;m\" PhysicalSizeX=\"2\"")), 2,
+         ""},
+        {"OME-TIFF in an unknown unit", tiff(true, 4, 0, -1, ome("PhysicalSizeX=\"2\" PhysicalSizeXUnit=\"furlong\"")), 0,
+         "PhysicalSizeXUnit \"furlong\""},
+        {"OME-TIFF size no number", tiff(true, 4, 0, -1, ome("PhysicalSizeX=\"a lot\"")), 0, "PhysicalSizeX \"a lot\""},
+        {"OME-TIFF without a size", tiff(true, 4, 0, -1, ome("")), 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PictureResolution r = ReadPictureResolutionOfBytes(c.bytes);
+        EXPECT_NEAR(r.micronsPerPixel, c.microns, 1e-9);
+        if (*c.note == '\0')
+            EXPECT_TRUE(r.note.empty()) << r.note;
+        else
+            EXPECT_NE(r.note.find(c.note), std::string::npos) << r.note;
+    }
+}

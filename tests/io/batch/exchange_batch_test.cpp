@@ -318,11 +318,13 @@ TEST_F(BatchExchange, TargetsInMicrometresArePlacedWithEachPicturesPixelSize)
 {
     const std::string calibrated = writeWithQt(folder.file("cal.png"), "png", 2000000);
     const std::string plain = writeWithQt(folder.file("plain.png"), "png", 0);
-    // As QuPath exports its detections.
+    // As QuPath exports its detections: each picture's rows, positions from the picture's corner.
     const std::string targets = folder.file("qupath.tsv");
     TempFolder::write(targets, "Image\tName\tCentroid X \xC2\xB5m\tCentroid Y \xC2\xB5m\n"
-                               "x.png\tA\t10\t10\n"
-                               "x.png\tB\t40\t20.5\n");
+                               "cal.png\tA\t10\t10\n"
+                               "cal.png\tB\t40\t20.5\n"
+                               "plain.png\tC\t10\t10\n"
+                               "plain.png\tD\t40\t20.5\n");
     std::string err;
     EXPECT_EQ(run({"--quiet", "--method-setup", kSample + "/brown-blue.ini", "--targets", targets, "-o",
                    folder.file("out"), calibrated, plain},
@@ -332,16 +334,16 @@ TEST_F(BatchExchange, TargetsInMicrometresArePlacedWithEachPicturesPixelSize)
     EXPECT_NE(err.find("pixel size"), std::string::npos) << err;
     const auto rows = table(TempFolder::read(folder.file("out/cal.targets.csv")));
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].at("x"), "20");
-    EXPECT_EQ(rows[1].at("x"), "80");
-    EXPECT_EQ(rows[1].at("y"), "41");
+    EXPECT_EQ(rows[0].at("x"), "19.5");
+    EXPECT_EQ(rows[1].at("x"), "79.5");
+    EXPECT_EQ(rows[1].at("y"), "40.5");
     // The pixel size given places them on any picture.
     EXPECT_EQ(run({"--quiet", "--method-setup", kSample + "/brown-blue.ini", "--targets", targets, "--pixel-size",
                    "0.5", "-o", folder.file("given"), plain},
                   &err),
               0)
         << err;
-    EXPECT_EQ(table(TempFolder::read(folder.file("given/plain.targets.csv"))).at(1).at("x"), "80");
+    EXPECT_EQ(table(TempFolder::read(folder.file("given/plain.targets.csv"))).at(1).at("x"), "79.5");
 }
 
 TEST_F(BatchExchange, GeoJsonAndNapariFilesAndTheGeoJsonReadBackAsTargets)

@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 using namespace tintara;
 
 namespace {
@@ -29,33 +32,85 @@ TEST(InitPaths, OldProfileReplacesTheNewOneOnce)
     ASSERT_TRUE(dir.isValid());
     qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
     qputenv("XDG_DATA_HOME", (dir.path() + "/data").toUtf8());
-    writeFile(dir.path() + "/Lumidot.ini", "[POSICION]\r\nFORM_Top=10\r\n");
-    writeFile(dir.path() + "/Tintara.ini", "[POSICION]\r\nFORM_Top=99\r\n");
+    const QString folder = dir.path() + "/Tintara";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    writeFile(folder + "/Lumidot.ini", "[POSICION]\r\nFORM_Top=10\r\n");
+    writeFile(folder + "/Tintara.ini", "[POSICION]\r\nFORM_Top=99\r\n");
 
     AppPaths paths;
     InitPaths(paths);
-    EXPECT_EQ(paths.IniPath, (dir.path() + "/Tintara.ini").toStdString());
-    EXPECT_EQ(readFile(dir.path() + "/Tintara.ini"), QByteArray("[POSICION]\r\nFORM_Top=10\r\n"));
-    EXPECT_FALSE(QFile::exists(dir.path() + "/Lumidot.ini"));
+    EXPECT_EQ(paths.WinPath, folder.toStdString());
+    EXPECT_EQ(paths.IniPath, (folder + "/Tintara.ini").toStdString());
+    EXPECT_EQ(readFile(folder + "/Tintara.ini"), QByteArray("[POSICION]\r\nFORM_Top=10\r\n"));
+    EXPECT_FALSE(QFile::exists(folder + "/Lumidot.ini"));
     EXPECT_EQ(paths.ProgramPath, (dir.path() + "/data/Tintara").toStdString());
     EXPECT_FALSE(paths.TempPath.empty());
     EXPECT_NE(paths.TempPath.back(), '/');
 
-    writeFile(dir.path() + "/Tintara.ini", "changed");
+    writeFile(folder + "/Tintara.ini", "changed");
     InitPaths(paths); // nothing left to migrate
-    EXPECT_EQ(readFile(dir.path() + "/Tintara.ini"), QByteArray("changed"));
+    EXPECT_EQ(readFile(folder + "/Tintara.ini"), QByteArray("changed"));
     qunsetenv("XDG_CONFIG_HOME");
     qunsetenv("XDG_DATA_HOME");
 }
 
-TEST(InitPaths, SettingsFileLivesInTheConfigurationFolder)
+TEST(InitPaths, SettingsFileLivesInTheProgramsConfigurationFolder)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
-    EXPECT_EQ(settingsFilePath(), (dir.path() + "/Lumidot/settings.ini").toStdString());
+    EXPECT_EQ(settingsFilePath(), (dir.path() + "/Tintara/settings.ini").toStdString());
     qunsetenv("XDG_CONFIG_HOME");
-    EXPECT_EQ(settingsFilePath(), (QDir::homePath() + "/.config/Lumidot/settings.ini").toStdString());
+    EXPECT_EQ(settingsFilePath(), (QDir::homePath() + "/.config/Tintara/settings.ini").toStdString());
+}
+
+// The files earlier versions kept in two places under two names come into the one folder on the
+// first start, the old ones kept; later starts leave both alone.
+TEST(InitPaths, TheFirstStartCopiesTheOldSettingsIntoTheOneFolderOnce)
+{
+    const struct {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> old; // file in the configuration folder, content
+        const char* settings;                                 // expected in Tintara/settings.ini ("" none)
+        const char* profile;                                  // expected in Tintara/Tintara.ini
+    } cases[] = {
+        {"settings and profile", {{"Lumidot/settings.ini", "[A]\nk=1\n"}, {"Tintara.ini", "[POSICION]\nFORM_Top=5\n"}},
+         "[A]\nk=1\n", "[POSICION]\nFORM_Top=5\n"},
+        {"a profile of the former name over the new one",
+         {{"Tintara.ini", "[POSICION]\nFORM_Top=5\n"}, {"Lumidot.ini", "[POSICION]\nFORM_Top=7\n"}}, "",
+         "[POSICION]\nFORM_Top=7\n"},
+        {"nothing to copy", {}, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
+        for (const auto& [file, content] : c.old) {
+            QDir().mkpath(QFileInfo(dir.path() + "/" + file).absolutePath());
+            writeFile(dir.path() + "/" + file, content);
+        }
+        SettleSettingsFolder(); // as the program does before it reads its settings
+        AppPaths paths;
+        InitPaths(paths);
+        const QString folder = dir.path() + "/Tintara";
+        EXPECT_EQ(readFile(folder + "/settings.ini"), QByteArray(c.settings));
+        EXPECT_EQ(readFile(folder + "/Tintara.ini"), QByteArray(c.profile));
+        EXPECT_FALSE(QFile::exists(folder + "/Lumidot.ini"));
+        for (const auto& [file, content] : c.old) // the old ones stay as they were
+            EXPECT_EQ(readFile(dir.path() + "/" + file), QByteArray(content)) << file;
+
+        // Once: a later start takes nothing from the old places.
+        writeFile(folder + "/settings.ini", "[A]\nk=2\n");
+        writeFile(dir.path() + "/Tintara.ini", "[POSICION]\nFORM_Top=1\n");
+        writeFile(dir.path() + "/Lumidot.ini", "[POSICION]\nFORM_Top=2\n");
+        const QByteArray profile = readFile(folder + "/Tintara.ini");
+        SettleSettingsFolder();
+        InitPaths(paths);
+        EXPECT_EQ(readFile(folder + "/settings.ini"), QByteArray("[A]\nk=2\n"));
+        EXPECT_EQ(readFile(folder + "/Tintara.ini"), profile);
+        qunsetenv("XDG_CONFIG_HOME");
+    }
 }
 
 TEST(InitPaths, AnOldProfileThatIsNoRegularFileIsLeftAlone)
@@ -63,14 +118,21 @@ TEST(InitPaths, AnOldProfileThatIsNoRegularFileIsLeftAlone)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
-    writeFile(dir.path() + "/Tintara.ini", "[POSICION]\r\nFORM_Top=99\r\n");
-    tintara::testing::WaitingFifo fifo((dir.path() + "/Lumidot.ini").toStdString(), "[POSICION]\r\nFORM_Top=1\r\n");
-    ASSERT_TRUE(fifo.ok());
-
+    // At the old place, read by the first start, and in the new folder, read at every start.
+    tintara::testing::WaitingFifo oldPlace((dir.path() + "/Lumidot.ini").toStdString(), "[POSICION]\r\nFORM_Top=1\r\n");
+    ASSERT_TRUE(oldPlace.ok());
     AppPaths paths;
     InitPaths(paths);
+    EXPECT_FALSE(oldPlace.opened());
+    EXPECT_FALSE(QFile::exists(dir.path() + "/Tintara/Lumidot.ini"));
+
+    writeFile(dir.path() + "/Tintara/Tintara.ini", "[POSICION]\r\nFORM_Top=99\r\n");
+    tintara::testing::WaitingFifo fifo((dir.path() + "/Tintara/Lumidot.ini").toStdString(),
+                                       "[POSICION]\r\nFORM_Top=1\r\n");
+    ASSERT_TRUE(fifo.ok());
+    InitPaths(paths);
     EXPECT_FALSE(fifo.opened());
-    EXPECT_EQ(readFile(dir.path() + "/Tintara.ini"), QByteArray("[POSICION]\r\nFORM_Top=99\r\n"));
+    EXPECT_EQ(readFile(dir.path() + "/Tintara/Tintara.ini"), QByteArray("[POSICION]\r\nFORM_Top=99\r\n"));
     qunsetenv("XDG_CONFIG_HOME");
 }
 

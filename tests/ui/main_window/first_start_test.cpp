@@ -146,8 +146,9 @@ TEST_F(FirstStart, OpenSampleOpensThePictureAndOffersItsSetupFiles)
     const QString setups = dir.filePath("data/SaveSetup");
     EXPECT_EQ(ReadWholeFile((setups + "/Brown+L/sample-brown-blue.ini").toStdString()),
               ReadWholeFile(TINTARA_SAMPLE_DIR "/brown-blue.ini"));
-    EXPECT_TRUE(QFile::exists(setups + "/Brown+L/sample-detect-nuclei.ini"));
-    EXPECT_TRUE(QFile::exists(setups + "/sample-detect-nuclei.ini"));
+    // The detection setup once, where the detection window's dialog starts (the sample's own
+    // count, in the apps tests, loads it from there).
+    EXPECT_NE(QFile::exists(setups + "/Brown+L/sample-detect-nuclei.ini"), QFile::exists(setups + "/sample-detect-nuclei.ini"));
     auto* help = w->findChild<QTextBrowser*>("helpWindow");
     ASSERT_NE(help, nullptr);
     EXPECT_EQ(help->source(), QUrl(kHelpSampleTopic));
@@ -168,8 +169,11 @@ TEST(SampleFiles, FoundBesideTheProgramAndNeverOverwriteTheUsersCopy)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("[BORDER]\r\ncdTextBordSetting_ind12=55\r\n");
     file.close();
-    const QStringList placed = OfferSampleSetups(sample, program.path().toStdString());
-    EXPECT_EQ(placed.size(), 3);
+    const QStringList placed = OfferSampleSetups(sample, program.path().toStdString(), "Brown+L");
+    EXPECT_EQ(placed.size(), 2);
+    // With a method chosen the detection window starts in its folder: the setup goes there only.
+    EXPECT_TRUE(QFile::exists(program.filePath("SaveSetup/Brown+L/sample-detect-nuclei.ini")));
+    EXPECT_FALSE(QFile::exists(program.filePath("SaveSetup/sample-detect-nuclei.ini")));
     EXPECT_EQ(ReadWholeFile(changed.toStdString()), "[BORDER]\r\ncdTextBordSetting_ind12=55\r\n");
     // The copies are the user's to change, whatever the mode of the installed files.
     for (const QString& path : placed)
