@@ -4,6 +4,7 @@
 #include "core/analysis/batch_analysis.h"
 #include "core/analysis/batch_csv.h"
 #include "core/analysis/calibration_columns.h"
+#include "core/analysis/picture_pipeline.h"
 #include "core/analysis/exchange_files.h"
 #include "core/picture/picture_resolution.h"
 #include "core/analysis/batch_progress.h"
@@ -338,14 +339,6 @@ struct PictureSettings {
     bool csvInMicrons = false;
 };
 
-// A picture's stain measurement: the setup it was measured with and its nuclei (for a field of a
-// slide, those whose centre lies in it, placed on the level).
-struct StainWork {
-    PictureStainSetup settled;
-    NucleiMeasurement nuclei;
-    bool measured = false; // nuclei and setup are given (a field); else they are measured here
-};
-
 // The state the workers of one run share: the next picture to hand out, the stop, the counts and
 // the error stream. Pictures are handed out in the order they were given, and each one's row is
 // put into the table as it is handed out ("not finished" until its files are written, unless an
@@ -656,6 +649,14 @@ private:
     size_t jsonPrinted_ = 0;
 };
 
+// The white --wb asks to balance to, if any.
+std::optional<ColorValue> whiteOf(const BatchOptions& options)
+{
+    if (!options.whiteBalance)
+        return std::nullopt;
+    return rgbColor(options.wbRed, options.wbGreen, options.wbBlue);
+}
+
 // The correction --wb asks for, made in place.
 void whiteBalance(QImage& picture, const BatchOptions& options)
 {
@@ -664,61 +665,52 @@ void whiteBalance(QImage& picture, const BatchOptions& options)
     // Each pixel is read before it is written, so the picture is corrected in place.
     const ImageView pixels(picture);
     ImageSurface corrected(picture);
-    CorrectPicture(pixels, corrected, ComputeShifts(rgbColor(options.wbRed, options.wbGreen, options.wbBlue)));
+    CorrectPicture(pixels, corrected, ComputeShifts(*whiteOf(options)));
 }
 
-// White balance, targets and the analysis of a picture, or of a field of a slide, read into
-// picture. centres holds the targets read from a file (given), else the random grid or detection
-// places them here. With noTargets, a picture on which no target is placed is not analysed and
-// noTargets is set (a field of a slide without nuclei); without it the analysis says why it fails.
-// With stain, a picture's nuclei are found and measured after the white balance, before its
-// targets are placed, and the targets' stain amounts are added to its rows; a field comes with
-// its nuclei measured, its white balance done and its centres given.
-std::string analysePixels(QImage& picture, const BatchOptions& options, const PictureSettings& settings,
-                          std::vector<TargetCentre>& centres, bool given, PictureAnalysis& analysis,
-                          bool* noTargets = nullptr, StainWork* stain = nullptr, double microns = 0)
+// Where the run's targets come from, for a picture whose centres no file gives.
+PipelineTargets pipelineTargets(const BatchOptions& options)
 {
-    std::string error;
-    const ImageView pixels(picture);
-    if (!stain || !stain->measured)
-        whiteBalance(picture, options);
-    if (stain && !stain->measured) {
-        const PictureView view = ViewOfImage(picture);
-        stain->settled = SettlePictureStains(view, settings.stains);
-        stain->nuclei = MeasureNuclei(view, stain->settled.setup, microns, &stain->settled.findWith);
-        stain->measured = true;
-        if (!stain->nuclei.ok)
-            return stain->nuclei.error;
+    switch (options.targets) {
+    case TargetSource::Detect:
+        return PipelineTargets::Detect;
+    case TargetSource::Random:
+        return PipelineTargets::Random;
+    case TargetSource::Nuclei:
+        return PipelineTargets::Nuclei;
+    case TargetSource::CsvFile:
+    case TargetSource::CsvFolder:
+        break;
     }
-    if (!given && stain && options.targets == TargetSource::Nuclei) {
-        centres = NucleusTargetCentres(stain->nuclei);
-    } else if (!given) {
-        if (options.targets == TargetSource::Random) {
-            for (const GridPoint& p : RandomTargetPositions(picture.width(), picture.height(), options.randomCount))
-                centres.push_back({p.x, p.y});
-        } else if (options.targets == TargetSource::Detect) {
-            error = DetectTargetCentres(picture, options, centres);
-        }
-    }
-    if (!error.empty())
-        return error;
-    if (noTargets && centres.empty()) {
-        *noTargets = true;
-        return {};
-    }
-    AnalysePicture(pixels, centres, settings.diameter, settings.setup, analysis);
-    if (!analysis.ok)
-        return analysis.error;
-    if (stain)
-        AddTargetStains(ViewOfImage(picture), stain->settled.setup, analysis.rows, error);
-    return error;
+    return PipelineTargets::Given;
+}
+
+// The analysis of a picture, or of a field of a slide, read into picture: in names what the
+// picture brings (its targets' source and centres, its stains, its pixel size); the run adds its
+// white balance, sort setup, diameter and detection, and the picture's pixels.
+PipelineResult analysePixels(QImage& picture, const BatchOptions& options, const PictureSettings& settings,
+                             PipelineInput in)
+{
+    in.white = whiteOf(options);
+    if (in.white && !in.measured)
+        picture.bits(); // the picture's own pixels, which the white balance paints where they lie
+    const ImageView source(picture);
+    ImageSurface surface(picture);
+    in.pixels = {&source, ViewOfImage(picture), &surface};
+    in.setup = &settings.setup;
+    in.diameter = settings.diameter;
+    in.randomCount = options.randomCount;
+    in.detect = [&picture, &options](std::vector<TargetCentre>& centres) {
+        return DetectTargetCentres(picture, options, centres);
+    };
+    return RunPicturePipeline(in);
 }
 
 // What the stain measurement of a picture has to say: why its stains were not estimated, an
 // estimated vector far from its stain, and nuclei beyond the targets' limit.
-void sayStainNotes(BatchRun& run, const std::string& path, const StainWork& stain, const BatchOptions& options)
+void sayStainNotes(BatchRun& run, const std::string& path, const PipelineResult& stain, const BatchOptions& options)
 {
-    for (const std::string& note : stain.settled.notes)
+    for (const std::string& note : stain.stains.notes)
         run.say("tintara-batch: warning: " + path + ": " + note);
     for (const std::string& warning : NucleiWarnings(stain.nuclei))
         run.say("tintara-batch: warning: " + path + ": " + warning);
@@ -961,7 +953,7 @@ private:
         std::vector<TargetCentre> centres;
         if (fromFile)
             centres = fieldCentres(field);
-        std::optional<StainWork> stain;
+        std::optional<MeasuredStains> stain;
         if (stains_) {
             stain.emplace();
             if (std::string error = readStainedField(slide, field, picture, *stain); !error.empty())
@@ -982,24 +974,26 @@ private:
         const bool given = fromFile || (stain && options_.targets == TargetSource::Nuclei);
         if (!given && options_.targets == TargetSource::Detect)
             field.detectionScale = DetectionScale(options_, picture.width());
-        PictureAnalysis analysis;
+        PipelineInput in;
+        in.targets = given ? PipelineTargets::Given : pipelineTargets(options_);
+        in.centres = std::move(centres);
+        in.measured = stain ? &*stain : nullptr;
         // A field without a target (none detected, none in the targets file) counts nothing.
-        bool noTargets = false;
-        const std::string error =
-            analysePixels(picture, options_, settings_, centres, given, analysis, &noTargets, stain ? &*stain : nullptr);
-        if (!error.empty())
-            return error;
-        if (noTargets) {
+        in.allowNoTargets = true;
+        PipelineResult analysed = analysePixels(picture, options_, settings_, std::move(in));
+        if (!analysed.error.empty())
+            return analysed.error;
+        if (analysed.noTargets) {
             field.numbers.targets = 0;
             return {};
         }
-        FillSummaryRow(analysis, field.numbers);
-        if (analysis.unplacedCentres > 0 && options_.targets == TargetSource::Detect)
+        FillSummaryNumbers(analysed.numbers, field.numbers);
+        if (analysed.unplacedCentres > 0 && options_.targets == TargetSource::Detect)
             run_.say("tintara-batch: warning: " + job_.path + ": the field at " + std::to_string(field.x) + "," +
-                     std::to_string(field.y) + ": " + std::to_string(analysis.unplacedCentres) + " of the " +
-                     std::to_string(centres.size()) + " objects found are left out: at most " +
+                     std::to_string(field.y) + ": " + std::to_string(analysed.unplacedCentres) + " of the " +
+                     std::to_string(analysed.centresFound) + " objects found are left out: at most " +
                      std::to_string(kMaxTargets) + " targets are placed on a field");
-        result.targets = std::move(analysis.rows);
+        result.targets = std::move(analysed.analysis->rows);
         return {};
     }
 
@@ -1060,14 +1054,13 @@ private:
     // white-balanced; its nuclei found on the whole read and kept when their centre lies in the
     // field (so each nucleus of the slide belongs to one field), placed on the level. picture is
     // then the field itself.
-    std::string readStainedField(SlideFile& slide, const SlideField& field, QImage& picture, StainWork& stain)
+    std::string readStainedField(SlideFile& slide, const SlideField& field, QImage& picture, MeasuredStains& stain)
     {
         QImage wide;
         int64_t left = 0, top = 0;
         if (std::string error = readWide(slide, field, wide, left, top); !error.empty())
             return error;
         stain.settled = measuredWith_;
-        stain.measured = true;
         const NucleiMeasurement found =
             MeasureNuclei(ViewOfImage(wide), measuredWith_.setup, micronsPerPixel(slide, field), &measuredWith_.findWith);
         if (!found.ok)
@@ -1330,6 +1323,36 @@ Outcome analyseSlide(const PictureJob& job, const SummaryRow& row, const BatchOp
     return outcome;
 }
 
+// The files of a picture's analysis, staged; an error text, empty on success.
+std::string writePictureFiles(const PictureJob& job, const std::string& name, const BatchOptions& options,
+                              const PictureSettings& settings, QImage picture, PipelineResult& result, double microns,
+                              Outcome& outcome)
+{
+    std::string error;
+    const std::string& dir = options.outDir;
+    PictureAnalysis& analysis = *result.analysis;
+    const NucleiMeasurement* nuclei = result.stainsMeasured ? &result.nuclei : nullptr;
+    std::vector<std::string> stainColumns = result.stainColumns;
+    std::vector<TargetRow> rows = analysis.rows;
+    AddMicronColumns(rows, stainColumns, microns);
+    const auto files = std::make_shared<StagedOutputs>(options.overwrite);
+    StagedOutputs& staged = *files;
+    if (writeOutput(staged, dir, name + ".results.txt", analysis.resultsText, error) &&
+        writeOutput(staged, dir, name + ".histosc.txt", analysis.histoscoreText, error) &&
+        writeOutput(staged, dir, name + ".html", analysis.reportHtml, error) &&
+        writeOutput(staged, dir, name + ".targets.csv",
+                    TargetsCsvNamed(rows, stainColumns, job.file, settings.setup.looks), error) &&
+        (!nuclei || writeOutput(staged, dir, name + ".nuclei.csv", NucleiCsv(*nuclei, microns), error)) &&
+        writeExports(staged, options, name, rows, stainColumns, settings.diameter, settings.setup.looks, nuclei,
+                     error) &&
+        !options.annotate.empty())
+        error = WriteAnnotatedPicture(std::move(picture), analysis, options.annotate,
+                                      dir + "/" + name + ".annotated." + options.annotate, staged.writer(), microns);
+    if (error.empty())
+        outcome.staged = files;
+    return error;
+}
+
 // The whole job of one picture: read, white balance, targets, analysis and its files. Runs on
 // any worker; it shares nothing with the others but the read-only settings and the error stream.
 Outcome analyseOne(const PictureJob& job, const SummaryRow& row, const BatchOptions& options,
@@ -1370,46 +1393,28 @@ Outcome analyseOne(const PictureJob& job, const SummaryRow& row, const BatchOpti
     // A target off the picture would be sampled as white and counted without a word.
     if (error.empty() && centresFromFile(options))
         error = OffPictureCentre(centres, picture.width(), picture.height(), targetsFileOf(job, options));
-    PictureAnalysis analysis;
-    std::optional<StainWork> stain;
-    if (settings.stains.on)
-        stain.emplace();
-    if (error.empty())
-        error = analysePixels(picture, options, settings, centres, centresFromFile(options), analysis, nullptr,
-                              stain ? &*stain : nullptr, microns);
-    if (stain && stain->measured)
-        sayStainNotes(run, job.path, *stain, options);
+    PipelineResult result;
     if (error.empty()) {
-        const std::string& dir = options.outDir;
-        const std::string& name = row.name;
-        std::vector<std::string> stainColumns =
-            stain ? TargetStainHeader(stain->settled.setup) : std::vector<std::string>{};
-        std::vector<TargetRow> rows = analysis.rows;
-        AddMicronColumns(rows, stainColumns, microns);
-        const auto files = std::make_shared<StagedOutputs>(options.overwrite);
-        StagedOutputs& staged = *files;
-        if (writeOutput(staged, dir, name + ".results.txt", analysis.resultsText, error) &&
-            writeOutput(staged, dir, name + ".histosc.txt", analysis.histoscoreText, error) &&
-            writeOutput(staged, dir, name + ".html", analysis.reportHtml, error) &&
-            writeOutput(staged, dir, name + ".targets.csv",
-                        TargetsCsvNamed(rows, stainColumns, job.file, settings.setup.looks), error) &&
-            (!stain || writeOutput(staged, dir, name + ".nuclei.csv", NucleiCsv(stain->nuclei, microns), error)) &&
-            writeExports(staged, options, name, rows, stainColumns, settings.diameter, settings.setup.looks,
-                         stain ? &stain->nuclei : nullptr, error) &&
-            !options.annotate.empty())
-            error = WriteAnnotatedPicture(std::move(picture), analysis, options.annotate,
-                                          dir + "/" + name + ".annotated." + options.annotate, staged.writer(),
-                                          microns);
-        if (error.empty())
-            outcome.staged = files;
+        PipelineInput in;
+        in.targets = centresFromFile(options) ? PipelineTargets::Given : pipelineTargets(options);
+        in.centres = std::move(centres);
+        in.stains = settings.stains;
+        in.micronsPerPixel = microns;
+        result = analysePixels(picture, options, settings, std::move(in));
+        error = result.error;
     }
-    if (error.empty() && analysis.unplacedCentres > 0 && options.targets == TargetSource::Detect)
-        run.say("tintara-batch: warning: " + job.path + ": " + std::to_string(analysis.unplacedCentres) +
-                " of the " + std::to_string(centres.size()) + " objects found are left out: at most " +
+    const bool stain = result.stainsMeasured;
+    if (stain)
+        sayStainNotes(run, job.path, result, options);
+    if (error.empty())
+        error = writePictureFiles(job, row.name, options, settings, std::move(picture), result, microns, outcome);
+    if (error.empty() && result.unplacedCentres > 0 && options.targets == TargetSource::Detect)
+        run.say("tintara-batch: warning: " + job.path + ": " + std::to_string(result.unplacedCentres) +
+                " of the " + std::to_string(result.centresFound) + " objects found are left out: at most " +
                 std::to_string(kMaxTargets) + " targets are placed on a picture");
     if (error.empty()) {
-        FillSummaryRow(analysis, outcome.row);
-        if (analysis.rows.empty()) {
+        FillSummaryNumbers(result.numbers, outcome.row);
+        if (result.rows().empty()) {
             const std::string why =
                 options.targets == TargetSource::Detect   ? "the detection found no object"
                 : options.targets == TargetSource::Nuclei ? "no nucleus was found"
@@ -1421,13 +1426,12 @@ Outcome analyseOne(const PictureJob& job, const SummaryRow& row, const BatchOpti
         }
     }
     if (error.empty() && stain)
-        FillStainSummary(StainSetCellOf(stain->settled.setCell, stain->nuclei), stain->settled.setup,
-                         stain->nuclei.scores, outcome.row);
+        FillStainSummary(StainSetCellOf(result.stains.setCell, result.nuclei), result.stains.setup,
+                         result.nuclei.scores, outcome.row);
     if (error.empty())
-        outcome.row.calibration = SummaryCalibrationCells(
-            microns, settings.diameter, area,
-            static_cast<long long>(analysis.rows.size()),
-            stain ? static_cast<long long>(stain->nuclei.nuclei.size()) : -1);
+        outcome.row.calibration =
+            SummaryCalibrationCells(microns, settings.diameter, area, static_cast<long long>(result.rows().size()),
+                                    stain ? static_cast<long long>(result.nuclei.nuclei.size()) : -1);
     return outcome;
 }
 
