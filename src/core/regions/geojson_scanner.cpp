@@ -29,7 +29,7 @@ public:
         space();
         bool ok = false;
         if (at_ < s_.size() && s_[at_] == '[') {
-            top.value.kind = JsonValue::Array;
+            top.value.kind = GeoJsonNode::Array;
             ok = items(0);
         } else {
             ok = value(top.value, 0, top, true);
@@ -94,7 +94,7 @@ private:
         }
     }
 
-    bool value(JsonValue& v, int depth, ScannedValue& owner, bool top)
+    bool value(GeoJsonNode& v, int depth, ScannedValue& owner, bool top)
     {
         if (depth > kMaxJsonDepth)
             return fail("nesting deeper than 200 levels");
@@ -108,7 +108,7 @@ private:
         if (c == '{')
             return object(v, depth, owner, top);
         if (c == '[') {
-            v.kind = JsonValue::Array;
+            v.kind = GeoJsonNode::Array;
             ++at_;
             space();
             if (next(']')) {
@@ -116,7 +116,7 @@ private:
                 return true;
             }
             while (true) {
-                JsonValue item;
+                GeoJsonNode item;
                 if (!value(item, depth + 1, owner, false))
                     return false;
                 v.items.push_back(std::move(item));
@@ -133,27 +133,27 @@ private:
             }
         }
         if (c == '"') {
-            v.kind = JsonValue::String;
+            v.kind = GeoJsonNode::String;
             return string(v.text);
         }
         if (c == 't') {
-            v.kind = JsonValue::Bool;
+            v.kind = GeoJsonNode::Bool;
             v.boolean = true;
             return literal("true");
         }
         if (c == 'f') {
-            v.kind = JsonValue::Bool;
+            v.kind = GeoJsonNode::Bool;
             return literal("false");
         }
         if (c == 'n')
             return literal("null");
-        v.kind = JsonValue::Number;
+        v.kind = GeoJsonNode::Number;
         return number(v.number);
     }
 
-    bool object(JsonValue& v, int depth, ScannedValue& owner, bool top)
+    bool object(GeoJsonNode& v, int depth, ScannedValue& owner, bool top)
     {
-        v.kind = JsonValue::Object;
+        v.kind = GeoJsonNode::Object;
         ++at_;
         space();
         if (next('}')) {
@@ -172,14 +172,14 @@ private:
                 return fail("a colon was expected");
             ++at_;
             space();
-            JsonValue member;
+            GeoJsonNode member;
             if (top && name == "features" && next('[')) {
-                member.kind = JsonValue::Array;
+                member.kind = GeoJsonNode::Array;
                 if (!items(depth))
                     return false;
             } else if (name == "coordinates" && next('[')) {
                 // Held aside: a marker in the tree, the numbers in the owner's nests.
-                member.kind = JsonValue::Null;
+                member.kind = GeoJsonNode::Null;
                 member.boolean = true;
                 member.number = static_cast<double>(owner.nests.size());
                 owner.nests.emplace_back();
@@ -188,7 +188,7 @@ private:
             } else if (!value(member, depth + 1, owner, false)) {
                 return false;
             }
-            v.members.push_back(JsonMember{std::move(name), std::move(member)});
+            v.members.push_back(GeoJsonMember{std::move(name), std::move(member)});
             space();
             if (next(',')) {
                 ++at_;
@@ -421,9 +421,17 @@ private:
 
 } // namespace
 
-const CoordinateNest* ScannedValue::nest(const JsonValue& coordinates) const
+const GeoJsonNode* GeoJsonNode::member(const std::string& name) const
 {
-    if (coordinates.kind != JsonValue::Null || !coordinates.boolean)
+    for (const GeoJsonMember& m : members)
+        if (m.name == name)
+            return &m.value;
+    return nullptr;
+}
+
+const CoordinateNest* ScannedValue::nest(const GeoJsonNode& coordinates) const
+{
+    if (coordinates.kind != GeoJsonNode::Null || !coordinates.boolean)
         return nullptr;
     const size_t k = static_cast<size_t>(coordinates.number);
     return k < nests.size() ? &nests[k] : nullptr;

@@ -16,6 +16,27 @@
 
 namespace tintara {
 
+struct GeoJsonMember;
+
+// A JSON value read as a tree (what a feature holds besides its coordinates is small).
+struct GeoJsonNode {
+    enum Kind { Null, Bool, Number, String, Array, Object } kind = Null;
+    bool boolean = false;
+    double number = 0;
+    std::string text;
+    std::vector<GeoJsonNode> items;     // Array
+    std::vector<GeoJsonMember> members; // Object, in the order written
+
+    // The member of that name of an object (the first), or nullptr.
+    const GeoJsonNode* member(const std::string& name) const;
+};
+
+// A member of an object: its name and value.
+struct GeoJsonMember {
+    std::string name;
+    GeoJsonNode value;
+};
+
 // The numbers of one "coordinates" member: arrays of arrays of numbers, every number at the same
 // depth. counts[level][i] is how many items the i-th array of that level holds (level 0 is the
 // member's own array, one element); the numbers lie in the order written.
@@ -28,10 +49,10 @@ struct CoordinateNest {
 // A value read with its coordinates held aside: each "coordinates" member whose value is an array
 // stands in the tree as a marker that nest() turns into its numbers.
 struct ScannedValue {
-    JsonValue value;
+    GeoJsonNode value;
     std::vector<CoordinateNest> nests;
     // The numbers a "coordinates" member stands for, or nullptr when the member was no array.
-    const CoordinateNest* nest(const JsonValue& coordinates) const;
+    const CoordinateNest* nest(const GeoJsonNode& coordinates) const;
 };
 
 // Takes one item (numbered from 1); false, with error set, stops the reading.

@@ -20,9 +20,9 @@ std::string lower(std::string text)
     return text;
 }
 
-const std::string* textOf(const JsonValue* v)
+const std::string* textOf(const GeoJsonNode* v)
 {
-    return v && v->kind == JsonValue::String ? &v->text : nullptr;
+    return v && v->kind == GeoJsonNode::String ? &v->text : nullptr;
 }
 
 bool isGeometryType(const std::string& type)
@@ -124,7 +124,7 @@ bool readPolygon(NestWalk& walk, size_t level, const std::string& prefix, Readin
 
 // The polygons of a geometry (Polygon, MultiPolygon, or those of a GeometryCollection); false with
 // the reason for coordinates that are not a polygon's. Points and lines add to leftOver.
-bool readGeometry(const ScannedValue& item, const JsonValue& geometry, Reading& reading, Region& region,
+bool readGeometry(const ScannedValue& item, const GeoJsonNode& geometry, Reading& reading, Region& region,
                   size_t& leftOver, std::string& why, int depth = 0)
 {
     const std::string* type = textOf(geometry.member("type"));
@@ -133,12 +133,12 @@ bool readGeometry(const ScannedValue& item, const JsonValue& geometry, Reading& 
         return false;
     }
     if (*type == "GeometryCollection") {
-        const JsonValue* parts = geometry.member("geometries");
-        if (!parts || parts->kind != JsonValue::Array || depth > 8) {
+        const GeoJsonNode* parts = geometry.member("geometries");
+        if (!parts || parts->kind != GeoJsonNode::Array || depth > 8) {
             why = "its GeometryCollection has no list of geometries";
             return false;
         }
-        for (const JsonValue& part : parts->items)
+        for (const GeoJsonNode& part : parts->items)
             if (!readGeometry(item, part, reading, region, leftOver, why, depth + 1))
                 return false;
         return true;
@@ -151,7 +151,7 @@ bool readGeometry(const ScannedValue& item, const JsonValue& geometry, Reading& 
         ++leftOver;
         return true;
     }
-    const JsonValue* coordinates = geometry.member("coordinates");
+    const GeoJsonNode* coordinates = geometry.member("coordinates");
     const CoordinateNest* nest = coordinates ? item.nest(*coordinates) : nullptr;
     const bool multi = *type == "MultiPolygon";
     if (!nest || nest->depth == 0) {
@@ -184,21 +184,21 @@ bool readGeometry(const ScannedValue& item, const JsonValue& geometry, Reading& 
     return true;
 }
 
-bool colourOf(const JsonValue* v, std::array<int, 3>& rgb)
+bool colourOf(const GeoJsonNode* v, std::array<int, 3>& rgb)
 {
     if (!v)
         return false;
-    if (v->kind == JsonValue::Array && v->items.size() >= 3) {
+    if (v->kind == GeoJsonNode::Array && v->items.size() >= 3) {
         for (size_t c = 0; c < 3; ++c) {
-            const JsonValue& x = v->items[c];
-            if (x.kind != JsonValue::Number || !(x.number >= 0 && x.number <= 255))
+            const GeoJsonNode& x = v->items[c];
+            if (x.kind != GeoJsonNode::Number || !(x.number >= 0 && x.number <= 255))
                 return false;
             rgb[c] = static_cast<int>(x.number);
         }
         return true;
     }
     // QuPath's older packed form: a signed 32-bit ARGB number.
-    if (v->kind == JsonValue::Number && std::fabs(v->number) < 4294967296.0) {
+    if (v->kind == GeoJsonNode::Number && std::fabs(v->number) < 4294967296.0) {
         const auto packed = static_cast<uint32_t>(static_cast<int64_t>(v->number));
         rgb = {static_cast<int>((packed >> 16) & 255), static_cast<int>((packed >> 8) & 255),
                static_cast<int>(packed & 255)};
@@ -207,22 +207,22 @@ bool colourOf(const JsonValue* v, std::array<int, 3>& rgb)
     return false;
 }
 
-void readProperties(const JsonValue* properties, Region& region)
+void readProperties(const GeoJsonNode* properties, Region& region)
 {
-    if (!properties || properties->kind != JsonValue::Object)
+    if (!properties || properties->kind != GeoJsonNode::Object)
         return;
     if (const std::string* name = textOf(properties->member("name")))
         region.name = *name;
     std::array<int, 3> rgb{};
-    if (const JsonValue* c = properties->member("classification")) {
-        if (c->kind == JsonValue::String) {
+    if (const GeoJsonNode* c = properties->member("classification")) {
+        if (c->kind == GeoJsonNode::String) {
             region.className = c->text;
-        } else if (c->kind == JsonValue::Object) {
+        } else if (c->kind == GeoJsonNode::Object) {
             if (const std::string* name = textOf(c->member("name"))) {
                 region.className = *name;
-            } else if (const JsonValue* names = c->member("names"); names && names->kind == JsonValue::Array) {
-                for (const JsonValue& n : names->items)
-                    if (n.kind == JsonValue::String)
+            } else if (const GeoJsonNode* names = c->member("names"); names && names->kind == GeoJsonNode::Array) {
+                for (const GeoJsonNode& n : names->items)
+                    if (n.kind == GeoJsonNode::String)
                         region.className += (region.className.empty() ? "" : ": ") + n.text;
             }
             if (colourOf(c->member("color"), rgb) || colourOf(c->member("colorRGB"), rgb))
@@ -231,18 +231,18 @@ void readProperties(const JsonValue* properties, Region& region)
     }
     if (!region.colour && (colourOf(properties->member("color"), rgb) || colourOf(properties->member("colorRGB"), rgb)))
         region.colour = rgb;
-    if (const JsonValue* e = properties->member("exclusion"); e && e->kind == JsonValue::Bool)
+    if (const GeoJsonNode* e = properties->member("exclusion"); e && e->kind == GeoJsonNode::Bool)
         region.exclusion = e->boolean;
-    if (const JsonValue* m = properties->member("measurements")) {
-        if (m->kind == JsonValue::Object) {
-            for (const JsonMember& member : m->members)
-                if (member.value.kind == JsonValue::Number)
+    if (const GeoJsonNode* m = properties->member("measurements")) {
+        if (m->kind == GeoJsonNode::Object) {
+            for (const GeoJsonMember& member : m->members)
+                if (member.value.kind == GeoJsonNode::Number)
                     region.measurements.push_back({member.name, member.value.number});
-        } else if (m->kind == JsonValue::Array) {
-            for (const JsonValue& entry : m->items) {
+        } else if (m->kind == GeoJsonNode::Array) {
+            for (const GeoJsonNode& entry : m->items) {
                 const std::string* name = textOf(entry.member("name"));
-                const JsonValue* value = entry.member("value");
-                if (name && value && value->kind == JsonValue::Number)
+                const GeoJsonNode* value = entry.member("value");
+                if (name && value && value->kind == GeoJsonNode::Number)
                     region.measurements.push_back({*name, value->number});
             }
         }
@@ -251,21 +251,21 @@ void readProperties(const JsonValue* properties, Region& region)
 
 bool takeFeature(const ScannedValue& item, size_t number, Reading& reading, std::string& error)
 {
-    const JsonValue& f = item.value;
+    const GeoJsonNode& f = item.value;
     const std::string where = reading.file + ", feature " + std::to_string(number);
     const std::string* type = textOf(f.member("type"));
-    if (f.kind != JsonValue::Object || !type || (*type != "Feature" && !isGeometryType(*type))) {
+    if (f.kind != GeoJsonNode::Object || !type || (*type != "Feature" && !isGeometryType(*type))) {
         error = where + ": it is neither a GeoJSON Feature nor a geometry";
         return false;
     }
     const bool feature = *type == "Feature";
-    const JsonValue* geometry = feature ? f.member("geometry") : &f;
-    const JsonValue* properties = feature ? f.member("properties") : nullptr;
+    const GeoJsonNode* geometry = feature ? f.member("geometry") : &f;
+    const GeoJsonNode* properties = feature ? f.member("properties") : nullptr;
     const std::string* id = feature ? textOf(f.member("id")) : nullptr;
 
     // What QuPath calls the object: its objectType, or in older files the class named by its id.
     std::string objectType;
-    if (properties && properties->kind == JsonValue::Object)
+    if (properties && properties->kind == GeoJsonNode::Object)
         if (const std::string* t = textOf(properties->member("objectType")))
             objectType = lower(*t);
     if (objectType.empty() && id) {
@@ -282,7 +282,7 @@ bool takeFeature(const ScannedValue& item, size_t number, Reading& reading, std:
         ++reading.leftOut[objectType + " object"];
         return true;
     }
-    if (!geometry || geometry->kind == JsonValue::Null) {
+    if (!geometry || geometry->kind == GeoJsonNode::Null) {
         ++reading.leftOut["feature with no geometry"];
         return true;
     }
@@ -292,7 +292,7 @@ bool takeFeature(const ScannedValue& item, size_t number, Reading& reading, std:
         region.id = *id;
     region.sourceFile = reading.file;
     region.sourceFeature = static_cast<int>(number);
-    if (geometry->kind != JsonValue::Object) {
+    if (geometry->kind != GeoJsonNode::Object) {
         error = RegionLabel(region) + ": its geometry is not a JSON object";
         return false;
     }
@@ -334,19 +334,19 @@ bool ReadRegionsGeoJson(std::string_view text, const std::string& fileName, Regi
                               ": the text is no GeoJSON: " + why;
         return false;
     }
-    const JsonValue& root = top.value;
+    const GeoJsonNode& root = top.value;
     const std::string* type = textOf(root.member("type"));
-    if (root.kind == JsonValue::Object) {
+    if (root.kind == GeoJsonNode::Object) {
         if (type && *type == "FeatureCollection") {
-            const JsonValue* features = root.member("features");
-            if (!features || features->kind != JsonValue::Array) {
+            const GeoJsonNode* features = root.member("features");
+            if (!features || features->kind != GeoJsonNode::Array) {
                 error = fileName + ": its FeatureCollection has no list of features";
                 return false;
             }
         } else if (!takeFeature(top, 1, reading, error)) {
             return false;
         }
-    } else if (root.kind != JsonValue::Array) {
+    } else if (root.kind != GeoJsonNode::Array) {
         error = fileName + ": the text is no GeoJSON: neither an object nor a list of features";
         return false;
     }

@@ -69,40 +69,44 @@ void addPoint(double x, double y, const std::optional<std::string>& className, s
 
 std::optional<std::string> classOfFeature(const JsonValue& feature)
 {
-    const JsonValue* properties = feature.member("properties");
-    const JsonValue* c = properties && properties->kind == JsonValue::Object ? properties->member("classification")
-                                                                           : nullptr;
+    const std::optional<JsonValue> properties = feature.member("properties");
+    const std::optional<JsonValue> c =
+        properties && properties->kind() == JsonValue::Object ? properties->member("classification") : std::nullopt;
     if (!c)
         return std::nullopt;
-    if (c->kind == JsonValue::String)
-        return c->text;
-    if (c->kind != JsonValue::Object)
+    if (c->kind() == JsonValue::String)
+        return c->text();
+    if (c->kind() != JsonValue::Object)
         return std::nullopt;
-    if (const JsonValue* name = c->member("name"); name && name->kind == JsonValue::String)
-        return name->text;
-    if (const JsonValue* names = c->member("names");
-        names && names->kind == JsonValue::Array && !names->items.empty() && names->items.back().kind == JsonValue::String)
-        return names->items.back().text;
+    if (const std::optional<JsonValue> name = c->member("name"); name && name->kind() == JsonValue::String)
+        return name->text();
+    if (const std::optional<JsonValue> names = c->member("names"); names && names->kind() == JsonValue::Array) {
+        const std::vector<JsonValue> items = names->items();
+        if (!items.empty() && items.back().kind() == JsonValue::String)
+            return items.back().text();
+    }
     return std::nullopt;
 }
 
 bool positionOf(const JsonValue& position, double& x, double& y)
 {
-    if (position.kind != JsonValue::Array || position.items.size() < 2 || position.items[0].kind != JsonValue::Number ||
-        position.items[1].kind != JsonValue::Number)
+    if (position.kind() != JsonValue::Array)
+        return false;
+    const std::vector<JsonValue> items = position.items();
+    if (items.size() < 2 || items[0].kind() != JsonValue::Number || items[1].kind() != JsonValue::Number)
         return false;
     // QuPath's coordinates put the centre of pixel i at i + 0.5.
-    x = position.items[0].number - 0.5;
-    y = position.items[1].number - 0.5;
+    x = items[0].number() - 0.5;
+    y = items[1].number() - 0.5;
     return std::isfinite(x) && std::isfinite(y);
 }
 
 bool readGeometry(const JsonValue& geometry, const std::optional<std::string>& className,
                   std::vector<ReferencePoint>& points, LeftOut& left, std::string& error)
 {
-    const JsonValue* type = geometry.member("type");
-    const JsonValue* coordinates = geometry.member("coordinates");
-    const std::string kind = type && type->kind == JsonValue::String ? type->text : "";
+    const std::optional<JsonValue> type = geometry.member("type");
+    const std::optional<JsonValue> coordinates = geometry.member("coordinates");
+    const std::string kind = type && type->kind() == JsonValue::String ? type->text() : "";
     if ((kind != "Point" && kind != "MultiPoint") || !coordinates) {
         ++left.otherGeometries;
         return true;
@@ -116,42 +120,39 @@ bool readGeometry(const JsonValue& geometry, const std::optional<std::string>& c
         addPoint(x, y, className, points, left);
         return true;
     }
-    if (coordinates->kind != JsonValue::Array) {
+    if (coordinates->kind() != JsonValue::Array) {
         error = "A MultiPoint of the reference file has no list of positions.";
         return false;
     }
-    for (const JsonValue& position : coordinates->items) {
+    return coordinates->forEachItem([&](const JsonValue& position) {
         if (!positionOf(position, x, y)) {
             error = "A point of the reference file has no two numbers for its position.";
             return false;
         }
         addPoint(x, y, className, points, left);
-    }
-    return true;
+        return true;
+    });
 }
 
 bool readFeature(const JsonValue& value, std::vector<ReferencePoint>& points, LeftOut& left, std::string& error)
 {
-    if (value.kind != JsonValue::Object) {
+    if (value.kind() != JsonValue::Object) {
         error = "The reference file holds something that is no GeoJSON object.";
         return false;
     }
-    const JsonValue* type = value.member("type");
-    const std::string kind = type && type->kind == JsonValue::String ? type->text : "";
+    const std::optional<JsonValue> type = value.member("type");
+    const std::string kind = type && type->kind() == JsonValue::String ? type->text() : "";
     if (kind == "FeatureCollection") {
-        const JsonValue* features = value.member("features");
-        if (!features || features->kind != JsonValue::Array) {
+        const std::optional<JsonValue> features = value.member("features");
+        if (!features || features->kind() != JsonValue::Array) {
             error = "The reference file's FeatureCollection has no list of features.";
             return false;
         }
-        for (const JsonValue& f : features->items)
-            if (!readFeature(f, points, left, error))
-                return false;
-        return true;
+        return features->forEachItem([&](const JsonValue& f) { return readFeature(f, points, left, error); });
     }
     if (kind == "Feature") {
-        const JsonValue* geometry = value.member("geometry");
-        if (!geometry || geometry->kind != JsonValue::Object) {
+        const std::optional<JsonValue> geometry = value.member("geometry");
+        if (!geometry || geometry->kind() != JsonValue::Object) {
             ++left.otherGeometries;
             return true;
         }
@@ -165,17 +166,14 @@ bool readFeature(const JsonValue& value, std::vector<ReferencePoint>& points, Le
 
 bool readGeoJson(std::string_view text, std::vector<ReferencePoint>& points, LeftOut& left, std::string& error)
 {
+    // The values read from text where it lies: text outlives them.
     JsonValue root;
-    if (!ParseJson(std::string(text), root, error)) {
+    if (!ParseJson(text, root, error)) {
         error = "The reference file is no GeoJSON: " + error;
         return false;
     }
-    if (root.kind == JsonValue::Array) {
-        for (const JsonValue& item : root.items)
-            if (!readFeature(item, points, left, error))
-                return false;
-        return true;
-    }
+    if (root.kind() == JsonValue::Array)
+        return root.forEachItem([&](const JsonValue& item) { return readFeature(item, points, left, error); });
     return readFeature(root, points, left, error);
 }
 
