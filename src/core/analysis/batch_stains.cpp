@@ -29,11 +29,17 @@ std::string fileError(const std::string& path, const std::string& error) { retur
 
 bool SettleBatchStains(const BatchOptions& options, BatchStains& stains, std::string& error)
 {
+    return SettleBatchStains(options, ReadKeptFile(options.methodSetup).value_or(std::string()), stains, error);
+}
+
+bool SettleBatchStains(const BatchOptions& options, const std::string& methodBytes, BatchStains& stains,
+                       std::string& error, std::string* stainFileBytes)
+{
     stains = {};
     StainSetup setup;
     bool inMethodFile = false;
-    if (const std::optional<std::string> bytes = ReadKeptFile(options.methodSetup)) {
-        const IniDocument document = IniDocument::parse(*bytes);
+    {
+        const IniDocument document = IniDocument::parse(methodBytes);
         if (HasStainSection(document)) {
             if (!ReadStainSetup(document, setup, error)) {
                 error = fileError(options.methodSetup, error);
@@ -57,6 +63,8 @@ bool SettleBatchStains(const BatchOptions& options, BatchStains& stains, std::st
                     "setup file";
             return false;
         }
+        if (stainFileBytes)
+            *stainFileBytes = *bytes;
         const IniDocument document = IniDocument::parse(*bytes);
         if (!HasStainSection(document)) {
             error = "the setup file " + given + " holds no [" + kStainsSection + "] section";

@@ -20,6 +20,10 @@ using BatchStains = StainRequest;
 // --stains PRESET the preset's stains; --white, --compartment and --thresholds then replace what
 // they name. False with the reason when a file or a value cannot be used.
 bool SettleBatchStains(const BatchOptions& options, BatchStains& stains, std::string& error);
+// The same from the sort-method setup file's bytes, read once by the caller; the bytes of the
+// setup file --stains FILE names, read here, go to stainFileBytes.
+bool SettleBatchStains(const BatchOptions& options, const std::string& methodBytes, BatchStains& stains,
+                       std::string& error, std::string* stainFileBytes = nullptr);
 
 // What a picture's nuclei measurement has to say, as lines for the error stream: its warnings (a
 // wrong white with how to mend it in the batch).
