@@ -107,8 +107,7 @@ void StainTab::clear(const QString& note)
         for (QLabel* cell : row)
             cell->setText("-");
     noteLabel->setText(note);
-    stainSession().setTargetTiers({}, {});
-    stainSession().legendLines.clear();
+    programSession().setTargetStains({});
 }
 
 void StainTab::fillColumn(int column, const StainScores& s, bool byArea)
@@ -149,10 +148,10 @@ void StainTab::measure()
     clear(QString());
     QStringList notes;
     targets_ = MeasureTargets(view, circles, setup);
+    TargetStainTiers measured;
     if (targets_.ok) {
         fillColumn(0, targets_.scores, false);
-        stainSession().setTargetTiers(targetSlots, targets_.tiers);
-        stainSession().legendLines = StainLegendLines(setup, targets_.scores, "targets");
+        measured = {targetSlots, targets_.tiers, StainLegendLines(setup, targets_.scores, "targets")};
     } else {
         notes << QString::fromStdString(targets_.error);
     }
@@ -169,12 +168,13 @@ void StainTab::measure()
         fillColumn(1, nuclei->scores, true);
         nucleiShown_ = true;
         for (const std::string& line : StainLegendLines(setup, nuclei->scores, "nuclei found"))
-            stainSession().legendLines.push_back(line);
+            measured.legendLines.push_back(line);
         if (nuclei->nuclei.size() > static_cast<size_t>(kMaxNucleusTargets))
             notes << QString::fromStdString(NucleusTargetNote(static_cast<int>(nuclei->nuclei.size())));
     } else {
         notes << "Nuclei: none found on this picture yet (Autodetect, hematoxylin method).";
     }
+    programSession().setTargetStains(std::move(measured));
     noteLabel->setText(notes.join("\n"));
 }
 
