@@ -280,9 +280,9 @@ void HematoxylinPanel::showFound(std::shared_ptr<const NucleiMeasurement> m)
                        .arg(QString::number(measurement_->scores.hScore, 'f', 1));
     if (found > kMaxNucleusTargets)
         text += QString(" Transfer makes the first %1 targets.").arg(kMaxNucleusTargets);
-    if (!m->sizeNote.empty())
+    if (!measurement_->sizeNote.empty())
         text += " Sizes in pixels: the picture gives no pixel size (taken at 0.5\u00A0\u00B5m per pixel).";
-    for (const std::string& warning : m->warnings)
+    for (const std::string& warning : measurement_->warnings)
         text += " " + QString::fromStdString(WarningSentence(warning));
     tell(text, false);
     transferButton->setEnabled(found > 0);
