@@ -1,5 +1,4 @@
 #include "core/colour/sort_setup_file.h"
-#include "core/colour/sort_setup_text.h"
 
 #include "core/base/kept_file.h"
 

@@ -11,7 +11,7 @@
 #include "core/analysis/picture_pipeline.h"
 #include "core/colour/sort_setup_file.h"
 #include "io/batch/batch_pictures.h"
-#include "io/batch/batch_runner.h"
+#include "io/batch/batch_status.h"
 #include "io/batch/folder_lock.h"
 #include "io/batch/summary_table.h"
 

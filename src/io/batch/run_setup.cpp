@@ -5,7 +5,6 @@
 #include "core/base/kept_file.h"
 #include "core/base/numbers.h"
 #include "core/colour/sort_methods.h"
-#include "core/colour/sort_setup_text.h"
 #include "core/detection/detection_setup_file.h"
 #include "core/detection/detection_setup_text.h"
 #include "io/batch/batch_command_line.h"
