@@ -9,6 +9,12 @@ It scans C++ files (comments and string literals left out) for four kinds of fau
   faked-click    a programmatic click: button->click(), ->animateClick(), action->trigger()
   faked-event    a mouse, key or wheel event made in the code (QMouseEvent event(...),
                  new QKeyEvent(...)), or one sent with sendEvent/postEvent
+  held-window    a call through a pointer held to another window that acts on it: a setter or
+                 other change at the end of a chain of calls (main_->pictureBox()->setImage(...),
+                 main_->setEnabled(false)), one of its procedures (main_->ReloadPicture(...)), or
+                 a write to its member (main_->workingFile = ...). A held window is a name declared
+                 as QPointer<SomethingWindow> or SomethingWindow* in the file or its header; reading
+                 through it (main_->analysedPicture()) is no fault.
 "Another object" is any object but this: a chain that starts with this-> is the window's own.
 
 With --allowed FILE, the finds listed there (one a line: path, kind and the found text, separated
@@ -50,6 +56,25 @@ FAKED_CLICK = re.compile(r"(?:->|\.)\s*(?P<call>click\s*\(\s*\)|animateClick\s*\
 FAKED_EVENT = re.compile(r"\b(?:new\s+)?Q(?:Mouse|Key|Wheel|Hover|ContextMenu)Event\b\s*(?:[A-Za-z_]\w*\s*)?[({]"
                          r"|\b(?:sendEvent|postEvent)\s*\(")
 
+# A pointer held to a window: QPointer<MainWindow> main_; DetectionWindow* detection = ...
+# Qt's own window classes (QWindow, QMainWindow) are no window of the program.
+HELD_DECLARATION = re.compile(r"\bQPointer\s*<\s*(?!Q[A-Z])\w*Window\s*>\s*&?\s*(?P<name>[A-Za-z_]\w*)\s*[;={,)]"
+                              r"|\b(?!Q[A-Z])\w*Window\s*\*\s*(?:const\s+)?(?P<raw>[A-Za-z_]\w*)\s*[;={,)]")
+# What the held window is made to do: a change at the end of a chain of members and calls
+# without arguments, one of its capitalised procedures, or a write to a member.
+_HELD_ACT = (r"\s*->\s*(?P<chain>(?:[A-Za-z_]\w*\s*(?:\(\s*\))?\s*(?:->|\.)\s*)*)"
+             r"(?:(?P<call>" + _MUTATOR + r"|[A-Z]\w*)\s*\(|(?P<member>[A-Za-z_]\w*)\s*=(?!=))")
+
+
+def held_windows(text):
+    """The names a file declares as pointers to a window."""
+    names = set()
+    for match in HELD_DECLARATION.finditer(blank_literals(text)):
+        names.add(match.group("name") or match.group("raw"))
+    names.discard("this")
+    return names
+
+
 _LITERAL = re.compile(
     r'//[^\n]*'                                   # line comment
     r'|/\*.*?\*/'                                 # block comment
@@ -71,8 +96,9 @@ def squeeze(text):
     return re.sub(r"\s+", "", text)
 
 
-def finds_in(text):
-    """(line, kind, found text) for every fault in one file's text."""
+def finds_in(text, held=frozenset()):
+    """(line, kind, found text) for every fault in one file's text; held names the pointers to
+    other windows (those the file declares are added)."""
     code = blank_literals(text)
     found = []
     taken = set()
@@ -99,6 +125,12 @@ def finds_in(text):
         add(match, "faked-click")
     for match in FAKED_EVENT.finditer(code):
         add(match, "faked-event")
+    names = set(held) | held_windows(text)
+    if names:
+        pattern = re.compile(r"(?<![\w>.:])(?P<head>" + "|".join(sorted(map(re.escape, names))) + r")\b"
+                             + _HELD_ACT)
+        for match in pattern.finditer(code):
+            add(match, "held-window")
     return sorted(found)
 
 
@@ -172,12 +204,17 @@ def main(argv=None):
     if args.fixture:
         return check_fixture(list(source_files(args.paths)), args.root)
 
-    finds = []
+    texts = {}
     for path in source_files(args.paths):
         with open(path, encoding="utf-8", errors="replace") as handle:
-            text = handle.read()
+            texts[path] = handle.read()
+    finds = []
+    for path, text in texts.items():
+        # A window held in a header is used in its source file.
+        header = os.path.splitext(path)[0] + ".h"
+        held = held_windows(texts[header]) if header != path and header in texts else set()
         rel = os.path.relpath(path, args.root).replace(os.sep, "/")
-        finds += [(rel, line, kind, what) for line, kind, what in finds_in(text)]
+        finds += [(rel, line, kind, what) for line, kind, what in finds_in(text, held)]
 
     allowed = Counter()
     if args.allowed:

@@ -102,7 +102,7 @@ void InstallStainsWindow(MainWindow& main)
         QObject::connect(w, &QObject::destroyed, picker, [picker] { picker->disarm(); });
         return w;
     });
-    main.hooks.stainLegend = [] { return stainSession().legendLines; };
+    main.hooks.stainLegend = [] { return stainSession().legendLines(); };
     // A saved picture is the picture, never a view of one stain.
     main.hooks.showPictureAsItIs = [view] {
         if (view->shown())

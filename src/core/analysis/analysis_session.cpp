@@ -71,15 +71,25 @@ void AnalysisSession::chooseMethod(int method, int diameter)
 
 void AnalysisSession::pictureReplaced()
 {
+    setTargetStains({});
     tell([](AnalysisObserver& o) { o.pictureReplaced(); });
+}
+
+void AnalysisSession::setTargetStains(TargetStainTiers stains)
+{
+    if (stains == targetStains_)
+        return;
+    targetStains_ = std::move(stains);
+    tell([](AnalysisObserver& o) { o.targetStainsChanged(); });
 }
 
 void AnalysisSession::targetsReplaced() { tellTargetsChanged(); }
 
 void AnalysisSession::tellTargetsChanged()
 {
-    // Counts made for other targets no longer describe the picture.
+    // Counts and stains measured on other targets no longer describe the picture.
     hasResults_ = false;
+    setTargetStains({});
     tell([](AnalysisObserver& o) { o.targetsChanged(); });
 }
 
@@ -186,6 +196,7 @@ void AnalysisSession::clearResults()
     state_.CountDifference = 0;
     lastMarks_.clear();
     hasResults_ = false;
+    setTargetStains({});
     tell([](AnalysisObserver& o) { o.resultsCleared(); });
 }
 

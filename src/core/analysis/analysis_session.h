@@ -33,6 +33,15 @@ struct TargetCentre {
 };
 
 // What a session tells those who watch it.
+// The stain tiers of the targets as last measured: the targets' slots and their tiers, in one
+// order, and the legend lines of the scores for the annotated picture.
+struct TargetStainTiers {
+    std::vector<int> targetSlots; // (not "slots", which Qt takes for a word of its own)
+    std::vector<int> tiers;
+    std::vector<std::string> legendLines;
+    bool operator==(const TargetStainTiers&) const = default;
+};
+
 class AnalysisObserver {
 public:
     virtual ~AnalysisObserver() = default;
@@ -85,6 +94,8 @@ public:
     }
     // The current sort method is to sort the targets again (targets went under it).
     virtual void sortAgainRequested() {}
+    // The stain tiers of the targets were measured, or went with the targets they described.
+    virtual void targetStainsChanged() {}
     // Every target was removed and the unsorted view is current; colourWindowsOpen: the Sort
     // methods window and the colour map were both open and start afresh.
     virtual void allTargetsRemoved(bool colourWindowsOpen) { (void)colourWindowsOpen; }
@@ -194,8 +205,15 @@ public:
     CalculationResult calculate(const PixelSource* picture, const ReaderColours& readers,
                                 const std::array<bool, 7>& visible = {true, true, true, true, true, true, true},
                                 const std::function<void()>& pumpEvents = {});
-    // The counts and the marks of the last calculation go (the observers hear resultsCleared).
+    // The counts and the marks of the last calculation go (the observers hear resultsCleared),
+    // and with them the targets' stain tiers.
     void clearResults();
+    // The stain tiers of the targets last measured and the legend lines of their scores. They
+    // describe those targets on that picture: they go with the other results, when the targets
+    // change and when the picture is replaced, whichever window is open (the observers hear
+    // targetStainsChanged).
+    void setTargetStains(TargetStainTiers stains);
+    const TargetStainTiers& targetStains() const { return targetStains_; }
     // The lists of the colour model and the report are built again from the targets' colours for
     // the current method, painting the colour map given to setColourMap; the observers hear
     // colourModelRebuilt. Returns whether everything ran.
@@ -357,6 +375,7 @@ private:
     TargetEditor editor_;
     CalculationInput lastInput_;
     std::vector<CalcMark> lastMarks_;
+    TargetStainTiers targetStains_;
     std::vector<AnalysisObserver*> observers_;
     ReportMap* colourMap_ = nullptr;
     PaintSurface* mapSurface_ = nullptr;

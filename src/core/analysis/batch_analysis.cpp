@@ -84,6 +84,13 @@ std::string errorInWords(long number)
 
 } // namespace
 
+std::string ErrorInWords(const std::string& procedure, long number, const std::string& message)
+{
+    std::string words = procedureInWords(procedure) + " failed: ";
+    words += message.empty() ? errorInWords(number) : message + " (" + errorInWords(number) + ")";
+    return words;
+}
+
 std::string ErrorReportInWords(const std::string& text)
 {
     const auto procedure = reportField(text, "Procedure Name");
@@ -95,15 +102,19 @@ std::string ErrorReportInWords(const std::string& text)
             oneLine += (c == '\r' || c == '\t') ? ' ' : c;
         return oneLine;
     }
-    const long code = leadingInteger(*number);
-    std::string words = procedureInWords(*procedure) + " failed: ";
-    words += message && !message->empty() ? *message + " (" + errorInWords(code) + ")" : errorInWords(code);
-    return words;
+    return ErrorInWords(*procedure, leadingInteger(*number), message.value_or(std::string()));
 }
 
 void CollectingNotices::showErrorBox(const std::string& text)
 {
     add(ErrorReportInWords(text));
+    ++errors;
+}
+
+void CollectingNotices::reportError(const std::string&, const std::string& procedure, long number,
+                                    const std::string& message)
+{
+    add(ErrorInWords(procedure, number, message));
     ++errors;
 }
 

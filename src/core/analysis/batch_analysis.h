@@ -20,13 +20,18 @@ namespace tintara {
 // that says in words what failed and why: "writing the colour report failed: MESSAGE (the disk is
 // full)". Any other text as one line.
 std::string ErrorReportInWords(const std::string& text);
+// The same of an error's parts: what the procedure was doing, and the error in words.
+std::string ErrorInWords(const std::string& procedure, long number, const std::string& message);
 
 class CollectingNotices : public NoticeService {
 public:
     std::string messages;
     int errors = 0; // error boxes among them
 
+    // An error box given as text (words recovered from its lines), and an error given as its parts.
     void showErrorBox(const std::string& text) override;
+    void reportError(const std::string& moduleName, const std::string& procedure, long number,
+                     const std::string& message) override;
     int showPositioned(const std::string& prompt, int, const std::string&, int, int, int) override
     {
         add(prompt);

@@ -21,35 +21,6 @@ namespace tintara {
 
 namespace {
 
-// The lines of a result text (CR LF line ends).
-std::vector<std::string> splitLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find("\r\n", start);
-        if (end == std::string::npos)
-            end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 2;
-    }
-    return lines;
-}
-
-std::string withoutPercent(std::string s)
-{
-    if (!s.empty() && s.back() == '%')
-        s.pop_back();
-    return s;
-}
-
-// The value after the last tab of a result line.
-std::string afterTab(const std::string& line)
-{
-    const size_t tab = line.rfind('\t');
-    return tab == std::string::npos ? std::string() : line.substr(tab + 1);
-}
-
 bool parseNumber(std::string text, double& value)
 {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
@@ -519,42 +490,17 @@ bool ParseOutputNamesCsv(const std::string& text, std::vector<OutputName>& names
     return true;
 }
 
-void FillSummaryRow(const PictureAnalysis& analysis, SummaryRow& row)
-{
-    if (!analysis.ok)
-        return;
-    // The counts the result files were made of.
-    ResultInput in;
-    for (size_t i = 0; i < 6; ++i)
-        in.counts[i] = analysis.calculation.counts[i];
-    in.unclassified = analysis.calculation.counts[kUnclassifiedIndex];
-    in.difference = analysis.calculation.difference;
-    in.allTargets = analysis.session().lastInput().liveTargets;
-    FillSummaryNumbers(in, analysis.result, row);
-}
-
-void FillSummaryNumbers(const ResultInput& in, const ResultTexts& texts, SummaryRow& row)
+void FillSummaryNumbers(const CountNumbers& numbers, SummaryRow& row)
 {
     for (size_t i = 0; i < 6; ++i)
-        row.counts[i] = in.shown[i] ? CountCell(in.counts[i]) : std::nullopt;
-    row.counts[6] = in.unclassified;
-    row.countedTwice = intText(in.difference < 0 ? -in.difference : 0);
-    row.targets = in.allTargets;
-    // The shares, positive and score as the result files write them.
-    const std::vector<std::string> results = splitLines(texts.results);
-    if (results.size() >= 3) {
-        std::string percentages = results[2].substr(std::min<size_t>(2, results[2].size()));
-        for (size_t i = 0; i < 6; ++i) {
-            const size_t ptab = percentages.find('\t');
-            row.percentages[i] = withoutPercent(percentages.substr(0, ptab));
-            percentages = ptab == std::string::npos ? std::string() : percentages.substr(ptab + 1);
-        }
-    }
-    const std::vector<std::string> score = splitLines(texts.histoscore);
-    if (score.size() >= 2) {
-        row.positive = withoutPercent(afterTab(score[0]));
-        row.score = afterTab(score[1]);
-    }
+        row.counts[i] = numbers.shown[i] ? CountCell(numbers.counts[i]) : std::nullopt;
+    row.counts[6] = numbers.unclassified;
+    row.countedTwice = intText(numbers.countedTwice);
+    row.targets = numbers.targets;
+    for (size_t i = 0; i < 6; ++i)
+        row.percentages[i] = formatSingle(numbers.percentages[i]);
+    row.positive = intText(numbers.positive);
+    row.score = intText(numbers.score);
 }
 
 namespace {

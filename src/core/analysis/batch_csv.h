@@ -4,6 +4,7 @@
 // spreadsheet or an image tool's export.
 #include "core/analysis/batch_analysis.h"
 #include "core/analysis/targets_file_context.h"
+#include "core/analysis/picture_pipeline.h"
 #include "core/base/file_name_text.h"
 
 #include <algorithm>
@@ -99,11 +100,8 @@ bool ParseSummaryCsv(const std::string& text, std::vector<SummaryRow>& rows);
 // Puts row into the table: in place of the row of the same file, else at the end.
 void MergeSummaryRow(std::vector<SummaryRow>& rows, const SummaryRow& row);
 
-// The summary numbers of a finished analysis (nothing when it did not finish).
-void FillSummaryRow(const PictureAnalysis& analysis, SummaryRow& row);
-// The same from the counts a result was made of and its texts (the shares, positive and score as
-// results.txt and histosc.txt give them).
-void FillSummaryNumbers(const ResultInput& in, const ResultTexts& texts, SummaryRow& row);
+// The summary numbers of a calculation.
+void FillSummaryNumbers(const CountNumbers& numbers, SummaryRow& row);
 
 // The output names handed out in one output folder, each to one picture for good, so that a
 // picture of the same name from another folder or another run never takes over its files.

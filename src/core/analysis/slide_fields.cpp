@@ -115,7 +115,7 @@ void FillSlideSummary(const std::vector<SlideField>& fields, const SortSetup& se
     in.difference = targets - unclassified - classified;
     in.classified = classified;
     in.allTargets = targets;
-    FillSummaryNumbers(in, ComputeResult(in), row);
+    FillSummaryNumbers(CountNumbersOf(in, ComputeResult(in)), row);
 }
 
 } // namespace tintara

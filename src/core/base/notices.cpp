@@ -37,7 +37,13 @@ std::string errorReportText(const std::string& moduleName, const std::string& pr
 void ReportError(NoticeService& notices, const std::string& moduleName, const std::string& procedureName,
                  long errorNumber, const std::string& errorDescription)
 {
-    notices.showErrorBox(errorReportText(moduleName, procedureName, errorNumber, errorDescription));
+    notices.reportError(moduleName, procedureName, errorNumber, errorDescription);
+}
+
+void NoticeService::reportError(const std::string& moduleName, const std::string& procedureName, long errorNumber,
+                                const std::string& errorDescription)
+{
+    showErrorBox(errorReportText(moduleName, procedureName, errorNumber, errorDescription));
 }
 
 int MsgBoxPos(NoticeService& notices, const std::string& prompt, int style, std::string& title, int left, int top,

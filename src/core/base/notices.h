@@ -31,6 +31,10 @@ public:
     virtual ~NoticeService() = default;
     // Modal information box titled "Error Message" with the given text; returns when closed.
     virtual void showErrorBox(const std::string& text) = 0;
+    // A failed procedure's error: by default the error box with its four lines (errorReportText).
+    // A service that keeps errors as data takes the parts as they are.
+    virtual void reportError(const std::string& moduleName, const std::string& procedureName, long errorNumber,
+                             const std::string& errorDescription);
     // Modal box placed with its top-left corner at (left, top), clamped to the screen, closing
     // itself after timeoutMs (never when <= 0). Returns the button result.
     virtual int showPositioned(const std::string& prompt, int style, const std::string& title,

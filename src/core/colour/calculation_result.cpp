@@ -65,9 +65,10 @@ ResultTexts ComputeResult(const ResultInput& in)
     out.positive = positive;
     out.score = score;
     // The positive share goes through its text form first, as the single value it is.
-    const long long positiveShown = roundHalfEven(parseReal(formatSingle(positive)));
-    out.histoscore = " Positive:\t" + intText(positiveShown) + "%" + kEol + " Score   :\t" +
-                     intText(roundHalfEven(score)) + kEol;
+    out.positiveShown = roundHalfEven(parseReal(formatSingle(positive)));
+    out.scoreShown = roundHalfEven(score);
+    out.histoscore = " Positive:\t" + intText(out.positiveShown) + "%" + kEol + " Score   :\t" +
+                     intText(out.scoreShown) + kEol;
     return out;
 }
 

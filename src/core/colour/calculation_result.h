@@ -25,6 +25,8 @@ struct ResultTexts {
     std::array<float, 6> percentages{};  // rounded to 1 decimal, single precision
     double positive = 0;
     double score = 0;
+    long long positiveShown = 0;         // the positive share as "histosc.txt" shows it, percent
+    long long scoreShown = 0;            // the score as "histosc.txt" shows it
     std::string results;                 // text of "results.txt"
     std::string histoscore;              // text of "histosc.txt"
 };

@@ -88,9 +88,10 @@ int SortSetupMethodOfText(const std::string& text)
     return 0;
 }
 
-bool SortSetupSavedUnsorted(const std::string& path)
+bool SortSetupSavedUnsorted(const std::string& path) { return SortSetupTextSavedUnsorted(ReadWholeFile(path)); }
+
+bool SortSetupTextSavedUnsorted(const std::string& text)
 {
-    const std::string text = ReadWholeFile(path);
     return SortSetupMethodOfText(text) == 0 && text.find(methodTag(0)) != std::string::npos;
 }
 
@@ -100,11 +101,16 @@ std::optional<SortSetup> ReadSortSetupFile(const std::string& path)
     const std::optional<std::string> text = ReadKeptFile(path);
     if (!text)
         return std::nullopt;
+    return SortSetupOfText(*text);
+}
+
+SortSetup SortSetupOfText(const std::string& text)
+{
     SortSetup setup;
-    setup.method = SortSetupMethodOfText(*text);
+    setup.method = SortSetupMethodOfText(text);
     const std::string tag = methodTag(setup.method);
     // Every key from the text read above: the file is read and parsed once.
-    const IniDocument document = IniDocument::parse(*text);
+    const IniDocument document = IniDocument::parse(text);
     const auto read = [&](const char* section, const std::string& name, const std::string& fallback, int size) {
         return GetProfileString(document, section, name, fallback, size);
     };

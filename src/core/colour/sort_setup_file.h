@@ -58,6 +58,11 @@ bool SortSetupSavedUnsorted(const std::string& path);
 // or mark colour that cannot be used is left unset and named in problems.
 std::optional<SortSetup> ReadSortSetupFile(const std::string& path);
 
+// The same of a file's text, for a caller that reads the file once and keeps its bytes (to hash
+// them, to read its other sections); and whether such a text was saved under the unsorted view.
+SortSetup SortSetupOfText(const std::string& text);
+bool SortSetupTextSavedUnsorted(const std::string& text);
+
 // The score setting of a method as its label keeps it: the six signs, then the six weights,
 // each followed by "~".
 std::string ScoreSettingText(const SortSetup& setup);

@@ -1,4 +1,5 @@
 #include "core/detection/detection_setup_file.h"
+#include "core/detection/detection_setup_text.h"
 
 #include <charconv>
 
@@ -51,15 +52,42 @@ bool WriteAutoDetectSetup(const std::string& path, const SettingsStore& store, s
     return writeFileAtomic(path, doc.text(), error);
 }
 
-double ReadWorkingScale(const std::string& path)
+namespace {
+
+double workingScaleOfText(const std::string& text)
 {
-    const std::string text = TextBeforeControlChar(GetPrivateProfileString(kAutoDetectSection, kWorkingScaleKey, "", 32, path));
     double value = 0;
     const char* end = text.data() + text.size();
     const auto parsed = std::from_chars(text.data(), end, value);
     if (parsed.ec != std::errc() || parsed.ptr != end || !(value >= 1.0 / 16 && value <= 16))
         return 0;
     return value;
+}
+
+} // namespace
+
+double ReadWorkingScale(const std::string& path)
+{
+    return workingScaleOfText(
+        TextBeforeControlChar(GetPrivateProfileString(kAutoDetectSection, kWorkingScaleKey, "", 32, path)));
+}
+
+double ReadWorkingScale(const IniDocument& document)
+{
+    return workingScaleOfText(
+        TextBeforeControlChar(GetProfileString(document, kAutoDetectSection, kWorkingScaleKey, "", 32)));
+}
+
+void ReadAutoDetectSetup(const IniDocument& document, SettingsStore& store)
+{
+    for (int index : kReadOrder) {
+        const AutoDetectKey& k = kKeys[static_cast<size_t>(index)];
+        std::string value =
+            TextBeforeControlChar(GetProfileString(document, kAutoDetectSection, k.name, "", k.longest + 1));
+        if (value.empty())
+            value = k.fallback;
+        store.setDia(k.name, value);
+    }
 }
 
 void ReadAutoDetectSetup(const std::string& path, SettingsStore& store)

@@ -3,6 +3,7 @@
 #include "core/analysis/batch_analysis.h"
 #include "core/analysis/batch_options.h"
 #include "core/analysis/slide_fields.h"
+#include "core/detection/detection_window_settings.h"
 
 #include <QImage>
 
@@ -13,14 +14,30 @@
 
 namespace tintara {
 
+// The detection setup of a run, read once from the bytes of its file: its settings, the scale it
+// records for its sizes (0: none), and why it cannot be applied (every picture detected on then
+// fails with it).
+struct BatchDetection {
+    AutoDetectSettings settings;
+    double recordedScale = 0;
+    std::string error;
+};
+BatchDetection SettleBatchDetection(const std::string& setupBytes);
+
+// The scale the detection works at on a picture of that width: the one the setup records for its
+// sizes, else the one the detection window takes for a picture of that width.
+double DetectionScale(const BatchDetection& detection, int pictureWidth);
+
 // Runs the detection on the whole picture as the auto-detect window does with remembered
 // settings, and gives the centres on the picture of every object it found, in the order found
 // (the analysis places the first 238 and counts the rest). Returns an error text, empty on success.
-std::string DetectTargetCentres(const QImage& picture, const BatchOptions& options,
+std::string DetectTargetCentres(const QImage& picture, const BatchDetection& detection,
                                 std::vector<TargetCentre>& centres);
 
-// The scale the detection works at on a picture of that width: the one the auto-detect setup
-// records for its sizes, else the one the detection window takes for a picture of that width.
+// The same two with the setup read from the run's file (--detect-setup, else the sort-method
+// setup) at each call.
+std::string DetectTargetCentres(const QImage& picture, const BatchOptions& options,
+                                std::vector<TargetCentre>& centres);
 double DetectionScale(const BatchOptions& options, int pictureWidth);
 
 // Writes the bytes of a file where it belongs; an error text, empty on success. Left empty, a

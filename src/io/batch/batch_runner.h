@@ -3,6 +3,7 @@
 // to the output folder, one summary row each; a failed picture is named and the rest go on.
 // Several pictures are analysed at once (--jobs); what is written does not depend on how many.
 #include "core/analysis/batch_options.h"
+#include "io/batch/batch_status.h"
 
 #include <functional>
 #include <istream>
@@ -12,16 +13,6 @@
 
 namespace tintara {
 
-// Exit statuses.
-inline constexpr int kBatchAllAnalysed = 0;
-inline constexpr int kBatchSomeFailed = 1;
-inline constexpr int kBatchUsageError = 2;
-
-// Asked before each picture whether the run is to stop: the number of the signal that asked for
-// it, 0 to go on. Pictures being analysed at that moment are finished, no new one is started,
-// and the run ends with 128 + that number, as a shell expects of it. Never asked by two workers
-// at once.
-using BatchStopRequest = std::function<int()>;
 
 // Runs the whole batch; progress and failures go to err. Returns the exit status. The summary
 // table is brought up to date as each picture finishes, so a run stopped in the middle leaves a

@@ -162,9 +162,11 @@ bool IsUtf8(std::string_view bytes)
     return true;
 }
 
-std::string ReadRunSetupFiles(const BatchOptions& options, std::vector<SetupFileRecord>& files)
+namespace {
+
+// The setup files a run reads, in order, with their roles.
+std::vector<std::pair<std::string, std::string>> runSetupFiles(const BatchOptions& options)
 {
-    files.clear();
     std::vector<std::pair<std::string, std::string>> wanted = {{"method setup", options.methodSetup}};
     if (options.targets == TargetSource::Detect && !options.detectSetup.empty() &&
         options.detectSetup != options.methodSetup)
@@ -175,7 +177,26 @@ std::string ReadRunSetupFiles(const BatchOptions& options, std::vector<SetupFile
         lowered += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (!stains.empty() && lowered != "estimate" && !FindStainPreset(stains))
         wanted.emplace_back("stain setup", stains);
-    for (const auto& [role, path] : wanted) {
+    return wanted;
+}
+
+} // namespace
+
+std::vector<SetupFileRecord> RunSetupRecords(const BatchOptions& options, const std::string& methodBytes,
+                                             const std::string& detectBytes, const std::string& stainBytes)
+{
+    std::vector<SetupFileRecord> files;
+    for (const auto& [role, path] : runSetupFiles(options)) {
+        const std::string& bytes = role == "method setup" ? methodBytes : role == "detect setup" ? detectBytes : stainBytes;
+        files.push_back({role, path, bytes, Sha256Hex(bytes)});
+    }
+    return files;
+}
+
+std::string ReadRunSetupFiles(const BatchOptions& options, std::vector<SetupFileRecord>& files)
+{
+    files.clear();
+    for (const auto& [role, path] : runSetupFiles(options)) {
         SetupFileRecord record{role, path, {}, {}};
         if (ReadRegularFile(path, kMaxKeptFileBytes, record.contents) != FileReadStatus::Ok)
             return "cannot read the " + role + " file " + path;

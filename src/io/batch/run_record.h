@@ -67,6 +67,11 @@ struct SetupFileRecord {
 // are detected and it is another file, the stain setup file of --stains. An error text (naming
 // the file) when one of them cannot be read.
 std::string ReadRunSetupFiles(const BatchOptions& options, std::vector<SetupFileRecord>& files);
+// The same records of the bytes the run read its setup from (each file read once): the
+// sort-method setup's, the detection setup's and the stain setup file's (empty where the run has
+// none).
+std::vector<SetupFileRecord> RunSetupRecords(const BatchOptions& options, const std::string& methodBytes,
+                                             const std::string& detectBytes, const std::string& stainBytes);
 
 // The hash the summary rows carry: with one setup file, its SHA-256 (what sha256sum prints for
 // it); with several, the SHA-256 of the lines "HASH  ROLE\n" of each in order (as in run.json),

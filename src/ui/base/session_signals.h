@@ -31,6 +31,7 @@ public:
     void diameterChanged(int diameter) override { emit diameterChangedSignal(diameter); }
     void methodDiameterChanged(int method, int diameter) override { emit methodDiameterChangedSignal(method, diameter); }
     void sortAgainRequested() override { emit sortAgainSignal(); }
+    void targetStainsChanged() override { emit targetStainsChangedSignal(); }
     // The unsorted view's captions, no calculation, and where both colour windows are open their
     // fresh start and the unsorted view chosen again.
     void allTargetsRemoved(bool colourWindowsOpen) override;
@@ -100,6 +101,7 @@ signals:
     void diameterChangedSignal(int diameter);
     void methodDiameterChangedSignal(int method, int diameter);
     void sortAgainSignal();
+    void targetStainsChangedSignal();
     void mapNumberShownSignal(int number, ColorValue colour);
     void mapNumbersResetSignal(int live, ColorValue colour);
     void mapSquaresRepaintedSignal(int blankNumber, int numbered);

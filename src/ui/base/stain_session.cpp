@@ -43,15 +43,6 @@ void StainSession::setNuclei(std::shared_ptr<const NucleiMeasurement> nuclei, qi
     emit nucleiChanged();
 }
 
-void StainSession::setTargetTiers(std::vector<int> targetSlots, std::vector<int> tiers)
-{
-    if (targetSlots == tierSlots_ && tiers == tiers_)
-        return;
-    tierSlots_ = std::move(targetSlots);
-    tiers_ = std::move(tiers);
-    emit targetTiersChanged();
-}
-
 StainSession& stainSession()
 {
     static StainSession session;

@@ -5,6 +5,7 @@
 // on, for the windows that cannot see the main window.
 #include "core/stain/stain_measurement.h"
 #include "io/picture/image_pixels.h"
+#include "io/program/program_services.h"
 
 #include <QImage>
 #include <QObject>
@@ -35,18 +36,14 @@ public:
     qint64 nucleiPicture() const { return nucleiPicture_; }
 
     // The tiers of the targets last scored (target slots and their tiers, in one order), which the
-    // picture's marks are coloured by; both empty when none are scored.
-    void setTargetTiers(std::vector<int> targetSlots, std::vector<int> tiers);
-    const std::vector<int>& tierSlots() const { return tierSlots_; }
-    const std::vector<int>& tiers() const { return tiers_; }
-
-    // The legend lines of the stain scores last shown (StainLegendLines), for the annotated picture;
-    // empty when nothing is scored.
-    std::vector<std::string> legendLines;
+    // picture's marks are coloured by, and the legend lines of their scores for the annotated
+    // picture: the program's session keeps them, and drops them with the targets they describe.
+    const std::vector<int>& tierSlots() const { return programSession().targetStains().targetSlots; }
+    const std::vector<int>& tiers() const { return programSession().targetStains().tiers; }
+    const std::vector<std::string>& legendLines() const { return programSession().targetStains().legendLines; }
 
 signals:
     void setupChanged();
-    void targetTiersChanged();
     void nucleiChanged();
 
 private:
@@ -56,8 +53,6 @@ private:
     StainSetup setup_;
     std::shared_ptr<const NucleiMeasurement> nuclei_;
     qint64 nucleiPicture_ = 0;
-    std::vector<int> tierSlots_;
-    std::vector<int> tiers_;
 };
 
 StainSession& stainSession();

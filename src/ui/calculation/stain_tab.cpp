@@ -109,8 +109,7 @@ void StainTab::clear(const QString& note)
         for (QLabel* cell : row)
             cell->setText("-");
     noteLabel->setText(note);
-    stainSession().setTargetTiers({}, {});
-    stainSession().legendLines.clear();
+    programSession().setTargetStains({});
 }
 
 void StainTab::fillColumn(int column, const StainScores& s, bool byArea)
@@ -171,10 +170,10 @@ void StainTab::measure()
     // A target on a nucleus found takes that nucleus's measurement, so its tier is the nucleus's
     // whatever the circle's size; only a target on no nucleus is measured on its circle.
     targets_ = MeasureTargets(view, circles, setup, nucleiOfThis ? nuclei.get() : nullptr);
+    TargetStainTiers measured;
     if (targets_.ok) {
         fillColumn(0, targets_.scores, false);
-        stainSession().setTargetTiers(targetSlots, targets_.tiers);
-        stainSession().legendLines = StainLegendLines(setup, targets_.scores, "targets");
+        measured = {targetSlots, targets_.tiers, StainLegendLines(setup, targets_.scores, "targets")};
         if (const QString which = TargetsMeasuredNote(targets_.nucleus); !which.isEmpty())
             notes << which;
     } else {
@@ -191,12 +190,13 @@ void StainTab::measure()
         fillColumn(1, nuclei->scores, true);
         nucleiShown_ = true;
         for (const std::string& line : StainLegendLines(setup, nuclei->scores, "nuclei found"))
-            stainSession().legendLines.push_back(line);
+            measured.legendLines.push_back(line);
         if (nuclei->nuclei.size() > static_cast<size_t>(kMaxNucleusTargets))
             notes << QString::fromStdString(NucleusTargetNote(static_cast<int>(nuclei->nuclei.size())));
     } else {
         notes << "Nuclei: none found on this picture yet (Autodetect, hematoxylin method).";
     }
+    programSession().setTargetStains(std::move(measured));
     noteLabel->setText(notes.join("\n"));
 }
 

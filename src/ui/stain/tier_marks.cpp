@@ -1,5 +1,6 @@
 #include "ui/stain/tier_marks.h"
 
+#include "ui/base/session_signals.h"
 #include "ui/base/stain_session.h"
 #include "ui/targets/target_layer.h"
 
@@ -25,7 +26,7 @@ TierMarks::TierMarks(TargetLayer& layer) : QWidget(&layer), layer_(layer)
     setAttribute(Qt::WA_NoSystemBackground);
     setGeometry(layer.rect());
     layer.installEventFilter(this);
-    connect(&stainSession(), &StainSession::targetTiersChanged, this, qOverload<>(&QWidget::update));
+    connect(&sessionSignals(), &SessionSignals::targetStainsChangedSignal, this, qOverload<>(&QWidget::update));
     show();
 }
 

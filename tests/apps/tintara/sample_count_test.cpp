@@ -4,6 +4,11 @@
 // (another method, another diameter) must clear every result shown.
 #include "core/analysis/batch_analysis.h"
 #include "core/analysis/batch_csv.h"
+#include "core/analysis/picture_pipeline.h"
+#include "core/stain/stain_tables.h"
+#include "apps/tintara/stains_install.h"
+#include "ui/base/stain_session.h"
+#include "ui/calculation/stain_tab.h"
 #include "core/colour/sort_setup_file.h"
 #include "io/picture/pixel_buffer_image.h"
 #include "core/base/numbers.h"
@@ -711,4 +716,60 @@ TEST_F(SampleCount, TheDiameterAfterOpeningAPictureAndTheBatchCountTheSame)
     const auto at10 = desktopCount();
     EXPECT_EQ(w->targets().table().slot(1).size, 10);
     EXPECT_EQ(at10, batchCount(*SortSetupDiameter(*setup)));
+}
+
+// One picture through the desktop's windows and through the pipeline tintara-batch runs: the
+// counts, shares, positive share and score, and every target's stain amounts and tier agree.
+TEST_F(SampleCount, TheDesktopAndTheBatchPipelineGiveTheSameNumbersStainsIncluded)
+{
+    InstallStainsWindow(*w);
+    prepare();
+    CalculateWindow* calc = calculate();
+    ASSERT_NE(calc, nullptr);
+    expectSampleCounts(*calc);
+    calc->stainTab->measure();
+    const TargetsMeasurement& desktopStains = calc->stainTab->targets();
+    ASSERT_TRUE(desktopStains.ok) << calc->stainTab->noteLabel->text().toStdString();
+
+    const std::optional<SortSetup> setup =
+        ReadSortSetupFile(dir.filePath("data/SaveSetup/Brown+L/sample-brown-blue.ini").toStdString());
+    ASSERT_TRUE(setup.has_value());
+    std::vector<TargetCentre> centres;
+    const TargetTable& table = w->targets().table();
+    for (int slot = 1; slot <= table.slotCount(); ++slot)
+        if (table.isVisible(slot))
+            centres.push_back({table.slot(slot).centreX(), table.slot(slot).centreY()});
+    PixelBuffer pixels;
+    ASSERT_TRUE(BufferFromImage(w->analysedPicture().convertToFormat(QImage::Format_RGB32), pixels));
+    PipelineInput in;
+    in.pixels = {&pixels, ViewOf(pixels), &pixels};
+    in.setup = &*setup;
+    in.diameter = sortMethodsWindow()->methodDiameter();
+    in.centres = centres;
+    in.stains.on = true;
+    in.stains.setup = stainSession().setup();
+    const PipelineResult batch = RunPicturePipeline(in);
+    ASSERT_TRUE(batch.ok) << batch.error;
+
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(batch.numbers.counts[i], appState().TypeCounts[i]) << i;
+    EXPECT_EQ(batch.numbers.unclassified, appState().TypeCounts[kUnclassifiedIndex]);
+    EXPECT_EQ(batch.numbers.targets, appState().LiveTargets);
+    EXPECT_EQ(calc->allTargetsLabel->text(), QString::number(batch.numbers.targets));
+    // The boxes show the result files with plain line breaks.
+    const auto shown = [](std::string text) {
+        for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
+            text.erase(at, 1);
+        return text;
+    };
+    EXPECT_EQ(calc->resultPane->text().toStdString(), shown(batch.analysis->resultsText));
+    EXPECT_EQ(calc->scorePane->text().toStdString(), shown(batch.analysis->histoscoreText));
+    EXPECT_TRUE(calc->scorePane->text().contains(QString::number(batch.numbers.positive) + "%"));
+
+    ASSERT_EQ(batch.rows().size(), desktopStains.targets.size());
+    for (size_t k = 0; k < batch.rows().size(); ++k) {
+        EXPECT_EQ(batch.rows()[k].extra, TargetStainCells(desktopStains.targets[k], desktopStains.tiers[k])) << k;
+        EXPECT_EQ(batch.rows()[k].x, centres[k].x);
+    }
+    EXPECT_EQ(stainSession().tiers(), desktopStains.tiers);
 }

@@ -32,6 +32,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace tintara;
 
 namespace {
@@ -83,7 +85,7 @@ void resetStainSession()
     std::string error;
     stainSession().setSetup(StainSetup{}, error);
     stainSession().setNuclei(nullptr, 0);
-    stainSession().setTargetTiers({}, {});
+    programSession().setTargetStains({});
     stainSession().picture = nullptr;
 }
 
@@ -524,6 +526,49 @@ TEST_F(Stains, StainTabShowsTheCoresScoresOfTheTargets)
     std::string error;
     ASSERT_TRUE(stainSession().setSetup(higher, error)) << error;
     EXPECT_EQ(cell(1), "5"); // the two 1+ and the glass target fall to negative
+}
+
+TEST_F(Stains, TheTargetsTiersGoWithTheTargetsWhenTheCalculateWindowIsClosed)
+{
+    // The tiers and the legend describe the targets they were measured on: with the window that
+    // measured them closed, a change of the targets still takes them from the marks and from the
+    // annotated picture's legend.
+    for (const Nucleus& n : kNuclei)
+        programSession().addTargets({{static_cast<double>(n.x), static_cast<double>(n.y)}});
+    ShowWindowByKey("frmCalculate", kSwShow);
+    auto* calc = qobject_cast<CalculateWindow*>(FindWindowByKey("frmCalculate"));
+    if (!calc) {
+        calc = qobject_cast<CalculateWindow*>(MakeWindow("frmCalculate"));
+        ASSERT_NE(calc, nullptr);
+        calc->load();
+    }
+    calc->stainTab->measureButton->click();
+    ASSERT_TRUE(calc->stainTab->targets().ok);
+    ASSERT_EQ(stainSession().tiers().size(), kNuclei.size());
+    ASSERT_FALSE(main->hooks.stainLegend().empty());
+    delete calc;
+    ASSERT_EQ(FindWindowByKey("frmCalculate"), nullptr);
+    programSession().addTargets({{180, 10}});
+    EXPECT_TRUE(stainSession().tiers().empty());
+    EXPECT_TRUE(main->hooks.stainLegend().empty());
+
+    struct Change {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Change changes[] = {
+        {"a target added", [] { programSession().addTargets({{190, 20}}); }},
+        {"the results cleared", [] { programSession().clearResults(); }},
+        {"the picture replaced", [] { programSession().pictureReplaced(); }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        programSession().setTargetStains({{1, 2}, {0, 3}, {"DAB (nucleus), 2 targets"}});
+        change.make();
+        EXPECT_TRUE(stainSession().tiers().empty());
+        EXPECT_TRUE(stainSession().tierSlots().empty());
+        EXPECT_TRUE(main->hooks.stainLegend().empty());
+    }
 }
 
 // With one threshold a stain is only negative or positive: the tab gives the positive share and
