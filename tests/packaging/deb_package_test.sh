@@ -49,11 +49,23 @@ done
 # ---- lintian: no tag at any level, down to the pedantic and experimental ones, but those
 # listed here, each for a reason that stands:
 #   (none at present)
+# A spelling error lintian finds in a binary is a real one only where the word is in the sources:
+# the compiler lays string literals out in pieces, and a word made where two pieces meet ("theres"
+# of "...the" and "res...") is nobody's spelling.
 accepted_tags=()
+sources="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/src"
 # The note that lintian runs as root (as the tests do here) is left out.
 status=0
 lintian --no-cfg --display-info --display-experimental --pedantic "$deb" >"$work/lintian.raw" 2>&1 || status=$?
-grep -v '^running with root privileges is not recommended!$' "$work/lintian.raw" >"$work/lintian.txt" || true
+grep -v '^running with root privileges is not recommended!$' "$work/lintian.raw" >"$work/lintian.all" || true
+: >"$work/lintian.txt"
+while IFS= read -r line; do
+  if [[ "$line" =~ ^[A-Z]:\ [^\ ]+\ spelling-error-in-binary\ ([^\ ]+)\  ]] &&
+    ! grep -rqiw --include='*.cpp' --include='*.h' -- "${BASH_REMATCH[1]}" "$sources"; then
+    continue
+  fi
+  printf '%s\n' "$line" >>"$work/lintian.txt"
+done <"$work/lintian.all"
 # 0: nothing of the failing kind; 1: errors found; anything else: lintian itself failed.
 [ "$status" -le 1 ] || fail "lintian did not run (status $status)"
 echo "lintian $(lintian --version | awk '{print $2}'):"

@@ -632,10 +632,10 @@ QJsonObject RunRecord::entryLocked() const
     entry["version"] = q2(VersionNumber());
     QJsonArray arguments;
     for (const std::string& a : commandLine_)
-        arguments.append(q2(a));
+        arguments.append(q2(FileNameText(a)));
     entry["command_line"] = arguments;
     entry["working_folder"] = QDir::currentPath();
-    entry["output_folder"] = q2(outDir_);
+    entry["output_folder"] = q2(FileNameText(outDir_));
     entry["started"] = q2(started_);
     entry["finished"] = finished_.empty() ? QJsonValue() : QJsonValue(q2(finished_));
     entry["exit_status"] = exitStatus_ ? QJsonValue(*exitStatus_) : QJsonValue();
