@@ -90,7 +90,10 @@ if command -v mold >/dev/null; then
 fi
 if grep -q '^benchmark_DIR:PATH=/' "$plain/CMakeCache.txt"; then
   cmake -S "$source_dir" -B "$plain" -DTINTARA_BENCHMARKS=ON >>"$work/plain.log" 2>&1 || fail "the benchmarks' build does not configure"
-  ninja -C "$plain" -t targets all | grep -q -E '(^|/)bench_detection:' || fail "the benchmarks' build has no benchmarks"
+  # The list is read whole first: grep -q stops at the first match, and ninja, still writing,
+  # would die of the broken pipe and fail the pipeline.
+  grep -q -E '(^|/)bench_detection:' <<<"$(ninja -C "$plain" -t targets all)" ||
+    fail "the benchmarks' build has no benchmarks"
 fi
 
 # Two clones in different folders share their compilations: the second compiles a file (and what

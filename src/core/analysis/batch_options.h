@@ -45,7 +45,7 @@ struct BatchOptions {
     bool stainWhiteGiven = false;         // --white
     bool stainWhiteAuto = false;          // --white auto: estimated from each picture
     int stainWhiteRed = 255, stainWhiteGreen = 255, stainWhiteBlue = 255; // --white R,G,B
-    std::string compartment;              // nucleus, nucleus_max, cell or cytoplasm
+    std::string compartment;              // nucleus, nucleus_max, cell, cytoplasm or membrane
     std::vector<double> thresholds;       // --thresholds: three rising, or one
     bool quiet = false;
     bool json = false;                    // --json: the summary rows as JSON lines on the standard output

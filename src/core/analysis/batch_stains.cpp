@@ -84,7 +84,7 @@ bool SettleBatchStains(const BatchOptions& options, const std::string& methodByt
     if (!options.compartment.empty()) {
         const std::optional<StainCompartment> compartment = CompartmentOfName(options.compartment);
         if (!compartment) {
-            error = "--compartment needs nucleus, nucleus_max, cell or cytoplasm";
+            error = "--compartment needs nucleus, nucleus_max, cell, cytoplasm or membrane";
             return false;
         }
         setup.compartment = *compartment;

@@ -112,7 +112,17 @@ PipelineResult RunPicturePipeline(const PipelineInput& in)
     out.numbers = CountNumbersOf(resultInputOf(analysis), analysis.result);
     if (out.stainsMeasured) {
         out.stainColumns = TargetStainHeader(out.stains.setup);
-        if (!AddTargetStains(in.pixels.view, out.stains.setup, analysis.rows, out.error))
+        // Targets on nuclei take their nuclei's measurement; a field's nuclei are moved onto it.
+        NucleiMeasurement onField;
+        if (in.measured) {
+            onField = out.nuclei;
+            for (NucleusValues& v : onField.nuclei) {
+                v.x -= in.measured->left;
+                v.y -= in.measured->top;
+            }
+        }
+        if (!AddTargetStains(in.pixels.view, out.stains.setup, analysis.rows, out.error,
+                             in.measured ? &onField : &out.nuclei))
             return out;
         if (in.marker)
             out.scoreCard = MakeScoreCard(ScoredNucleiOf(out.nuclei), *in.marker, in.included);

@@ -40,7 +40,8 @@ enum class PipelineTargets {
 // field's white balance is then done too.
 struct MeasuredStains {
     PictureStainSetup settled;
-    NucleiMeasurement nuclei;
+    NucleiMeasurement nuclei; // placed on the slide's level, not on the field
+    double left = 0, top = 0; // where the field lies on that level
 };
 
 struct PipelineInput {

@@ -66,12 +66,12 @@ std::vector<TargetCentre> NucleusTargetCentres(const NucleiMeasurement& measurem
 }
 
 bool AddTargetStains(const PictureView& picture, const StainSetup& setup, std::vector<TargetRow>& rows,
-                     std::string& error)
+                     std::string& error, const NucleiMeasurement* nuclei)
 {
     std::vector<TargetCircle> circles;
     for (const TargetRow& r : rows)
         circles.push_back({r.top, r.left, static_cast<int>(r.size)});
-    const TargetsMeasurement m = MeasureTargets(picture, circles, setup);
+    const TargetsMeasurement m = MeasureTargets(picture, circles, setup, nuclei);
     if (!m.ok) {
         error = m.error;
         return false;

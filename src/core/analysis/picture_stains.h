@@ -36,9 +36,10 @@ PictureStainSetup SettlePictureStains(const PictureView& picture, const StainReq
 std::vector<TargetCentre> NucleusTargetCentres(const NucleiMeasurement& measurement);
 
 // Adds to each target row its stain cells (one optical density per row of the stain matrix and
-// the tier), measured on the circle its colour was sampled from. False with the reason.
+// the tier): those of the nucleus it stands on, among nuclei (when given), as the nuclei table
+// gives them; else measured on the circle its colour was sampled from. False with the reason.
 bool AddTargetStains(const PictureView& picture, const StainSetup& setup, std::vector<TargetRow>& rows,
-                     std::string& error);
+                     std::string& error, const NucleiMeasurement* nuclei = nullptr);
 
 // The column names of those cells.
 std::vector<std::string> TargetStainHeader(const StainSetup& setup);

@@ -122,4 +122,19 @@ long long leadingInteger(std::string_view text) { return roundHalfEven(leadingNu
 
 std::string intText(long long v) { return std::to_string(v); }
 
+std::string FixedNumber(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return "";
+    char buffer[64];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    if (ec != std::errc())
+        return "";
+    std::string text(buffer, end);
+    // A small negative value rounds to "-0.00..."; the sign means nothing there.
+    if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos)
+        text.erase(0, 1);
+    return text;
+}
+
 } // namespace tintara

@@ -59,4 +59,7 @@ constexpr int redOf(ColorValue c) { return c & 255; }
 constexpr int greenOf(ColorValue c) { return (c & 65280) / 256; }
 constexpr int blueOf(ColorValue c) { return (c & 16711680) / 65536; }
 
+// A number with a fixed count of decimals, never "-0.0000".
+std::string FixedNumber(double value, int decimals);
+
 } // namespace tintara

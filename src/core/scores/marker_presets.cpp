@@ -43,12 +43,37 @@ const std::vector<MarkerPreset>& presets()
         pr.marker = Marker::Pr;
         pr.name = "pr";
         pr.title = "PR";
-        return std::vector<MarkerPreset>{generic, ki67, er, pr};
+
+        // ASCO/CAP 2018 with the 2023 wording of HER2-low and ultralow: every decision is whether
+        // more than 10 % of the cells stain so.
+        MarkerPreset her2;
+        her2.marker = Marker::Her2;
+        her2.name = "her2";
+        her2.title = "HER2";
+        her2.kind = ScoreCardKind::MembraneClasses;
+        her2.cutoffs = {10};
+
+        // The tumour proportion score and its bands as the PD-L1 22C3 reading of non-small-cell
+        // lung cancer gives them.
+        MarkerPreset pdl1;
+        pdl1.marker = Marker::Pdl1;
+        pdl1.name = "pdl1";
+        pdl1.title = "PD-L1";
+        pdl1.kind = ScoreCardKind::TumourProportion;
+        pdl1.cutoffs = {1, 50};
+        pdl1.categories = {{1, false, "<1%"}, {50, false, "1-49%"},
+                           {std::numeric_limits<double>::infinity(), false, ">=50%"}};
+        return std::vector<MarkerPreset>{generic, ki67, er, pr, her2, pdl1};
     }();
     return all;
 }
 
 } // namespace
+
+bool ScoresMembranes(ScoreCardKind kind)
+{
+    return kind == ScoreCardKind::MembraneClasses || kind == ScoreCardKind::TumourProportion;
+}
 
 const std::vector<std::string>& MarkerNames()
 {

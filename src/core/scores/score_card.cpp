@@ -41,6 +41,17 @@ ScoreCard ScoreCardOfCounts(const TierCounts& tiers, const ScoreCardSettings& se
         card.category = CategoryOf(tiers.positives(), tiers.total(), settings.preset.categories);
         card.intensity = IntensityName(card.stain.allredIntensity);
     }
+    if (settings.preset.kind == ScoreCardKind::MembraneClasses) {
+        card.her2 = ScoreHer2(tiers);
+        // The share the score was decided on is the one whose interval matters against 10 %.
+        if (card.global.counted())
+            card.adequacy =
+                JudgeAdequacy(card.her2->deciding, settings.preset.cutoffs, settings.preset.minimumCount);
+    }
+    if (settings.preset.kind == ScoreCardKind::TumourProportion) {
+        card.tps = card.global;
+        card.category = CategoryOf(tiers.positives(), tiers.total(), settings.preset.categories);
+    }
     if (!card.global.counted())
         card.notes.push_back("No nuclei were counted" + std::string(card.preset.kind == ScoreCardKind::Generic
                                                                         ? "."
@@ -89,7 +100,8 @@ const std::vector<std::string>& ScoreCardColumns()
     static const std::vector<std::string> columns{
         "li_global",       "li_global_low", "li_global_high", "n_global",     "li_hotspot",   "li_hotspot_low",
         "li_hotspot_high", "n_hotspot",     "hotspot_x",      "hotspot_y",    "hotspot_x_um", "hotspot_y_um",
-        "category",        "intensity",     "adequacy"};
+        "category",        "intensity",     "adequacy",       "her2_score",   "her2_none",    "her2_incomplete_faint",
+        "her2_complete_weak_moderate", "her2_complete_intense", "her2_low", "her2_high", "tps"};
     return columns;
 }
 
@@ -119,6 +131,15 @@ std::vector<std::string> ScoreCardCells(const ScoreCard& card)
     cells[12] = card.category;
     cells[13] = card.intensity;
     cells[14] = AdequacyCell(card.adequacy.adequacy);
+    if (card.her2 && g.counted()) {
+        cells[15] = card.her2->score;
+        for (size_t k = 0; k < 4; ++k)
+            cells[16 + k] = FixedNumber(card.her2->classes[k].percent, 1);
+        cells[20] = FixedNumber(card.her2->deciding.low, 1);
+        cells[21] = FixedNumber(card.her2->deciding.high, 1);
+    }
+    if (card.tps && card.tps->counted())
+        cells[22] = FixedNumber(card.tps->percent, 1);
     return cells;
 }
 

@@ -8,7 +8,11 @@
 // nuclei of every marker, percent with one decimal, and its count), li_hotspot, li_hotspot_low,
 // li_hotspot_high, n_hotspot, hotspot_x, hotspot_y (picture pixels, two decimals), hotspot_x_um,
 // hotspot_y_um (three decimals, empty without a pixel size), category, intensity, adequacy (of
-// the global share). A cell without a figure is empty.
+// the global share), her2_score, her2_none, her2_incomplete_faint, her2_complete_weak_moderate,
+// her2_complete_intense (the classes' shares, percent with one decimal), her2_low, her2_high (the
+// interval of the share the HER2 score rests on), tps (PD-L1's tumour proportion score, percent with
+// one decimal; its category in category). A cell without a figure is empty.
+#include "core/scores/her2_score.h"
 #include "core/scores/hot_spot.h"
 #include "core/scores/marker_presets.h"
 #include "core/scores/scored_nuclei.h"
@@ -42,9 +46,12 @@ struct ScoreCard {
     ShareEstimate global;           // positive (1+ and up) of all counted
     AdequacyJudgement adequacy;     // of the global share
     StainScores stain;              // H-score and Allred of the counted nuclei
-    std::string category;           // hormone receptors: "negative", "low positive", "positive"
+    std::string category;           // hormone receptors: "negative", "low positive", "positive";
+                                    // PD-L1: "<1%", "1-49%", ">=50%"
     std::string intensity;          // hormone receptors: "weak", "moderate", "strong"; "" without positives
     std::optional<HotSpotCard> hotSpot; // Ki-67
+    std::optional<Her2Score> her2;      // HER2: the tiers counted are the membrane classes
+    std::optional<ShareEstimate> tps;   // PD-L1: cells with a stained membrane, of all
     std::vector<std::string> notes;
 };
 

@@ -30,6 +30,17 @@ std::string cutoffList(const std::vector<double>& cutoffs)
 }
 
 std::string nucleiText(long long n) { return GroupedCount(n) + (n == 1 ? " nucleus" : " nuclei"); }
+std::string cellsText(long long n) { return GroupedCount(n) + (n == 1 ? " cell" : " cells"); }
+
+// What the HER2 score rests on, in words: "complete intense membranes", and so on.
+std::string her2Basis(const std::string& score)
+{
+    if (score == "3+")
+        return "complete intense membranes";
+    if (score == "2+")
+        return "complete membranes";
+    return "stained membranes";
+}
 
 } // namespace
 
@@ -63,7 +74,19 @@ std::vector<std::string> ScoreCardLines(const ScoreCard& card)
     std::vector<std::string> lines;
     const MarkerPreset& p = card.preset;
     const ShareEstimate& g = card.global;
-    if (g.counted()) {
+    if (card.her2 && g.counted()) {
+        const Her2Score& h = *card.her2;
+        lines.push_back(p.title + " " + h.score + ", " + her2Basis(h.score) + " in " + percentText(h.deciding.percent) +
+                        " of cells " + intervalText(h.deciding) + ", " + cellsText(g.count) + " counted " + kLongDash +
+                        " " + AdequacyWords(card.adequacy, g.count));
+        lines.push_back("Membranes: none " + percentText(h.classes[0].percent) + ", incomplete faint " +
+                        percentText(h.classes[1].percent) + ", complete weak-to-moderate " +
+                        percentText(h.classes[2].percent) + ", complete intense " + percentText(h.classes[3].percent));
+    } else if (card.tps && g.counted()) {
+        lines.push_back(p.title + " TPS " + percentText(card.tps->percent) + " " + intervalText(*card.tps) + ", " +
+                        cellsText(g.count) + " counted " + kLongDash + " " + AdequacyWords(card.adequacy, g.count));
+        lines.push_back(p.title + " TPS " + card.category);
+    } else if (g.counted()) {
         std::string line = p.title;
         if (p.kind == ScoreCardKind::Proliferation)
             line += " index " + percentText(g.percent);

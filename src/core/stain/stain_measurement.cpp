@@ -4,7 +4,6 @@
 #include "core/program/app_state.h"
 #include "core/stain/nucleus_channel.h"
 #include "core/stain/stain_amounts.h"
-#include "core/stain/stain_tables.h"
 #include "core/stain/stain_steps.h"
 
 #include <algorithm>
@@ -14,6 +13,8 @@
 namespace tintara {
 
 namespace {
+
+constexpr double kPi = 3.14159265358979323846;
 
 // The flooding and the labels index pixels with 32 bits, so fields stay below this.
 constexpr long long kMaxPixelsAtOnce = 1LL << 31;
@@ -28,6 +29,19 @@ constexpr long long kMaxPixelsOutlined = 16LL * 1024 * 1024;
 constexpr int kInternalFieldSize = 640;
 
 static_assert(kMaxNucleusTargets == kMaxTargets, "nuclei become targets up to the targets' own limit");
+
+// What the membranes are measured with; no rows when they are not measured.
+struct MembraneBand {
+    int rows = 0;
+    double positiveOd = 0;
+};
+
+MembraneBand membraneBandOf(const StainSetup& setup, double micronsPerPixel)
+{
+    if (setup.compartment != StainCompartment::Membrane)
+        return {};
+    return {MembraneBandRows(MembraneBandPixels(setup, micronsPerPixel)), setup.membrane.positiveOd};
+}
 
 bool prepare(const StainSetup& setup, double micronsPerPixel, NucleiMeasurement& m, NucleusSettings& pixels)
 {
@@ -108,10 +122,16 @@ void score(const StainSetup& setup, NucleiMeasurement& m)
     std::vector<double> areas;
     m.scored.clear();
     m.tiers.clear();
+    const bool membrane = setup.compartment == StainCompartment::Membrane;
+    m.membranes = membrane;
     for (const NucleusValues& v : m.nuclei) {
         const double value = ScoredValue(v, m.matrix.scored, setup.compartment);
         m.scored.push_back(value);
-        m.tiers.push_back(TierOf(value, setup.thresholds));
+        if (membrane)
+            m.tiers.push_back(static_cast<int>(ClassOfMembrane(
+                {v.membraneOd, v.membraneCompleteness, v.membraneSectors}, setup.membrane)));
+        else
+            m.tiers.push_back(TierOf(value, setup.thresholds));
         areas.push_back(static_cast<double>(v.area));
     }
     m.scores = ScoreTiers(m.tiers, areas);
@@ -140,9 +160,9 @@ bool findingFor(const StainSet* findWith, const StainSetup& setup, const StainWh
 // Finds and measures the nuclei of one picture (a whole one, or a field with its margin); adds how
 // its colours fit the set to fit.
 void measurePart(const PictureView& picture, const StainConverter& converter, const Finding& finding,
-                 const NucleusSettings& pixels, std::optional<double> threshold, long long offsetX, long long offsetY,
-                 NucleiMeasurement& m, std::vector<NucleusValues>& values, StainFit& fit,
-                 std::vector<float>* givenRelief = nullptr)
+                 const NucleusSettings& pixels, const MembraneBand& band, std::optional<double> threshold,
+                 long long offsetX, long long offsetY, NucleiMeasurement& m, std::vector<NucleusValues>& values,
+                 StainFit& fit, std::vector<float>* givenRelief = nullptr)
 {
     const int scored = m.matrix.scored;
     StainPlanes planes;
@@ -176,6 +196,21 @@ void measurePart(const PictureView& picture, const StainConverter& converter, co
     found = {};
     GrowCells(m.labels, pixels.cellGrowth, m.cells);
     values = MeasureNucleusValues(m.labels, m.cells, planes, scored, offsetX, offsetY);
+    if (band.rows > 0) {
+        std::vector<MembraneCentre> centres;
+        centres.reserve(values.size());
+        for (const NucleusValues& v : values)
+            centres.push_back({v.x - static_cast<double>(offsetX), v.y - static_cast<double>(offsetY)});
+        const std::vector<MembraneValues> membranes =
+            MeasureMembranes(m.cells, m.labels.width, m.labels.height, centres,
+                             planes.amount[static_cast<size_t>(scored)], band.rows, band.positiveOd);
+        for (size_t k = 0; k < values.size(); ++k) {
+            values[k].membraneMeasured = true;
+            values[k].membraneOd = membranes[k].od;
+            values[k].membraneCompleteness = membranes[k].completeness;
+            values[k].membraneSectors = membranes[k].sectors;
+        }
+    }
 }
 
 } // namespace
@@ -186,14 +221,21 @@ bool CheckStainSetup(const StainSetup& setup, std::string& error)
     NucleusSettings pixels;
     if (!MakeStainMatrix(setup.set, matrix, error) || !CheckThresholds(setup.thresholds, error))
         return false;
-    if (!CheckWhite(setup.white, error))
+    if (!CheckWhite(setup.white, error) || !CheckMembraneSettings(setup.membrane, error))
         return false;
-    // Sizes in micrometres are checked once the picture's pixel size is known.
     // Sizes in micrometres are checked again once the picture's pixel size is known; here they are
     // checked for what does not depend on it (numbers, the smallest area not above the largest).
     if (setup.nuclei.unit == NucleusUnit::Pixels)
         return InPixels(setup.nuclei, 0, pixels, error);
     return InPixels(InUnit(setup.nuclei, NucleusUnit::Auto), kNominalMicronsPerPixel, pixels, error);
+}
+
+double MembraneBandPixels(const StainSetup& setup, double micronsPerPixel)
+{
+    if (setup.nuclei.unit == NucleusUnit::Pixels)
+        return setup.membrane.bandWidth;
+    const bool known = micronsPerPixel > 0 && std::isfinite(micronsPerPixel);
+    return setup.membrane.bandWidth / (known ? micronsPerPixel : kNominalMicronsPerPixel);
 }
 
 StainWhite WhiteFor(const PictureView& picture, const StainSetup& setup)
@@ -212,6 +254,8 @@ double ScoredValue(const NucleusValues& nucleus, int scored, StainCompartment co
         return nucleus.cellMean;
     case StainCompartment::CytoplasmMean:
         return nucleus.cytoplasmMean;
+    case StainCompartment::Membrane:
+        return nucleus.membraneOd;
     }
     return nucleus.mean[static_cast<size_t>(scored)];
 }
@@ -252,7 +296,8 @@ NucleiMeasurement MeasureNuclei(const PictureView& picture, const StainSetup& se
     if (!findingFor(findWith, setup, m.white, finding, m.error))
         return m;
     StainFit fit;
-    measurePart(picture, converter, finding, pixels, pixels.threshold, 0, 0, m, m.nuclei, fit);
+    measurePart(picture, converter, finding, pixels, membraneBandOf(setup, micronsPerPixel), pixels.threshold, 0, 0, m,
+                m.nuclei, fit);
     const std::optional<std::string> misfit =
         StainFitWarning(fit, setup.set,
                         fit.share() > kMisfitShare
@@ -308,8 +353,10 @@ NucleiMeasurement MeasureNucleiInFields(int width, int height, int fieldSize, co
     // histogram, up to 255/1024); the second finds the nuclei on the kept relief with the margin a
     // nucleus and its cell need. Where the threshold lies beyond what a byte keeps, the second
     // pass takes the relief again with the whole margin.
-    const int labelMargin = LabelMargin(pixels);
-    const int margin = ReliefMargin(pixels);
+    // A membrane's band reaches past its cell into the neighbour's.
+    const MembraneBand band = membraneBandOf(setup, micronsPerPixel);
+    const int labelMargin = LabelMargin(pixels) + band.rows;
+    const int margin = ReliefMargin(pixels) + band.rows;
     if (static_cast<long long>(fieldSize + 2 * margin) * (fieldSize + 2 * margin) >= kMaxPixelsAtOnce) {
         m.error = "The fields are too large; choose fields of at most 40000 pixels a side.";
         return m;
@@ -408,7 +455,7 @@ NucleiMeasurement MeasureNucleiInFields(int width, int height, int fieldSize, co
         }
         std::vector<NucleusValues> values;
         StainFit margins; // the field's fit is counted on its core, the margin being another field's
-        measurePart(view, converter, finding, pixels, threshold, rect.left, rect.top, m, values, margins,
+        measurePart(view, converter, finding, pixels, band, threshold, rect.left, rect.top, m, values, margins,
                     fromKept ? &relief : nullptr);
         const PictureView core = view.part({f.core.left - rect.left, f.core.top - rect.top, f.core.width,
                                             f.core.height});
@@ -443,19 +490,67 @@ NucleiMeasurement MeasureNucleiInFields(int width, int height, int fieldSize, co
     return m;
 }
 
+std::vector<int> NucleiUnderTargets(const std::vector<TargetCircle>& targets, const NucleiMeasurement& nuclei)
+{
+    std::vector<int> under(targets.size(), -1);
+    if (nuclei.nuclei.empty())
+        return under;
+    // The nuclei sorted by their centres' rows, to look only at those near each target.
+    std::vector<int> byRow(nuclei.nuclei.size());
+    for (size_t k = 0; k < byRow.size(); ++k)
+        byRow[k] = static_cast<int>(k);
+    std::sort(byRow.begin(), byRow.end(), [&](int a, int b) {
+        return nuclei.nuclei[static_cast<size_t>(a)].y < nuclei.nuclei[static_cast<size_t>(b)].y;
+    });
+    double reach = 0; // the largest radius of a nucleus
+    for (const NucleusValues& v : nuclei.nuclei)
+        reach = std::max(reach, std::sqrt(static_cast<double>(v.area) / kPi));
+    for (size_t t = 0; t < targets.size(); ++t) {
+        const double x = targets[t].left + targets[t].diameter / 2.0, y = targets[t].top + targets[t].diameter / 2.0;
+        auto first = std::lower_bound(byRow.begin(), byRow.end(), y - reach, [&](int k, double v) {
+            return nuclei.nuclei[static_cast<size_t>(k)].y < v;
+        });
+        double best = std::numeric_limits<double>::infinity();
+        for (auto it = first; it != byRow.end() && nuclei.nuclei[static_cast<size_t>(*it)].y <= y + reach; ++it) {
+            const NucleusValues& v = nuclei.nuclei[static_cast<size_t>(*it)];
+            const double d = std::hypot(v.x - x, v.y - y);
+            // Within the circle of the nucleus's area around its centre: on the nucleus.
+            if (d <= std::sqrt(static_cast<double>(v.area) / kPi) && d < best) {
+                best = d;
+                under[t] = *it;
+            }
+        }
+    }
+    return under;
+}
+
 TargetsMeasurement MeasureTargets(const PictureView& picture, const std::vector<TargetCircle>& targets,
-                                  const StainSetup& setup)
+                                  const StainSetup& setup, const NucleiMeasurement* nuclei)
 {
     TargetsMeasurement m;
     if (!CheckStainSetup(setup, m.error) || !MakeStainMatrix(setup.set, m.matrix, m.error))
         return m;
     m.white = WhiteFor(picture, setup);
+    // Nuclei measured with these stains and this white give their targets their own measurement.
+    const bool sameStains = nuclei && nuclei->ok && nuclei->white == m.white && nuclei->matrix.rows == m.matrix.rows &&
+                            nuclei->matrix.scored == m.matrix.scored;
+    m.nucleus = sameStains ? NucleiUnderTargets(targets, *nuclei) : std::vector<int>(targets.size(), -1);
     const StainConverter converter(m.white, m.matrix);
-    for (const TargetCircle& t : targets) {
-        const TargetStainValues v = MeasureTargetStain(picture, converter, t.top, t.left, t.diameter, m.matrix.scored);
-        const double value = setup.compartment == StainCompartment::NucleusMax
-                                 ? v.scoredMax
-                                 : v.mean[static_cast<size_t>(m.matrix.scored)];
+    for (size_t t = 0; t < targets.size(); ++t) {
+        const TargetCircle& circle = targets[t];
+        TargetStainValues v;
+        double value = 0;
+        if (const int k = m.nucleus[t]; k >= 0) {
+            const NucleusValues& n = nuclei->nuclei[static_cast<size_t>(k)];
+            v.mean = n.mean;
+            v.scoredMax = n.scoredMax;
+            v.pixels = n.area;
+            value = ScoredValue(n, m.matrix.scored, setup.compartment);
+        } else {
+            v = MeasureTargetStain(picture, converter, circle.top, circle.left, circle.diameter, m.matrix.scored);
+            value = setup.compartment == StainCompartment::NucleusMax ? v.scoredMax
+                                                                       : v.mean[static_cast<size_t>(m.matrix.scored)];
+        }
         m.targets.push_back(v);
         m.scored.push_back(value);
         m.tiers.push_back(TierOf(value, setup.thresholds));

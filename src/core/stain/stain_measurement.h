@@ -3,6 +3,7 @@
 // nuclei with their stain amounts, tiers and scores out; or targets in, their stain amounts out.
 // A whole slide is measured a field at a time and gives the nuclei its whole picture would give.
 #include "core/picture/pixel_buffer.h"
+#include "core/stain/cell_membranes.h"
 #include "core/stain/nucleus_segmentation.h"
 #include "core/stain/nucleus_settings.h"
 #include "core/stain/nucleus_values.h"
@@ -27,9 +28,14 @@ struct StainSetup {
     StainCompartment compartment = StainCompartment::NucleusMean;
     StainThresholds thresholds;
     NucleusSettings nuclei;
+    MembraneSettings membrane; // measured under the membrane compartment only
 
     bool operator==(const StainSetup&) const = default;
 };
+
+// The membrane band's width in pixels: the setting in micrometres at the picture's pixel size (the
+// nominal one when it gives none), or in pixels when the nuclei's sizes are set in pixels.
+double MembraneBandPixels(const StainSetup& setup, double micronsPerPixel);
 
 bool CheckStainSetup(const StainSetup& setup, std::string& error);
 
@@ -44,7 +50,8 @@ struct NucleiMeasurement {
     double threshold = 0;         // on the background-free hematoxylin, Otsu's or the fixed one
     std::vector<NucleusValues> nuclei;
     std::vector<double> scored;   // the compartment's value of each nucleus
-    std::vector<int> tiers;
+    std::vector<int> tiers;       // under the membrane compartment, each cell's membrane class
+    bool membranes = false;       // measured under the membrane compartment: the nuclei's membranes are set
     StainScores scores;
     // Which nucleus and which cell each pixel belongs to, for outlines; whole pictures only.
     NucleusLabels labels;
@@ -104,13 +111,23 @@ struct TargetsMeasurement {
     StainMatrix matrix;
     StainWhite white;
     std::vector<TargetStainValues> targets;
-    std::vector<double> scored; // the scored stain's mean, or its largest pixel under NucleusMax
+    std::vector<double> scored; // the scored stain's value under the compartment
     std::vector<int> tiers;
+    std::vector<int> nucleus;   // the nucleus (index) each target takes its measurement from; -1: its circle
     StainScores scores;         // by count only: a target's circle is no object's area
 };
 
+// A target standing on a nucleus found (its centre within the circle of the nucleus's area around
+// the nucleus's centre; the nearest such nucleus) takes that nucleus's measurement: its amounts,
+// its scored value under the compartment and so its tier, the same as the nuclei table gives it.
+// A target on no nucleus is measured on its circle: the mean of its pixels' amounts (the scored
+// stain's largest pixel under NucleusMax). Nuclei measured with other stains or another white than
+// the setup gives are not used.
 TargetsMeasurement MeasureTargets(const PictureView& picture, const std::vector<TargetCircle>& targets,
-                                  const StainSetup& setup);
+                                  const StainSetup& setup, const NucleiMeasurement* nuclei = nullptr);
+
+// The nucleus each target stands on (as above), -1 for none.
+std::vector<int> NucleiUnderTargets(const std::vector<TargetCircle>& targets, const NucleiMeasurement& nuclei);
 
 // What a measurement of the picture with the setup would have to say of it (as NucleiMeasurement's
 // warnings: colours that do not fit the set, a white that is not the glass, whiteIsWrong set then),

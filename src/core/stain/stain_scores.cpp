@@ -15,6 +15,8 @@ std::string CompartmentName(StainCompartment compartment)
         return "cell";
     case StainCompartment::CytoplasmMean:
         return "cytoplasm";
+    case StainCompartment::Membrane:
+        return "membrane";
     }
     return "nucleus";
 }
@@ -22,7 +24,7 @@ std::string CompartmentName(StainCompartment compartment)
 std::optional<StainCompartment> CompartmentOfName(const std::string& name)
 {
     for (StainCompartment c : {StainCompartment::NucleusMean, StainCompartment::NucleusMax, StainCompartment::CellMean,
-                               StainCompartment::CytoplasmMean})
+                               StainCompartment::CytoplasmMean, StainCompartment::Membrane})
         if (CompartmentName(c) == name)
             return c;
     return std::nullopt;

@@ -17,10 +17,12 @@
 
 namespace tintara {
 
-// Which value of a nucleus is scored.
-enum class StainCompartment { NucleusMean, NucleusMax, CellMean, CytoplasmMean };
+// Which value of a nucleus is scored. Under Membrane the scored value is the membrane's OD and the
+// tier is the membrane's class (cell_membranes.h): 0 none, 1 incomplete faint, 2 complete
+// weak-to-moderate, 3 complete intense.
+enum class StainCompartment { NucleusMean, NucleusMax, CellMean, CytoplasmMean, Membrane };
 
-// "nucleus", "nucleus_max", "cell", "cytoplasm": as setup files and tables write it.
+// "nucleus", "nucleus_max", "cell", "cytoplasm", "membrane": as setup files and tables write it.
 std::string CompartmentName(StainCompartment compartment);
 std::optional<StainCompartment> CompartmentOfName(const std::string& name);
 

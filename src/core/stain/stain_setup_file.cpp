@@ -127,6 +127,15 @@ std::vector<ProfileWrite> StainSetupWrites(const StainSetup& setup)
     put("MaxArea", numberText(n.maxArea));
     put("MinHematoxylin", numberText(n.minHematoxylin));
     put("CellGrowth", numberText(n.cellGrowth));
+    // Files of the other compartments stay as they were unless the membrane was set up.
+    const MembraneSettings& m = setup.membrane;
+    if (setup.compartment == StainCompartment::Membrane || !(m == MembraneSettings{})) {
+        put("MembraneBand", numberText(m.bandWidth));
+        put("MembranePositive", numberText(m.positiveOd));
+        put("MembranePartial", numberText(m.partialShare));
+        put("MembraneComplete", numberText(m.completeShare));
+        put("MembraneIntense", numberText(m.intenseOd));
+    }
     return writes;
 }
 
@@ -212,7 +221,7 @@ bool ReadStainSetup(const IniDocument& document, StainSetup& setup, std::string&
     if (const std::optional<std::string> compartment = r.text("Compartment")) {
         const std::optional<StainCompartment> c = CompartmentOfName(lower(*compartment));
         if (!c)
-            return r.fail("Compartment", *compartment, "nucleus, nucleus_max, cell or cytoplasm");
+            return r.fail("Compartment", *compartment, "nucleus, nucleus_max, cell, cytoplasm or membrane");
         s.compartment = *c;
     }
     if (const std::optional<std::string> tiers = r.text("Tiers")) {
@@ -261,6 +270,11 @@ bool ReadStainSetup(const IniDocument& document, StainSetup& setup, std::string&
         return false;
     NucleusSettings pixels;
     if (n.unit == NucleusUnit::Pixels && !InPixels(n, 0, pixels, error))
+        return false;
+    MembraneSettings& m = s.membrane;
+    if (!r.number("MembraneBand", m.bandWidth) || !r.number("MembranePositive", m.positiveOd) ||
+        !r.number("MembranePartial", m.partialShare) || !r.number("MembraneComplete", m.completeShare) ||
+        !r.number("MembraneIntense", m.intenseOd) || !CheckMembraneSettings(m, error))
         return false;
     setup = s;
     return true;

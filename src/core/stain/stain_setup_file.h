@@ -11,7 +11,7 @@
 //   ScoredStain=2           1-based
 //   White=fixed             or auto (estimated from each picture)
 //   WhiteRed=255 ...        the fixed white
-//   Compartment=nucleus     nucleus, nucleus_max, cell or cytoplasm
+//   Compartment=nucleus     nucleus, nucleus_max, cell, cytoplasm or membrane
 //   Tiers=3                 3 or 1 (a single threshold)
 //   Threshold1=0.2 ...
 //   NucleusUnit=auto        the sizes below in micrometres where the picture's pixel size is
@@ -21,6 +21,11 @@
 //   BackgroundRadius=7.5, Smoothing=0.75, NucleusThreshold=otsu (or an optical density),
 //   MarkerDistance=1, MinArea=6.25, MaxArea=250, MinHematoxylin=0.05, CellGrowth=2.5
 //                           (in pixels the defaults are 15, 1.5, 2, 25, 1000 and 5)
+//   MembraneBand=1          the membrane's band, in the nuclei's unit; MembranePositive=0.1 (the
+//   MembranePositive=0.1    staining threshold, OD), MembranePartial=0.1 and MembraneComplete=0.9
+//   ...                     (the shares of the border of a stained and of a complete membrane),
+//                           MembraneIntense=0.6 (the OD of an intense one); written when the
+//                           compartment is membrane or they differ from these defaults
 //
 // A key left out takes its default (the named preset's stains, when the stain keys are left out;
 // the unit's sizes). A section without NucleusUnit that gives sizes of its own means pixels, as

@@ -2,6 +2,7 @@
 
 #include "core/base/numbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -12,21 +13,6 @@ namespace {
 std::string odColumn(const std::string& name) { return StainColumnName(name) + "_od"; }
 
 } // namespace
-
-std::string FixedNumber(double value, int decimals)
-{
-    if (!std::isfinite(value))
-        return "";
-    char buffer[64];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    if (ec != std::errc())
-        return "";
-    std::string text(buffer, end);
-    // A small negative value rounds to "-0.00..."; the sign means nothing there.
-    if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos)
-        text.erase(0, 1);
-    return text;
-}
 
 std::vector<std::string> TargetStainColumns(const StainMatrix& matrix)
 {
@@ -45,7 +31,8 @@ std::string NucleiCsv(const NucleiMeasurement& m, double microns)
     const std::string scored = StainColumnName(m.matrix.names[static_cast<size_t>(m.matrix.scored)]);
     std::string csv = "id,x,y,area_px," + odColumn(m.matrix.names[0]) + "," + odColumn(m.matrix.names[1]) + "," +
                       odColumn(m.matrix.names[2]) + ",cell_" + scored + "_od,cytoplasm_" + scored + "_od," + scored +
-                      "_od_max,tier" + std::string(calibrated ? ",x_um,y_um,area_um2" : "") + "\r\n";
+                      "_od_max,tier" + std::string(calibrated ? ",x_um,y_um,area_um2" : "") +
+                      std::string(m.membranes ? ",membrane_od,membrane_completeness,membrane_class" : "") + "\r\n";
     for (size_t i = 0; i < m.nuclei.size(); ++i) {
         const NucleusValues& v = m.nuclei[i];
         csv += intText(static_cast<long long>(i + 1)) + "," + FixedNumber(v.x, 2) + "," + FixedNumber(v.y, 2) + "," +
@@ -55,6 +42,9 @@ std::string NucleiCsv(const NucleiMeasurement& m, double microns)
         if (calibrated)
             csv += "," + FixedNumber(v.x * microns, 3) + "," + FixedNumber(v.y * microns, 3) + "," +
                    FixedNumber(static_cast<double>(v.area) * microns * microns, 2);
+        if (m.membranes)
+            csv += "," + FixedNumber(v.membraneOd, 4) + "," + FixedNumber(v.membraneCompleteness, 3) + "," +
+                   MembraneClassName(static_cast<MembraneClass>(std::clamp(i < m.tiers.size() ? m.tiers[i] : 0, 0, 3)));
         csv += "\r\n";
     }
     return csv;

@@ -4,20 +4,20 @@
 //   (hematoxylin_od, dab_od, residual_od: the stains' names in lower case) and tier;
 // - NAME.nuclei.csv lists every nucleus found:
 //   id,x,y,area_px,<s1>_od,<s2>_od,<s3>_od,cell_<s>_od,cytoplasm_<s>_od,<s>_od_max,tier
-//   where <s> is the scored stain;
+//   where <s> is the scored stain; measured under the membrane compartment, each row ends with
+//   membrane_od, membrane_completeness (a share, three decimals) and membrane_class (none,
+//   incomplete faint, complete weak-to-moderate, complete intense), after the micrometre columns;
 // - the summary gains stain_set,compartment,nuclei,negative,tier1,tier2,tier3,stain_positive,
 //   h_score,allred_proportion,allred_intensity,allred,labelling_index_area.
 // Optical densities are written with four decimals, centres with two, shares and scores with one,
 // always with a point.
+#include "core/base/numbers.h" // FixedNumber, which the tables write with
 #include "core/stain/stain_measurement.h"
 
 #include <string>
 #include <vector>
 
 namespace tintara {
-
-// A number with a fixed count of decimals, never "-0.0000".
-std::string FixedNumber(double value, int decimals);
 
 std::vector<std::string> TargetStainColumns(const StainMatrix& matrix);
 std::vector<std::string> TargetStainCells(const TargetStainValues& values, int tier);

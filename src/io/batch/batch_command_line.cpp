@@ -197,7 +197,7 @@ const std::vector<ValueOption>& valueOptions()
         {"compartment", '\0', "C",
          [](const std::string& v, BatchOptions& o) -> std::string {
              o.compartment = v;
-             return CompartmentOfName(v) ? "" : "--compartment needs nucleus, nucleus_max, cell or cytoplasm";
+             return CompartmentOfName(v) ? "" : "--compartment needs nucleus, nucleus_max, cell, cytoplasm or membrane";
          }},
         {"thresholds", '\0', "T1,T2,T3",
          [](const std::string& t, BatchOptions& o) -> std::string {
@@ -524,7 +524,7 @@ Options:
       --wb R,G,B            white balance every picture with this white first
       --stains SET          measure the stains: H-DAB, H-E, H-E-DAB, estimate or a file
       --white auto|R,G,B    the white the stains are measured against
-      --compartment C       nucleus, nucleus_max, cell or cytoplasm
+      --compartment C       nucleus, nucleus_max, cell, cytoplasm or membrane
       --thresholds T1,T2,T3 the tiers' optical densities
   -o, --out DIR             output folder (default ./tintara-results)
       --summary FILE        the summary table (default DIR/summary.csv; - for standard output)

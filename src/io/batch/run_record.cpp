@@ -2,6 +2,7 @@
 #include "core/base/numbers.h"
 
 #include "core/base/atomic_file.h"
+#include "core/base/file_name_text.h"
 #include "core/base/kept_file.h"
 #include "core/base/sha256.h"
 #include "core/base/version.h"
@@ -383,6 +384,25 @@ std::string followRecordLink(const std::string& path, std::string& why)
     return target;
 }
 
+// Removes the temporary files a writer of path killed before its rename left beside it. Every
+// writer of path writes them under path's lock, so under it none is in use.
+void removeStaleTemporaries(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
+    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".tmp";
+    DIR* folder = ::opendir(dir.c_str());
+    if (!folder)
+        return;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0 &&
+            name.find('.', prefix.size()) == std::string::npos)
+            ::unlink((dir + "/" + name).c_str());
+    }
+    ::closedir(folder);
+}
+
 // Adds an entry at the end of the record at path, under its lock: in place when the record is
 // there (the earlier runs' entries are neither read nor rewritten), as a new file when it is not.
 // Gives RecordShape::NotOurs in kind when the file is no record of runs (it is then left as it is).
@@ -392,6 +412,7 @@ std::string addEntry(const std::string& path, const QJsonObject& entry, const Lo
     FileLock lock(LockPathOf(path), path, wait);
     if (!lock.error().empty())
         return lock.error();
+    removeStaleTemporaries(path);
     const RecordShape shape = shapeOf(path);
     kind = shape.kind;
     const std::string text = indentedEntry(entry);
@@ -515,8 +536,9 @@ QJsonObject RunRecord::pictureLine(const Picture& p) const
 {
     QJsonObject picture;
     picture["order"] = static_cast<qint64>(p.order);
-    picture["file"] = q2(p.file);
-    picture["name"] = q2(p.name);
+    // A name of other bytes than UTF-8 (Latin-1) in its UTF-8 spelling, as the run's messages give it.
+    picture["file"] = q2(FileNameText(p.file));
+    picture["name"] = q2(FileNameText(p.name));
     picture["sha256"] = p.hashed ? QJsonValue(q2(p.sha256)) : QJsonValue();
     picture["pixel_size_um"] = p.pixelSize ? QJsonValue(*p.pixelSize) : QJsonValue();
     picture["error"] = q2(p.error);

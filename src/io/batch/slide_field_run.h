@@ -329,6 +329,9 @@ private:
             return found.error;
         stain.nuclei.ok = true;
         stain.nuclei.matrix = found.matrix;
+        stain.nuclei.white = found.white;
+        stain.left = static_cast<double>(field.x);
+        stain.top = static_cast<double>(field.y);
         for (size_t k = 0; k < found.nuclei.size(); ++k) {
             NucleusValues v = found.nuclei[k];
             const double cx = std::floor(v.x + 0.5) + static_cast<double>(left);

@@ -5,6 +5,8 @@
 #include "ui/base/stain_session.h"
 #include "ui/calculation/calculate_links.h"
 
+#include <algorithm>
+
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -125,6 +127,22 @@ void StainTab::fillColumn(int column, const StainScores& s, bool byArea)
     cells[9][c]->setText(byArea ? percent(s.labellingIndexArea) : QString("-"));
 }
 
+QString TargetsMeasuredNote(const std::vector<int>& nucleusOfTarget)
+{
+    if (nucleusOfTarget.empty())
+        return {};
+    const auto onNuclei = std::count_if(nucleusOfTarget.begin(), nucleusOfTarget.end(), [](int k) { return k >= 0; });
+    const auto onCircles = static_cast<long>(nucleusOfTarget.size()) - static_cast<long>(onNuclei);
+    if (onCircles == 0)
+        return QString("Targets: each takes the measurement of the nucleus found under it.");
+    if (onNuclei == 0)
+        return QString("Targets: measured on their circles (no nucleus found under them).");
+    return QString("Targets: %1 take the measurement of the nucleus found under them; %2 on no nucleus are "
+                   "measured on their circles.")
+        .arg(onNuclei)
+        .arg(onCircles);
+}
+
 void StainTab::measure()
 {
     const StainSetup& setup = stainSession().setup();
@@ -147,16 +165,20 @@ void StainTab::measure()
     }
     clear(QString());
     QStringList notes;
-    targets_ = MeasureTargets(view, circles, setup);
+    const std::shared_ptr<const NucleiMeasurement> nuclei = stainSession().nuclei();
+    const bool nucleiOfThis = nuclei && nuclei->ok && stainSession().nucleiPicture() == picture.cacheKey();
+    // A target on a nucleus found takes that nucleus's measurement, so its tier is the nucleus's
+    // whatever the circle's size; only a target on no nucleus is measured on its circle.
+    targets_ = MeasureTargets(view, circles, setup, nucleiOfThis ? nuclei.get() : nullptr);
     TargetStainTiers measured;
     if (targets_.ok) {
         fillColumn(0, targets_.scores, false);
         measured = {targetSlots, targets_.tiers, StainLegendLines(setup, targets_.scores, "targets")};
+        if (const QString which = TargetsMeasuredNote(targets_.nucleus); !which.isEmpty())
+            notes << which;
     } else {
         notes << QString::fromStdString(targets_.error);
     }
-    const std::shared_ptr<const NucleiMeasurement> nuclei = stainSession().nuclei();
-    const bool nucleiOfThis = nuclei && nuclei->ok && stainSession().nucleiPicture() == picture.cacheKey();
     // A white that is not the glass, or colours the set does not explain, are said first: every
     // figure below depends on them.
     bool whiteIsWrong = false;

@@ -1,6 +1,7 @@
 #pragma once
-// The Calculate window's Stain tab: the scored stain's tiers over the targets (each measured on
-// the circle its colour is sampled from) and, when the auto-detect window found nuclei on the
+// The Calculate window's Stain tab: the scored stain's tiers over the targets (each taking the
+// measurement of the nucleus found under it, else measured on the circle its colour is sampled
+// from) and, when the auto-detect window found nuclei on the
 // hematoxylin channel of this picture, over all those nuclei: how many fall in each tier, the
 // positive share, the H-score, the Allred score and the labelling index. It measures again when
 // the targets are counted, when the stain setup changes and on its Measure button.
@@ -42,5 +43,9 @@ private:
     TargetsMeasurement targets_;
     bool nucleiShown_ = false;
 };
+
+// Says which targets took the measurement of the nucleus under them (nucleusOfTarget[k] >= 0) and
+// which were measured on their circles; "" without targets.
+QString TargetsMeasuredNote(const std::vector<int>& nucleusOfTarget);
 
 } // namespace tintara

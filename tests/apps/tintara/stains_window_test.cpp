@@ -274,7 +274,7 @@ TEST_F(Stains, SaveAndLoadKeepTheWholeSetupInASectionTheBatchToolReads)
     {
         QFile f(dir.filePath("bad.ini"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("[STAINS]\nStainSet=H-DAB\nCompartment=membrane\n");
+        f.write("[STAINS]\nStainSet=H-DAB\nCompartment=halo\n");
     }
     EXPECT_FALSE(w->loadFrom(dir.filePath("bad.ini").toStdString()));
     EXPECT_NE(ui.messages.back().prompt.find("Compartment"), std::string::npos);
@@ -629,5 +629,53 @@ TEST_F(Stains, StainTabSaysWhenTheWhiteIsNotTheGlass)
     ASSERT_TRUE(stainSession().setSetup(glass, error)) << error;
     tab->measureButton->click();
     EXPECT_EQ(tab->noteLabel->text().toStdString().find("The glass"), std::string::npos)
+        << tab->noteLabel->text().toStdString();
+}
+
+// A target on a nucleus found takes that nucleus's tier whatever its circle's size; a target on
+// glass is measured on its circle; the tab says which.
+TEST_F(Stains, TargetsOnNucleiFoundTakeTheirTiersWhateverTheDiameter)
+{
+    const QImage picture = main->analysedPicture();
+    auto found = std::make_shared<NucleiMeasurement>(
+        MeasureNuclei(ViewOfImage(picture.convertToFormat(QImage::Format_RGB32)), StainSetup{}));
+    ASSERT_TRUE(found->ok) << found->error;
+    ASSERT_EQ(found->nuclei.size(), kNuclei.size());
+    stainSession().setNuclei(found, picture.cacheKey());
+    auto* calc = qobject_cast<CalculateWindow*>(MakeWindow("frmCalculate"));
+    ASSERT_NE(calc, nullptr);
+    calc->load();
+    StainTab* tab = calc->stainTab;
+
+    std::vector<int> tiersAt[2];
+    const int diameters[2] = {8, 16};
+    for (int d = 0; d < 2; ++d) {
+        SCOPED_TRACE(diameters[d]);
+        programSession().clearTargets();
+        programSession().setDiameter(diameters[d]);
+        for (const Nucleus& n : kNuclei)
+            programSession().addTargets({{static_cast<double>(n.x), static_cast<double>(n.y)}});
+        tab->measureButton->click();
+        ASSERT_TRUE(tab->targets().ok) << tab->noteLabel->text().toStdString();
+        tiersAt[d] = tab->targets().tiers;
+        ASSERT_EQ(tiersAt[d].size(), kNuclei.size());
+        for (size_t k = 0; k < kNuclei.size(); ++k) {
+            const int nucleus = tab->targets().nucleus[k];
+            ASSERT_GE(nucleus, 0) << k;
+            EXPECT_EQ(tiersAt[d][k], found->tiers[static_cast<size_t>(nucleus)]) << k;
+        }
+        EXPECT_TRUE(tab->noteLabel->text().contains("each takes the measurement of the nucleus found under it"))
+            << tab->noteLabel->text().toStdString();
+    }
+    EXPECT_EQ(tiersAt[0], tiersAt[1]);
+
+    // One more target on the DAB field, where no nucleus is: measured on its circle, and said.
+    programSession().addTargets({{150, 90}});
+    tab->measureButton->click();
+    ASSERT_TRUE(tab->targets().ok);
+    EXPECT_EQ(tab->targets().nucleus.back(), -1);
+    EXPECT_GE(tab->targets().tiers.back(), 2); // DAB 0.6 on its circle
+    EXPECT_TRUE(tab->noteLabel->text().contains("6 take the measurement of the nucleus found under them; 1 on no "
+                                                "nucleus are measured on their circles"))
         << tab->noteLabel->text().toStdString();
 }

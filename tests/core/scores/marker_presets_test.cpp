@@ -9,7 +9,7 @@ using namespace tintara;
 
 TEST(MarkerPresets, EachMarkerHasItsCardAndDefaults)
 {
-    EXPECT_EQ(MarkerNames(), (std::vector<std::string>{"generic", "ki67", "er", "pr"}));
+    EXPECT_EQ(MarkerNames(), (std::vector<std::string>{"generic", "ki67", "er", "pr", "her2", "pdl1"}));
     const MarkerPreset ki67 = *MarkerPresetOfName("ki67");
     EXPECT_EQ(ki67.kind, ScoreCardKind::Proliferation);
     EXPECT_EQ(ki67.cutoffs, (std::vector<double>{5, 20, 30}));
@@ -28,7 +28,13 @@ TEST(MarkerPresets, EachMarkerHasItsCardAndDefaults)
     EXPECT_EQ(generic.kind, ScoreCardKind::Generic);
     EXPECT_TRUE(generic.cutoffs.empty());
     EXPECT_EQ(MarkerPresetOf(Marker::Er).title, "ER");
-    for (const char* unknown : {"her2", "KI67", "", "ki-67"})
+    const MarkerPreset her2 = *MarkerPresetOfName("her2"), pdl1 = *MarkerPresetOfName("pdl1");
+    EXPECT_EQ(her2.kind, ScoreCardKind::MembraneClasses);
+    EXPECT_EQ(her2.cutoffs, (std::vector<double>{10}));
+    EXPECT_EQ(pdl1.kind, ScoreCardKind::TumourProportion);
+    EXPECT_EQ(pdl1.cutoffs, (std::vector<double>{1, 50}));
+    EXPECT_TRUE(ScoresMembranes(her2.kind) && ScoresMembranes(pdl1.kind) && !ScoresMembranes(ki67.kind));
+    for (const char* unknown : {"her3", "HER2", "KI67", "", "ki-67", "pd-l1"})
         EXPECT_FALSE(MarkerPresetOfName(unknown)) << unknown;
 }
 

@@ -167,3 +167,55 @@ TEST(OpticalDensity, TargetAmountsAreMeansOfPixelsAndSkipPixelsOutsideThePicture
     EXPECT_EQ(outside.pixels, 0);
     EXPECT_EQ(outside.mean[1], 0);
 }
+
+// A target on a nucleus found takes that nucleus's measurement, whatever its circle covers: here a
+// small circle on a nucleus whose DAB lies only in its middle would be 2+ alone, while the nucleus
+// is negative. Nuclei of another white are not taken; a target on glass keeps its circle.
+TEST(OpticalDensity, TargetsOnNucleiTakeTheNucleusMeasurementAndOthersTheirCircle)
+{
+    StainMatrix matrix;
+    std::string error;
+    ASSERT_TRUE(MakeStainMatrix(DefaultStainSet(), matrix, error));
+    const StainWhite white{255, 255, 255};
+    auto inside = [](int x, int y, int cx, int cy, int r) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; };
+    const PixelBuffer picture = RenderStains(
+        70, 40, white, {matrix.rows[0], matrix.rows[1]},
+        [&](int x, int y) {
+            if (inside(x, y, 15, 20, 8))
+                return Amounts{0.5, inside(x, y, 15, 20, 3) ? 0.55 : 0.05, 0};
+            if (inside(x, y, 45, 20, 8))
+                return Amounts{0.5, 0.3, 0};
+            return Amounts{0, 0, 0};
+        },
+        0, 1);
+    StainSetup setup;
+    setup.white = white;
+    const NucleiMeasurement nuclei = MeasureNuclei(ViewOf(picture), setup);
+    ASSERT_TRUE(nuclei.ok) << nuclei.error;
+    ASSERT_EQ(nuclei.nuclei.size(), 2u);
+    const int ringed = nuclei.nuclei[0].x < nuclei.nuclei[1].x ? 0 : 1;
+    ASSERT_EQ(nuclei.tiers[static_cast<size_t>(ringed)], 0);
+
+    const std::vector<TargetCircle> targets = {{17, 12, 6}, {14, 39, 12}, {5, 62, 6}}; // top, left, diameter
+    const TargetsMeasurement alone = MeasureTargets(ViewOf(picture), targets, setup);
+    ASSERT_TRUE(alone.ok);
+    EXPECT_GE(alone.tiers[0], 2) << "the circle alone sees the middle";
+    EXPECT_EQ(alone.nucleus, (std::vector<int>{-1, -1, -1}));
+
+    const TargetsMeasurement m = MeasureTargets(ViewOf(picture), targets, setup, &nuclei);
+    ASSERT_TRUE(m.ok);
+    EXPECT_EQ(m.nucleus, (std::vector<int>{ringed, 1 - ringed, -1}));
+    for (size_t t = 0; t < 2; ++t) {
+        const size_t k = static_cast<size_t>(m.nucleus[t]);
+        EXPECT_EQ(m.tiers[t], nuclei.tiers[k]) << t;
+        EXPECT_DOUBLE_EQ(m.scored[t], nuclei.scored[k]) << t;
+    }
+    EXPECT_EQ(m.tiers[2], 0);
+    EXPECT_EQ(m.targets[2].pixels, alone.targets[2].pixels);
+
+    StainSetup otherWhite = setup;
+    otherWhite.white = {250, 250, 250};
+    const TargetsMeasurement other = MeasureTargets(ViewOf(picture), targets, otherWhite, &nuclei);
+    ASSERT_TRUE(other.ok);
+    EXPECT_EQ(other.nucleus, (std::vector<int>{-1, -1, -1}));
+}

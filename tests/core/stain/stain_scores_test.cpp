@@ -104,8 +104,9 @@ TEST(StainScores, AllredBandsMeetAtTheirBorders)
 TEST(StainScores, CompartmentNames)
 {
     for (StainCompartment c : {StainCompartment::NucleusMean, StainCompartment::NucleusMax, StainCompartment::CellMean,
-                               StainCompartment::CytoplasmMean})
+                               StainCompartment::CytoplasmMean, StainCompartment::Membrane})
         EXPECT_EQ(CompartmentOfName(CompartmentName(c)), c);
     EXPECT_EQ(CompartmentName(StainCompartment::NucleusMax), "nucleus_max");
-    EXPECT_FALSE(CompartmentOfName("membrane"));
+    EXPECT_EQ(CompartmentName(StainCompartment::Membrane), "membrane");
+    EXPECT_FALSE(CompartmentOfName("halo"));
 }

@@ -59,6 +59,30 @@ TEST(StainSetupFile, WritesAndReadsBackEverySettingBesideOtherSections)
     EXPECT_EQ(read.set.stains.size(), 2u);
 }
 
+TEST(StainSetupFile, TheMembraneAndItsThresholdsAreKeptWithTheMembraneCompartment)
+{
+    TempFolder dir;
+    const std::string path = dir.file("her2.ini");
+    StainSetup membrane;
+    membrane.compartment = StainCompartment::Membrane;
+    membrane.membrane = {1.5, 0.12, 0.15, 0.85, 0.7};
+    std::string error;
+    ASSERT_TRUE(WriteStainSetup(membrane, path, error)) << error;
+    const std::string text = TempFolder::read(path);
+    EXPECT_NE(text.find("Compartment=membrane\r\n"), std::string::npos);
+    EXPECT_NE(text.find("MembraneBand=1.5\r\nMembranePositive=0.12\r\nMembranePartial=0.15\r\n"
+                        "MembraneComplete=0.85\r\nMembraneIntense=0.7\r\n"),
+              std::string::npos)
+        << text;
+    StainSetup read;
+    ASSERT_TRUE(ReadStainSetupFile(path, read, error)) << error;
+    EXPECT_EQ(read, membrane);
+    // Another compartment with the membrane's defaults writes no membrane keys.
+    const std::string plain = dir.file("plain.ini");
+    ASSERT_TRUE(WriteStainSetup(StainSetup{}, plain, error)) << error;
+    EXPECT_EQ(TempFolder::read(plain).find("Membrane"), std::string::npos);
+}
+
 TEST(StainSetupFile, MissingKeysTakeTheirDefaultsAndAPresetItsStains)
 {
     StainSetup read;
@@ -100,7 +124,7 @@ TEST(StainSetupFile, RefusesBadValuesNamingTheKeyAndKeepsTheSetup)
         {"WhiteRed=0\n", "red channel"},
         {"WhiteGreen=300\n", "green channel"},
         {"White=auto\nWhiteBlue=0\n", "blue channel"},
-        {"Compartment=membrane\n", "Compartment"},
+        {"Compartment=halo\n", "Compartment"},
         {"Tiers=2\n", "Tiers"},
         {"Threshold2=0.1\n", "rise"},
         {"Threshold3=0.6abc\n", "Threshold3"},
@@ -110,6 +134,9 @@ TEST(StainSetupFile, RefusesBadValuesNamingTheKeyAndKeepsTheSetup)
         {"BackgroundRadius=-1\n", "background radius"},
         {"MarkerDistance=1e9\n", "distance between markers"},
         {"CellGrowth=nan\n", "CellGrowth"},
+        {"MembraneBand=wide\n", "MembraneBand"},
+        {"MembranePartial=0.95\n", "must not be above"},
+        {"MembraneComplete=1.2\n", "between 0 and 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines);

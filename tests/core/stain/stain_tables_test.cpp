@@ -44,6 +44,20 @@ TEST(StainTables, ColumnsAreNamedAfterTheStains)
               "id,x,y,area_px,hematoxylin_od,eosin_od,dab_od,cell_dab_od,cytoplasm_dab_od,dab_od_max,tier\r\n"
               "1,12.35,7.00,81,0.4400,0.0200,0.3100,0.2000,0.0500,0.5200,1\r\n"
               "2,12.35,7.00,81,0.4400,0.0200,0.3100,0.2000,0.0500,0.5200,1\r\n");
+    // Under the membrane compartment each row ends with its membrane, after the micrometres.
+    m.membranes = true;
+    m.nuclei[0].membraneOd = 0.61234;
+    m.nuclei[0].membraneCompleteness = 11.0 / 12;
+    m.nuclei[1].membraneCompleteness = 0.25;
+    m.tiers = {3, 1};
+    EXPECT_EQ(NucleiCsv(m, 0.5),
+              "id,x,y,area_px,hematoxylin_od,eosin_od,dab_od,cell_dab_od,cytoplasm_dab_od,dab_od_max,tier,x_um,y_um,"
+              "area_um2,membrane_od,membrane_completeness,membrane_class\r\n"
+              "1,12.35,7.00,81,0.4400,0.0200,0.3100,0.2000,0.0500,0.5200,3,6.173,3.500,20.25,0.6123,0.917,"
+              "complete intense\r\n"
+              "2,12.35,7.00,81,0.4400,0.0200,0.3100,0.2000,0.0500,0.5200,1,6.173,3.500,20.25,0.0000,0.250,"
+              "incomplete faint\r\n");
+    m.membranes = false;
     m.nuclei.clear();
     m.matrix = MatrixOf(DefaultStainSet());
     EXPECT_EQ(NucleiCsv(m),

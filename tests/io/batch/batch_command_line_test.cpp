@@ -319,7 +319,7 @@ TEST(BatchOptions, StainOptionsAreCheckedAndTurnStainsOn)
         {{"--white", "bright"}, false, false},
         {{"--compartment", "cytoplasm"}, true, true},
         {{"--compartment", "nucleus_max"}, true, true},
-        {{"--compartment", "membrane"}, false, false},
+        {{"--compartment", "halo"}, false, false},
         {{"--thresholds", "0.1,0.25,0.5"}, true, true},
         {{"--thresholds", "0.3"}, true, true},
         {{"--thresholds", "0,2,0,4,0,6"}, false, false}, // decimal commas, whatever the locale

@@ -150,6 +150,11 @@ TEST(PicturesGiven, NamesOfAnyBytesAndLengthAreAnalysedUnderNamesThatFit)
             EXPECT_TRUE(std::filesystem::exists(out + "/" + name + ".results.txt")) << name;
         }
         EXPECT_EQ(names[1].substr(0, 100), std::string(100, 'n'));
+        // The record names the Latin-1 picture in its UTF-8 spelling, as the messages do, not
+        // with a replacement character.
+        const std::string record = ReadWholeFile(out + "/run.json");
+        EXPECT_NE(record.find("einzeln-\xC3\xA4.png\""), std::string::npos);
+        EXPECT_EQ(record.find("\xEF\xBF\xBD"), std::string::npos);
     }
 
     // A folder where a run before names were shortened recorded the whole name (and could write

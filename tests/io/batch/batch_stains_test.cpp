@@ -83,7 +83,7 @@ TEST(BatchStains, TheSetupComesFromTheMethodFileThenTheStainsFileThenTheOptions)
 
     // What cannot be used is named.
     const std::string broken = dir.file("broken.ini");
-    TempFolder::write(broken, "[STAINS]\r\nCompartment=membrane\r\n");
+    TempFolder::write(broken, "[STAINS]\r\nCompartment=halo\r\n");
     // A mistyped preset in a file is refused as it is on the command line, not measured as H-DAB.
     const std::string mistyped = dir.file("mistyped.ini");
     TempFolder::write(mistyped, "[STAINS]\r\nStainSet=HE\r\n");

@@ -5,6 +5,7 @@
 #include "io/batch/batch_runner.h"
 #include "core/analysis/batch_csv.h"
 #include "core/analysis/batch_stains.h"
+#include "core/stain/membrane_scenes.h"
 #include "core/stain/stain_scenes.h"
 #include "core/stain/stain_setup_file.h"
 #include "core/whitebalance/white_balance.h"
@@ -196,7 +197,7 @@ TEST_F(StainBatch, NucleiBecomeTargetsAndTheirTiersReachEveryTable)
     EXPECT_EQ(rows[0].targetsSource, "nuclei");
     EXPECT_EQ(rows[0].targets, static_cast<long long>(nuclei.rows.size()));
 
-    // The targets: one on each nucleus, with the stains drawn there.
+    // The targets: one on each nucleus, with the stains and the tier drawn there.
     const Table targets = readTable(out + "/scene.targets.csv");
     EXPECT_EQ(joined(targets.header), "id,x,y,colour,R,G,B,H,S,L,types,t1,t2,t3,t4,t5,t6,file,hematoxylin_od,"
                                       "dab_od,residual_od,tier");
@@ -211,11 +212,17 @@ TEST_F(StainBatch, NucleiBecomeTargetsAndTheirTiersReachEveryTable)
         if (scene.nuclei[k].partnerOf >= 0 || k % 4 == 1)
             continue;
         ++onTruth;
-        EXPECT_NEAR(number(target.at("hematoxylin_od")), kSceneHematoxylin, 0.02) << k;
-        EXPECT_NEAR(number(target.at("dab_od")), scene.nuclei[k].dab, 0.02) << k;
+        // Its nucleus's means, whose edge pixels are blurred into the glass a little.
+        EXPECT_NEAR(number(target.at("hematoxylin_od")), kSceneHematoxylin, 0.05) << k;
+        EXPECT_NEAR(number(target.at("dab_od")), scene.nuclei[k].dab, 0.1) << k;
         EXPECT_EQ(target.at("tier"), std::to_string(scene.nuclei[k].tier)) << k;
     }
     EXPECT_GE(onTruth, 55);
+    // Each target takes the measurement of its own nucleus, whatever its circle covers.
+    for (size_t k = 0; k < targets.rows.size(); ++k) {
+        EXPECT_EQ(targets.rows[k].at("tier"), nuclei.rows[k].at("tier")) << k;
+        EXPECT_EQ(targets.rows[k].at("dab_od"), nuclei.rows[k].at("dab_od")) << k;
+    }
 }
 
 // Without a stain option or section nothing is measured and every table keeps its columns; with a
@@ -427,7 +434,18 @@ TEST_F(StainBatch, AWholeSlideSumsItsFieldsNucleiAndTiers)
         EXPECT_EQ(rows[0].stain.at(2), std::to_string(nuclei.rows.size()));
         for (int t = 0; t < 4; ++t)
             EXPECT_EQ(rows[0].stain.at(3 + static_cast<size_t>(t)), std::to_string(tiers[t])) << t;
-        EXPECT_EQ(rows[0].targets, static_cast<long long>(readTable(out + "/scan.targets.csv").rows.size()));
+        const Table targets = readTable(out + "/scan.targets.csv");
+        EXPECT_EQ(rows[0].targets, static_cast<long long>(targets.rows.size()));
+        // A field's targets take their nuclei's tiers, as a picture's do.
+        size_t onNuclei = 0;
+        for (const auto& t : targets.rows)
+            for (const auto& n : nuclei.rows)
+                if (std::hypot(number(t.at("x")) - number(n.at("x")), number(t.at("y")) - number(n.at("y"))) < 0.01) {
+                    ++onNuclei;
+                    EXPECT_EQ(t.at("tier"), n.at("tier")) << t.at("x") << "," << t.at("y");
+                    break;
+                }
+        EXPECT_EQ(onNuclei, targets.rows.size());
         // Each field's own figures follow its columns, and add up to the slide's.
         const Table fields = readTable(out + "/scan.fields.csv");
         ASSERT_EQ(fields.rows.size(), 9u);
@@ -637,9 +655,10 @@ TEST_F(StainBatch, ASlideFindsTheSameNucleiWhateverItsFieldSize)
                                                   [&](const auto& a, const auto& b) { return distance(a, w) < distance(b, w); });
             const std::string at = w.at("x") + "," + w.at("y");
             EXPECT_LT(distance(*nearest, w), 0.3) << at;
-            // By a pixel or two of its edge: the slide's threshold comes from its fields' relief,
-            // which on glass differs from the whole picture's by the noise.
-            EXPECT_NEAR(number(nearest->at("area_px")), number(w.at("area_px")), 2.0) << at;
+            // By a few pixels of its edge: the slide's threshold comes from its fields' relief,
+            // which on glass differs from the whole picture's by the noise, and is kept at a byte
+            // a pixel between the slide's two passes.
+            EXPECT_NEAR(number(nearest->at("area_px")), number(w.at("area_px")), 3.0) << at;
             EXPECT_EQ(nearest->at("tier"), w.at("tier")) << at;
         }
         EXPECT_EQ(summary(out).at(0).stain.at(12), summary(alone).at(0).stain.at(12)); // by area
@@ -687,4 +706,51 @@ TEST_F(StainBatch, TheRunSaysAWrongWhiteOrStainSetAndHowSizesWereTaken)
         &err);
     EXPECT_EQ(err.find("the glass of the picture"), std::string::npos) << err;
     EXPECT_EQ(summary(own).at(0).stain.at(0), "H-DAB; sizes in pixels");
+}
+
+// --compartment membrane measures each cell's membrane on a drawn picture of packed cells: the
+// nuclei table gains its membrane columns, the tiers are the membrane classes and the summary
+// names the compartment.
+TEST_F(StainBatch, TheMembraneCompartmentListsEachCellsMembrane)
+{
+    MembraneSceneOptions options;
+    options.blur = 1;
+    const MembraneScene cells = MakeMembraneScene(options);
+    const std::string membranes = folder.file("membranes.bmp");
+    ASSERT_TRUE(ImageFromBuffer(cells.picture).save(QString::fromStdString(membranes), "BMP"));
+    // The method file's own compartment is another; the option replaces it.
+    const std::string membraneMethod = folder.file("membrane.ini");
+    std::filesystem::copy_file(method, membraneMethod);
+    StainSetup setup = MembraneSceneSetup();
+    setup.compartment = StainCompartment::CellMean;
+    std::string error;
+    ASSERT_TRUE(WriteStainSetup(setup, membraneMethod, error)) << error;
+    const std::string out = folder.file("membrane-out");
+    std::string err;
+    ASSERT_EQ(run({"--quiet", "--method-setup", membraneMethod, "--targets", "random:5", "--compartment", "membrane",
+                   "--out", out, membranes},
+                  &err),
+              0)
+        << err;
+    const Table nuclei = readTable(out + "/membranes.nuclei.csv");
+    EXPECT_EQ(joined(nuclei.header), "id,x,y,area_px,hematoxylin_od,dab_od,residual_od,cell_dab_od,cytoplasm_dab_od,"
+                                     "dab_od_max,tier,membrane_od,membrane_completeness,membrane_class");
+    int inner = 0, right = 0;
+    for (const auto& row : nuclei.rows) {
+        NucleusValues v;
+        v.x = number(row.at("x"));
+        v.y = number(row.at("y"));
+        const int truth = TrueCellOfNuclei(cells, {v}).front();
+        if (truth < 0 || !cells.inner(cells.cells[static_cast<size_t>(truth)]))
+            continue;
+        ++inner;
+        const MembraneClass drawn = cells.cells[static_cast<size_t>(truth)].membraneClass;
+        right += row.at("membrane_class") == MembraneClassName(drawn) &&
+                 row.at("tier") == std::to_string(static_cast<int>(drawn));
+    }
+    EXPECT_GT(inner, 150);
+    EXPECT_GE(right, inner * 9 / 10) << right << " of " << inner;
+    const std::vector<SummaryRow> rows = summary(out);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].stain.at(1), "membrane");
 }
