@@ -112,8 +112,7 @@ PipelineResult RunPicturePipeline(const PipelineInput& in)
     out.numbers = CountNumbersOf(resultInputOf(analysis), analysis.result);
     if (out.stainsMeasured) {
         out.stainColumns = TargetStainHeader(out.stains.setup);
-        // Targets on nuclei take their nuclei's measurement; a field's nuclei, placed on the
-        // slide's level, are moved onto the field for it.
+        // Targets on nuclei take their nuclei's measurement; a field's nuclei are moved onto it.
         NucleiMeasurement onField;
         if (in.measured) {
             onField = out.nuclei;

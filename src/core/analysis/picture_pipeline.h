@@ -40,8 +40,8 @@ enum class PipelineTargets {
 // field's white balance is then done too.
 struct MeasuredStains {
     PictureStainSetup settled;
-    NucleiMeasurement nuclei;
-    double left = 0, top = 0; // where the field lies on the level the nuclei are placed on
+    NucleiMeasurement nuclei; // placed on the slide's level, not on the field
+    double left = 0, top = 0; // where the field lies on that level
 };
 
 struct PipelineInput {

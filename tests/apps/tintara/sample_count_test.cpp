@@ -9,6 +9,7 @@
 #include "apps/tintara/stains_install.h"
 #include "ui/base/stain_session.h"
 #include "ui/calculation/stain_tab.h"
+#include "io/picture/image_pixels.h"
 #include "core/colour/sort_setup_file.h"
 #include "io/picture/pixel_buffer_image.h"
 #include "core/base/numbers.h"
@@ -727,6 +728,13 @@ TEST_F(SampleCount, TheDesktopAndTheBatchPipelineGiveTheSameNumbersStainsInclude
     CalculateWindow* calc = calculate();
     ASSERT_NE(calc, nullptr);
     expectSampleCounts(*calc);
+    // The nuclei found on the picture, as the auto-detect window's hematoxylin method finds them:
+    // targets on them take their measurement on the desktop, as they do in the batch.
+    const QImage picture = w->analysedPicture().convertToFormat(QImage::Format_RGB32);
+    auto found = std::make_shared<NucleiMeasurement>(
+        MeasureNuclei(ViewOfImage(picture), stainSession().setup(), stainSession().micronsPerPixel, nullptr, true));
+    ASSERT_TRUE(found->ok) << found->error;
+    stainSession().setNuclei(found, w->analysedPicture().cacheKey());
     calc->stainTab->measure();
     const TargetsMeasurement& desktopStains = calc->stainTab->targets();
     ASSERT_TRUE(desktopStains.ok) << calc->stainTab->noteLabel->text().toStdString();
@@ -772,4 +780,7 @@ TEST_F(SampleCount, TheDesktopAndTheBatchPipelineGiveTheSameNumbersStainsInclude
         EXPECT_EQ(batch.rows()[k].x, centres[k].x);
     }
     EXPECT_EQ(stainSession().tiers(), desktopStains.tiers);
+    EXPECT_EQ(batch.nuclei.nuclei.size(), found->nuclei.size());
+    EXPECT_EQ(batch.nuclei.tiers, found->tiers);
+    stainSession().setNuclei(nullptr, 0);
 }
