@@ -164,6 +164,16 @@ void AnalysePicture(const PixelSource& picture, const std::vector<TargetCentre>&
     readers.left = setup.left;
     readers.right = setup.right;
     out.calculation = session.calculate(&picture, readers);
+    if (setup.method == 0) {
+        // The targets' sampled colours without a sort.
+        out.typeless = true;
+        out.calculation = CalculationResult{};
+        out.rows = TargetRowsOf(table, session.lastInput(), nullptr);
+        out.ok = collected.errors == 0;
+        if (!out.ok)
+            out.error = collected.messages;
+        return;
+    }
     if (!out.calculation.completed || collected.errors > 0) {
         out.error = collected.messages.empty() ? "the calculation did not complete" : collected.messages;
         return;

@@ -76,6 +76,9 @@ public:
     PictureAnalysis& operator=(const PictureAnalysis&) = delete;
 
     bool ok = false;
+    // Stains measured without a colour-type setup (the unsorted view, method 0): the targets are
+    // placed and their colours sampled, and nothing is sorted or counted under a type.
+    bool typeless = false;
     std::string error;                 // why the analysis failed (what the program would have said)
     int method = 0;
     CalculationResult calculation;
@@ -100,7 +103,8 @@ private:
 };
 
 // Runs the analysis and keeps the texts of the report and result files in out; nothing is written
-// to a file. At most 238 targets are placed; centres after that are left out, as they are by hand, and
+// to a file. A setup of the unsorted view (method 0) sorts nothing: the targets are only placed
+// and sampled (typeless), with no result files. At most 238 targets are placed; centres after that are left out, as they are by hand, and
 // counted in unplacedCentres. Any error the analysis reports makes it fail (ok false, error set):
 // a result built around an error is never passed off as whole.
 void AnalysePicture(const PixelSource& picture, const std::vector<TargetCentre>& centres, int diameter,

@@ -492,6 +492,11 @@ bool ParseOutputNamesCsv(const std::string& text, std::vector<OutputName>& names
 
 void FillSummaryNumbers(const CountNumbers& numbers, SummaryRow& row)
 {
+    if (!numbers.sorted) {
+        // Nothing sorted: every colour-type column stays empty.
+        row.targets = numbers.targets;
+        return;
+    }
     for (size_t i = 0; i < 6; ++i)
         row.counts[i] = numbers.shown[i] ? CountCell(numbers.counts[i]) : std::nullopt;
     row.counts[6] = numbers.unclassified;

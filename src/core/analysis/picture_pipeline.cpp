@@ -109,7 +109,12 @@ PipelineResult RunPicturePipeline(const PipelineInput& in)
         out.error = analysis.error;
         return out;
     }
-    out.numbers = CountNumbersOf(resultInputOf(analysis), analysis.result);
+    if (analysis.typeless) {
+        out.numbers.sorted = false;
+        out.numbers.targets = static_cast<long long>(analysis.rows.size());
+    } else {
+        out.numbers = CountNumbersOf(resultInputOf(analysis), analysis.result);
+    }
     if (out.stainsMeasured) {
         out.stainColumns = TargetStainHeader(out.stains.setup);
         // Targets on nuclei take their nuclei's measurement; a field's nuclei are moved onto it.

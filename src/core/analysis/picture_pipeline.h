@@ -73,6 +73,9 @@ struct PipelineInput {
 
 // The numbers of the summary: the counts, shares, positive share and score of the calculation.
 struct CountNumbers {
+    // False where nothing was sorted (stains measured without a colour-type setup): only targets
+    // holds a number, and every colour-type column stays empty.
+    bool sorted = true;
     long long targets = 0;
     std::array<long long, 6> counts{};
     std::array<bool, 6> shown{true, true, true, true, true, true};

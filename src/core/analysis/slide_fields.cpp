@@ -83,7 +83,7 @@ std::string FieldsCsv(const std::vector<SlideField>& fields)
     return text;
 }
 
-void FillSlideSummary(const std::vector<SlideField>& fields, const SortSetup& setup, SummaryRow& row)
+void FillSlideSummary(const std::vector<SlideField>& fields, const SortSetup& setup, SummaryRow& row, bool sorted)
 {
     long long targets = 0, classified = 0, unclassified = 0;
     std::array<long long, 6> counts{};
@@ -97,6 +97,12 @@ void FillSlideSummary(const std::vector<SlideField>& fields, const SortSetup& se
             counts[i] += f.numbers.counts[i].value_or(0);
             shown[i] = shown[i] || f.numbers.counts[i].has_value();
         }
+    }
+    // Stains measured without a colour-type setup sort nothing: the slide's colour-type columns
+    // stay empty, as each field's do.
+    if (!sorted) {
+        row.targets = targets;
+        return;
     }
     // With no field analysed, or none with a target, no field shows a count; the slide's row then
     // shows 0 for every type, as a picture without targets does, so each number column holds one.

@@ -34,7 +34,9 @@ std::string FieldsCsv(const std::vector<SlideField>& fields);
 
 // The summary numbers of the whole slide: the counts (targets, t1..t6, unclassified and
 // counted_twice) summed over the analysed fields, and the shares, positive and score computed
-// from those sums with the setup's signs and weights, as for one picture.
-void FillSlideSummary(const std::vector<SlideField>& fields, const SortSetup& setup, SummaryRow& row);
+// from those sums with the setup's signs and weights, as for one picture. Not sorted (stains
+// measured without a colour-type setup), only the targets.
+void FillSlideSummary(const std::vector<SlideField>& fields, const SortSetup& setup, SummaryRow& row,
+                      bool sorted = true);
 
 } // namespace tintara

@@ -464,8 +464,10 @@ BatchParse parseBatchArguments(const std::vector<std::string>& args)
         return usage("names needs the pictures: names --out DIR PICTURE... or --from LIST");
     if (o.names)
         return BatchParse{o, {}};
-    if (o.methodSetup.empty())
-        return usage("--method-setup is required");
+    if (o.methodSetup.empty() && !StainOptionGiven(o))
+        return usage("--method-setup is required (it may be left out only where stains are measured: --stains)");
+    if (o.methodSetup.empty() && o.targets == TargetSource::Detect && o.detectSetup.empty())
+        return usage("--targets detect needs --detect-setup when no --method-setup is given (or --targets nuclei)");
     if (o.levelGiven && o.mpp > 0)
         return usage("--level and --mpp both choose the level of a whole slide: give one of them");
     if (o.json && o.summaryPath == "-")
@@ -519,7 +521,7 @@ Analyses every picture, whole slide or FOLDER (its pictures by name; a note name
 out) with a sort-method setup file's settings, and writes each one's results and one table.
 
 Options:
-      --method-setup FILE   sort-method setup file (required)
+      --method-setup FILE   sort-method setup file (required unless stains are measured)
       --targets SOURCE      detect (default), nuclei, random[:N] (a square grid: 30 gives 25),
                             FILE or DIR/ (at most 238 targets are placed on a picture)
       --detect-setup FILE   auto-detect setup file (default: the method setup file)

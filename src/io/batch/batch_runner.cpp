@@ -260,7 +260,8 @@ int runPictures(const RunSetup& setup, std::ostream& err, const BatchStopRequest
     if (options.report)
         page.emplace(options.outDir, options.overwrite);
 
-    BatchRun run(options, jobs, std::move(names), MethodCaption(setup.sort->method), summary, err, stop);
+    BatchRun run(options, jobs, std::move(names),
+                 options.methodSetup.empty() ? std::string() : MethodCaption(setup.sort->method), summary, err, stop);
     running = &run;
     run.setDiameter(setup.diameter);
     run.setSetupSha256(setupSha256);

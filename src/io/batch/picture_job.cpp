@@ -103,9 +103,10 @@ std::string writePictureFiles(const PictureJob& job, const std::string& name, co
     AddClassColumn(rows, stainColumns, classes);
     const auto files = std::make_shared<StagedOutputs>(options.overwrite);
     StagedOutputs& staged = *files;
-    if (writeOutput(staged, dir, name + ".results.txt", analysis.resultsText, error) &&
-        writeOutput(staged, dir, name + ".histosc.txt", analysis.histoscoreText, error) &&
-        writeOutput(staged, dir, name + ".html", analysis.reportHtml, error) &&
+    // Nothing sorted, no result files.
+    if ((analysis.typeless || (writeOutput(staged, dir, name + ".results.txt", analysis.resultsText, error) &&
+                               writeOutput(staged, dir, name + ".histosc.txt", analysis.histoscoreText, error) &&
+                               writeOutput(staged, dir, name + ".html", analysis.reportHtml, error))) &&
         writeOutput(staged, dir, name + ".targets.csv",
                     TargetsCsvNamed(rows, stainColumns, job.file, settings.setup.looks), error) &&
         (!nuclei || writeOutput(staged, dir, name + ".nuclei.csv", NucleiCsv(*nuclei, microns), error)) &&

@@ -167,7 +167,9 @@ namespace {
 // The setup files a run reads, in order, with their roles.
 std::vector<std::pair<std::string, std::string>> runSetupFiles(const BatchOptions& options)
 {
-    std::vector<std::pair<std::string, std::string>> wanted = {{"method setup", options.methodSetup}};
+    std::vector<std::pair<std::string, std::string>> wanted;
+    if (!options.methodSetup.empty()) // a run that measures stains only has none
+        wanted.emplace_back("method setup", options.methodSetup);
     if (options.targets == TargetSource::Detect && !options.detectSetup.empty() &&
         options.detectSetup != options.methodSetup)
         wanted.emplace_back("detect setup", options.detectSetup);
@@ -208,6 +210,8 @@ std::string ReadRunSetupFiles(const BatchOptions& options, std::vector<SetupFile
 
 std::string RunSetupSha256(const std::vector<SetupFileRecord>& files)
 {
+    if (files.empty()) // a run that measures stains only by presets
+        return {};
     if (files.size() == 1)
         return files.front().sha256;
     std::string lines;

@@ -206,11 +206,19 @@ std::vector<std::string> finishKilledRuns(const BatchOptions& options, SummaryTa
 
 std::optional<SortSetup> ReadRunMethodSetup(const BatchOptions& options, std::ostream& err, std::string& bytes)
 {
+    // Stains measured without a colour-type setup: the unsorted view sorts nothing, so every
+    // colour-type column stays empty.
+    if (options.methodSetup.empty())
+        return SortSetup{};
     if (const std::string why = WhyTextFileCannotBeRead(options.methodSetup, bytes); !why.empty()) {
         err << "tintara-batch: cannot read the sort-method setup file " << options.methodSetup << ": " << why << "\n";
         return std::nullopt;
     }
     std::optional<SortSetup> setup = SortSetupOfText(bytes);
+    if (!setup) {
+        err << "tintara-batch: cannot read the sort-method setup file " << options.methodSetup << "\n";
+        return std::nullopt;
+    }
     if (setup->method == 0 && SortSetupTextSavedUnsorted(bytes)) {
         err << "tintara-batch: the setup file " << options.methodSetup
             << " was saved under the unsorted view (\"" << MethodCaption(0)

@@ -170,7 +170,9 @@ void fillSlideRow(const PictureJob& job, const PictureSettings& settings, BatchR
                   SummaryRow& row)
 {
     const std::vector<SlideField>& fields = a.fields;
-    FillSlideSummary(fields, settings.setup, row);
+    // A run without a colour-type setup (the unsorted view, which a setup file may not name)
+    // sorts nothing.
+    FillSlideSummary(fields, settings.setup, row, settings.setup.method != 0);
     if (row.targets.value_or(0) == 0) {
         const auto background = std::count_if(fields.begin(), fields.end(), [](const SlideField& f) { return f.skipped; });
         const std::string why = static_cast<size_t>(background) == fields.size()

@@ -6,6 +6,7 @@
 #include "core/analysis/batch_csv.h"
 #include "core/base/json_value.h"
 #include "core/picture/picture_resolution.h"
+#include "io/slide/test_slide.h"
 #include "support/temp_folder.h"
 
 #include <tiffio.h>
@@ -339,4 +340,51 @@ TEST_F(OtherToolsBatch, TheDrawnSamplesStainFiguresStayBelowItsColourTypes)
     double stainPositive = 100;
     ASSERT_EQ(std::from_chars(cell.data(), cell.data() + cell.size(), stainPositive).ec, std::errc()) << cell;
     EXPECT_LT(stainPositive, 21);
+}
+
+// Stains measured without a colour-type setup: no --method-setup, every colour-type column
+// empty, the stain figures there; a picture and a whole slide alike.
+TEST_F(OtherToolsBatch, StainsAreMeasuredWithoutAColourTypeSetup)
+{
+    const std::string slide = folder.file("scan.tif");
+    ASSERT_TRUE(WritePyramidalTiff(slide, FieldPattern(1024, 768, 256), 3, 256, 40000));
+    std::string err;
+    ASSERT_EQ(run({"--quiet", "--stains", "H-DAB", "--targets", "nuclei", "--field", "512", "-o", folder.file("out"),
+                   kSample + "/stained-nuclei.bmp", slide},
+                  &err),
+              0)
+        << err;
+    const auto rows = table(TempFolder::read(folder.file("out/summary.csv")));
+    ASSERT_EQ(rows.size(), 2u);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.at("file"));
+        EXPECT_EQ(row.at("error"), "");
+        EXPECT_EQ(row.at("method"), "");
+        EXPECT_EQ(row.at("method_setup"), "");
+        for (const char* column : {"t1", "t2", "t3", "t4", "t5", "t6", "unclassified", "p1", "positive", "score"})
+            EXPECT_EQ(row.at(column), "") << column;
+        EXPECT_EQ(row.at("stain_set").rfind("H-DAB", 0), 0u) << row.at("stain_set");
+        EXPECT_EQ(row.at("targets"), row.at("nuclei"));
+    }
+    EXPECT_NE(rows[0].at("stain_positive"), "");
+    EXPECT_FALSE(std::filesystem::exists(folder.file("out/stained-nuclei.results.txt")));
+    EXPECT_TRUE(std::filesystem::exists(folder.file("out/stained-nuclei.nuclei.csv")));
+
+    // Without stains the colour types are what is measured, and need their setup.
+    EXPECT_EQ(run({"--targets", "random:10", "-o", folder.file("none"), kSample + "/stained-nuclei.bmp"}, &err),
+              kBatchUsageError);
+    EXPECT_NE(err.find("--method-setup is required (it may be left out only where stains are measured"),
+              std::string::npos)
+        << err;
+    // Detection takes its settings from a file, and there is none to default to.
+    EXPECT_EQ(run({"--stains", "H-DAB", "-o", folder.file("none"), kSample + "/stained-nuclei.bmp"}, &err),
+              kBatchUsageError);
+    EXPECT_NE(err.find("--targets detect needs --detect-setup when no --method-setup is given"), std::string::npos)
+        << err;
+}
+
+TEST(OtherToolsBatchHelp, TheHelpSaysTheMethodSetupMayBeLeftOutForStains)
+{
+    EXPECT_NE(batchHelpText().find("--method-setup FILE   sort-method setup file (required unless stains are measured)"),
+              std::string::npos);
 }
