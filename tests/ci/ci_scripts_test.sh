@@ -77,10 +77,12 @@ for target in core_tests io_tests ui_tests tintara_ui; do
   grep -q -F "CMakeFiles/$target.dir/cmake_pch.hxx.gch" "$plain/build.ninja" || fail "$target compiles without a precompiled header"
 done
 commands="$(ninja -C "$plain" -t commands core_tests)"
-grep -F "core_tests.dir/core/base/numbers_test.cpp.o" <<<"$commands" | grep -q -e '-O1 -g1' ||
-  fail "the test programs are not compiled at -O1 with line tables"
-grep -F "tintara_core.dir/src/core/base/numbers.cpp.o" <<<"$commands" | grep -q -e '-O1' &&
-  fail "the core is compiled at -O1 for the tests"
+# Each command line is taken whole before it is searched: a grep -q that stops reading early
+# would cut the first one off, and under pipefail that reads as a failure.
+test_file_command="$(grep -F "core_tests.dir/core/base/numbers_test.cpp.o" <<<"$commands" || true)"
+core_file_command="$(grep -F "tintara_core.dir/src/core/base/numbers.cpp.o" <<<"$commands" || true)"
+grep -q -e '-O1 -g1' <<<"$test_file_command" || fail "the test programs are not compiled at -O1 with line tables"
+grep -q -e '-O1' <<<"$core_file_command" && fail "the core is compiled at -O1 for the tests"
 if command -v ccache >/dev/null; then
   grep -q -F "CCACHE_SLOPPINESS=pch_defines,time_macros" "$plain/CMakeFiles/rules.ninja" ||
     fail "ccache is not told how to cache files compiled with a precompiled header"
