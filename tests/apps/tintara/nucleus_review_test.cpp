@@ -20,6 +20,8 @@
 #include <QAction>
 #include <QFile>
 #include <QLabel>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QTest>
 #include <cmath>
 
@@ -187,7 +189,23 @@ TEST_F(NucleusReviewTest, OutlinesAreShownByTierAndToggledFromTheMenu)
     main->menuClick("keyShowNuclei");
     EXPECT_TRUE(review->shown());
     EXPECT_EQ(store.dia("cdShowNucleiSetting"), "1");
-    EXPECT_EQ(seenAt(145 + kRadius, 30), TierColour(3));
+    EXPECT_EQ(seenAt(rightEdge(3)), TierColour(3));
+    // A deleted nucleus is outlined in grey.
+    main->menuClick("keyReviewNuclei");
+    EXPECT_EQ(main->menuItem("keyReviewNuclei")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
+    click(145, 30);
+    QTest::keyClick(review, Qt::Key_Delete);
+    EXPECT_EQ(seenAt(rightEdge(3)), QColor(128, 128, 128));
+}
+
+TEST_F(NucleusReviewTest, TheOutlinesStayAsTheUserLeftThem)
+{
+    // As switched last time: so at the next start, before any nuclei are found.
+    for (const char* remembered : {"1", "0"}) {
+        store.setDia("cdShowNucleiSetting", remembered);
+        NucleusReview again(*layer(), *main->pictureFrame());
+        EXPECT_EQ(again.shown(), std::string(remembered) == "1");
+    }
 }
 
 TEST_F(NucleusReviewTest, AClickWhileReviewingShowsTheNucleusAndLeavesTheTargetsAlone)
@@ -292,6 +310,54 @@ TEST_F(NucleusReviewTest, CorrectionsMoveTheScoresAndUndoPutsThemBack)
     main->menuClick("keyUndo");
     EXPECT_TRUE(stainSession().nucleusEdits().empty());
     EXPECT_EQ(scores().first, "116.7");
+}
+
+TEST_F(NucleusReviewTest, MenuLegendThresholdsAndANewFind)
+{
+    findNuclei();
+    main->menuClick("keyReviewNuclei");
+    // The right button's menu corrects the nucleus under it.
+    QContextMenuEvent menuAsked(QContextMenuEvent::Mouse, shown(145, 30), review->mapToGlobal(shown(145, 30)));
+    QCoreApplication::sendEvent(review, &menuAsked);
+    EXPECT_EQ(review->selected(), 3);
+    QMenu* menu = review->findChild<QMenu*>();
+    ASSERT_NE(menu, nullptr);
+    QAction* remove = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == "Delete nucleus")
+            remove = a;
+    ASSERT_NE(remove, nullptr);
+    remove->trigger();
+    menu->close();
+    EXPECT_EQ(scores().first, "80.0");
+    // The legend of the annotated picture counts the correction too.
+    bool legendMoved = false;
+    for (const std::string& line : stainSession().legendLines)
+        legendMoved = legendMoved || line.find("80.0") != std::string::npos;
+    EXPECT_TRUE(legendMoved);
+
+    // Esc drops the corners laid; Enter then adds nothing.
+    click(120, 70, Qt::ShiftModifier);
+    click(132, 70, Qt::ShiftModifier);
+    click(126, 80, Qt::ShiftModifier);
+    QTest::keyClick(review, Qt::Key_Escape);
+    QTest::keyClick(review, Qt::Key_Return);
+    EXPECT_EQ(stainSession().nucleusEdits().size(), 1u);
+
+    // With one threshold there are only negative and positive: 3 gives 1.
+    StainSetup single;
+    single.thresholds.values = {0.2};
+    std::string error;
+    ASSERT_TRUE(stainSession().setSetup(single, error)) << error;
+    ASSERT_EQ(stainSession().nucleusEdits().size(), 1u); // the same nuclei, measured again
+    click(25, 30);
+    QTest::keyClick(review, Qt::Key_3);
+    EXPECT_EQ(stainSession().nuclei()->tiers[0], 1);
+
+    // Nuclei found anew: a new review, nothing left to undo of the old one.
+    findNuclei();
+    EXPECT_TRUE(stainSession().nucleusEdits().empty());
+    EXPECT_FALSE(main->menuItem("keyUndo")->isEnabled());
 }
 
 TEST_F(NucleusReviewTest, TheNucleiTableAndGeoJsonSayWhatWasEdited)
