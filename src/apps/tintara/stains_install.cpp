@@ -1,5 +1,6 @@
 #include "apps/tintara/stains_install.h"
 
+#include "apps/tintara/nucleus_review_install.h"
 #include "core/base/window_keys.h"
 #include "io/program/program_services.h"
 #include "ui/base/picture_box.h"
@@ -119,6 +120,7 @@ void InstallStainsWindow(MainWindow& main)
         }
         return false;
     };
+    InstallNucleusReview(main);
 }
 
 } // namespace tintara

@@ -134,10 +134,13 @@ std::string TargetsGeoJson(const std::vector<TargetRow>& rows, const std::vector
                     "Target " + std::to_string(r.id), "target", classification(name, colour), m));
     }
     if (nuclei) {
-        const std::vector<std::vector<std::pair<int, int>>> outlines =
-            nuclei->labels.count == static_cast<int>(nuclei->nuclei.size()) && nuclei->labels.count > 0
+        // The nuclei drawn by hand follow the nuclei found, with their outlines as drawn.
+        const size_t foundCount = nuclei->nuclei.size() - std::min(nuclei->nuclei.size(), nuclei->drawnOutlines.size());
+        std::vector<std::vector<std::pair<int, int>>> outlines =
+            nuclei->labels.count == static_cast<int>(foundCount) && nuclei->labels.count > 0
                 ? NucleusOutlines(nuclei->labels)
-                : std::vector<std::vector<std::pair<int, int>>>{};
+                : std::vector<std::vector<std::pair<int, int>>>(foundCount);
+        outlines.insert(outlines.end(), nuclei->drawnOutlines.begin(), nuclei->drawnOutlines.end());
         const StainMatrix& matrix = nuclei->matrix;
         for (size_t i = 0; i < nuclei->nuclei.size(); ++i) {
             const NucleusValues& v = nuclei->nuclei[i];
@@ -148,8 +151,12 @@ std::string TargetsGeoJson(const std::vector<TargetRow>& rows, const std::vector
             m += ",\"tier\":" + std::to_string(tier);
             const std::string geometry =
                 i < outlines.size() && outlines[i].size() >= 4 ? polygon(outlines[i]) : point(v.x, v.y);
+            // What the user's review did to the nucleus, beside its class.
+            const std::string edited = i < nuclei->edited.size() && !nuclei->edited[i].empty()
+                                           ? "\"edited\":" + JsonString(nuclei->edited[i]) + ","
+                                           : std::string();
             add(feature(StableRegionId(nucleusSeed, i + 1), geometry, "Nucleus " + std::to_string(i + 1), "nucleus",
-                        classification(kTiers[tier].name, kTiers[tier].colour), m));
+                        edited + classification(kTiers[tier].name, kTiers[tier].colour), m));
         }
     }
     return out + "\n]}\n";

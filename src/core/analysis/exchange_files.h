@@ -19,7 +19,9 @@
 // nucleus the stain measurement found is a Feature with its outline Polygon (the pixel edges
 // around it), or a Point where outlines were not kept (slides), classified by its tier
 // (Negative, 1+, 2+, 3+) with its number (id, as in NAME.nuclei.csv), area, optical densities
-// and tier as measurements. A property kind ("target" or "nucleus") tells them apart.
+// and tier as measurements. A property kind ("target" or "nucleus") tells them apart; a nucleus
+// the user corrected has a property edited ("tier", "deleted" or "added"; nuclei added follow
+// those found, with their outline).
 #include "core/analysis/batch_analysis.h"
 #include "core/analysis/targets_file_context.h"
 #include "core/colour/type_looks.h"

@@ -48,6 +48,10 @@ std::vector<MenuItem> BuildMenuItems(const std::string& recent1, const std::stri
     items.push_back(separatorIn("keyFile"));
     items.push_back({"keyStains", "keyFile", "S&tains...", 0, 0, true});
     items.push_back({"keyShowStain", "keyFile", "Show stai&n", 0, 0, true});
+    // The nuclei found, outlined by tier over the picture; reviewing them takes the picture's clicks.
+    items.push_back({"keyShowNuclei", "keyFile", "Show nu&clei", 0, 'U', true});
+    items.push_back({"keyReviewNuclei", "keyFile", "Re&view nuclei", 0, 'R', true});
+    items.push_back({"keyExportNuclei", "keyFile", "Export nuclei...", 13, 0, true});
     const std::string recent[3] = {recent1, recent2, recent3};
     if (!recent1.empty() || !recent2.empty() || !recent3.empty())
         items.push_back(separatorIn("keyFile"));

@@ -512,6 +512,8 @@ std::vector<int> NucleiUnderTargets(const std::vector<TargetCircle>& targets, co
         });
         double best = std::numeric_limits<double>::infinity();
         for (auto it = first; it != byRow.end() && nuclei.nuclei[static_cast<size_t>(*it)].y <= y + reach; ++it) {
+            if (static_cast<size_t>(*it) < nuclei.edited.size() && nuclei.edited[static_cast<size_t>(*it)] == "deleted")
+                continue;
             const NucleusValues& v = nuclei.nuclei[static_cast<size_t>(*it)];
             const double d = std::hypot(v.x - x, v.y - y);
             // Within the circle of the nucleus's area around its centre: on the nucleus.

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,13 @@ struct NucleiMeasurement {
     // glass that is not the white used (wrongWhite then set, for the caller to say how to mend it).
     std::vector<std::string> warnings;
     bool wrongWhite = false;
+    // What the user did to each nucleus when reviewing them (nucleus_edits.h): "", "tier",
+    // "deleted" or "added"; empty when they were never reviewed. A deleted nucleus stays listed
+    // but counts in no score and carries no target.
+    std::vector<std::string> edited;
+    // The outlines (polygon corners, picture pixels) of the nuclei added by hand, which follow the
+    // nuclei found in `nuclei`.
+    std::vector<std::vector<std::pair<int, int>>> drawnOutlines;
 };
 
 // Finds and measures the nuclei of a picture. micronsPerPixel is the picture's pixel size, 0 when

@@ -32,7 +32,8 @@ std::string NucleiCsv(const NucleiMeasurement& m, double microns)
     std::string csv = "id,x,y,area_px," + odColumn(m.matrix.names[0]) + "," + odColumn(m.matrix.names[1]) + "," +
                       odColumn(m.matrix.names[2]) + ",cell_" + scored + "_od,cytoplasm_" + scored + "_od," + scored +
                       "_od_max,tier" + std::string(calibrated ? ",x_um,y_um,area_um2" : "") +
-                      std::string(m.membranes ? ",membrane_od,membrane_completeness,membrane_class" : "") + "\r\n";
+                      std::string(m.membranes ? ",membrane_od,membrane_completeness,membrane_class" : "") +
+                      std::string(m.edited.empty() ? "" : ",edited") + "\r\n";
     for (size_t i = 0; i < m.nuclei.size(); ++i) {
         const NucleusValues& v = m.nuclei[i];
         csv += intText(static_cast<long long>(i + 1)) + "," + FixedNumber(v.x, 2) + "," + FixedNumber(v.y, 2) + "," +
@@ -45,6 +46,8 @@ std::string NucleiCsv(const NucleiMeasurement& m, double microns)
         if (m.membranes)
             csv += "," + FixedNumber(v.membraneOd, 4) + "," + FixedNumber(v.membraneCompleteness, 3) + "," +
                    MembraneClassName(static_cast<MembraneClass>(std::clamp(i < m.tiers.size() ? m.tiers[i] : 0, 0, 3)));
+        if (!m.edited.empty())
+            csv += "," + (i < m.edited.size() ? m.edited[i] : std::string());
         csv += "\r\n";
     }
     return csv;

@@ -7,6 +7,7 @@
 //   where <s> is the scored stain; measured under the membrane compartment, each row ends with
 //   membrane_od, membrane_completeness (a share, three decimals) and membrane_class (none,
 //   incomplete faint, complete weak-to-moderate, complete intense), after the micrometre columns;
+//   nuclei the user reviewed end with edited (empty, tier, deleted or added);
 // - the summary gains stain_set,compartment,nuclei,negative,tier1,tier2,tier3,stain_positive,
 //   h_score,allred_proportion,allred_intensity,allred,labelling_index_area.
 // Optical densities are written with four decimals, centres with two, shares and scores with one,

@@ -27,12 +27,18 @@ bool StainSession::measureNucleiAgain()
     // window's Find would, so their tiers follow the new thresholds without a Find.
     const QImage pixels = shown.convertToFormat(QImage::Format_RGB32);
     auto measured = std::make_shared<NucleiMeasurement>(MeasureNuclei(ViewOfImage(pixels), setup_));
-    if (measured->ok) {
+    // The corrections name nuclei by their place in the list: they stay while the same nuclei are found.
+    if (measured->ok && nuclei_->nuclei.size() == measured->nuclei.size()) {
         nuclei_ = std::move(measured);
+    } else if (measured->ok) {
+        nuclei_ = std::move(measured);
+        edits_.clear();
     } else {
         nuclei_.reset();
         nucleiPicture_ = 0;
+        edits_.clear();
     }
+    applyEdits();
     return true;
 }
 
@@ -40,7 +46,24 @@ void StainSession::setNuclei(std::shared_ptr<const NucleiMeasurement> nuclei, qi
 {
     nuclei_ = std::move(nuclei);
     nucleiPicture_ = nuclei_ ? pictureKey : 0;
+    edits_.clear();
+    applyEdits();
     emit nucleiChanged();
+}
+
+void StainSession::setNucleusEdits(NucleusEdits edits)
+{
+    edits_ = std::move(edits);
+    applyEdits();
+    emit nucleiChanged();
+}
+
+void StainSession::applyEdits()
+{
+    if (!nuclei_ || edits_.empty())
+        edited_.reset();
+    else
+        edited_ = std::make_shared<const NucleiMeasurement>(ApplyNucleusEdits(*nuclei_, edits_));
 }
 
 StainSession& stainSession()

@@ -3,6 +3,7 @@
 // view, the auto-detect window's hematoxylin method and the Calculate window's Stain tab: one
 // window sets it, the others hear that it changed. It also reaches the picture the targets stand
 // on, for the windows that cannot see the main window.
+#include "core/stain/nucleus_edits.h"
 #include "core/stain/stain_measurement.h"
 #include "io/picture/image_pixels.h"
 #include "io/program/program_services.h"
@@ -30,9 +31,15 @@ public:
     double micronsPerPixel = 0;
 
     // The nuclei the auto-detect window last found on the hematoxylin channel, and the picture
-    // (its cache key) they were found on; null when none were.
+    // (its cache key) they were found on; null when none were. nuclei() gives them with the user's
+    // corrections applied (what every score counts), foundNuclei() as found. New nuclei found
+    // drop the corrections.
     void setNuclei(std::shared_ptr<const NucleiMeasurement> nuclei, qint64 pictureKey);
-    std::shared_ptr<const NucleiMeasurement> nuclei() const { return nuclei_; }
+    std::shared_ptr<const NucleiMeasurement> nuclei() const { return edited_ ? edited_ : nuclei_; }
+    std::shared_ptr<const NucleiMeasurement> foundNuclei() const { return nuclei_; }
+    // The corrections made while reviewing the nuclei; nucleiChanged follows a change.
+    const NucleusEdits& nucleusEdits() const { return edits_; }
+    void setNucleusEdits(NucleusEdits edits);
     qint64 nucleiPicture() const { return nucleiPicture_; }
 
     // The tiers of the targets last scored (target slots and their tiers, in one order), which the
@@ -51,7 +58,11 @@ private:
     bool measureNucleiAgain();
 
     StainSetup setup_;
+    void applyEdits();
+
     std::shared_ptr<const NucleiMeasurement> nuclei_;
+    std::shared_ptr<const NucleiMeasurement> edited_;
+    NucleusEdits edits_;
     qint64 nucleiPicture_ = 0;
 };
 

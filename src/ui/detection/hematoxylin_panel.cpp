@@ -294,7 +294,7 @@ void HematoxylinPanel::adoptSessionNuclei()
 {
     // The whole picture's nuclei measured again with another stain setup: these are the ones
     // found now.
-    const std::shared_ptr<const NucleiMeasurement> session = stainSession().nuclei();
+    const std::shared_ptr<const NucleiMeasurement> session = stainSession().foundNuclei();
     if (!measurement_ || !session || session == measurement_ || !main_ ||
         stainSession().nucleiPicture() != main_->analysedPicture().cacheKey())
         return;

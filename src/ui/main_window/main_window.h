@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,6 +72,11 @@ struct MainWindowHooks {
     // Puts back the picture as it is when a view of it is shown instead (Show stain), before the
     // shown picture is saved.
     std::function<void()> showPictureAsItIs;
+    // Whether a menu item that switches something on and off is on now (none: no such item).
+    std::function<std::optional<bool>(const std::string& key)> menuItemChecked;
+    // Whether changes other than the targets' can be undone (false) or redone (true): Undo and
+    // Redo (answered through menuItem) then stay enabled.
+    std::function<bool(bool redo)> moreUndo;
 };
 
 class MainWindow : public QWidget {
@@ -91,6 +97,8 @@ public:
     void BuildMenu();
     void menuClick(const std::string& key);
     QAction* menuItem(const std::string& key) const;
+    // Undo and Redo enabled as there is something to take back or make again.
+    void updateUndoItems();
     QMenuBar* menuBar() const { return menuBar_; }
 
     // Tool buttons.
@@ -233,7 +241,6 @@ private:
     void closingSteps();
     void ResetSelectionBuffer();
     bool askClearAllTargets();
-    void updateUndoItems();
     // What the window shows when its session tells it: every target cleared, or targets found on
     // the picture added (the transfer ends, back to inserting and moving targets).
     void showTargetsCleared();

@@ -66,6 +66,13 @@ void MainWindow::BuildMenu()
             action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F1));
         else if (item.shortcutKey == 113)
             action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F2));
+        else if (item.shortcutKey >= 'A' && item.shortcutKey <= 'Z')
+            action->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(item.shortcutKey)));
+        if (hooks.menuItemChecked)
+            if (const std::optional<bool> on = hooks.menuItemChecked(item.key)) {
+                action->setCheckable(true);
+                action->setChecked(*on);
+            }
         if (item.key == "keyUndo")
             action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
         else if (item.key == "keyRedo")
@@ -85,9 +92,9 @@ void MainWindow::BuildMenu()
 void MainWindow::updateUndoItems()
 {
     if (QAction* undo = menuItem("keyUndo"))
-        undo->setEnabled(editor_->canUndo());
+        undo->setEnabled(editor_->canUndo() || (hooks.moreUndo && hooks.moreUndo(false)));
     if (QAction* redo = menuItem("keyRedo"))
-        redo->setEnabled(editor_->canRedo());
+        redo->setEnabled(editor_->canRedo() || (hooks.moreUndo && hooks.moreUndo(true)));
 }
 
 QAction* MainWindow::menuItem(const std::string& key) const

@@ -115,16 +115,19 @@ TEST(MainMenu, ItemsInOrderWithSaveDisabled)
         keys.push_back(item.separator() ? "-" + item.parent : item.key);
     EXPECT_EQ(keys, (std::vector<std::string>{"keyFile", "keyWorkOpen", "keyOpenSlide", "keySavePic", "-keyFile",
                                               "keyUndo", "keyRedo", "keyExportTargets", "keyImportTargets", "keyTargetsList", "-keyFile",
-                                              "keyStains", "keyShowStain", "keyHelp", "keyLoadHelp", "keyOpenSample",
+                                              "keyStains", "keyShowStain", "keyShowNuclei", "keyReviewNuclei", "keyExportNuclei", "keyHelp", "keyLoadHelp", "keyOpenSample",
                                               "-keyHelp", "keyLoadHelpWWW", "-keyFile", "keyExit"}));
     const auto items = BuildMenuItems("", "", "");
     EXPECT_FALSE(items[3].enabled);
     EXPECT_EQ(items[1].shortcutKey, 79);
     EXPECT_EQ(items[2].caption, "Open s&lide field...");
     EXPECT_TRUE(items[2].enabled);
-    EXPECT_EQ(items[15].caption, "Open &sample");
+    EXPECT_EQ(items[18].caption, "Open &sample");
     // The About entry names the program it belongs to.
-    EXPECT_EQ(items[17].caption, "&About Tintara");
+    EXPECT_EQ(items[20].caption, "&About Tintara");
+    // The nuclei's two switches answer Ctrl+U and Ctrl+R.
+    EXPECT_EQ(items[13].shortcutKey, 'U');
+    EXPECT_EQ(items[14].shortcutKey, 'R');
 }
 
 TEST(MainMenu, RecentEntriesNeverRepeatAFileName)
