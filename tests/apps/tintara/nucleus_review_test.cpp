@@ -76,7 +76,7 @@ void resetStainSession()
     std::string error;
     stainSession().setSetup(StainSetup{}, error);
     stainSession().setNuclei(nullptr, 0);
-    stainSession().setTargetTiers({}, {});
+    programSession().setTargetStains({});
     stainSession().picture = nullptr;
 }
 
@@ -332,7 +332,7 @@ TEST_F(NucleusReviewTest, MenuLegendThresholdsAndANewFind)
     EXPECT_EQ(scores().first, "80.0");
     // The legend of the annotated picture counts the correction too.
     bool legendMoved = false;
-    for (const std::string& line : stainSession().legendLines)
+    for (const std::string& line : stainSession().legendLines())
         legendMoved = legendMoved || line.find("80.0") != std::string::npos;
     EXPECT_TRUE(legendMoved);
 
