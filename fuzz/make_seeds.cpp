@@ -366,7 +366,7 @@ int main(int argc, char** argv)
     three.set = *FindStainPreset("H-E-DAB");
     three.estimateWhite = true;
     three.compartment = StainCompartment::CytoplasmMean;
-    three.nuclei.inMicrons = true;
+    three.nuclei.unit = NucleusUnit::Microns;
     three.nuclei.threshold = 0.1;
     fs::remove(scratch);
     WriteStainSetup(three, scratch, stainError);

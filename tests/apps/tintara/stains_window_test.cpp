@@ -603,7 +603,7 @@ TEST_F(Stains, OneThresholdGivesThePositiveShareAndNoIntensityGrades)
 TEST_F(Stains, StainTabSaysWhenTheWhiteIsNotTheGlass)
 {
     for (const Nucleus& n : kNuclei)
-        programSession().addTargets({{n.x, n.y}});
+        programSession().addTargets({{static_cast<double>(n.x), static_cast<double>(n.y)}});
     ShowWindowByKey("frmCalculate", kSwShow);
     auto* calc = qobject_cast<CalculateWindow*>(FindWindowByKey("frmCalculate"));
     if (!calc) {
