@@ -80,6 +80,9 @@ inline bool ParseJson(const char* text, JsonValue& value, std::string& error)
     return ParseJson(std::string_view(text), value, error);
 }
 
+// Appends a code point to out as UTF-8 (as a \u escape of a JSON string is decoded).
+void AppendUtf8(std::string& out, unsigned codePoint);
+
 // A text as a JSON string, quotes included.
 std::string JsonString(const std::string& text);
 
